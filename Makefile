@@ -1,0 +1,39 @@
+# Quick start on a fresh Debian 12 machine (as root):
+#   make run    install what is missing, build, run Vok on the bundled example
+#   make test   install what is missing, build, run the whole test suite
+BUILD ?= build
+JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+
+# Every Debian package the build, the tests and the benchmarks need.
+PACKAGES = build-essential cmake pkg-config git \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  libfltk1.3-dev libgmp-dev libkissfft-dev zlib1g-dev libbz2-dev \
+  libjpeg-dev libpng-dev libxpm-dev libgl-dev libglu1-mesa-dev \
+  libgl1-mesa-dri xvfb xauth libfftw3-dev bzip2 gzip procps
+
+.PHONY: run test deps build bench clean
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/vok -noexec examples/1PPE/1PPE_r_u.pdb examples/1PPE/1PPE_l_u.pdb examples/1PPE/1PPE_target.pdb
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x $$b ] && $$b; done
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,52 @@
+// Multi-dimensional DFT plans of any size, over KISS FFT.
+//
+// Some docking scans need discrete Fourier transforms of arbitrary (not only
+// power-of-two) sizes in one to five dimensions. A plan is opened once for a
+// data array and its dimensions, executed in place as often as the data
+// change, and closed. The data are complex: pairs of floats (kind 1) or of
+// doubles (any other kind), in row-major order, the last dimension varying
+// fastest. Direction code 5 is the forward transform, exp(-2 pi i k m / n);
+// any other code the inverse, exp(+2 pi i k m / n). Neither is scaled, so a
+// forward then an inverse execution multiplies the data by the element count.
+//
+// Every dimension is transformed by one-dimensional KISS FFT passes along its
+// lines, in single precision whatever the element kind: double data come back
+// rounded to single precision. The plan, its arrays, the KISS configurations
+// (one per dimension, built at open) and the work lines come from the guarded
+// allocator and belong to the plan; the data stay the caller's, and the plan
+// keeps a pointer to them, so they must outlive it. The first open in a
+// process prints "Using Kiss FFT for multi-dimensional DFTs.\n".
+#pragma once
+
+struct kiss_fft_state;
+
+struct dft_plan {
+  int direction;   // 5 forward, anything else inverse
+  int kind;        // 1 complex floats, anything else complex doubles
+  int code3;       // two caller codes kept as given (the engines pass 4, 0
+  int code4;       //   and 4, 7); the transform does not read them
+  int ndims;
+  int *dims_in;    // the caller's dimensions, as given
+  int *dims;       // the dimensions the transform reads
+  int *strides;    // elements between neighbours along each dimension
+  void *data;      // the caller's array, transformed in place
+  kiss_fft_state **cfg;  // per dimension; null for a dimension of size 1
+  void *work;            // two work lines of the largest dimension
+};
+
+// Opens a plan for ndims dimensions of sizes dims (each at least 1, at most
+// 2^31 - 1 elements in all) over data. Null after a report when the sizes are
+// bad or memory is short.
+dft_plan *vok_dft_open(int direction, int kind, int code3, int code4, int ndims, const int *dims,
+                       void *data);
+// Transforms the plan's data in place along every dimension; null is ignored.
+void vok_dft_execute(dft_plan *plan);
+// Frees the plan and everything it holds (not the data); null is ignored.
+void vok_dft_close(dft_plan *plan);
+
+// The KISS FFT side of a plan: builds its configurations and work lines
+// (0, or -1 when memory is short), runs the transform, and lets KISS FFT
+// release what it keeps for itself (called after a plan is closed).
+int vok_kft_plan(dft_plan *plan);
+void vok_kft_execute(dft_plan *plan);
+void vok_kft_destroy(void);

@@ -1,0 +1,579 @@
+// File streams, pipes and child programs: see vok_file.h.
+#include "vok_file.h"
+
+#include <bzlib.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "vok_log.h"
+#include "vok_vm.h"
+
+// Decompressed bzip2 bytes are taken from the library a chunk at a time and
+// handed out from the stream's own buffer: one library call per byte would
+// cost more than the decompression itself.
+enum { BZ_CHUNK = 1 << 16 };
+// zlib's input buffer: larger than its 8 KB default, fewer reads and calls.
+enum { GZ_BUFFER = 1 << 17 };
+// Longest text vok_fprintf writes, and longest token vok_ftokenise keeps.
+enum { PRINT_MAX = 1023, TOKEN_MAX = 1023 };
+// Growth step of the vok_ftokenise array.
+enum { TOKEN_STEP = 10000 };
+
+struct file_stream {
+  unsigned char flags;  // VOK_FS_* bits
+  FILE *file;           // plain files, pipes, and the file under bzip2
+  gzFile gz;            // gzip streams
+  BZFILE *bz;           // bzip2 streams
+  int pid;              // child of a pipe
+  char *name;           // as given to vok_fopen; "stream"; null for a pipe
+  int line;             // newlines consumed by the readers
+  // bzip2 reading: buf[next..end) are decompressed bytes not yet delivered;
+  // at_end is set when no more will come.
+  unsigned char *buf;
+  int next, end;
+  bool at_end;
+  bool later_stream;  // the handle reads a second or later bzip2 stream
+  bool reported;  // a damaged compressed file is reported once
+};
+
+// ---------------------------------------------------------------------------
+// Records and modes
+
+static bool is_write(const file_stream *fs) { return fs->flags & VOK_FS_WRITE; }
+
+static int mode_flags(const char *mode) {
+  int flags = 0;
+  if (mode && strchr(mode, 'w')) flags |= VOK_FS_WRITE;
+  if (mode && strchr(mode, 'b')) flags |= VOK_FS_BINARY;
+  return flags;
+}
+
+static const char *stdio_mode(int flags) {
+  static const char *const modes[4] = {"r", "w", "rb", "wb"};
+  return modes[(flags & VOK_FS_WRITE ? 1 : 0) + (flags & VOK_FS_BINARY ? 2 : 0)];
+}
+
+// The compression bits a name's ending asks for: the text from the last '.'
+// of the whole path, compared exactly.
+static int name_kind(const char *path) {
+  const char *end = vok_endname(path);
+  if (strcmp(end, ".gz") == 0) return VOK_FS_GZIP | VOK_FS_BINARY;
+  if (strcmp(end, ".bz") == 0 || strcmp(end, ".bz2") == 0) return VOK_FS_BZIP2 | VOK_FS_BINARY;
+  return 0;
+}
+
+static file_stream *stream_new(int flags) {
+  file_stream *fs = (file_stream *)vok_vm_get_0(sizeof(file_stream));
+  if (fs) fs->flags = (unsigned char)flags;
+  return fs;
+}
+
+static void stream_free(file_stream *fs) {
+  int saved = errno;  // callers read errno after a failed open
+  vok_vm_free(fs->name);
+  vok_vm_free(fs->buf);
+  vok_vm_free(fs);
+  errno = saved;
+}
+
+static const char *stream_label(const file_stream *fs) {
+  return fs->name ? fs->name : "pipe";
+}
+
+// Reports a damaged compressed file once; the stream then reads as ended.
+static void report_damage(file_stream *fs, const char *why) {
+  if (fs->reported) return;
+  fs->reported = true;
+  vok_err("Failed to read %s.\n** [%s]\n", stream_label(fs), why);
+}
+
+// ---------------------------------------------------------------------------
+// bzip2
+
+static const char *bz_reason(int err) {
+  static const struct {
+    int code;
+    const char *text;
+  } reasons[] = {
+      {BZ_DATA_ERROR, "bzip2 data integrity error"},
+      {BZ_DATA_ERROR_MAGIC, "not a bzip2 file"},
+      {BZ_UNEXPECTED_EOF, "compressed file ends unexpectedly"},
+      {BZ_MEM_ERROR, "out of memory"},
+  };
+  for (const auto &r : reasons)
+    if (r.code == err) return r.text;
+  return err == BZ_IO_ERROR ? strerror(errno) : "bzip2 library error";
+}
+
+// Wraps fs->file in a bzip2 handle for the stream's direction, starting on
+// the given unused input of a previous stream (reading only).
+static bool bz_wrap(file_stream *fs, void *unused, int nunused) {
+  int err = BZ_OK;
+  if (is_write(fs)) {
+    fs->bz = BZ2_bzWriteOpen(&err, fs->file, 9, 0, 30);  // 900k blocks
+  } else {
+    if (!fs->buf) fs->buf = (unsigned char *)vok_vm_get(BZ_CHUNK);
+    if (!fs->buf) return false;
+    fs->bz = BZ2_bzReadOpen(&err, fs->file, 0, 0, unused, nunused);
+  }
+  if (fs->bz && err == BZ_OK) return true;
+  fs->bz = nullptr;
+  errno = err == BZ_MEM_ERROR ? ENOMEM : EIO;
+  return false;
+}
+
+static int bz_unwrap(file_stream *fs) {
+  if (!fs->bz) return 0;
+  int err = BZ_OK;
+  if (is_write(fs))
+    BZ2_bzWriteClose(&err, fs->bz, 0, nullptr, nullptr);
+  else
+    BZ2_bzReadClose(&err, fs->bz);
+  fs->bz = nullptr;
+  return err == BZ_OK ? 0 : -1;
+}
+
+// After the end of one bzip2 stream: files made by parallel compressors, or
+// by joining .bz2 files, hold further streams, which bzcat reads on. The
+// input the library read past the end is handed to the next handle.
+static void bz_next_stream(file_stream *fs) {
+  int err = BZ_OK, nunused = 0;
+  void *unused = nullptr;
+  char rest[BZ_MAX_UNUSED];
+  BZ2_bzReadGetUnused(&err, fs->bz, &unused, &nunused);
+  if (err != BZ_OK) nunused = 0;
+  memcpy(rest, unused, (size_t)nunused);
+  bz_unwrap(fs);
+  if (nunused == 0) {
+    int c = getc(fs->file);
+    if (c == EOF) {
+      fs->at_end = true;
+      return;
+    }
+    ungetc(c, fs->file);
+  }
+  if (!bz_wrap(fs, rest, nunused)) fs->at_end = true;
+  fs->later_stream = true;
+}
+
+// Refills the buffer; false when no byte is left. The bytes the library
+// returns together with BZ_STREAM_END are the stream's last ones and are
+// delivered like any others.
+static bool bz_fill(file_stream *fs) {
+  while (!fs->at_end && fs->bz) {
+    int err = BZ_OK;
+    int n = BZ2_bzRead(&err, fs->bz, fs->buf, BZ_CHUNK);
+    if (err == BZ_OK || err == BZ_STREAM_END) {
+      if (err == BZ_STREAM_END) bz_next_stream(fs);
+      if (n > 0) {
+        fs->next = 0;
+        fs->end = n;
+        return true;
+      }
+      continue;
+    }
+    // Bytes after a complete stream that do not start another one are
+    // ignored, as bzip2 itself does with trailing garbage.
+    if (!(fs->later_stream && err == BZ_DATA_ERROR_MAGIC)) report_damage(fs, bz_reason(err));
+    fs->at_end = true;
+  }
+  fs->next = fs->end = 0;
+  return false;
+}
+
+static inline int bz_getc(file_stream *fs) {
+  if (fs->next >= fs->end && !bz_fill(fs)) return -1;
+  return fs->buf[fs->next++];
+}
+
+// ---------------------------------------------------------------------------
+// gzip
+
+// After gzgetc or gzread reported the end: a damaged or cut file is an error.
+// zlib's text leads with the file's name (or "<fd:n>"), which the report
+// gives already.
+static void gz_check(file_stream *fs) {
+  int err = Z_OK;
+  const char *why = gzerror(fs->gz, &err);
+  if (err == Z_OK) return;
+  if (err == Z_ERRNO) {
+    why = strerror(errno);
+  } else {
+    size_t n = fs->flags & VOK_FS_PIPE ? 0 : strlen(fs->name);
+    const char *fd_end = strncmp(why, "<fd:", 4) == 0 ? strstr(why, ">: ") : nullptr;
+    if (n > 0 && strncmp(why, fs->name, n) == 0 && strncmp(why + n, ": ", 2) == 0)
+      why += n + 2;
+    else if (fd_end)
+      why = fd_end + 3;
+  }
+  report_damage(fs, why);
+}
+
+static inline int gz_getc(file_stream *fs) {
+  int c = gzgetc(fs->gz);
+  if (c < 0) gz_check(fs);
+  return c;
+}
+
+// ---------------------------------------------------------------------------
+// Opening and raw transfer
+
+// Makes the handles of a named file (path) or an open descriptor (fd).
+static bool attach(file_stream *fs, const char *path, int fd) {
+  const char *mode = stdio_mode(fs->flags);
+  if (fs->flags & VOK_FS_GZIP) {
+    fs->gz = path ? gzopen(path, mode) : gzdopen(fd, mode);
+    if (fs->gz) gzbuffer(fs->gz, GZ_BUFFER);
+    return fs->gz != nullptr;
+  }
+  fs->file = path ? fopen(path, mode) : fdopen(fd, mode);
+  if (!fs->file) return false;
+  if (!(fs->flags & VOK_FS_BZIP2) || bz_wrap(fs, nullptr, 0)) return true;
+  int saved = errno;
+  fclose(fs->file);
+  fs->file = nullptr;
+  errno = saved;
+  return false;
+}
+
+static file_stream *open_stream(const char *path, int fd, const char *mode, int kind) {
+  file_stream *fs = stream_new(mode_flags(mode) | kind);
+  if (!fs) return nullptr;
+  fs->name = vok_vm_strdup(path ? path : "stream");
+  if (!fs->name || !attach(fs, path, fd)) {
+    stream_free(fs);
+    return nullptr;
+  }
+  return fs;
+}
+
+// Writes n bytes: n, or -1 on error.
+static int raw_write(file_stream *fs, const void *bytes, int n) {
+  if (!fs || !is_write(fs) || n < 0) return -1;
+  if (n == 0) return 0;
+  if (fs->flags & VOK_FS_GZIP) return gzwrite(fs->gz, bytes, (unsigned)n) == n ? n : -1;
+  if (fs->flags & VOK_FS_BZIP2) {
+    int err = BZ_OK;
+    if (!fs->bz) return -1;
+    BZ2_bzWrite(&err, fs->bz, const_cast<void *>(bytes), n);
+    return err == BZ_OK ? n : -1;
+  }
+  return fwrite(bytes, (size_t)n, 1, fs->file) == 1 ? n : -1;
+}
+
+static bool can_read(const file_stream *fs) { return fs && !is_write(fs); }
+
+// One line through the byte source get (a callable giving a byte or -1);
+// each stream kind instantiates it with its own inlined source.
+template <class Get>
+static int read_line(file_stream *fs, int size, char *buffer, Get get) {
+  int n = 0, c;
+  int keep = buffer && size > 0 ? size - 1 : 0;
+  while ((c = get()) != -1 && c != '\n')
+    if (n < keep) buffer[n++] = (char)c;
+  if (buffer && size > 0) buffer[n] = '\0';
+  if (c == '\n') {
+    fs->line++;
+    return n;
+  }
+  return n > 0 ? n : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Child programs
+
+static bool given(const char *s) { return s && s[0]; }
+
+// execlp with the arguments that are present; returns only on failure.
+static void run_program(const char *program, const char *arg1, const char *arg2) {
+  if (!given(arg1))
+    execlp(program, program, (char *)nullptr);
+  else if (!given(arg2))
+    execlp(program, program, arg1, (char *)nullptr);
+  else
+    execlp(program, program, arg1, arg2, (char *)nullptr);
+}
+
+// Exit status of a child whose program could not be run, as the shells use.
+enum { EXEC_FAILED = 127 };
+
+// A pipe to (write) or from (read) a child running program. Both ends are
+// close-on-exec, so later children do not hold this pipe open; the child's
+// end loses the flag when it becomes its standard input or output.
+static file_stream *open_pipe(const char *program, const char *arg1, const char *arg2,
+                              bool write) {
+  if (!given(program)) {
+    vok_err("No program to run through a pipe.\n");
+    return nullptr;
+  }
+  file_stream *fs = stream_new(VOK_FS_PIPE | (write ? VOK_FS_WRITE : 0));
+  if (!fs) return nullptr;
+  int fd[2];
+  if (pipe2(fd, O_CLOEXEC) != 0) {
+    vok_err("Failed to open a pipe to %s.\n** [%s]\n", program, strerror(errno));
+    stream_free(fs);
+    return nullptr;
+  }
+  int child_end = write ? 0 : 1, parent_end = 1 - child_end;
+  // Unwritten output would otherwise be copied into the child and written a
+  // second time when it flushes.
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd[child_end], write ? STDIN_FILENO : STDOUT_FILENO);
+    close(fd[0]);
+    close(fd[1]);
+    run_program(program, arg1, arg2);
+    vok_err("Failed to exec %s.\n** [%s]\n", program, strerror(errno));
+    _exit(EXEC_FAILED);
+  }
+  if (pid < 0) {
+    vok_err("Failed to fork %s.\n** [%s]\n", program, strerror(errno));
+    close(fd[0]);
+    close(fd[1]);
+    stream_free(fs);
+    return nullptr;
+  }
+  close(fd[child_end]);
+  fs->pid = (int)pid;
+  fs->file = fdopen(fd[parent_end], write ? "w" : "r");
+  if (!fs->file) {
+    close(fd[parent_end]);
+    stream_free(fs);
+    return nullptr;
+  }
+  return fs;
+}
+
+// Forks a detached child that runs the first program of the list that can
+// be run; with report, a failure to run it is reported by name.
+static int spawn(const char *const *programs, const char *arg1, const char *arg2, bool report) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const char *const *p = programs; *p; p++) run_program(*p, arg1, arg2);
+    if (report) vok_err("Failed to exec %s. [%s]\n", programs[0], strerror(errno));
+    _exit(EXEC_FAILED);
+  }
+  if (pid < 0) {
+    vok_err("Failed to fork subtask [%s]\n", strerror(errno));
+    return 0;
+  }
+  return (int)pid;
+}
+
+// ---------------------------------------------------------------------------
+// Public operations
+
+file_stream *vok_fopen(const char *path, const char *mode) {
+  if (!path) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return open_stream(path, -1, mode, name_kind(path));
+}
+
+file_stream *vok_fdopen(int fd, const char *mode, int kind) {
+  if (kind == VOK_FS_GZIP || kind == VOK_FS_BZIP2) kind |= VOK_FS_BINARY;
+  else kind = 0;
+  return open_stream(nullptr, fd, mode, kind);
+}
+
+file_stream *vok_popen_read(const char *program, const char *arg1, const char *arg2) {
+  return open_pipe(program, arg1, arg2, false);
+}
+
+file_stream *vok_popen_write(const char *program, const char *arg1, const char *arg2) {
+  return open_pipe(program, arg1, arg2, true);
+}
+
+int vok_fclose(file_stream *fs) {
+  if (!fs) return -1;
+  int result = 0;
+  if (fs->flags & VOK_FS_GZIP) {
+    result = gzclose(fs->gz) == Z_OK ? 0 : -1;
+  } else {
+    if (fs->flags & VOK_FS_BZIP2) result = bz_unwrap(fs);
+    // A pipe's child is not waited for: the SIGCHLD handler reaps it.
+    if (fclose(fs->file) != 0) result = -1;
+  }
+  stream_free(fs);
+  return result;
+}
+
+int vok_fflush(file_stream *fs) {
+  if (!fs) return fflush(nullptr);
+  if (!is_write(fs)) return 0;
+  if (fs->flags & VOK_FS_GZIP) return gzflush(fs->gz, Z_SYNC_FLUSH) == Z_OK ? 0 : -1;
+  // bzip2 cannot end a block early; its flush keeps the call's shape only.
+  if (fs->flags & VOK_FS_BZIP2) return fs->bz ? BZ2_bzflush(fs->bz) : -1;
+  return fflush(fs->file);
+}
+
+void vok_rewind(file_stream *fs) {
+  if (!fs) return;
+  fs->line = 0;
+  if (fs->flags & VOK_FS_PIPE) return;
+  if (fs->flags & VOK_FS_GZIP) {
+    gzseek(fs->gz, 0, SEEK_SET);
+    return;
+  }
+  if (fs->flags & VOK_FS_BZIP2) {
+    bz_unwrap(fs);
+    fs->next = fs->end = 0;
+    fs->at_end = fs->later_stream = false;
+    rewind(fs->file);
+    bz_wrap(fs, nullptr, 0);
+    return;
+  }
+  rewind(fs->file);
+}
+
+int vok_fgetc(file_stream *fs) {
+  if (!can_read(fs)) return -1;
+  if (fs->flags & VOK_FS_GZIP) return gz_getc(fs);
+  if (fs->flags & VOK_FS_BZIP2) return bz_getc(fs);
+  return getc(fs->file);
+}
+
+int vok_freadln(file_stream *fs, int size, char *buffer) {
+  if (!can_read(fs)) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    return -1;
+  }
+  if (fs->flags & VOK_FS_GZIP) return read_line(fs, size, buffer, [fs] { return gz_getc(fs); });
+  if (fs->flags & VOK_FS_BZIP2) return read_line(fs, size, buffer, [fs] { return bz_getc(fs); });
+  // Every process is single-threaded, so the stdio lock can be skipped.
+  FILE *f = fs->file;
+  return read_line(fs, size, buffer, [f] { return getc_unlocked(f); });
+}
+
+int vok_fprintf(file_stream *fs, const char *format, ...) {
+  char text[PRINT_MAX + 1];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(text, sizeof text, format ? format : "", ap);
+  va_end(ap);
+  if (n < 0) return -1;
+  return raw_write(fs, text, n < PRINT_MAX ? n : PRINT_MAX);
+}
+
+int vok_fline(const file_stream *fs) { return fs ? fs->line : 0; }
+
+const char *vok_fname(const file_stream *fs) { return fs ? fs->name : nullptr; }
+
+int vok_fflags(const file_stream *fs) { return fs ? fs->flags : 0; }
+
+int vok_fpid(const file_stream *fs) { return fs ? fs->pid : 0; }
+
+int vok_spawn_file(const char *program, const char *arg1, const char *arg2) {
+  if (!given(program)) return 0;
+  const char *list[2] = {program, nullptr};
+  return spawn(list, arg1, arg2, true);
+}
+
+int vok_spawn_list(const char *const *programs, const char *arg1, const char *arg2) {
+  if (!programs || !programs[0]) return 0;
+  return spawn(programs, arg1, arg2, false);
+}
+
+int vok_fwrite(file_stream *fs, const void *bytes, int n) { return raw_write(fs, bytes, n); }
+
+int vok_fwriteln(file_stream *fs, const char *text) {
+  if (!text) text = "";
+  int n = (int)strlen(text);
+  if (raw_write(fs, text, n) != n || raw_write(fs, "\n", 1) != 1) return -1;
+  fs->line++;
+  return 0;
+}
+
+int vok_fread(file_stream *fs, void *buffer, int n) {
+  if (!can_read(fs) || !buffer || n < 0) return -1;
+  if (fs->flags & VOK_FS_GZIP) {
+    int got = gzread(fs->gz, buffer, (unsigned)n);
+    if (got < n) gz_check(fs);
+    return got;
+  }
+  if (fs->flags & VOK_FS_BZIP2) {
+    int got = 0;
+    while (got < n && (fs->next < fs->end || bz_fill(fs))) {
+      int take = fs->end - fs->next < n - got ? fs->end - fs->next : n - got;
+      memcpy((char *)buffer + got, fs->buf + fs->next, (size_t)take);
+      fs->next += take;
+      got += take;
+    }
+    return got;
+  }
+  size_t got = fread(buffer, 1, (size_t)n, fs->file);
+  return got == 0 && ferror(fs->file) ? -1 : (int)got;
+}
+
+int vok_fputc(file_stream *fs, int c) {
+  unsigned char byte = (unsigned char)c;
+  return raw_write(fs, &byte, 1) == 1 ? byte : -1;
+}
+
+int vok_fputs(file_stream *fs, const char *text) {
+  for (const char *p = text ? text : ""; *p; p++)
+    if (vok_fputc(fs, *p) < 0) return -1;
+  return 0;
+}
+
+int vok_freadtok(file_stream *fs, const char *delimiters, int size, char *buffer) {
+  if (!delimiters) delimiters = "";
+  int keep = buffer && size > 0 ? size - 1 : 0;
+  int n = 0, c;
+  bool in_token = false;
+  while ((c = vok_fgetc(fs)) != -1) {
+    if (c == '\n') fs->line++;
+    if (c == '\n' || (c != '\0' && strchr(delimiters, c))) {
+      if (in_token) break;
+      continue;
+    }
+    in_token = true;
+    if (n < keep) buffer[n++] = (char)c;
+  }
+  if (buffer && size > 0) buffer[n] = '\0';
+  return in_token ? n : -1;
+}
+
+char **vok_ftokenise(file_stream *fs, const char *delimiters, int *count) {
+  char token[TOKEN_MAX + 1];
+  char **list = nullptr;
+  int n = 0, capacity = 0;
+  if (count) *count = 0;
+  for (;;) {
+    if (n + 1 >= capacity) {  // one spare entry keeps the null terminator
+      char **grown = (char **)vok_vm_get((size_t)(capacity + TOKEN_STEP) * sizeof(char *));
+      if (!grown) break;
+      if (list) memcpy(grown, list, (size_t)n * sizeof(char *));
+      vok_vm_free(list);
+      list = grown;
+      capacity += TOKEN_STEP;
+    }
+    list[n] = nullptr;
+    if (vok_freadtok(fs, delimiters, sizeof token, token) < 0) {
+      if (count) *count = n;
+      return list;
+    }
+    if (!(list[n] = vok_vm_strdup(token))) break;
+    n++;
+  }
+  // Memory ran out: nothing half-built is handed back.
+  for (int i = 0; i < n; i++) vok_vm_free(list[i]);
+  vok_vm_free(list);
+  return nullptr;
+}
+
+int vok_ffindln(file_stream *fs, const char *prefix, int size, char *buffer) {
+  if (!buffer || size < 1) return -1;
+  size_t n = prefix ? strlen(prefix) : 0;
+  while (vok_freadln(fs, size, buffer) >= 0)
+    if (strncmp(buffer, prefix ? prefix : "", n) == 0) return 1;
+  return -1;
+}

@@ -1,0 +1,107 @@
+// File streams, pipes and child programs.
+//
+// Every text and data file of Vok is read and written through one handle,
+// file_stream, which hides whether the file is plain, gzip-compressed,
+// bzip2-compressed or a pipe to a child program. The kind follows from the
+// name when the stream is opened (".gz" gzip, ".bz" and ".bz2" bzip2, taken
+// from the last '.' of the whole path, exact case), so every reader accepts
+// compressed files without knowing it. A stream comes from the guarded
+// allocator and belongs to whoever opened it until vok_fclose.
+//
+// Of a requested mode only 'w' (write, else read) and 'b' (binary) count,
+// anywhere in the text; compressed streams are always binary. The line count
+// of a stream is the number of newlines its line and token readers consumed
+// since it was opened or rewound.
+//
+// The same module starts outside programs: with a pipe from their standard
+// output, a pipe into their standard input, or detached. The program is found
+// along PATH, gets its own name as argument zero and up to two arguments: a
+// null or empty arg1 or arg2 is absent, and an absent arg1 drops arg2. A
+// child whose program cannot be run reports "Failed to exec ..." through the
+// message functions and exits with status 127. Nobody here waits for a child:
+// the SIGCHLD handler of the signal module reaps them.
+//
+// Opening failures return null without a message (errno tells why); the
+// caller words its own. A compressed file whose data turn out corrupt or cut
+// short is reported once, naming the file, and reads as ended there.
+#pragma once
+
+#include <cstddef>
+
+#include "vok_path.h"
+
+struct file_stream;
+
+// Kind bits of a stream (vok_fflags); the gzip and bzip2 bits also select the
+// kind for vok_fdopen.
+enum {
+  VOK_FS_WRITE = 1,
+  VOK_FS_BINARY = 2,
+  VOK_FS_PIPE = 4,
+  VOK_FS_GZIP = 8,
+  VOK_FS_BZIP2 = 16
+};
+
+// Opens by the name's ending: ".gz" gzip, ".bz"/".bz2" bzip2, else plain.
+// Only 'w' and 'b' are looked for in the mode. Null on failure, no message.
+file_stream *vok_fopen(const char *path, const char *mode);
+// The same over an open descriptor (kind VOK_FS_GZIP, VOK_FS_BZIP2, anything
+// else plain); the stream is named "stream". Null on failure.
+file_stream *vok_fdopen(int fd, const char *mode, int kind);
+// A stream reading the standard output of program arg1 arg2. A program that
+// cannot be run still gives a stream: its child's error text and then the
+// end of input. Null when the pipe or fork fails ("Failed to fork ...").
+file_stream *vok_popen_read(const char *program, const char *arg1, const char *arg2);
+// A stream writing the standard input of program arg1 arg2; null as above.
+file_stream *vok_popen_write(const char *program, const char *arg1, const char *arg2);
+// Closes and releases; -1 for null. A pipe is closed without waiting for
+// its child.
+int vok_fclose(file_stream *fs);
+// Null flushes every standard output stream.
+int vok_fflush(file_stream *fs);
+// Back to the start (a pipe stays where it is); the line count becomes 0.
+void vok_rewind(file_stream *fs);
+// The next byte, or -1 at the end of input.
+int vok_fgetc(file_stream *fs);
+// One line without its newline into buffer (at most size - 1 bytes kept);
+// its length, or -1 at the end of input.
+int vok_freadln(file_stream *fs, int size, char *buffer);
+// Formatted write of at most 1023 characters.
+int vok_fprintf(file_stream *fs, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The number of newlines read so far; the name given at opening ("stream"
+// for a descriptor, null for a pipe); the kind bits; the child of a pipe.
+int vok_fline(const file_stream *fs);
+const char *vok_fname(const file_stream *fs);
+int vok_fflags(const file_stream *fs);
+int vok_fpid(const file_stream *fs);
+
+// Starts program arg1 arg2 without waiting; its pid, or 0 when the fork
+// fails ("Failed to fork subtask ...").
+int vok_spawn_file(const char *program, const char *arg1, const char *arg2);
+// Starts the first program of the null-terminated list that runs, with the
+// same arguments; the child's pid, or 0 when the fork fails.
+int vok_spawn_list(const char *const *programs, const char *arg1, const char *arg2);
+
+// Less used operations.
+// Writes n bytes; the number written, or -1 on error.
+int vok_fwrite(file_stream *fs, const void *bytes, int n);
+// Writes the text and a newline and counts a line; 0, or -1 on error.
+int vok_fwriteln(file_stream *fs, const char *text);
+// Reads up to n bytes; the number read (0 at the end), or -1 on error.
+int vok_fread(file_stream *fs, void *buffer, int n);
+// Writes one byte; the byte, or -1 on error.
+int vok_fputc(file_stream *fs, int c);
+// Writes the text byte by byte, stopping at the first failure; 0 or -1.
+int vok_fputs(file_stream *fs, const char *text);
+// One token into buffer (at most size - 1 bytes kept): the bytes between any
+// two of the delimiter characters or newlines, empty tokens skipped; its
+// length, or -1 at the end of input.
+int vok_freadtok(file_stream *fs, const char *delimiters, int size, char *buffer);
+// Every remaining token of the stream (as vok_freadtok, tokens of at most
+// 1023 bytes) in a guarded, null-terminated array of guarded strings, grown
+// by 10,000 entries; *count gets the number. The caller frees each string and
+// the array with vok_vm_free. Null when memory runs out.
+char **vok_ftokenise(file_stream *fs, const char *delimiters, int *count);
+// Reads lines into buffer until one begins with prefix: 1, or -1 when the
+// input ends first.
+int vok_ffindln(file_stream *fs, const char *prefix, int size, char *buffer);

@@ -1,0 +1,402 @@
+// Worker tasks and signal handling: see vok_task.h.
+#include "vok_task.h"
+
+#include "vok_file.h"
+#include "vok_lock.h"
+#include "vok_log.h"
+#include "vok_system.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const int kMaxTasks = 16;
+// Two interrupts closer than this end an interactive run.
+const double kDoubleInterrupt = 0.2;
+
+// The tasks of the current stage. The SIGCHLD handler writes done and status,
+// so those are sig_atomic_t; the lead writes pid and count with SIGCHLD
+// blocked.
+struct task_state {
+  int ntask;                                  // fixed at start-up, 0..16
+  pid_t lead_pid;
+  int lead_iam;                               // 1 in the lead, 0 in a task
+  pid_t child_pid[kMaxTasks];
+  volatile sig_atomic_t child_done[kMaxTasks];    // reaped
+  volatile sig_atomic_t child_status[kMaxTasks];  // its wait status
+  volatile sig_atomic_t nchild;
+  task_exit_fn exit_handler;
+  task_abort_fn abort_handler;
+};
+
+task_state ts = {0, 0, 1, {0}, {0}, {0}, 0, nullptr, nullptr};
+
+void close_nothing(void) {}
+
+close_messages_fn close_messages_hook = close_nothing;
+cpu_count_fn cpu_probe = vok_cpus_online;
+
+// Times of the last two interrupts, seconds since the first one of the run;
+// the start values are far apart so that no first interrupt ends the run.
+const double kRingStart[2] = {-1000.0, 1000.0};
+double int_ring[2] = {kRingStart[0], kRingStart[1]};
+int int_index = 0;
+int int_started = 0;
+timespec int_origin;
+
+int pipe_reported = 0;
+
+struct fatal_row {
+  int sig;
+  const char *text;
+};
+
+const fatal_row fatal_signals[] = {
+    {SIGBUS, "\n** SIGBUS received.\n"},   {SIGILL, "\n** SIGILL received.\n"},
+    {SIGSEGV, "\n** SIGSEGV received.\n"}, {SIGTERM, "\n** SIGTERM received.\n"},
+    {SIGFPE, "\n** SIGFPE received.\n"},   {SIGINT, "\n** SIGINT received.\n"},
+};
+const int kFatalRows = sizeof fatal_signals / sizeof fatal_signals[0];
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Bookkeeping of the stage's tasks
+// ---------------------------------------------------------------------------
+
+static void block_sigchld(sigset_t *old) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &set, old);
+}
+
+static void restore_mask(const sigset_t *old) { sigprocmask(SIG_SETMASK, old, nullptr); }
+
+static void note_ended(pid_t pid, int status) {
+  for (int i = 0; i < ts.nchild; i++) {
+    if (ts.child_pid[i] != pid) continue;
+    ts.child_status[i] = status;
+    ts.child_done[i] = 1;
+  }
+}
+
+// Reaps every finished child without ever blocking on a live one (a task, a
+// pipe child or the message window), recording the stage's tasks.
+static void reap_children(int) {
+  int saved = errno;
+  int status;
+  pid_t pid;
+  while ((pid = waitpid(-1, &status, WNOHANG)) > 0) note_ended(pid, status);
+  vok_signal(SIGCHLD, reap_children);
+  errno = saved;
+}
+
+// Looks at each task not yet known to have ended. One reaped by some other
+// wait (its status lost) counts as a normal end.
+static void refresh_tasks(void) {
+  sigset_t old;
+  block_sigchld(&old);
+  for (int i = 0; i < ts.nchild; i++) {
+    if (ts.child_done[i]) continue;
+    int status = 0;
+    pid_t r = waitpid(ts.child_pid[i], &status, WNOHANG);
+    if (r == ts.child_pid[i] || (r == -1 && errno == ECHILD)) {
+      ts.child_status[i] = r == -1 ? 0 : status;
+      ts.child_done[i] = 1;
+    }
+  }
+  restore_mask(&old);
+}
+
+static int ended_badly(int i) {
+  int st = ts.child_status[i];
+  return ts.child_done[i] && !(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+}
+
+static int live_tasks(void) {
+  int live = 0;
+  for (int i = 0; i < ts.nchild; i++) live += !ts.child_done[i];
+  return live;
+}
+
+static double seconds_since(const timespec &t0) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (double)(now.tv_sec - t0.tv_sec) + 1e-9 * (double)(now.tv_nsec - t0.tv_nsec);
+}
+
+// Polls until every task of the stage has ended or the time is up; 1 when
+// none is left.
+static int await_tasks(double seconds) {
+  timespec start, pause = {0, 1000000};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    refresh_tasks();
+    if (!live_tasks()) return 1;
+    if (seconds_since(start) >= seconds) return 0;
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Sends sig to every task still running; the number signalled.
+static int signal_tasks(int sig) {
+  int sent = 0;
+  for (int i = 0; i < ts.nchild; i++) {
+    if (ts.child_done[i] || ts.child_pid[i] <= 0) continue;
+    kill(ts.child_pid[i], sig);
+    sent++;
+  }
+  return sent;
+}
+
+// Kills what is left of the stage and reaps it; SIGKILL cannot be caught, so
+// the blocking waits end.
+static void kill_stage(void) {
+  sigset_t old;
+  block_sigchld(&old);
+  signal_tasks(SIGKILL);
+  for (int i = 0; i < ts.nchild; i++) {
+    if (ts.child_done[i]) continue;
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(ts.child_pid[i], &status, 0)) == -1 && errno == EINTR) {
+    }
+    ts.child_status[i] = r == ts.child_pid[i] ? status : 0;
+    ts.child_done[i] = 1;
+  }
+  restore_mask(&old);
+}
+
+static void report_dead_task(int i) {
+  int st = ts.child_status[i];
+  if (WIFSIGNALED(st))
+    vok_err("Worker task %d (pid %d) was killed by signal %d.\n", i, (int)ts.child_pid[i], WTERMSIG(st));
+  else
+    vok_err("Worker task %d (pid %d) ended with status %d.\n", i, (int)ts.child_pid[i], WEXITSTATUS(st));
+}
+
+// Watch hook of the lock waits. In the lead: the stage cannot complete once a
+// task died abnormally (it may have died holding a lock, which has no undo)
+// or once every task has ended. In a task: its lead is gone.
+static int stage_lost(void) {
+  if (!ts.lead_iam) return getppid() != ts.lead_pid;
+  if (ts.nchild < 1) return 0;
+  refresh_tasks();
+  for (int i = 0; i < ts.nchild; i++)
+    if (ended_badly(i)) return 1;
+  return !live_tasks();
+}
+
+// Abandon hook: the lead gave up waiting on its tasks.
+static void end_stage(void) {
+  int bad = 0;
+  for (int i = 0; i < ts.nchild; i++)
+    if (ended_badly(i)) {
+      report_dead_task(i);
+      bad++;
+    }
+  if (!bad) vok_err("Worker tasks ended before handing over all their results.\n");
+  kill_stage();
+  vok_wrn("Stage stopped: its results are incomplete.\n");
+}
+
+// ---------------------------------------------------------------------------
+// Task side
+// ---------------------------------------------------------------------------
+
+[[noreturn]] static void leave_task(int status) {
+  vok_fflush(nullptr);
+  _exit(status);
+}
+
+// Any exit() inside a task ends here first, so the handlers inherited from
+// the lead (removing the shared memory and semaphores, writing the log's
+// closing banner) never run in a task.
+static void task_exit_guard(int status, void *) { leave_task(status); }
+
+static void task_stop(int) {
+  vok_fflush(nullptr);
+  vok_err("Child task received \"STOP\": aborting.\n");
+  leave_task(1);
+}
+
+static void become_task(const sigset_t *mask) {
+  ts.lead_iam = 0;
+  ts.nchild = 0;
+  restore_mask(mask);
+  vok_signal(SIGINT, SIG_IGN);
+  vok_signal(SIGALRM, SIG_IGN);
+  vok_signal(SIGTSTP, task_stop);
+  close(0);
+  on_exit(task_exit_guard, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Signal handlers
+// ---------------------------------------------------------------------------
+
+static void fatal_signal(int sig) {
+  for (int i = 0; i < kFatalRows; i++)
+    if (fatal_signals[i].sig == sig) vok_abort_tasks(fatal_signals[i].text);
+  vok_abort_tasks("\n** Fatal signal received.\n");
+}
+
+static double since_first_interrupt(void) {
+  if (!int_started) {
+    int_started = 1;
+    clock_gettime(CLOCK_MONOTONIC, &int_origin);
+  }
+  return seconds_since(int_origin);
+}
+
+// The monotonic clock keeps the gap honest when the wall clock is adjusted.
+static void double_interrupt(int) {
+  int_ring[int_index] = since_first_interrupt();
+  int_index ^= 1;
+  double gap = int_ring[0] - int_ring[1];
+  if (gap < 0) gap = -gap;
+  if (gap < kDoubleInterrupt) {
+    if (ts.exit_handler) ts.exit_handler();
+    exit(0);
+  }
+  int first = int_ring[0] == kRingStart[0] || int_ring[1] == kRingStart[1];
+  if (!first) vok_msg("** Use ^C^C to really abort.\n");
+  vok_signal(SIGINT, double_interrupt);
+}
+
+// The message window went away: later messages go to standard output, which
+// is why the redirection is closed before anything is reported.
+static void lost_pipe(int) {
+  vok_signal(SIGPIPE, lost_pipe);
+  close_messages_hook();
+  if (pipe_reported) return;
+  pipe_reported = 1;
+  vok_err("SIGPIPE received. Trying to continue...\n");
+}
+
+static void shrug(int sig) { vok_signal(sig, shrug); }
+
+// ---------------------------------------------------------------------------
+// Public functions
+// ---------------------------------------------------------------------------
+
+int vok_setup_tasks(int ntask, int cpus) {
+  ts.lead_pid = getpid();
+  ts.lead_iam = 1;
+  int online = cpu_probe();
+  int n;
+  if (ntask >= 1)
+    n = ntask;
+  else if (cpus < 0)
+    n = online;
+  else if (cpus <= 1 || online <= 1)
+    n = 0;
+  else
+    n = cpus < online ? cpus : online;
+  if (n > kMaxTasks) n = kMaxTasks;
+  ts.ntask = n < 0 ? 0 : n;
+  return ts.ntask;
+}
+
+int vok_get_ntask(void) { return ts.ntask; }
+
+int vok_lead_iam(void) { return ts.lead_iam; }
+
+int vok_start_tasks(int n) {
+  vok_fflush(nullptr);
+  vok_wait_tasks();
+  ts.nchild = 0;
+  if (n < 1) return -1;
+  if (n > kMaxTasks) n = kMaxTasks;
+  // The forking process is the lead, whatever happened since start-up (a
+  // background run forks itself after vok_setup_tasks).
+  ts.lead_pid = getpid();
+  vok_lock_hooks(stage_lost, end_stage);
+  sigset_t old;
+  block_sigchld(&old);
+  for (int t = 0; t < n; t++) {
+    pid_t pid = fork();
+    if (pid == -1) {
+      vok_err("Vok failed to fork subtasks.\n [%s]\n", strerror(errno));
+      restore_mask(&old);
+      exit(1);
+    }
+    if (pid == 0) {
+      become_task(&old);
+      return t;
+    }
+    ts.child_pid[t] = pid;
+    ts.child_status[t] = 0;
+    ts.child_done[t] = 0;
+    ts.nchild = t + 1;
+  }
+  restore_mask(&old);
+  return -1;
+}
+
+void vok_end_task(int index) {
+  (void)index;
+  leave_task(0);
+}
+
+int vok_wait_tasks(void) {
+  if (!ts.lead_iam || ts.nchild < 1) return 0;
+  if (!await_tasks(2.0)) kill_stage();
+  int bad = 0;
+  for (int i = 0; i < ts.nchild; i++) bad += ended_badly(i);
+  return bad;
+}
+
+void vok_kill_tasks(void) {
+  if (!ts.lead_iam || ts.nchild < 1) return;
+  refresh_tasks();
+  if (signal_tasks(SIGTSTP)) await_tasks(1.0);
+}
+
+void vok_abort_tasks(const char *message) {
+  vok_fflush(nullptr);
+  if (ts.lead_iam) {
+    vok_kill_tasks();
+    if (ts.abort_handler)
+      ts.abort_handler(message);
+    else
+      vok_msg("%s", message);
+    vok_fflush(nullptr);
+    exit(1);
+  }
+  vok_err("Child task aborting: %s", message);
+  kill(ts.lead_pid, SIGTERM);
+  leave_task(1);
+}
+
+void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn) {
+  ts.exit_handler = exit_fn;
+  ts.abort_handler = abort_fn;
+}
+
+void vok_setup_signals(int flag) {
+  vok_signal(SIGALRM, SIG_IGN);
+  for (int i = 0; i < kFatalRows; i++)
+    if (fatal_signals[i].sig != SIGINT) vok_signal(fatal_signals[i].sig, fatal_signal);
+  vok_signal(SIGPIPE, lost_pipe);
+  vok_signal(SIGCHLD, reap_children);
+  if (!flag) {
+    vok_signal(SIGINT, double_interrupt);
+    return;
+  }
+  vok_signal(SIGINT, fatal_signal);
+  vok_signal(SIGHUP, shrug);
+  vok_signal(SIGQUIT, shrug);
+}
+
+signal_fn vok_signal(int sig, signal_fn handler) { return signal(sig, handler); }
+
+void vok_task_close_messages(close_messages_fn fn) { close_messages_hook = fn ? fn : close_nothing; }
+
+void vok_task_cpu_probe(cpu_count_fn fn) { cpu_probe = fn ? fn : vok_cpus_online; }

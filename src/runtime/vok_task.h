@@ -1,0 +1,87 @@
+// Worker tasks and signal handling.
+//
+// Long searches are split over worker tasks: processes that each parallel
+// stage forks afresh, that see a copy of the lead's memory at the fork, and
+// that return results only through shared memory under the hand-off locks of
+// vok_lock. The task count is fixed once at start-up (0..16; 0 means the lead
+// runs every stage serially). Task t takes the loop items i with
+// i mod n = t, streams its results to the lead, ends its stream with an entry
+// whose id is VOK_TASK_END (its auxiliary value carries the task's total) and
+// leaves with vok_end_task. The lead does no items; it collects until it has
+// seen one end marker per task. The stream's records belong to the stage.
+//
+// A task never runs the lead's exit handlers: every way out of a task (its end,
+// its fatal paths, and even a stray exit() deep in shared code) flushes the
+// standard streams and leaves through _exit with the same status.
+//
+// Dead tasks: the module records every task of the current stage that ends
+// (the SIGCHLD handler reaps with non-blocking waits until no finished child
+// is left, and the lock waits poll the stage too). When the lead is blocked
+// on a hand-off and a task has died abnormally (a signal, a non-zero status),
+// or every task has ended without the stream being complete, the wait gives
+// up: the dead tasks are reported, the rest of the stage is stopped and
+// reaped, the locks are reset, and vok_read_acquire returns -1, which ends the
+// stage's collection with what it received.
+//
+// Signals (vok_setup_signals): two interrupts less than 0.2 s apart end the
+// run with status 0 (after the registered exit handler), a single one prints
+// "** Use ^C^C to really abort.\n"; bus errors, illegal instructions,
+// segmentation faults, terminations and arithmetic errors take the fatal
+// path; a broken pipe closes the message window (through the hook the GUI
+// installs) and the run goes on.
+#pragma once
+
+#include <csignal>
+
+// The id that ends a task's stream of results.
+#define VOK_TASK_END (-1)
+
+typedef void (*task_exit_fn)(void);
+typedef void (*task_abort_fn)(const char *message);
+typedef void (*close_messages_fn)(void);
+typedef int (*cpu_count_fn)(void);
+typedef void (*signal_fn)(int);
+
+// Fixes the task count: ntask when at least 1; else every online processor for
+// a negative cpu request; none for a request of 0 or 1 or on a one-processor
+// machine; else the smaller of the request and the online processors; never
+// more than 16. Records this process as the lead. Returns the count.
+int vok_setup_tasks(int ntask, int cpus);
+// The count fixed by vok_setup_tasks.
+int vok_get_ntask(void);
+// 1 in the lead, 0 in a worker task.
+int vok_lead_iam(void);
+// Forks n tasks (at most 16) after flushing every standard stream and waiting
+// for the previous stage's tasks. Returns -1 in the lead (and without forking
+// for n < 1), the task index 0..n-1 in each task. A failed fork ends the run
+// with status 1 after "Vok failed to fork subtasks.\n [%s]\n".
+int vok_start_tasks(int n);
+// Ends a task at once: flushes the standard streams and _exit(0).
+[[noreturn]] void vok_end_task(int index);
+// Lead only: waits for the current stage's tasks to end (after their end
+// markers they are on their way out), stopping any still running after 2 s.
+// Returns the number that ended abnormally.
+int vok_wait_tasks(void);
+// Lead only: stops the stage's tasks still running (SIGTSTP, on which a task
+// reports and leaves with status 1) and waits up to 1 s for them.
+void vok_kill_tasks(void);
+// The fatal path, never returns. In the lead: stops the tasks, then runs the
+// abort handler with the message (or prints it when none is registered) and
+// exits 1. In a task: reports "Child task aborting: %s", sends SIGTERM to the
+// lead and leaves with status 1.
+[[noreturn]] void vok_abort_tasks(const char *message);
+// Registers the function run before exit 0 on a double interrupt and the one
+// run by the lead before exit 1 on the fatal path (the GUI's exit and abort).
+void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn);
+// Installs the signal handlers; flag 0 for a run with a terminal (double
+// interrupt), non-zero to abort on a single interrupt and ignore SIGHUP and
+// SIGQUIT.
+void vok_setup_signals(int flag);
+// Plain signal(): the previous handler.
+signal_fn vok_signal(int sig, signal_fn handler);
+
+// Hooks: the GUI installs gui_close_messages, run when the message window's
+// pipe breaks (default: nothing). The processor probe defaults to
+// vok_cpus_online; a test may replace it (null restores the default).
+void vok_task_close_messages(close_messages_fn fn);
+void vok_task_cpu_probe(cpu_count_fn fn);

@@ -1,0 +1,127 @@
+// Fixed-column string helpers and array searches: see vok_text.h.
+#include "vok_text.h"
+
+#include <cmath>
+#include <cstring>
+
+// Values at or beyond this size mark empty entries of a min/max search.
+static const double EMPTY_VALUE = 1e32;
+
+// The index of the best of n values by better(a, b) (a strictly better than
+// b), skipping those that usable rejects; 0 when none qualifies.
+template <class Better, class Usable>
+static int find_best(const double *values, int n, Better better, Usable usable) {
+  int best = -1;
+  for (int i = 0; i < n; i++)
+    if (usable(values[i]) && (best < 0 || better(values[i], values[best]))) best = i;
+  return best < 0 ? 0 : best;
+}
+
+void str_field(const char *line, int first, int last, int base, char *destination) {
+  int n = 0;
+  if (line && first <= last) {
+    // Column c is line[c - base]; columns before the line's start are absent.
+    int from = first - base, to = last - base;
+    if (from < 0) from = 0;
+    // Walk up to column first without running past the terminator.
+    int i = 0;
+    while (i < from && line[i]) i++;
+    if (i == from)
+      for (; i <= to && line[i]; i++)
+        if (line[i] != ' ') destination[n++] = line[i];
+  }
+  destination[n] = '\0';
+}
+
+void str_ljust(char *destination, const char *source, int size) {
+  if (size < 1) return;
+  int n = 0;
+  for (int i = 0; i < size - 1 && source && source[i]; i++) {
+    unsigned char c = (unsigned char)source[i];
+    if (c >= 33 && c <= 127) destination[n++] = (char)c;
+  }
+  destination[n] = '\0';
+}
+
+void str_copy(char *destination, const char *source, int size) {
+  if (size < 1) return;
+  int n = 0;
+  for (const char *p = source ? source : ""; *p && n < size - 1; p++)
+    if ((unsigned char)*p <= 127) destination[n++] = *p;
+  destination[n] = '\0';
+}
+
+void str_alpha(const char *source, char *destination) {
+  int n = 0;
+  for (const char *p = source ? source : ""; *p; p++)
+    if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) destination[n++] = *p;
+  destination[n] = '\0';
+}
+
+char *str_lclip(char *text) {
+  char *p = text;
+  while (*p == ' ') p++;
+  return *p ? p : text;
+}
+
+void str_rclip(char *text) {
+  size_t n = strlen(text);
+  while (n > 0 && text[n - 1] == ' ') n--;
+  if (n > 0) text[n] = '\0';
+}
+
+// Case conversion of ASCII letters only, so bytes above 127 pass unchanged
+// whatever the locale.
+int str_lower(char *text) {
+  int n = 0;
+  for (; text[n]; n++)
+    if (text[n] >= 'A' && text[n] <= 'Z') text[n] += 'a' - 'A';
+  return n;
+}
+
+int str_upper(char *text) {
+  int n = 0;
+  for (; text[n]; n++)
+    if (text[n] >= 'a' && text[n] <= 'z') text[n] -= 'a' - 'A';
+  return n;
+}
+
+int find_string(const char *name, const char *table, int stride, int count) {
+  if (!name || !table || stride < 1) return -1;
+  // A name longer than the stride cannot equal any entry.
+  if (strnlen(name, (size_t)stride + 1) > (size_t)stride) return -1;
+  for (int i = 0; i < count; i++)
+    if (strncmp(table + (size_t)i * (size_t)stride, name, (size_t)stride) == 0) return i;
+  return -1;
+}
+
+int find_min(const double *values, int n) {
+  return find_best(
+      values, n, [](double a, double b) { return a < b; },
+      [](double v) { return v < EMPTY_VALUE; });
+}
+
+int find_max(const double *values, int n) {
+  return find_best(
+      values, n, [](double a, double b) { return a > b; },
+      [](double v) { return v > -EMPTY_VALUE; });
+}
+
+int find_val(const double *values, int n, double x) {
+  int best = 0;
+  double best_d = 0.0;
+  for (int i = 1; i < n; i++) {
+    double d = std::fabs(values[i] - x);
+    if (best == 0 || d < best_d) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+int find_int(int value, const int *integers, int n) {
+  for (int i = 0; i < n; i++)
+    if (integers[i] == value) return i;
+  return -1;
+}

@@ -1,0 +1,229 @@
+// Path names and file search.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vok_log.h"
+#include "vok_path.h"
+
+namespace {
+
+// Messages sent while a test listens, so a warning can be checked.
+std::string g_heard;
+int hear(const char *text) {
+  g_heard += text;
+  return 0;
+}
+
+struct pointer_case {
+  const char *path;
+  const char *expect;  // the text the result points at
+};
+
+// Results that point into the argument: both the text and that it is a
+// pointer into the caller's string matter.
+void check_pointer_cases(const char *(*op)(const char *), const pointer_case *cases, int n,
+                         const char *what) {
+  for (int i = 0; i < n; i++) {
+    const char *path = cases[i].path;
+    const char *got = op(path);
+    EXPECT_STREQ(got, cases[i].expect) << what << "(\"" << path << "\")";
+    EXPECT_TRUE(got >= path && got <= path + strlen(path)) << what << "(\"" << path << "\")";
+  }
+}
+
+TEST(PathParts, EndBaseAndExtension) {
+  const pointer_case endname[] = {
+      {"a.b/c", ".b/c"}, {"name", ""}, {"x.", "."}, {"dir/model.pdb.gz", ".gz"},
+      {"dir.gz/model.pdb", ".pdb"}, {"", ""},
+  };
+  const pointer_case basename[] = {
+      {"dir/", "dir/"}, {"/x", "x"}, {"a/b", "b"}, {"/", "/"}, {"a/b/", "b/"},
+      {"a\\b", "b"}, {"x", "x"}, {"", ""}, {"dir/model.pdb.gz", "model.pdb.gz"},
+  };
+  const pointer_case extname[] = {
+      {"dir/model.pdb.gz", ".pdb.gz"}, {"dir/.hidden", ".hidden"}, {"dir/model", ""},
+      {"a.d/b", ""}, {"c:\\x\\m.sd", ".sd"}, {"model.pdb", ".pdb"},
+  };
+  check_pointer_cases(vok_endname, endname, sizeof endname / sizeof *endname, "vok_endname");
+  check_pointer_cases(vok_basename, basename, sizeof basename / sizeof *basename, "vok_basename");
+  check_pointer_cases(vok_extname, extname, sizeof extname / sizeof *extname, "vok_extname");
+}
+
+TEST(PathParts, RootAndDirectory) {
+  const struct {
+    const char *path, *root, *dir;
+  } cases[] = {
+      {"dir/1abc.pdb.gz", "1abc", "dir"},
+      {"a/b/", "", "a/b"},
+      {"/etc", "etc", "/"},
+      {"file", "file", "file"},
+      {"d/.hidden", "", "d"},
+      {"x\\y\\z.mac", "z", "x\\y"},
+      {"//", "", "/"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_STREQ(vok_rootname(c.path), c.root) << c.path;
+    EXPECT_STREQ(vok_dirname(c.path), c.dir) << c.path;
+  }
+  EXPECT_STREQ(vok_fileslash(), "/");
+}
+
+TEST(PathJoin, CatpathCases) {
+  const struct {
+    const char *dir, *name, *expect;
+  } cases[] = {
+      {"/", "x", "/x"},     {"a/b/", "..", "a"},    {"", "x", "/x"},
+      {"a/b", "c", "a/b/c"}, {"a/b/", "c", "a/b/c"}, {"a/b", ".", "a/b"},
+      {"a/b/", ".", "a/b"}, {"a/b", "../", "a"},    {"a/b", "..\\", "a"},
+      {"/a", "..", "/"},    {"a\\b\\", "c", "a\\b/c"}, {"a/b", "..x", "a/b/..x"},
+  };
+  for (const auto &c : cases)
+    EXPECT_STREQ(vok_catpath(c.dir, c.name), c.expect) << c.dir << " + " << c.name;
+}
+
+// A scratch directory, entered for the test and removed afterwards.
+class PathFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vok_path_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(old_cwd_), 0);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+  }
+  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+  void write(const std::string &name, const char *text) const {
+    FILE *f = fopen(path(name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(text, f);
+    fclose(f);
+  }
+  std::string dir_;
+  char old_cwd_[4096];
+};
+
+TEST_F(PathFiles, SizeDirectoryAndCurrentDirectory) {
+  write("five", "12345");
+  EXPECT_EQ(vok_filesize(path("five").c_str()), 5);
+  EXPECT_EQ(vok_filesize(path("none").c_str()), -1);
+
+  EXPECT_EQ(vok_make_dir(path("sub").c_str(), 0755), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path("sub").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(vok_make_dir(path("sub").c_str(), 0755), -1);
+
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  char real[4096];
+  ASSERT_NE(realpath(dir_.c_str(), real), nullptr);
+  EXPECT_STREQ(vok_cwdname(), real);
+  EXPECT_STREQ(vok_dirname(""), real);
+  EXPECT_STREQ(vok_dirname("."), real);
+}
+
+TEST_F(PathFiles, FindfileSearchesDirectoriesInOrder) {
+  ASSERT_EQ(vok_make_dir(path("one").c_str(), 0755), 0);
+  ASSERT_EQ(vok_make_dir(path("two").c_str(), 0755), 0);
+  write("one/empty.dat", "");
+  write("two/empty.dat", "x");
+  write("one/both.dat", "1");
+  write("two/both.dat", "2");
+  write("two/only.dat", "2");
+  write("here.dat", "h");
+  const std::string one = path("one"), two = path("two");
+  const char *d1 = one.c_str(), *d2 = two.c_str();
+
+  EXPECT_EQ(vok_findfile("both.dat", 2, d1, d2), one + "/both.dat");
+  EXPECT_EQ(vok_findfile("both.dat", 2, d2, d1), two + "/both.dat");
+  EXPECT_EQ(vok_findfile("only.dat", 2, d1, d2), two + "/only.dat");
+  // An empty file in a search directory does not count.
+  EXPECT_EQ(vok_findfile("empty.dat", 2, d1, d2), two + "/empty.dat");
+  // Null and empty directories are skipped.
+  EXPECT_EQ(vok_findfile("only.dat", 3, (const char *)nullptr, "", d2), two + "/only.dat");
+  // Not found anywhere, or no directories: the name as given.
+  EXPECT_STREQ(vok_findfile("missing.dat", 2, d1, d2), "missing.dat");
+  EXPECT_STREQ(vok_findfile("both.dat", 0), "both.dat");
+  // Standard input and names with a directory part are never searched.
+  EXPECT_STREQ(vok_findfile("-", 1, d1), "-");
+  EXPECT_STREQ(vok_findfile("x/both.dat", 1, d1), "x/both.dat");
+  // A file of that name in the current directory comes first.
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  EXPECT_STREQ(vok_findfile("here.dat", 1, d1), "here.dat");
+  write("both.dat", "");
+  EXPECT_STREQ(vok_findfile("both.dat", 1, d1), "both.dat");
+}
+
+// A candidate longer than 256 characters is skipped, not cut: cut, it could
+// name some other file, here one made to exist at exactly the cut name.
+TEST_F(PathFiles, FindfileSkipsCandidatesTooLongToHold) {
+  const std::string deep = path(std::string(200, 'd'));
+  ASSERT_EQ(vok_make_dir(deep.c_str(), 0755), 0);
+  const std::string name(270 - deep.size(), 'n');
+  const std::string cut = (deep + "/" + name).substr(0, VOK_PATH_MAX);
+  write(cut.substr(dir_.size() + 1), "decoy");
+  g_heard.clear();
+  vok_logger_callback(hear);
+  EXPECT_EQ(vok_findfile(name.c_str(), 1, deep.c_str()), name);
+  vok_logger_callback(nullptr);
+  EXPECT_EQ(g_heard, "");
+}
+
+TEST(PathEnv, MakePath) {
+  setenv("VOK_ROOT", "/opt/vok", 1);
+  setenv("VOK_TEST_DIR", "/data/here", 1);
+  EXPECT_STREQ(vok_make_path("VOK_TEST_DIR", "/examples"), "/data/here");
+  setenv("VOK_TEST_DIR", "", 1);
+  EXPECT_STREQ(vok_make_path("VOK_TEST_DIR", "/examples"), "/opt/vok/examples");
+  unsetenv("VOK_TEST_DIR");
+  EXPECT_STREQ(vok_make_path("VOK_TEST_DIR", "/pipes"), "/opt/vok/pipes");
+}
+
+// Results live in 257-byte buffers; paths longer than 256 characters must
+// neither overflow them nor pass a result over 256 characters to callers
+// that copy it into buffers of the same size.
+TEST(PathLong, FixedBuffersNeverOverflowOnLongPaths) {
+  std::string deep;
+  for (int i = 0; i < 40; i++) deep += "/directory" + std::to_string(i);
+  const std::string file = deep + "/model.pdb.gz";
+  ASSERT_GT(deep.size(), 300u);
+
+  g_heard.clear();
+  vok_logger_callback(hear);
+  const char *dir = vok_dirname(file.c_str());
+  EXPECT_EQ(strlen(dir), (size_t)VOK_PATH_MAX);
+  // The directory is taken from the whole path, then cut.
+  EXPECT_EQ(std::string(dir), deep.substr(0, VOK_PATH_MAX));
+  EXPECT_NE(g_heard.find("*Warning* Path name longer than 256"), std::string::npos);
+
+  const char *joined = vok_catpath(deep.c_str(), "x.pdb");
+  EXPECT_EQ(std::string(joined), deep.substr(0, VOK_PATH_MAX));
+  const char *parent = vok_catpath(file.c_str(), "..");
+  EXPECT_EQ(std::string(parent), deep.substr(0, VOK_PATH_MAX));
+
+  const std::string root_name(300, 'r');
+  EXPECT_EQ(strlen(vok_rootname((root_name + ".pdb").c_str())), (size_t)VOK_PATH_MAX);
+  EXPECT_EQ(strlen(vok_findfile(root_name.c_str(), 0)), (size_t)VOK_PATH_MAX);
+
+  setenv("VOK_TEST_DIR", deep.c_str(), 1);
+  EXPECT_EQ(strlen(vok_make_path("VOK_TEST_DIR", "/x")), (size_t)VOK_PATH_MAX);
+  unsetenv("VOK_TEST_DIR");
+
+  vok_logger_callback(nullptr);
+
+  // Short paths are untouched and quiet.
+  g_heard.clear();
+  EXPECT_STREQ(vok_catpath("/usr", "lib"), "/usr/lib");
+  EXPECT_EQ(g_heard, "");
+}
+
+}  // namespace

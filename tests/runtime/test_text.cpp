@@ -1,0 +1,162 @@
+// Fixed-column string helpers and array searches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "vok_text.h"
+
+namespace {
+
+// A PDB atom record: the atom name " CA " sits in columns 13-16, the residue
+// name in 18-20, the chain in 22.
+const char kAtom[] =
+    "ATOM      2  CA  GLY A   1      12.345  -6.789   1.000  1.00 20.00           C";
+
+struct field_case {
+  const char *what;
+  const char *line;
+  int first, last, base;
+  const char *expect;
+};
+
+TEST(StrField, CutsColumnsAndDropsBlanks) {
+  const field_case cases[] = {
+      {"atom name", kAtom, 13, 16, 1, "CA"},
+      {"residue name", kAtom, 18, 20, 1, "GLY"},
+      {"record type", kAtom, 1, 6, 1, "ATOM"},
+      {"coordinate keeps sign", kAtom, 39, 46, 1, "-6.789"},
+      {"base 0 shifts columns", kAtom, 12, 15, 0, "CA"},
+      {"runs past the line end", "ATOM  12", 5, 20, 1, "12"},
+      {"line shorter than first", "ATOM", 5, 10, 1, ""},
+      {"first after last", kAtom, 16, 13, 1, ""},
+      {"empty line", "", 1, 4, 1, ""},
+      {"tab is not a blank", "a\tb c", 1, 5, 1, "a\tbc"},
+      {"columns before the line start", "ABCD", -2, 2, 1, "AB"},
+  };
+  for (const auto &c : cases) {
+    char out[128];
+    str_field(c.line, c.first, c.last, c.base, out);
+    EXPECT_STREQ(out, c.expect) << c.what;
+  }
+}
+
+struct copy_case {
+  const char *what;
+  const char *source;
+  int size;
+  const char *ljust, *copy;
+};
+
+TEST(StrCopy, LjustAndCopyKeepWithinSize) {
+  const copy_case cases[] = {
+      // str_ljust looks at size - 1 source characters, blanks included.
+      {"leading blanks use up the window", "  CA", 5, "CA", "  CA"},
+      {"window cuts the text", "  CAXYZ", 5, "CA", "  CA"},
+      {"control characters dropped", "A\tB\nC", 10, "ABC", "A\tB\nC"},
+      {"bytes above 127", "a\xc3\xa9z", 10, "az", "az"},
+      {"size 1 gives empty text", "abc", 1, "", ""},
+      {"exact fit", "abc", 4, "abc", "abc"},
+  };
+  for (const auto &c : cases) {
+    char out[32];
+    memset(out, 'x', sizeof out);
+    str_ljust(out, c.source, c.size);
+    EXPECT_STREQ(out, c.ljust) << c.what;
+    memset(out, 'x', sizeof out);
+    str_copy(out, c.source, c.size);
+    EXPECT_STREQ(out, c.copy) << c.what;
+  }
+}
+
+TEST(StrCopy, SizeBelowOneWritesNothing) {
+  char out[4] = "xyz";
+  str_ljust(out, "abc", 0);
+  str_copy(out, "abc", 0);
+  EXPECT_STREQ(out, "xyz");
+}
+
+TEST(StrCopy, CopyKeepsSizeMinusOneCharacters) {
+  // Bytes above 127 do not count towards the limit: they are not copied.
+  char out[8];
+  str_copy(out, "\xff\xff" "abcdefghij", 5);
+  EXPECT_STREQ(out, "abcd");
+}
+
+TEST(StrClip, LeftRightAndAllBlank) {
+  char blanks[] = "   ";
+  EXPECT_EQ(str_lclip(blanks), blanks);
+  str_rclip(blanks);
+  EXPECT_STREQ(blanks, "   ");
+
+  char empty[] = "";
+  EXPECT_EQ(str_lclip(empty), empty);
+  str_rclip(empty);
+  EXPECT_STREQ(empty, "");
+
+  char text[] = "  a b  ";
+  EXPECT_STREQ(str_lclip(text), "a b  ");
+  str_rclip(text);
+  EXPECT_STREQ(text, "  a b");
+
+  char tabs[] = "\tx\t";
+  EXPECT_EQ(str_lclip(tabs), tabs);
+  str_rclip(tabs);
+  EXPECT_STREQ(tabs, "\tx\t");
+}
+
+TEST(StrCase, AlphaLowerUpper) {
+  char out[16];
+  str_alpha("1aB-c 2\xe9", out);
+  EXPECT_STREQ(out, "aBc");
+
+  char text[] = "Ca2+ \xc3\x89";
+  EXPECT_EQ(str_upper(text), 7);
+  EXPECT_STREQ(text, "CA2+ \xc3\x89");
+  EXPECT_EQ(str_lower(text), 7);
+  EXPECT_STREQ(text, "ca2+ \xc3\x89");
+}
+
+TEST(FindString, FixedWidthTable) {
+  // Entries 4 bytes apart; "HETA" fills its width without a terminator.
+  const char table[] = "ALA\0GLY\0HETAC\0\0\0";
+  struct {
+    const char *name;
+    int count, expect;
+  } cases[] = {
+      {"ALA", 4, 0},  {"GLY", 4, 1}, {"HETA", 4, 2}, {"C", 4, 3},
+      {"HETAT", 4, -1}, {"GL", 4, -1}, {"", 4, -1},  {"GLY", 1, -1},
+      {"ALA", 0, -1},   {"ALA", -3, -1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(find_string(c.name, table, 4, c.count), c.expect) << c.name << " " << c.count;
+}
+
+TEST(FindNumbers, MinMaxValInt) {
+  const double v[] = {3, 1, 1};
+  EXPECT_EQ(find_min(v, 3), 1);
+  EXPECT_EQ(find_min(v, 0), 0);
+  EXPECT_EQ(find_max(v, 3), 0);
+
+  // Values of +-1e32 mark empty entries and are never chosen.
+  const double marked[] = {1e32, 5, 2e32, 4};
+  EXPECT_EQ(find_min(marked, 4), 3);
+  const double all_empty[] = {1e32, 1e33};
+  EXPECT_EQ(find_min(all_empty, 2), 0);
+  const double neg[] = {-1e32, -5, -7, -5};
+  EXPECT_EQ(find_max(neg, 4), 1);
+  EXPECT_EQ(find_max(neg, 1), 0);
+
+  // find_val never looks at index 0.
+  const double w[] = {2.0, 10.0, 2.5, 1.5, 3.0};
+  EXPECT_EQ(find_val(w, 5, 2.0), 2);  // 2.5 and 1.5 tie: the first wins
+  EXPECT_EQ(find_val(w, 5, 100.0), 1);
+  EXPECT_EQ(find_val(w, 1, 2.0), 0);
+
+  const int k[] = {4, 7, 7};
+  EXPECT_EQ(find_int(7, k, 3), 1);
+  EXPECT_EQ(find_int(5, k, 3), -1);
+  EXPECT_EQ(find_int(4, k, 0), -1);
+}
+
+}  // namespace
