@@ -246,6 +246,34 @@ def lsq_rows(rng):
     return rows
 
 
+def superposition_rows(rng):
+    """n, moving (x y z per point), fixed, best proper rotation R (column-major,
+    fixed - cf = R (moving - cm)), RMS after the fit. scipy's align_vectors
+    solves the same problem by its own SVD (always a proper rotation)."""
+    from scipy.spatial.transform import Rotation
+    rows = []
+    cases = []
+    pts = rng.normal(scale=6.0, size=(30, 3))
+    R0 = Rotation.from_euler("zyz", [0.7, 2.1, -1.3]).as_matrix()
+    cases.append(("noisy_rotation", pts, pts @ R0.T + [3, -2, 7] + rng.normal(scale=0.3, size=pts.shape)))
+    mirror = pts * [-1, 1, 1]
+    cases.append(("mirror_image", pts, mirror @ R0.T + [1, 1, 1]))
+    flat = rng.normal(scale=5.0, size=(12, 3)) * [1, 1, 0]
+    cases.append(("planar_mirror", flat, (flat * [1, -1, 1]) @ R0.T - [4, 0, 2]))
+    chiral = rng.normal(scale=3.0, size=(8, 3))
+    cases.append(("small_mirror_with_noise", chiral,
+                  (chiral * [1, 1, -1]) @ R0.T + rng.normal(scale=0.2, size=chiral.shape)))
+    for name, moving, fixed in cases:
+        cm, cf = moving.mean(axis=0), fixed.mean(axis=0)
+        rot, _ = Rotation.align_vectors(fixed - cf, moving - cm)
+        R = rot.as_matrix()
+        fitted = (moving - cm) @ R.T + cf
+        rms = float(np.sqrt(((fitted - fixed) ** 2).sum(axis=1).mean()))
+        rows.append([len(moving)] + [float(v) for v in moving.flatten()] + [float(v) for v in fixed.flatten()]
+                    + col_major(R) + [rms])
+    return rows, [c[0] for c in cases]
+
+
 def main():
     rng = np.random.default_rng(20240607)
     write("ledger_ratios.txt",
@@ -270,6 +298,10 @@ def main():
     write("inverse.txt", ["n, A column-major, inverse column-major"], inverse_rows(rng))
     write("lsq.txt", ["m n, design m x n by observation, b (m), w (m), solution x (n)"],
           lsq_rows(rng))
+    sup, names = superposition_rows(rng)
+    write("superposition.txt",
+          ["n, moving points, fixed points, best rotation (column-major), RMS after the fit",
+           "cases: " + ", ".join(names)], sup)
 
 
 if __name__ == "__main__":

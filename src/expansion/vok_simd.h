@@ -8,16 +8,14 @@
 // are unaligned; nothing here allocates or keeps state.
 #pragma once
 
-#include <cstring>
-
 typedef double v2d __attribute__((vector_size(16)));
+// The same vector seen through an unaligned, aliasing pointer, for loads and
+// stores straight from double arrays (a memcpy would make the register
+// variable addressable and keep it in memory).
+typedef double v2d_mem __attribute__((vector_size(16), aligned(8), may_alias));
 
-inline v2d v2_load(const double *p) {
-  v2d v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void v2_store(double *p, v2d v) { std::memcpy(p, &v, sizeof v); }
+inline v2d v2_load(const double *p) { return *(const v2d_mem *)p; }
+inline void v2_store(double *p, v2d v) { *(v2d_mem *)p = v; }
 inline v2d v2_set1(double x) { return v2d{x, x}; }
 inline v2d v2_zero(void) { return v2d{0.0, 0.0}; }
 inline double v2_hsum(v2d v) { return v[0] + v[1]; }

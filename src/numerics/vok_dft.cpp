@@ -2,10 +2,14 @@
 //
 // Dimension d has dims[d] elements a stride apart, the stride being the
 // product of the sizes after d. Its lines start at every position of the
-// first stride elements of each block of dims[d] x stride elements. Float
-// data are read by KISS FFT straight from the line at its stride; double
-// data are narrowed into a contiguous work line first. Either way the result
-// lands in a work line and is copied back, so no call allocates.
+// first stride elements of each block of dims[d] x stride elements, so
+// neighbouring lines lie side by side in memory. They are moved in batches
+// of up to eight: row k of a batch is one run of adjacent elements (a cache
+// line of complex floats), gathered into contiguous work lines (doubles
+// narrowed to floats on the way), transformed by KISS FFT into a second set
+// of work lines and scattered back. Reading a line at its own stride instead
+// would touch a new cache line for every element, and for power-of-two
+// strides the same few cache sets over and over. No call allocates.
 #include "vok_dft.h"
 
 #include "vok_log.h"
@@ -15,9 +19,11 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstring>
 
 static const int dir_forward = 5;
 static const int kind_float = 1;
+static const int line_batch = 8;  // adjacent lines moved together
 
 static int once = 1;  // the notice is still to be printed
 
@@ -37,31 +43,81 @@ static size_t element_count(const dft_plan *p) {
   return total;
 }
 
-static void line_float(kiss_fft_cfg cfg, int n, size_t stride, kiss_fft_cpx *x, kiss_fft_cpx *buf) {
-  kiss_fft_stride(cfg, x, buf, (int)stride);
-  for (int k = 0; k < n; k++) x[k * stride] = buf[k];
+// Batches of m adjacent lines of n points, a stride apart, starting at
+// element at of the data; in the batch, line b is buf[b n .. b n + n - 1].
+// A stride of 1 (the last dimension) means one contiguous line, m = 1,
+// moved as a plain run.
+static void gather_float(const void *data, size_t at, size_t stride, int n, int m,
+                         kiss_fft_cpx *buf) {
+  const kiss_fft_cpx *x = (const kiss_fft_cpx *)data + at;
+  if (stride == 1) {
+    memcpy(buf, x, sizeof(kiss_fft_cpx) * n);
+    return;
+  }
+  for (int k = 0; k < n; k++, x += stride)
+    for (int b = 0; b < m; b++) buf[b * n + k] = x[b];
 }
 
-static void line_double(kiss_fft_cfg cfg, int n, size_t stride, double *x, kiss_fft_cpx *in,
-                        kiss_fft_cpx *out) {
-  for (int k = 0; k < n; k++) {
-    in[k].r = (float)x[2 * k * stride];
-    in[k].i = (float)x[2 * k * stride + 1];
+static void scatter_float(void *data, size_t at, size_t stride, int n, int m,
+                          const kiss_fft_cpx *buf) {
+  kiss_fft_cpx *x = (kiss_fft_cpx *)data + at;
+  if (stride == 1) {
+    memcpy(x, buf, sizeof(kiss_fft_cpx) * n);
+    return;
   }
-  kiss_fft(cfg, in, out);
-  for (int k = 0; k < n; k++) {
-    x[2 * k * stride] = out[k].r;
-    x[2 * k * stride + 1] = out[k].i;
-  }
+  for (int k = 0; k < n; k++, x += stride)
+    for (int b = 0; b < m; b++) x[b] = buf[b * n + k];
 }
+
+static void gather_double(const void *data, size_t at, size_t stride, int n, int m,
+                          kiss_fft_cpx *buf) {
+  const double *x = (const double *)data + 2 * at;
+  if (stride == 1) {
+    float *f = &buf[0].r;  // (r, i) pairs of floats
+    for (int i = 0; i < 2 * n; i++) f[i] = (float)x[i];
+    return;
+  }
+  for (int k = 0; k < n; k++, x += 2 * stride)
+    for (int b = 0; b < m; b++) {
+      buf[b * n + k].r = (float)x[2 * b];
+      buf[b * n + k].i = (float)x[2 * b + 1];
+    }
+}
+
+static void scatter_double(void *data, size_t at, size_t stride, int n, int m,
+                           const kiss_fft_cpx *buf) {
+  double *x = (double *)data + 2 * at;
+  if (stride == 1) {
+    const float *f = &buf[0].r;
+    for (int i = 0; i < 2 * n; i++) x[i] = f[i];
+    return;
+  }
+  for (int k = 0; k < n; k++, x += 2 * stride)
+    for (int b = 0; b < m; b++) {
+      x[2 * b] = buf[b * n + k].r;
+      x[2 * b + 1] = buf[b * n + k].i;
+    }
+}
+
+// How each element kind moves between the data and the work lines.
+struct element_io {
+  void (*gather)(const void *data, size_t at, size_t stride, int n, int m, kiss_fft_cpx *buf);
+  void (*scatter)(void *data, size_t at, size_t stride, int n, int m, const kiss_fft_cpx *buf);
+};
+static const element_io io_float = {gather_float, scatter_float};
+static const element_io io_double = {gather_double, scatter_double};
 
 static void round_to_float(double *x, size_t total) {
   for (size_t i = 0; i < 2 * total; i++) x[i] = (float)x[i];
 }
 
 static int dims_ok(int ndims, const int *dims, const void *data) {
-  if (ndims < 1 || !dims || !data) {
-    vok_err("vok_dft_open: %d dimensions%s.\n", ndims, data ? "" : ", no data");
+  if (!dims || !data) {
+    vok_err("vok_dft_open: no %s.\n", data ? "dimensions" : "data");
+    return 0;
+  }
+  if (ndims < 1) {
+    vok_err("vok_dft_open: %d dimensions.\n", ndims);
     return 0;
   }
   long long total = 1;
@@ -144,13 +200,13 @@ int vok_kft_plan(dft_plan *plan) {
     plan->cfg[d] = kft_config(n, inverse);
     if (!plan->cfg[d]) return -1;
   }
-  plan->work = vok_vm_get(2 * sizeof(kiss_fft_cpx) * (size_t)nmax);
+  plan->work = vok_vm_get(2 * sizeof(kiss_fft_cpx) * line_batch * (size_t)nmax);
   return plan->work ? 0 : -1;
 }
 
 void vok_kft_execute(dft_plan *plan) {
   const size_t total = element_count(plan);
-  kiss_fft_cpx *in = (kiss_fft_cpx *)plan->work;
+  const element_io *io = plan->kind == kind_float ? &io_float : &io_double;
   for (int d = plan->ndims - 1; d >= 0; d--) {
     const int n = plan->dims[d];
     if (n == 1) {
@@ -160,13 +216,18 @@ void vok_kft_execute(dft_plan *plan) {
       continue;
     }
     const size_t stride = (size_t)plan->strides[d], block = n * stride;
-    kiss_fft_cpx *out = in + n;
+    kiss_fft_cpx *in = (kiss_fft_cpx *)plan->work, *out = in + (size_t)line_batch * n;
     for (size_t b0 = 0; b0 < total; b0 += block)
-      for (size_t t = 0; t < stride; t++) {
-        if (plan->kind == kind_float)
-          line_float(plan->cfg[d], n, stride, (kiss_fft_cpx *)plan->data + b0 + t, out);
+      for (size_t t = 0; t < stride; t += line_batch) {
+        int m = stride - t < (size_t)line_batch ? (int)(stride - t) : line_batch;
+        // A contiguous line of floats is read where it lies.
+        const kiss_fft_cpx *src = in;
+        if (stride == 1 && io == &io_float)
+          src = (const kiss_fft_cpx *)plan->data + b0;
         else
-          line_double(plan->cfg[d], n, stride, (double *)plan->data + 2 * (b0 + t), in, out);
+          io->gather(plan->data, b0 + t, stride, n, m, in);
+        for (int b = 0; b < m; b++) kiss_fft_stride(plan->cfg[d], src + b * n, out + b * n, 1);
+        io->scatter(plan->data, b0 + t, stride, n, m, out);
       }
   }
 }

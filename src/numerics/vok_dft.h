@@ -31,7 +31,7 @@ struct dft_plan {
   int *strides;    // elements between neighbours along each dimension
   void *data;      // the caller's array, transformed in place
   kiss_fft_state **cfg;  // per dimension; null for a dimension of size 1
-  void *work;            // two work lines of the largest dimension
+  void *work;            // two batches of work lines of the largest dimension
 };
 
 // Opens a plan for ndims dimensions of sizes dims (each at least 1, at most

@@ -20,21 +20,25 @@ static bool is_finite(double x) { return std::isfinite(x); }
 static bool is_finite(ddouble x) { return dd_isfinite(x); }
 
 // Gauss-Jordan elimination by rows with diagonal pivoting: at each step the
-// unused index with the largest diagonal magnitude (the first of equals)
-// eliminates its column from every other row of A and B; at the end each row
-// is divided by its diagonal element, which is the pivot it had when used
-// (later steps never touch it, the column already being cleared). A zero or
-// non-finite pivot, or a result that overflowed, means a singular matrix.
+// unused index p with the largest diagonal magnitude (the first of equals)
+// takes f_i = A(i, p) / A(p, p) times row p from every other row i of A and
+// B; at the end each row is divided by its diagonal element, which is the
+// pivot it had when used (later steps never touch it, its column being
+// cleared already). Row p does not change during its own step, so the
+// multipliers are taken first and the update then runs down contiguous
+// columns. A zero or non-finite pivot, or an inverse that overflows, means
+// a singular matrix.
 template <typename T>
 static int gauss_jordan(int n, T *A, T *B, const char *caller) {
   if (n < 1) return 1;
   auto a = [&](int r, int c) -> T & { return A[(size_t)c * n + r]; };
   auto b = [&](int r, int c) -> T & { return B[(size_t)c * n + r]; };
-  for (int c = 0; c < n; c++)
-    for (int r = 0; r < n; r++) b(r, c) = T{};
+  for (size_t k = 0; k < (size_t)n * n; k++) B[k] = T{};
   for (int i = 0; i < n; i++) b(i, i) = T{} + 1.0;
-  unsigned char *used = (unsigned char *)vok_vm_get_0((size_t)n);
-  if (!used) return 0;
+  // The multipliers, then one flag byte per row (zero-filled: none used).
+  T *f = (T *)vok_vm_get_0((size_t)n * (sizeof(T) + 1));
+  if (!f) return 0;
+  unsigned char *used = (unsigned char *)(f + n);
   int ok = 1;
   for (int step = 0; step < n && ok; step++) {
     int p = -1;
@@ -47,12 +51,13 @@ static int gauss_jordan(int n, T *A, T *B, const char *caller) {
       ok = 0;
       break;
     }
-    for (int i = 0; i < n; i++) {
-      if (i == p) continue;
-      T f = a(i, p) / piv;
-      for (int c = 0; c < n; c++) {
-        a(i, c) -= f * a(p, c);
-        b(i, c) -= f * b(p, c);
+    for (int i = 0; i < n; i++) f[i] = i == p ? T{} : a(i, p) / piv;
+    for (int c = 0; c < n; c++) {
+      T apc = a(p, c), bpc = b(p, c);
+      T *ac = &a(0, c), *bc = &b(0, c);
+      for (int i = 0; i < n; i++) {  // f[p] = 0 leaves row p as it is
+        ac[i] -= f[i] * apc;
+        bc[i] -= f[i] * bpc;
       }
     }
   }
@@ -67,7 +72,7 @@ static int gauss_jordan(int n, T *A, T *B, const char *caller) {
   }
   if (!ok)
     for (size_t k = 0; k < (size_t)n * n; k++) B[k] = T{};
-  vok_vm_free(used);
+  vok_vm_free(f);
   return ok;
 }
 

@@ -1,6 +1,8 @@
 // Factorial tables and the factorial ledger.
 #include "vok_fac.h"
 
+#include <cmath>
+
 #include "vok_log.h"
 #include "vok_vm.h"
 
@@ -62,6 +64,18 @@ static void factorise_ledger(void) {
       ledger[p * j] = 0;
     }
   }
+}
+
+// Numerator and denominator are multiplied out separately, and a ratio of
+// large factorials can have a reduced numerator beyond the double range
+// (200! / 3^300 = 5.6e231 has 1e328 above the line). Each side is therefore
+// scaled down by 2^-512 whenever it passes 2^512, exactly, and the powers of
+// two are restored on the quotient.
+static ddouble keep_in_range(ddouble x, int &scale, int side) {
+  const double big = 1.3407807929942597e+154;  // 2^512
+  if (x.hi < big) return x;
+  scale += side * 512;
+  return {std::ldexp(x.hi, -512), std::ldexp(x.lo, -512)};
 }
 
 // ---------------------------------------------------------------------------
@@ -155,14 +169,15 @@ int sp_fall2(int sign, int a, int m) {
 ddouble sp_ans(void) {
   init_sp();
   ddouble num = dd_make(1.0), den = dd_make(1.0);
+  int scale = 0;  // the result is num / den * 2^scale
   if (primes) {
     factorise_ledger();
     for (int ip = 0; ip < np2 && primes[ip] <= n_top; ip++) {
       int p = primes[ip];
       int e = ledger[p];
       ledger[p] = 0;
-      for (; e > 0; e--) num = num * (double)p;
-      for (; e < 0; e++) den = den * (double)p;
+      for (; e > 0; e--) num = keep_in_range(num * (double)p, scale, +1);
+      for (; e < 0; e++) den = keep_in_range(den * (double)p, scale, -1);
     }
   }
   // Entries at 0 and 1 are never evaluated; clearing them keeps their
@@ -170,6 +185,7 @@ ddouble sp_ans(void) {
   ledger[0] = ledger[1] = 0;
   n_top = 0;
   ddouble r = num / den;
+  r = {std::ldexp(r.hi, scale), std::ldexp(r.lo, scale)};
   if (ledger_sign < 0) r = dd_neg(r);
   ledger_sign = 1;
   return r;
@@ -194,14 +210,28 @@ static bool fac_in_range(int n) {
   return false;
 }
 
-ddouble hfac(int n) {
-  if (!hfac_built) {
-    for (int k = 0; k < N_FAC; k++) {
-      sp_fac(+1, k);
-      hfac_table[k] = sp_ans();
-    }
-    hfac_built = true;
+// The table is built through the ledger, possibly while a caller has a
+// ratio half entered (fac called between its entries), so the pending
+// entries are set aside and put back afterwards.
+static void build_hfac_table(void) {
+  init_sp();
+  static int saved[LEDGER_TOP + 1];
+  int saved_top = n_top, saved_sign = ledger_sign;
+  for (int k = 0; k <= LEDGER_TOP; k++) saved[k] = ledger[k], ledger[k] = 0;
+  n_top = 0;
+  ledger_sign = 1;
+  for (int k = 0; k < N_FAC; k++) {
+    sp_fac(+1, k);
+    hfac_table[k] = sp_ans();
   }
+  for (int k = 0; k <= LEDGER_TOP; k++) ledger[k] = saved[k];
+  n_top = saved_top;
+  ledger_sign = saved_sign;
+  hfac_built = true;
+}
+
+ddouble hfac(int n) {
+  if (!hfac_built) build_hfac_table();
   return fac_in_range(n) ? hfac_table[n] : hfac_table[0];
 }
 

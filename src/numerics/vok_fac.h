@@ -20,8 +20,10 @@
 // which only sp_fall2 can meet, is entered by its magnitude and its sign is
 // kept beside the ledger and applied by sp_ans. Out of range, an entry call
 // reports through vok_err and leaves the ledger unchanged; a table lookup
-// reports and returns 1. Single-threaded: a run of entries and its sp_ans
-// must not interleave with another ratio (forked tasks have their own copy).
+// reports and returns 1. The tables may be consulted between entries (their
+// first build sets pending entries aside). Single-threaded: a run of entries
+// and its sp_ans must not interleave with another ratio (forked tasks have
+// their own copy).
 #pragma once
 
 #include "vok_dd.h"

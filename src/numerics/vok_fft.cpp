@@ -69,8 +69,9 @@ static inline void fht4(double *x) {
   x[3] = a1 - b1;
 }
 
-// 8 points: two 4-point transforms merged (M = 4). k = 0 and k = 2 have
-// angles 0 and pi/2; k = 1 and 3 share cos = -+sin = 1/sqrt(2).
+// 8 points: two 4-point transforms merged (M = 4). k = 0 and 2 have the
+// angles 0 and pi/2; k = 1 and its mirror 3 have pi/4 and 3 pi/4, where
+// |cos| = sin = 1/sqrt(2).
 static inline void fht8(double *x) {
   fht4(x);
   fht4(x + 4);
@@ -240,17 +241,17 @@ static void vok_setup_fht(int s, double *re, double *im) {
 
 // Path 1: the series as one Hartley transform. Term k of the series is
 // a cos + b sin = h[k] cas(x) + h[N - k] cas(-x) with h[k] = (a + b) / 2 and
-// h[N - k] = (a - b) / 2. Needs 2 n <= N.
+// h[N - k] = (a - b) / 2, zero between; h goes straight into f in
+// bit-reversed order. Needs 2 n <= N.
 static void hartley_series(int n, const double *a, const double *b, double *f) {
   const int nn = ft.nn;
-  double *h = ft.wrkr;
-  memset(h, 0, sizeof(double) * nn);
-  h[0] = 0.5 * (a[0] + b[0]);
+  const int *order = ft.order;
+  f[0] = 0.5 * (a[0] + b[0]);  // order[0] = 0
   for (int k = 1; k < n; k++) {
-    h[k] = 0.5 * (a[k] + b[k]);
-    h[nn - k] = 0.5 * (a[k] - b[k]);
+    f[order[k]] = 0.5 * (a[k] + b[k]);
+    f[order[nn - k]] = 0.5 * (a[k] - b[k]);
   }
-  for (int i = 0; i < nn; i++) f[ft.order[i]] = h[i];
+  for (int k = n; k <= nn - n; k++) f[order[k]] = 0.0;
   vok_do_fht(f);
 }
 
@@ -267,19 +268,23 @@ static inline void turn_cs(int q, double *c, double *s) {
 }
 
 // Path 2: direct summation, any n (terms beyond N alias as they should).
+// Angles j and N - j share the cosines and negate the sines, so each pass
+// over the terms gives f[j] = C + S and f[N - j] = C - S.
 static void vok_do_own_fs(int n, const double *a, const double *b, double *f) {
   const int nn = ft.nn;
-  for (int j = 0; j < nn; j++) {
-    double sum = 0.0;
+  for (int j = 0; j <= nn / 2; j++) {
+    double sc = 0.0, ss = 0.0;
     int q = 0;  // j k mod N
     for (int k = 0; k < n; k++) {
       double c, s;
       turn_cs(q, &c, &s);
-      sum += c * a[k] + s * b[k];
+      sc += c * a[k];
+      ss += s * b[k];
       q += j;
       if (q >= nn) q -= nn;
     }
-    f[j] = sum;
+    f[j] = sc + ss;
+    if (j > 0 && j < nn - j) f[nn - j] = sc - ss;
   }
 }
 

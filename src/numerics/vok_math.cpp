@@ -183,7 +183,7 @@ void hmat_transpose(int n, const ddouble *A, ddouble *B) { transpose_kernel(n, A
 ddouble hsqrt(ddouble x) {
   bool positive = x.hi > 0.0 || (x.hi == 0.0 && x.lo > 0.0);
   if (!positive) return dd_make(0.0);
-  ddouble y = dd_make(1.0 / std::sqrt(x.hi));
+  ddouble y = dd_make(1.0 / std::sqrt(x.hi + x.lo));
   for (int it = 0; it < 20; it++) {
     ddouble y1 = y * (3.0 - x * y * y) * 0.5;
     bool done = dd_abs(y1 - y) < heigen_tol;

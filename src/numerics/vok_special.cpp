@@ -152,7 +152,9 @@ double gam(double x) {
 
 // Lanczos (g = 5, six terms): Gamma(x) = t^(x+1/2) e^-t ser sqrt(2 pi) / x
 // with t = x + 5.5. The power is taken in two halves, t^((x+1/2)/2) e^-t
-// t^((x+1/2)/2), so it stays finite wherever Gamma is (x up to 171.6).
+// t^((x+1/2)/2), and the small factor ser sqrt(2 pi) / x comes before the
+// second half, so no partial product exceeds the result: finite wherever
+// Gamma is (x up to 171.6).
 double gam_general(double x) {
   if (x <= 0.0) return gam(x);
   if (x > 171.7) return HUGE_VAL;
@@ -162,7 +164,7 @@ double gam_general(double x) {
   for (int j = 0; j < 6; j++) ser += c[j] / (x + j + 1);
   double t = x + 5.5;
   double half = std::pow(t, 0.5 * (x + 0.5));
-  return half * exp_r(-t) * half * ser * 2.5066282746310002 / x;
+  return half * exp_r(-t) * (ser * 2.5066282746310002 / x) * half;
 }
 
 double bet(double a, double b) { return gam(a) * gam(b) / gam(a + b); }

@@ -48,7 +48,9 @@ ddouble hsqrtn(int n);
 // the empty sum, 0.
 double sump(int n, double x);
 // Bessel function of the first kind J_l(x), integer l >= 0, by its power
-// series (399 terms; accurate for |x| up to about 20).
+// series (399 terms). The alternating terms peak near e^|x|, so the absolute
+// error grows like e^|x| times the rounding unit: 1e-13 at |x| = 10, about
+// 1e-7 at |x| = 20.
 double jlx(int l, double x);
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // File streams, pipes and child programs: see vok_file.h.
 #include "vok_file.h"
 
+#include <algorithm>
 #include <bzlib.h>
 #include <cerrno>
 #include <cstdarg>
@@ -13,10 +14,12 @@
 #include "vok_log.h"
 #include "vok_vm.h"
 
-// Decompressed bzip2 bytes are taken from the library a chunk at a time and
-// handed out from the stream's own buffer: one library call per byte would
-// cost more than the decompression itself.
-enum { BZ_CHUNK = 1 << 16 };
+// Every read stream hands out bytes from its own buffer, filled a chunk at a
+// time: straight from the descriptor for plain files and pipes (read returns
+// what a pipe or terminal holds, so interactive input is never held back),
+// through gzread or BZ2_bzRead for compressed files. The line reader scans
+// the buffer with memchr rather than calling a library once per byte.
+enum { CHUNK = 1 << 16 };
 // zlib's input buffer: larger than its 8 KB default, fewer reads and calls.
 enum { GZ_BUFFER = 1 << 17 };
 // Longest text vok_fprintf writes, and longest token vok_ftokenise keeps.
@@ -32,13 +35,12 @@ struct file_stream {
   int pid;              // child of a pipe
   char *name;           // as given to vok_fopen; "stream"; null for a pipe
   int line;             // newlines consumed by the readers
-  // bzip2 reading: buf[next..end) are decompressed bytes not yet delivered;
-  // at_end is set when no more will come.
+  // Reading: buf[next..end) are bytes not yet delivered.
   unsigned char *buf;
   int next, end;
-  bool at_end;
-  bool later_stream;  // the handle reads a second or later bzip2 stream
-  bool reported;  // a damaged compressed file is reported once
+  bool at_end;        // bzip2: no more data will come
+  bool later_stream;  // bzip2: the handle reads a second or later stream
+  bool reported;      // a read failure is reported once
 };
 
 // ---------------------------------------------------------------------------
@@ -69,7 +71,12 @@ static int name_kind(const char *path) {
 
 static file_stream *stream_new(int flags) {
   file_stream *fs = (file_stream *)vok_vm_get_0(sizeof(file_stream));
-  if (fs) fs->flags = (unsigned char)flags;
+  if (!fs) return nullptr;
+  fs->flags = (unsigned char)flags;
+  if (!(flags & VOK_FS_WRITE) && !(fs->buf = (unsigned char *)vok_vm_get(CHUNK))) {
+    vok_vm_free(fs);
+    return nullptr;
+  }
   return fs;
 }
 
@@ -85,8 +92,9 @@ static const char *stream_label(const file_stream *fs) {
   return fs->name ? fs->name : "pipe";
 }
 
-// Reports a damaged compressed file once; the stream then reads as ended.
-static void report_damage(file_stream *fs, const char *why) {
+// Reports a failed read (a damaged compressed file, a directory, a device
+// error) once; the stream then reads as ended.
+static void report_read_failure(file_stream *fs, const char *why) {
   if (fs->reported) return;
   fs->reported = true;
   vok_err("Failed to read %s.\n** [%s]\n", stream_label(fs), why);
@@ -117,8 +125,6 @@ static bool bz_wrap(file_stream *fs, void *unused, int nunused) {
   if (is_write(fs)) {
     fs->bz = BZ2_bzWriteOpen(&err, fs->file, 9, 0, 30);  // 900k blocks
   } else {
-    if (!fs->buf) fs->buf = (unsigned char *)vok_vm_get(BZ_CHUNK);
-    if (!fs->buf) return false;
     fs->bz = BZ2_bzReadOpen(&err, fs->file, 0, 0, unused, nunused);
   }
   if (fs->bz && err == BZ_OK) return true;
@@ -161,42 +167,31 @@ static void bz_next_stream(file_stream *fs) {
   fs->later_stream = true;
 }
 
-// Refills the buffer; false when no byte is left. The bytes the library
-// returns together with BZ_STREAM_END are the stream's last ones and are
-// delivered like any others.
-static bool bz_fill(file_stream *fs) {
+// The next decompressed chunk into the buffer: its size, 0 when no byte is
+// left. The bytes the library returns together with BZ_STREAM_END are the
+// stream's last ones and are delivered like any others.
+static int bz_fill(file_stream *fs) {
   while (!fs->at_end && fs->bz) {
     int err = BZ_OK;
-    int n = BZ2_bzRead(&err, fs->bz, fs->buf, BZ_CHUNK);
+    int n = BZ2_bzRead(&err, fs->bz, fs->buf, CHUNK);
     if (err == BZ_OK || err == BZ_STREAM_END) {
       if (err == BZ_STREAM_END) bz_next_stream(fs);
-      if (n > 0) {
-        fs->next = 0;
-        fs->end = n;
-        return true;
-      }
+      if (n > 0) return n;
       continue;
     }
     // Bytes after a complete stream that do not start another one are
     // ignored, as bzip2 itself does with trailing garbage.
-    if (!(fs->later_stream && err == BZ_DATA_ERROR_MAGIC)) report_damage(fs, bz_reason(err));
+    if (!(fs->later_stream && err == BZ_DATA_ERROR_MAGIC)) report_read_failure(fs, bz_reason(err));
     fs->at_end = true;
   }
-  fs->next = fs->end = 0;
-  return false;
-}
-
-static inline int bz_getc(file_stream *fs) {
-  if (fs->next >= fs->end && !bz_fill(fs)) return -1;
-  return fs->buf[fs->next++];
+  return 0;
 }
 
 // ---------------------------------------------------------------------------
 // gzip
 
-// After gzgetc or gzread reported the end: a damaged or cut file is an error.
-// zlib's text leads with the file's name (or "<fd:n>"), which the report
-// gives already.
+// After gzread came to the end: a damaged or cut file is an error. zlib's
+// text leads with the file's name (or "<fd:n>"), which the report gives.
 static void gz_check(file_stream *fs) {
   int err = Z_OK;
   const char *why = gzerror(fs->gz, &err);
@@ -204,20 +199,72 @@ static void gz_check(file_stream *fs) {
   if (err == Z_ERRNO) {
     why = strerror(errno);
   } else {
-    size_t n = fs->flags & VOK_FS_PIPE ? 0 : strlen(fs->name);
+    size_t n = strlen(fs->name);
     const char *fd_end = strncmp(why, "<fd:", 4) == 0 ? strstr(why, ">: ") : nullptr;
-    if (n > 0 && strncmp(why, fs->name, n) == 0 && strncmp(why + n, ": ", 2) == 0)
+    if (strncmp(why, fs->name, n) == 0 && strncmp(why + n, ": ", 2) == 0)
       why += n + 2;
     else if (fd_end)
       why = fd_end + 3;
   }
-  report_damage(fs, why);
+  report_read_failure(fs, why);
 }
 
-static inline int gz_getc(file_stream *fs) {
-  int c = gzgetc(fs->gz);
-  if (c < 0) gz_check(fs);
-  return c;
+static int gz_fill(file_stream *fs) {
+  int n = gzread(fs->gz, fs->buf, CHUNK);
+  if (n <= 0) gz_check(fs);
+  return n > 0 ? n : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The read buffer
+
+static int plain_fill(file_stream *fs) {
+  ssize_t n;
+  do n = read(fileno(fs->file), fs->buf, CHUNK);
+  while (n < 0 && errno == EINTR);  // a signal (a child ending) came first
+  if (n < 0) report_read_failure(fs, strerror(errno));
+  return n > 0 ? (int)n : 0;
+}
+
+// Refills the empty buffer; false at the end of input.
+static bool fill(file_stream *fs) {
+  int n = fs->flags & VOK_FS_GZIP    ? gz_fill(fs)
+          : fs->flags & VOK_FS_BZIP2 ? bz_fill(fs)
+                                     : plain_fill(fs);
+  fs->next = 0;
+  fs->end = n;
+  return n > 0;
+}
+
+static inline int next_byte(file_stream *fs) {
+  if (fs->next < fs->end || fill(fs)) return fs->buf[fs->next++];
+  return -1;
+}
+
+// One line: the bytes up to the next newline, of which the first size - 1
+// are kept, are taken from the buffer a run at a time.
+static int read_line(file_stream *fs, int size, char *buffer) {
+  int keep = buffer && size > 0 ? size - 1 : 0;
+  int n = 0;
+  while (fs->next < fs->end || fill(fs)) {
+    const unsigned char *p = fs->buf + fs->next;
+    int avail = fs->end - fs->next;
+    const unsigned char *nl = (const unsigned char *)memchr(p, '\n', (size_t)avail);
+    int len = nl ? (int)(nl - p) : avail;
+    int take = std::min(len, keep - n);
+    if (take > 0) {
+      memcpy(buffer + n, p, (size_t)take);
+      n += take;
+    }
+    fs->next += nl ? len + 1 : len;
+    if (nl) {
+      if (buffer && size > 0) buffer[n] = '\0';
+      fs->line++;
+      return n;
+    }
+  }
+  if (buffer && size > 0) buffer[n] = '\0';
+  return n > 0 ? n : -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -268,22 +315,6 @@ static int raw_write(file_stream *fs, const void *bytes, int n) {
 
 static bool can_read(const file_stream *fs) { return fs && !is_write(fs); }
 
-// One line through the byte source get (a callable giving a byte or -1);
-// each stream kind instantiates it with its own inlined source.
-template <class Get>
-static int read_line(file_stream *fs, int size, char *buffer, Get get) {
-  int n = 0, c;
-  int keep = buffer && size > 0 ? size - 1 : 0;
-  while ((c = get()) != -1 && c != '\n')
-    if (n < keep) buffer[n++] = (char)c;
-  if (buffer && size > 0) buffer[n] = '\0';
-  if (c == '\n') {
-    fs->line++;
-    return n;
-  }
-  return n > 0 ? n : -1;
-}
-
 // ---------------------------------------------------------------------------
 // Child programs
 
@@ -325,9 +356,16 @@ static file_stream *open_pipe(const char *program, const char *arg1, const char 
   fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(fd[child_end], write ? STDIN_FILENO : STDOUT_FILENO);
-    close(fd[0]);
-    close(fd[1]);
+    // The parent's end closes itself at exec. The child's end becomes the
+    // standard descriptor; if it already is one (the parent had it closed),
+    // it only loses its close-on-exec flag.
+    int target = write ? STDIN_FILENO : STDOUT_FILENO;
+    if (fd[child_end] == target) {
+      fcntl(target, F_SETFD, 0);
+    } else {
+      dup2(fd[child_end], target);
+      close(fd[child_end]);
+    }
     run_program(program, arg1, arg2);
     vok_err("Failed to exec %s.\n** [%s]\n", program, strerror(errno));
     _exit(EXEC_FAILED);
@@ -419,26 +457,24 @@ void vok_rewind(file_stream *fs) {
   if (!fs) return;
   fs->line = 0;
   if (fs->flags & VOK_FS_PIPE) return;
+  fs->next = fs->end = 0;
   if (fs->flags & VOK_FS_GZIP) {
     gzseek(fs->gz, 0, SEEK_SET);
-    return;
-  }
-  if (fs->flags & VOK_FS_BZIP2) {
+  } else if (fs->flags & VOK_FS_BZIP2) {
     bz_unwrap(fs);
-    fs->next = fs->end = 0;
     fs->at_end = fs->later_stream = false;
     rewind(fs->file);
     bz_wrap(fs, nullptr, 0);
-    return;
+  } else if (is_write(fs)) {
+    rewind(fs->file);
+  } else {
+    // Reading bypasses stdio, so the descriptor is what moves.
+    lseek(fileno(fs->file), 0, SEEK_SET);
   }
-  rewind(fs->file);
 }
 
 int vok_fgetc(file_stream *fs) {
-  if (!can_read(fs)) return -1;
-  if (fs->flags & VOK_FS_GZIP) return gz_getc(fs);
-  if (fs->flags & VOK_FS_BZIP2) return bz_getc(fs);
-  return getc(fs->file);
+  return can_read(fs) ? next_byte(fs) : -1;
 }
 
 int vok_freadln(file_stream *fs, int size, char *buffer) {
@@ -446,11 +482,7 @@ int vok_freadln(file_stream *fs, int size, char *buffer) {
     if (buffer && size > 0) buffer[0] = '\0';
     return -1;
   }
-  if (fs->flags & VOK_FS_GZIP) return read_line(fs, size, buffer, [fs] { return gz_getc(fs); });
-  if (fs->flags & VOK_FS_BZIP2) return read_line(fs, size, buffer, [fs] { return bz_getc(fs); });
-  // Every process is single-threaded, so the stdio lock can be skipped.
-  FILE *f = fs->file;
-  return read_line(fs, size, buffer, [f] { return getc_unlocked(f); });
+  return read_line(fs, size, buffer);
 }
 
 int vok_fprintf(file_stream *fs, const char *format, ...) {
@@ -494,23 +526,14 @@ int vok_fwriteln(file_stream *fs, const char *text) {
 
 int vok_fread(file_stream *fs, void *buffer, int n) {
   if (!can_read(fs) || !buffer || n < 0) return -1;
-  if (fs->flags & VOK_FS_GZIP) {
-    int got = gzread(fs->gz, buffer, (unsigned)n);
-    if (got < n) gz_check(fs);
-    return got;
+  int got = 0;
+  while (got < n && (fs->next < fs->end || fill(fs))) {
+    int take = std::min(fs->end - fs->next, n - got);
+    memcpy((char *)buffer + got, fs->buf + fs->next, (size_t)take);
+    fs->next += take;
+    got += take;
   }
-  if (fs->flags & VOK_FS_BZIP2) {
-    int got = 0;
-    while (got < n && (fs->next < fs->end || bz_fill(fs))) {
-      int take = fs->end - fs->next < n - got ? fs->end - fs->next : n - got;
-      memcpy((char *)buffer + got, fs->buf + fs->next, (size_t)take);
-      fs->next += take;
-      got += take;
-    }
-    return got;
-  }
-  size_t got = fread(buffer, 1, (size_t)n, fs->file);
-  return got == 0 && ferror(fs->file) ? -1 : (int)got;
+  return got;
 }
 
 int vok_fputc(file_stream *fs, int c) {

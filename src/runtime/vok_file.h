@@ -46,7 +46,9 @@ enum {
 // Only 'w' and 'b' are looked for in the mode. Null on failure, no message.
 file_stream *vok_fopen(const char *path, const char *mode);
 // The same over an open descriptor (kind VOK_FS_GZIP, VOK_FS_BZIP2, anything
-// else plain); the stream is named "stream". Null on failure.
+// else plain); the stream is named "stream" and closing it closes the
+// descriptor. Null on failure; the descriptor is then left open, except
+// after a failed bzip2 set-up, which closes it.
 file_stream *vok_fdopen(int fd, const char *mode, int kind);
 // A stream reading the standard output of program arg1 arg2. A program that
 // cannot be run still gives a stream: its child's error text and then the
@@ -87,7 +89,8 @@ int vok_spawn_list(const char *const *programs, const char *arg1, const char *ar
 int vok_fwrite(file_stream *fs, const void *bytes, int n);
 // Writes the text and a newline and counts a line; 0, or -1 on error.
 int vok_fwriteln(file_stream *fs, const char *text);
-// Reads up to n bytes; the number read (0 at the end), or -1 on error.
+// Reads up to n bytes (fewer only at the end of input); the number read, or
+// -1 for a write stream.
 int vok_fread(file_stream *fs, void *buffer, int n);
 // Writes one byte; the byte, or -1 on error.
 int vok_fputc(file_stream *fs, int c);

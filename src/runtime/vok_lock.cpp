@@ -257,11 +257,12 @@ void vok_lock_hooks(lock_watch_fn watch, lock_abandon_fn abandon) {
 // Waits
 // ---------------------------------------------------------------------------
 
-// With the partners gone, one last look without waiting: what they handed
-// over before leaving is still there to take.
-static int take_if_ready(sembuf *ops, int nops) {
+// The operations if they can go at once; -1 with errno EAGAIN if they would wait.
+static int try_now(sembuf *ops, int nops) {
   for (int i = 0; i < nops; i++) ops[i].sem_flg |= IPC_NOWAIT;
-  return semop(ls.sid, ops, nops);
+  int r = semop(ls.sid, ops, nops);
+  for (int i = 0; i < nops; i++) ops[i].sem_flg &= ~IPC_NOWAIT;
+  return r;
 }
 
 // Runs the operations, waiting in slices so that a wait whose partners died
@@ -273,29 +274,41 @@ static int sem_wait_loop(sembuf *ops, int nops) {
     if (semtimedop(ls.sid, ops, nops, &slice) == 0) return 0;
     if (errno != EINTR && errno != EAGAIN) return wait_failed;
     if (!watch_hook()) continue;
-    if (take_if_ready(ops, nops) == 0) return 0;
+    // The partners are gone, but what they handed over before leaving is
+    // still there to take.
+    if (try_now(ops, nops) == 0) return 0;
     if (errno != EAGAIN && errno != EINTR) return wait_failed;
     return getpid() == ls.parent ? wait_abandoned : wait_orphaned;
   }
 }
 
-// One semaphore operation with SIGINT ignored for its duration.
+// One semaphore operation. An operation that can go at once is done without
+// waiting, so nothing can interrupt it; one that must wait runs with SIGINT
+// ignored for the wait's duration.
 static int sem_run(sembuf *ops, int nops, const char *fail, int number) {
-  struct sigaction ignore, old;
-  memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old);
-  int r = sem_wait_loop(ops, nops);
+  if (try_now(ops, nops) == 0) return 0;
   int err = errno;
-  sigaction(SIGINT, &old, nullptr);
+  int r = wait_failed;
+  if (err == EAGAIN || err == EINTR) {
+    struct sigaction ignore, old;
+    memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old);
+    r = sem_wait_loop(ops, nops);
+    err = errno;
+    sigaction(SIGINT, &old, nullptr);
+  }
   if (r == 0) return 0;
   if (r == wait_abandoned) {
     abandon_hook();
     vok_reset_locks();
     return -1;
   }
-  if (r == wait_failed) vok_err(fail, number, strerror(err));
+  if (r == wait_failed)
+    vok_err(fail, number, strerror(err));
+  else
+    vok_err("The lead process has gone.\n");
   so_long_world();
 }
 

@@ -132,15 +132,17 @@ static double seconds_since(const timespec &t0) {
 }
 
 // Polls until every task of the stage has ended or the time is up; 1 when
-// none is left.
+// none is left. Tasks past their end marker leave within microseconds, so the
+// pauses start short and double up to 10 ms.
 static int await_tasks(double seconds) {
-  timespec start, pause = {0, 1000000};
+  timespec start, pause = {0, 20000};
   clock_gettime(CLOCK_MONOTONIC, &start);
   for (;;) {
     refresh_tasks();
     if (!live_tasks()) return 1;
     if (seconds_since(start) >= seconds) return 0;
     nanosleep(&pause, nullptr);
+    if (pause.tv_nsec < 10000000) pause.tv_nsec *= 2;
   }
 }
 

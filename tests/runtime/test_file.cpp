@@ -328,6 +328,18 @@ TEST_F(FileStreams, OpenFailuresAndNullStreams) {
   // "a" is not a write mode: appending to a missing file is reading it.
   EXPECT_EQ(vok_fopen(path("none").c_str(), "a"), nullptr);
 
+  // A directory opens for reading on Linux; reading it is reported.
+  g_heard.clear();
+  vok_logger_callback(hear);
+  file_stream *fs = vok_fopen(dir_.c_str(), "r");
+  ASSERT_NE(fs, nullptr);
+  char line[8];
+  EXPECT_EQ(vok_freadln(fs, sizeof line, line), -1);
+  EXPECT_EQ(vok_freadln(fs, sizeof line, line), -1);
+  vok_fclose(fs);
+  vok_logger_callback(nullptr);
+  EXPECT_EQ(g_heard, "*Error* Failed to read " + dir_ + ".\n** [Is a directory]\n");
+
   char buf[8] = "x";
   EXPECT_EQ(vok_fclose(nullptr), -1);
   EXPECT_EQ(vok_freadln(nullptr, sizeof buf, buf), -1);
@@ -507,13 +519,29 @@ TEST_F(FileStreams, SpawnedChildren) {
   }
 }
 
+// A line a child has written is read at once, not held back until more
+// output or the child's end fills a buffer (the macro runner reads a
+// terminal this way too).
+TEST_F(FileStreams, PipeLineArrivesWhileChildRuns) {
+  file_stream *fs = vok_popen_read("sh", "-c", "echo first; exec sleep 10");
+  ASSERT_NE(fs, nullptr);
+  int pid = vok_fpid(fs);
+  char buf[16];
+  EXPECT_EQ(vok_freadln(fs, sizeof buf, buf), 5);
+  EXPECT_STREQ(buf, "first");
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);  // still running
+  kill(pid, SIGKILL);
+  EXPECT_EQ(exit_status(pid), -1 - SIGKILL);
+  vok_fclose(fs);
+}
+
 // A pipe end held by a later child would keep the first child from seeing
 // the end of its input until that later child ends.
 TEST_F(FileStreams, PipeIsNotInheritedByLaterChildren) {
   file_stream *fs = vok_popen_write("cat", nullptr, nullptr);
   ASSERT_NE(fs, nullptr);
   int cat_pid = vok_fpid(fs);
-  int sleeper = vok_spawn_file("sleep", "30", nullptr);
+  int sleeper = vok_spawn_file("sleep", "10", nullptr);
   ASSERT_GT(sleeper, 0);
   vok_fclose(fs);
   EXPECT_EQ(exit_status(cat_pid), 0);

@@ -1,0 +1,102 @@
+// Line reading through the stream layer: a PDB-sized text file of about
+// 100,000 lines, plain, gzip and bzip2, read with vok_freadln. The bytes
+// counted are the uncompressed text, so the rates compare with zcat and
+// bzcat writing the same files to /dev/null.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "vok_file.h"
+
+namespace {
+
+const int kLines = 100000;
+
+// A real structure file when one can be found, else 80-column atom records.
+std::string pdb_text() {
+  const std::string candidates[] = {
+      std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_target.pdb",
+      "/work/shared/data/complexes/1PPE/1PPE_target.pdb",
+  };
+  for (const auto &name : candidates) {
+    FILE *f = fopen(name.c_str(), "rb");
+    if (!f) continue;
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    fclose(f);
+    if (!text.empty()) return text;
+  }
+  std::string text;
+  char line[96];
+  for (int i = 1; i <= 2000; i++) {
+    snprintf(line, sizeof line,
+             "ATOM  %5d  CA  GLY A%4d    %8.3f%8.3f%8.3f  1.00 20.00           C  \n", i, i / 4,
+             i * 0.123, -i * 0.456, i * 0.789);
+    text += line;
+  }
+  return text;
+}
+
+struct bench_files {
+  std::string dir;
+  size_t bytes = 0;
+  std::string path(const char *suffix) const { return dir + "/big.pdb" + suffix; }
+};
+
+const char *const kSuffixes[] = {"", ".gz", ".bz2"};
+
+void remove_files();
+
+// Built once: the text repeated to kLines lines, written in all three kinds
+// through the stream layer itself (its files are ordinary gzip and bzip2).
+const bench_files &files() {
+  static bench_files f;
+  if (!f.dir.empty()) return f;
+  char pattern[] = "/tmp/vok_bench_stream_XXXXXX";
+  if (!mkdtemp(pattern)) abort();
+  f.dir = pattern;
+  const std::string one = pdb_text();
+  size_t per_copy = 0;
+  for (char c : one) per_copy += c == '\n';
+  std::string text;
+  for (size_t lines = 0; lines < kLines; lines += per_copy) text += one;
+  f.bytes = text.size();
+  for (const char *suffix : kSuffixes) {
+    file_stream *fs = vok_fopen(f.path(suffix).c_str(), "w");
+    if (!fs || vok_fwrite(fs, text.data(), (int)text.size()) != (int)text.size()) abort();
+    vok_fclose(fs);
+  }
+  atexit(remove_files);
+  return f;
+}
+
+void remove_files() {
+  const bench_files &f = files();
+  for (const char *suffix : kSuffixes) unlink(f.path(suffix).c_str());
+  rmdir(f.dir.c_str());
+}
+
+void BM_StreamReadln(benchmark::State &state) {
+  const bench_files &f = files();
+  const std::string name = f.path(kSuffixes[state.range(0)]);
+  char line[256];
+  for (auto _ : state) {
+    file_stream *fs = vok_fopen(name.c_str(), "r");
+    long total = 0;
+    int n;
+    while ((n = vok_freadln(fs, sizeof line, line)) >= 0) total += n;
+    benchmark::DoNotOptimize(total);
+    vok_fclose(fs);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)f.bytes);
+  state.SetLabel(std::string("lines ") + std::to_string(kLines) + ", " +
+                 (state.range(0) == 0 ? "plain" : state.range(0) == 1 ? "gzip" : "bzip2"));
+}
+BENCHMARK(BM_StreamReadln)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

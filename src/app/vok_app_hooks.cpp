@@ -1,0 +1,25 @@
+// Application-wide settings that the lower layers read, and their hooks.
+#include "vok_app_hooks.h"
+
+int vok_debug = 0;
+
+// Molecules show in their default atom colours until a colour is chosen.
+style_block default_style = {1, -1, "", 0};
+dots_block default_dots = {0};
+poly_block default_poly = {0};
+solid_block default_solid = {0};
+cartoon_block default_cartoon = {0};
+mesh_block default_mesh = {0};
+
+static int debug_level(void) { return vok_debug; }
+
+void vok_default_styles(molecule_slot *slot) {
+  slot->style = default_style;
+  slot->dots = default_dots;
+  slot->poly = default_poly;
+  slot->solid = default_solid;
+  slot->cartoon = default_cartoon;
+  slot->mesh = default_mesh;
+}
+
+void vok_app_install_hooks(void) { vok_set_debug_hook(debug_level); }

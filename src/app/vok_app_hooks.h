@@ -1,0 +1,25 @@
+// Application-wide settings that the lower layers read, and their hooks.
+//
+// The debug level and the default display styles are the application's; the
+// molecule layer reads the level through a hook that this installs, and a
+// slot takes its style blocks from the defaults at start-up. The program
+// entry calls vok_app_install_hooks once, before anything is opened.
+#pragma once
+
+#include "vok_molecule.h"
+
+// Process-wide debug level, 0 off; raised by one per "-debug".
+extern int vok_debug;
+
+// The program's default style blocks, copied into every slot at start-up.
+extern style_block default_style;
+extern dots_block default_dots;
+extern poly_block default_poly;
+extern solid_block default_solid;
+extern cartoon_block default_cartoon;
+extern mesh_block default_mesh;
+
+// Copies the six default style blocks into the slot.
+void vok_default_styles(molecule_slot *slot);
+// Installs the debug-level hook of the molecule layer.
+void vok_app_install_hooks(void);

@@ -1,0 +1,36 @@
+// GUI services that the lower layers call.
+#include "vok_gui_shims.h"
+
+#include "vok_gl.h"
+#include "vok_log.h"
+
+#include <FL/gl.h>
+
+namespace {
+
+int message_pipe = -1;       // connection to the message window, -1 none
+int redirect_messages = 0;   // messages go to the message window
+
+}  // namespace
+
+int gui_write_glfont(const char *text) {
+  gl_draw(text ? text : "");
+  return 1;
+}
+
+void gui_close_messages(void) {
+  if (!redirect_messages) return;
+  redirect_messages = 0;
+  message_pipe = -1;
+  vok_logger_callback(nullptr);
+}
+
+void gui_redirect_messages(int fd, int (*callback)(const char *text)) {
+  message_pipe = fd;
+  redirect_messages = 1;
+  vok_logger_callback(callback);
+}
+
+int gui_message_pipe(void) { return message_pipe; }
+
+void gui_install_hooks(void) { vok_gl_set_text_hook(gui_write_glfont); }

@@ -1,0 +1,246 @@
+// The four molecule slots and the derived data they own.
+//
+// The program holds at most four molecules at once, one per role, in the
+// global `molecule`: slot 0 receptor, 1 ligand, 2 reference complex, 3 clone.
+// A slot binds one store record (vok_mol.h) to everything derived from it:
+// its model records, display styles, restraint residue lists, rotamer lists,
+// the expansion coefficients of each model, surfaces and OpenGL display
+// lists. The slot owns all of these; the store record belongs to the store,
+// and a clone only shares its source's record.
+//
+// Derived data is built lazily by its users (surfaces, docking, graphics) and
+// dropped through the delete_ family here whenever its inputs change: a
+// dropped expansion order reads -1 and a dropped list id 0, so the next user
+// rebuilds it. close_molecule drops everything but the style blocks, which
+// live for the whole run; the store record stays loaded until the next open
+// into it (or mol_close).
+//
+// Records held by several layers are declared here, in the lowest layer that
+// needs them: the per-model expansion coefficients (model_coeffs, built by
+// the surface layer), the surface records (filled and partly freed by the
+// surface layer through hooks), the display style blocks (defaults set by the
+// application) and the docking results (filled by the docking layer).
+#pragma once
+
+#include "vok_geom.h"
+#include "vok_rotamer.h"
+#include "vok_shd.h"
+#include "vok_transform.h"
+
+enum { MOL_N_SLOTS = 4, MOL_TEXT = 257 };
+
+// The expansions held per model for docking, each N(N+1)(2N+1)/6 doubles in
+// the anlm layout; null when not built.
+struct model_coeffs {
+  double *shape[2];   // two shape vectors
+  double *elec[2];    // charge density and potential
+  double *probe[8];   // probe-energy vectors
+};
+
+enum { MODEL_N_COEFFS = 12 };
+
+// One model of a slot; record 0 stands for the whole molecule.
+struct model_record {
+  int id;                     // model number shown to the user
+  int enabled;                // takes part in drawing and docking
+  char label[16];             // "N/A" when the file gives none
+  int first_atom, last_atom;  // atom range in the store
+  rigid_transform model_tf;   // placement of this model (record 0: of the molecule)
+  rigid_transform docking_tf; // frame in which the model's expansions are taken
+  rigid_transform third_tf;   // kept at identity
+  int harmonic_surface;       // cleared when harmonic components 5 and 6 are dropped
+  point3 centre;              // expansion centre in the model's own frame
+  model_coeffs coeffs;        // owned
+  shd_set *shd;               // harmonic data, owned by the store
+  double *gnome;              // gnomonic radii, one per mesh pole, owned
+  double gnome_probe, gnome_softness, gnome_spacing; // what the radii were built with
+  int canonical;              // canonical orientation known
+  double ellipsoid[3];        // ellipsoidal radii
+  rigid_transform canonical_tf;
+};
+
+// A molecular surface: the iso-surface mesh (first field the surface's order
+// or kind, -1 when empty, then its counts and arrays, freed by the surface
+// layer) followed by what the slot frees itself.
+struct msurface_record {
+  int kind;
+  int n_vertices, n_triangles;
+  float (*vertices)[3];
+  float (*normals)[3];
+  int (*triangles)[3];
+  int model, order, cull;     // what the surface was built for; -1 when none
+  int n_values, n_colours;    // entries of the arrays below
+  unsigned int *vcolours;     // packed vertex colours, owned
+  float *values[6];           // surface properties per vertex, owned
+  double spacing, softness, probe_radius[2];
+};
+
+enum { SURFACE_SKIN, SURFACE_SHOWN, SURFACE_SAMPLES, MOL_N_SURFACES };
+
+// The Gaussian (harmonic display) surface; its arrays are freed by the
+// surface layer (free_gsurface).
+struct gsurface_record {
+  int n_points, n_triangles;
+  float (*points)[3];
+  float (*normals)[3];
+  float *values;
+  unsigned int *colours;
+  int (*triangles)[3];
+};
+
+// Display style of a slot. The display code adds its own fields; the molecule
+// layer reads only these.
+struct style_block {
+  int molecule_display;       // 1 for a new clone
+  int molecule_colour_id;     // colour number, or -1 default, -2 by chain,
+                              // -3 colour file, -5 deviations, -6 by model
+  char colour_file[MOL_TEXT]; // empty when none
+  int symmetry_type;          // 0 default, 1 crystal, 2 biological
+};
+
+// Further style blocks of a slot, kept across close_molecule; their fields
+// belong to the display code.
+struct dots_block { int dot_display; };
+struct poly_block { int harmonic_display; };
+struct solid_block { int display_solid; };
+struct cartoon_block { int display_cartoon; };
+struct mesh_block { int mesh_display; };
+
+struct molecule_slot {
+  int loaded;                 // non-zero while a structure is bound
+  int role;                   // 0 receptor, 1 ligand, 2 complex
+  int store;                  // store record (1..3) for mol_select
+  molecule_slot *clone_source; // for the clone: the slot whose store it shares
+  int source_model;           // for the clone: the source's model it copies
+  char file_name[MOL_TEXT];
+  char code[MOL_TEXT];        // the structure's id code; base of model names
+  double sym_radius;          // over the symmetry copies of the style's kind
+  point3 sym_centre;
+  point3 centre;              // rotation centre in the molecule's coordinates
+  point3 origin;              // where the centre is placed in the scene
+  int origin_atom[2];         // atoms picked as the origin, -1 none
+  double display_radius;      // 0.75 of the store's radius
+  double euler[3];            // alpha, beta, gamma (radians)
+  unsigned char *labels;      // label flag per atom, made on first use
+  rotamer_record *rotamers;   // applied outside any docking solution
+  rotamer_record *saved;      // side chains before rotamers replaced them
+  int shape_order, elec_order, probe_order; // -1 when none exist
+  int n_energies;             // GRID energy points of the store
+  int gnome_built, mesh_built;
+  unsigned int gnome_list, dots_list, atom_list[2], normals_list, mesh_list, cartoon_list;
+  int model_kind;             // 0 single, 1 from file, 2 spawned, 3 committed clones
+  int n_models;               // records 0..n_models exist
+  int dock_model;             // model used for docking; <= 0 all
+  int display_model;          // model drawn and written; <= 0 all
+  int n_active, n_passive;    // restraint residues
+  int *active, *passive;      // residue indices of the store, ascending
+  model_record *models;       // n_models + 1 records
+  msurface_record surfaces[MOL_N_SURFACES];
+  style_block style;
+  dots_block dots;
+  poly_block poly;
+  solid_block solid;
+  cartoon_block cartoon;
+  mesh_block mesh;
+  int n_normals;              // surface normals
+  point3 *normal_a, *normal_b;
+  rigid_transform pdb_frame;  // docking frame back to the receptor file's frame
+  gsurface_record gsurface;
+};
+
+// One docking or matching solution (zeroed when the results are sized).
+struct docking_solution {
+  unsigned int id;            // pair id
+  unsigned short alpha_index; // twist sample index
+  short bumps;                // -1 when not computed
+  unsigned short receptor_model, ligand_model;
+  float e_total, e_shape, e_force, e_air;
+  float v_shape, v_clash;
+  float reference_rms;
+  float future;
+  float ligand_alpha, receptor_beta, ligand_beta, receptor_gamma, ligand_gamma;
+  float r12;
+  rotamer_record *rotamers[2]; // per role: receptor, ligand; owned
+};
+
+struct docking_results {
+  int capacity;
+  int n_solutions;
+  int n_clusters;
+  docking_solution *solutions;
+  int *order;                 // report order
+  int *cluster_of;            // cluster id of each solution
+};
+
+// The four slots; null until vok_molecule_slots allocates them.
+extern molecule_slot *molecule;
+
+// Allocates the four slots once (zeroed; orders -1, origin atoms -1) and
+// returns them; null when memory runs out.
+molecule_slot *vok_molecule_slots(void);
+
+// Reads path into store record `store` and binds it to the slot: model
+// records, codes, radii, and the chain sequences printed. 1 on success; 0
+// when the store fails to read the file (the slot is then closed).
+int open_molecule(molecule_slot *slot, int role, int store, const char *path);
+// Drops everything the slot holds but its style blocks.
+void close_molecule(molecule_slot *slot);
+// Recomputes the symmetric radius and centre for the style's symmetry kind.
+void vok_set_mol_vol(molecule_slot *slot);
+
+// n_models + 1 zeroed model records (transforms identity); 1, or 0 when
+// memory runs out or the slot is unloaded.
+int allocate_molecule_model(molecule_slot *slot);
+// Drops every model's coefficients and the records; model count 0.
+void deallocate_molecule_model(molecule_slot *slot);
+// Collapses spawned or committed models (kind 2 or 3, at least 2 models) to
+// one: 1 when it did, else 0.
+int blast_molecule_model(molecule_slot *slot);
+// Model (or all, -1): transforms identity, centre zero, coefficients freed.
+void reset_molecule_model(molecule_slot *slot, int model);
+
+// Parses a restraint residue list (words split at blanks and commas, each an
+// atom pattern) into the active (active non-zero) or passive list and prints
+// it.
+void allocate_molecule_airs(molecule_slot *slot, int active, const char *text);
+// which 1 drops the active list, 0 the passive list, -1 both.
+void delete_molecule_airs(molecule_slot *slot, int which);
+
+// Sizes the results for capacity zeroed solutions, order and cluster ids
+// 0, 1, 2, ...; counts 0. 1, or 0 when memory runs out (results left empty).
+int allocate_docking_solutions(docking_results *results, int capacity);
+// Frees the solutions with their rotamer lists and both index arrays.
+void delete_docking_solutions(docking_results *results);
+
+// The delete family: each does nothing on an unloaded slot unless noted;
+// model is a model number or -1 for all.
+void delete_molecule_gto(molecule_slot *slot, int model);   // shape and probe vectors
+void delete_molecule_eto(molecule_slot *slot, int model);   // electrostatic vectors
+void delete_molecule_ylm(molecule_slot *slot, int model);   // harmonic components 5, 6
+void delete_molecule_gnome(molecule_slot *slot, int model); // gnomonic radii
+void delete_molecule_normals(molecule_slot *slot);
+void delete_molecule_gsurface(molecule_slot *slot);
+void delete_msurf(msurface_record *surface);                // any surface record
+void delete_molecule_mesh(molecule_slot *slot);             // both mesh surfaces
+void delete_molecule_samples(molecule_slot *slot);          // the sample surface
+void delete_molecule_vcolours(molecule_slot *slot);         // vertex colours of all three
+void delete_atom_dlist(molecule_slot *slot);
+void delete_cartoon_dlist(molecule_slot *slot);
+void delete_mesh_dlist(molecule_slot *slot);
+void delete_gnome_dlist(molecule_slot *slot);
+void delete_dots_dlist(molecule_slot *slot);                // loaded or not
+void delete_normal_dlist(molecule_slot *slot);              // loaded or not
+
+// ---------------------------------------------------------------------------
+// Hooks into upper layers, installed at start-up; the defaults do nothing,
+// which is right while no upper layer has built anything to free.
+
+// Frees a surface record's mesh arrays, its kind -1 and counts 0.
+typedef void (*msurface_free_hook)(msurface_record *surface);
+// Frees every array of the Gaussian surface, pointers null.
+typedef void (*gsurface_free_hook)(gsurface_record *surface);
+void vok_set_surface_hooks(msurface_free_hook msurface_free, gsurface_free_hook gsurface_free);
+// The process-wide debug level (0 off), kept by the application layer.
+typedef int (*debug_level_hook)(void);
+void vok_set_debug_hook(debug_level_hook hook);
+int vok_debug_level(void);

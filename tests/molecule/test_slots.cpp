@@ -1,0 +1,202 @@
+// Molecule slots: opening, closing, model records, restraint residues,
+// solution arrays and the delete family.
+#include "../runtime/vok_capture.h"
+#include "serine_fixture.h"
+#include "vok_molecule.h"
+#include "vok_surface_hooks.h"
+#include "vok_vm.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+template <typename T> T *block(size_t n) { return (T *)vok_vm_get_0(sizeof(T) * n); }
+
+// Binds the store record to the slot as opening does once the file is read.
+void bind(molecule_slot *slot, int store) {
+  slot->loaded = 1;
+  slot->store = store;
+  mol_select(store);
+  slot->n_models = mol_models();
+  ASSERT_EQ(allocate_molecule_model(slot), 1);
+}
+
+// Gives the slot some of every kind of derived data.
+void derive(molecule_slot *slot) {
+  slot->shape_order = slot->elec_order = slot->probe_order = 25;
+  for (int k = 0; k <= slot->n_models; k++) {
+    model_coeffs &c = slot->models[k].coeffs;
+    for (double *&v : c.shape) v = block<double>(5525);
+    for (double *&v : c.elec) v = block<double>(5525);
+    for (double *&v : c.probe) v = block<double>(5525);
+    slot->models[k].gnome = block<double>(642);
+  }
+  slot->labels = block<unsigned char>(9);
+  slot->n_normals = 10;
+  slot->normal_a = block<point3>(10);
+  slot->normal_b = block<point3>(10);
+  for (msurface_record &s : slot->surfaces) {
+    s.kind = 1;
+    s.n_vertices = 100;
+    s.vertices = (float(*)[3])vok_vm_get_0(sizeof(float) * 300);
+    s.normals = (float(*)[3])vok_vm_get_0(sizeof(float) * 300);
+    s.triangles = (int(*)[3])vok_vm_get_0(sizeof(int) * 300);
+    s.vcolours = block<unsigned int>(100);
+    for (float *&v : s.values) v = block<float>(100);
+  }
+  slot->gsurface.points = (float(*)[3])vok_vm_get_0(sizeof(float) * 300);
+  slot->gsurface.colours = block<unsigned int>(100);
+  allocate_molecule_airs(slot, 1, "A-7");
+  point3 xyz[9] = {};
+  vok_create_rotamer(nullptr, slot, -1, 0, 1, 1, xyz);
+}
+
+}  // namespace
+
+struct slots : ::testing::Test {
+  molecule_slot slot{};
+  static void SetUpTestSuite() { vok_surface_install_hooks(); }
+  void SetUp() override { close_molecule(&slot); }
+};
+
+TEST_F(slots, ClosingFreesEveryDerivedBlockAndKeepsTheStyles) {
+  int64_t before_store = vok_vm_total();
+  make_serine(1);
+  int64_t before_derived = vok_vm_total();  // the model records are derived too
+  bind(&slot, 1);
+  slot.style.molecule_colour_id = -2;
+  slot.dots.dot_display = 3;
+  message_capture cap;
+  derive(&slot);
+  ASSERT_GT(vok_vm_total(), before_derived + 100);
+  close_molecule(&slot);
+  EXPECT_EQ(vok_vm_total(), before_derived);
+  EXPECT_EQ(slot.loaded, 0);
+  EXPECT_EQ(slot.models, nullptr);
+  EXPECT_EQ(slot.shape_order, -1);
+  EXPECT_EQ(slot.origin_atom[1], -1);
+  EXPECT_EQ(slot.surfaces[0].kind, 0);  // the record is zeroed whole
+  EXPECT_EQ(slot.style.molecule_colour_id, -2);
+  EXPECT_EQ(slot.dots.dot_display, 3);
+  EXPECT_EQ(mol_record(1)->used, 1);  // the store stays loaded until mol_close
+  mol_close(1);
+  EXPECT_EQ(vok_vm_total(), before_store);
+}
+
+TEST_F(slots, ClosingAnUnloadedSlotChangesNothing) {
+  slot.style.symmetry_type = 2;
+  slot.dots_list = 0;
+  molecule_slot copy = slot;
+  close_molecule(&slot);
+  EXPECT_EQ(memcmp(&copy, &slot, sizeof slot), 0);
+}
+
+TEST_F(slots, DeleteFamilyDropsOneKindEach) {
+  make_serine(1);
+  bind(&slot, 1);
+  derive(&slot);
+  delete_molecule_gto(&slot, 0);
+  EXPECT_EQ(slot.models[0].coeffs.shape[1], nullptr);
+  EXPECT_EQ(slot.models[0].coeffs.probe[7], nullptr);
+  EXPECT_NE(slot.models[1].coeffs.shape[0], nullptr);
+  EXPECT_NE(slot.models[0].coeffs.elec[0], nullptr);
+  EXPECT_EQ(slot.shape_order, -1);
+  EXPECT_EQ(slot.elec_order, 25);
+  delete_molecule_eto(&slot, -1);
+  EXPECT_EQ(slot.models[1].coeffs.elec[1], nullptr);
+  delete_molecule_samples(&slot);
+  EXPECT_EQ(slot.surfaces[SURFACE_SAMPLES].vertices, nullptr);
+  EXPECT_EQ(slot.surfaces[SURFACE_SAMPLES].kind, -1);
+  EXPECT_EQ(slot.surfaces[SURFACE_SAMPLES].model, -1);
+  EXPECT_NE(slot.surfaces[SURFACE_SKIN].vertices, nullptr);
+  delete_molecule_vcolours(&slot);
+  EXPECT_EQ(slot.surfaces[SURFACE_SKIN].vcolours, nullptr);
+  delete_molecule_gsurface(&slot);
+  EXPECT_EQ(slot.gsurface.points, nullptr);
+  reset_molecule_model(&slot, -1);
+  EXPECT_EQ(slot.models[1].coeffs.shape[0], nullptr);
+  close_molecule(&slot);
+  mol_close(1);
+}
+
+TEST_F(slots, DotsListGoesEvenFromAnUnloadedSlot) {
+  slot.dots_list = 7;
+  slot.normals_list = 8;
+  slot.cartoon_list = 9;
+  delete_dots_dlist(&slot);
+  delete_normal_dlist(&slot);
+  delete_cartoon_dlist(&slot);
+  EXPECT_EQ(slot.dots_list, 0u);
+  EXPECT_EQ(slot.normals_list, 0u);
+  EXPECT_EQ(slot.cartoon_list, 9u);  // only for a loaded slot
+}
+
+TEST_F(slots, FailedOpenLeavesTheSlotClosed) {
+  message_capture cap;
+  slot.style.molecule_colour_id = 4;
+  EXPECT_EQ(open_molecule(&slot, 0, 1, "/nonexistent/1abc.pdb"), 0);
+  EXPECT_EQ(slot.loaded, 0);
+  EXPECT_EQ(slot.style.molecule_colour_id, 4);
+}
+
+TEST_F(slots, RestraintResiduesAreSortedAndPrinted) {
+  mol_fixture f(1);
+  f.model(1, "1");
+  f.chain('A');
+  for (int r = 1; r <= 3; r++) {
+    f.residue("ALA", std::to_string(10 * r).c_str());
+    f.atom("CA", {double(r), 0, 0});
+  }
+  f.finish();
+  bind(&slot, 1);
+  message_capture cap;
+  allocate_molecule_airs(&slot, 1, "A-30, A-10,,A-99 A-30");
+  EXPECT_EQ(slot.n_active, 3);
+  EXPECT_EQ(cap.text(),
+            "*Warning* Failed to match restraint residue: A-99\n"
+            "Active receptor residues:  A-10 A-30 A-30\n");
+  cap.clear();
+  slot.role = 1;
+  allocate_molecule_airs(&slot, 0, " , ,");
+  EXPECT_EQ(slot.n_passive, 0);
+  EXPECT_EQ(cap.text(), "Passive ligand residues:\n");
+  delete_molecule_airs(&slot, 1);
+  EXPECT_EQ(slot.active, nullptr);
+  close_molecule(&slot);
+  mol_close(1);
+}
+
+TEST_F(slots, SpawnedModelsCollapseToOne) {
+  make_serine(1);
+  bind(&slot, 1);
+  EXPECT_EQ(blast_molecule_model(&slot), 0);  // kind 0
+  slot.model_kind = 2;
+  slot.n_models = 3;
+  slot.models = (model_record *)vok_vm_mod(slot.models, sizeof(model_record) * 4);
+  memset(slot.models + 2, 0, sizeof(model_record) * 2);
+  EXPECT_EQ(blast_molecule_model(&slot), 1);
+  EXPECT_EQ(slot.n_models, 1);
+  EXPECT_EQ(slot.model_kind, 0);
+  close_molecule(&slot);
+  mol_close(1);
+}
+
+TEST(DockingSolutions, SizedWithIdentityOrderAndFreedWithTheirRotamers) {
+  int64_t before = vok_vm_total();
+  docking_results r{};
+  ASSERT_EQ(allocate_docking_solutions(&r, 5), 1);
+  EXPECT_EQ(r.capacity, 5);
+  EXPECT_EQ(r.n_solutions, 0);
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(r.order[i], i);
+    EXPECT_EQ(r.cluster_of[i], i);
+  }
+  r.solutions[4].rotamers[1] = (rotamer_record *)vok_vm_get_0(sizeof(rotamer_record));
+  r.n_solutions = 5;
+  delete_docking_solutions(&r);
+  EXPECT_EQ(r.capacity, 0);
+  EXPECT_EQ(r.n_solutions, 0);
+  EXPECT_EQ(vok_vm_total(), before);
+}

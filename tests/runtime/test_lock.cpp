@@ -1,0 +1,197 @@
+// Shared-memory segments and hand-off locks between the lead and forked tasks.
+#include "vok_capture.h"
+#include "vok_child.h"
+#include "vok_lock.h"
+#include "vok_task.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <vector>
+
+namespace {
+
+bool segment_exists(int id) {
+  shmid_ds ds;
+  return shmctl(id, IPC_STAT, &ds) == 0;
+}
+
+bool semaphores_exist(int id) { return id != -1 && semctl(id, 0, GETVAL) != -1; }
+
+struct SharedMemory : ::testing::Test {
+  void TearDown() override { vok_sm_free(VOK_SM_ALL); }
+};
+
+TEST_F(SharedMemory, TwelveSegmentsThenTheThirteenthIsRefused) {
+  message_capture cap;
+  std::vector<char *> held;
+  std::vector<int> ids;
+  for (int i = 0; i < 12; i++) {
+    char *p = (char *)vok_sm_get(4096);
+    ASSERT_NE(p, nullptr) << "segment " << i;
+    EXPECT_EQ(p[0] + p[4095], 0) << "a new segment is zero-filled";
+    p[0] = (char)i;
+    held.push_back(p);
+    ids.push_back(vok_sm_id(p));
+    EXPECT_NE(ids.back(), -1);
+  }
+  EXPECT_EQ(vok_sm_total(), 48);
+  EXPECT_EQ(cap.text(), "");
+
+  EXPECT_EQ(vok_sm_get(4096), nullptr);
+  EXPECT_EQ(cap.text(), "*Error* Too many shared memory segments.\n");
+
+  // Freeing one segment frees its row for the next request.
+  vok_sm_free(held[5]);
+  EXPECT_FALSE(segment_exists(ids[5]));
+  EXPECT_EQ(vok_sm_id(held[5]), -1);
+  EXPECT_EQ(vok_sm_total(), 44);
+  EXPECT_NE(vok_sm_get(100), nullptr);
+
+  vok_sm_free(VOK_SM_ALL);
+  EXPECT_EQ(vok_sm_total(), 0);
+  EXPECT_GE(vok_sm_max(), 48);
+  for (int id : ids) EXPECT_FALSE(segment_exists(id));
+}
+
+TEST_F(SharedMemory, FailedRequestLeavesTheTableAlone) {
+  message_capture cap;
+  int64_t before = vok_sm_total();
+  EXPECT_EQ(vok_sm_get((size_t)1 << 60), nullptr);
+  EXPECT_EQ(cap.text().rfind("*Error* Failed to get shared memory (", 0), 0u) << cap.text();
+  EXPECT_EQ(vok_sm_total(), before);
+  for (int i = 0; i < 12; i++) ASSERT_NE(vok_sm_get(64), nullptr) << "all twelve rows stay free";
+}
+
+TEST_F(SharedMemory, AttachByIdSeesTheSameBytes) {
+  int *p = (int *)vok_sm_get(64);
+  ASSERT_NE(p, nullptr);
+  p[3] = 1234;
+  int *q = (int *)vok_sm_attach(vok_sm_id(p));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q[3], 1234);
+  EXPECT_EQ(vok_sm_detach(q), 0);
+  EXPECT_EQ(vok_sm_attach(-5), nullptr);
+}
+
+// What the lead and its tasks share in the lock tests.
+struct board {
+  int writes;
+  int last_writer;
+};
+
+struct HandOff : ::testing::Test {
+  board *shared = nullptr;
+  void SetUp() override {
+    vok_alloc_locks();
+    shared = (board *)vok_sm_get(sizeof(board));
+    ASSERT_NE(shared, nullptr);
+  }
+  void TearDown() override {
+    vok_wait_tasks();
+    vok_free_locks();
+    vok_sm_free(VOK_SM_ALL);
+  }
+  void write_once(int t, double delay) {
+    child_sleep(delay);
+    vok_write_acquire(0);
+    shared->writes++;
+    shared->last_writer = t;
+    vok_write_release(0);
+  }
+};
+
+TEST_F(HandOff, ReadBeforeAnyWriteWaitsForTheWriter) {
+  int t = vok_start_tasks(1);
+  if (t >= 0) {
+    write_once(t, 0.3);
+    vok_end_task(t);
+  }
+  double start = child_now();
+  ASSERT_EQ(vok_read_acquire(0), 0);
+  EXPECT_GE(child_now() - start, 0.25);
+  EXPECT_EQ(shared->writes, 1);
+  vok_read_release(0);
+  EXPECT_EQ(vok_wait_tasks(), 0);
+}
+
+TEST_F(HandOff, SecondWriterWaitsUntilTheLeadHasRead) {
+  int t = vok_start_tasks(2);
+  if (t >= 0) {
+    write_once(t, 0.0);
+    vok_end_task(t);
+  }
+  ASSERT_EQ(vok_read_acquire(0), 0);
+  EXPECT_EQ(shared->writes, 1);
+  int first = shared->last_writer;
+  child_sleep(0.3);
+  EXPECT_EQ(shared->writes, 1) << "a second write went in before the first was read";
+  vok_read_release(0);
+  ASSERT_EQ(vok_read_acquire(0), 0);
+  EXPECT_EQ(shared->writes, 2);
+  EXPECT_NE(shared->last_writer, first);
+  vok_read_release(0);
+  EXPECT_EQ(vok_wait_tasks(), 0);
+}
+
+TEST_F(HandOff, OnlyTheCreatorRemovesLocksAndSegments) {
+  int sid = vok_lock_id();
+  int shm = vok_sm_id(shared);
+  int t = vok_start_tasks(1);
+  if (t >= 0) {
+    vok_free_locks();
+    vok_sm_free(VOK_SM_ALL);
+    vok_sm_exit();
+    vok_end_task(t);
+  }
+  EXPECT_EQ(vok_wait_tasks(), 0);
+  EXPECT_TRUE(semaphores_exist(sid));
+  EXPECT_TRUE(segment_exists(shm));
+  // Still usable by the lead.
+  shared->writes = 7;
+  EXPECT_EQ(vok_write_acquire(0), 0);
+  EXPECT_EQ(vok_write_release(0), 0);
+  EXPECT_EQ(vok_read_acquire(0), 0);
+  EXPECT_EQ(vok_read_release(0), 0);
+
+  vok_free_locks();
+  EXPECT_FALSE(semaphores_exist(sid));
+  EXPECT_EQ(vok_lock_id(), -1);
+}
+
+TEST_F(HandOff, FlagsCountUpAndDown) {
+  EXPECT_EQ(vok_flag_set(15), 0);
+  EXPECT_EQ(vok_flag_set(15), 0);
+  EXPECT_EQ(semctl(vok_lock_id(), 8 + 15, GETVAL), 2);
+  EXPECT_EQ(vok_flag_wait(15), 0);
+  EXPECT_EQ(semctl(vok_lock_id(), 8 + 15, GETVAL), 1);
+}
+
+TEST_F(HandOff, BadNumbersAreRefused) {
+  struct row {
+    int (*op)(int);
+    int n;
+    const char *text;
+  } rows[] = {
+      {vok_write_acquire, 4, "*Error* Bad lock number (4) in vok_write_acquire.\n"},
+      {vok_write_release, 4, "*Error* Bad lock number (4) in vok_write_release.\n"},
+      {vok_read_acquire, 9, "*Error* Bad lock number (9) in vok_read_acquire.\n"},
+      {vok_read_release, -1, "*Error* Bad lock number (-1) in vok_read_release.\n"},
+      {vok_flag_wait, 16, "*Error* Bad flag number (16) in vok_flag_wait.\n"},
+      {vok_flag_set, 16, "*Error* Bad flag number (16) in vok_flag_set.\n"},
+  };
+  for (const row &r : rows) {
+    message_capture cap;
+    EXPECT_EQ(r.op(r.n), -1) << r.text;
+    EXPECT_EQ(cap.text(), r.text);
+  }
+  // Nothing was taken: a full hand-off still works.
+  EXPECT_EQ(vok_write_acquire(0), 0);
+  EXPECT_EQ(vok_write_release(0), 0);
+  EXPECT_EQ(vok_read_acquire(0), 0);
+  EXPECT_EQ(vok_read_release(0), 0);
+}
+
+}  // namespace

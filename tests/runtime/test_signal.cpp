@@ -1,0 +1,267 @@
+// Signal handling of a whole run, and what a run leaves behind: each case runs
+// a small lead process (a forked child of the test) and signals it from here.
+#include "vok_child.h"
+#include "vok_handoff_fixture.h"
+#include "vok_lock.h"
+#include "vok_log.h"
+#include "vok_socket.h"
+#include "vok_task.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <sys/socket.h>
+
+namespace {
+
+using handoff::hit_block;
+
+void say_exit(void) { printf("exit handler\n"); }
+
+void say_abort(const char *message) { printf("abort handler:%s", message); }
+
+// A foreground run idling between interrupts.
+void interactive_run(child_ends e) {
+  vok_task_handlers(say_exit, say_abort);
+  vok_setup_signals(0);
+  child_report(e, "r", 1);
+  for (;;) pause();
+}
+
+struct interrupts_row {
+  const char *name;
+  std::vector<double> gaps;  // seconds before each interrupt after the first
+  int warnings;              // "** Use ^C^C to really abort." lines
+};
+
+TEST(Signals, TwoCloseTogetherEndTheRun) {
+  interrupts_row rows[] = {
+      {"0.1 s apart", {0.1}, 0},
+      {"1 s apart, then 0.1 s", {1.0, 0.1}, 1},
+      {"1 s apart twice, then 0.05 s", {1.0, 1.0, 0.05}, 2},
+  };
+  for (const interrupts_row &r : rows) {
+    SCOPED_TRACE(r.name);
+    child_run c = child_start(interactive_run);
+    char ready;
+    ASSERT_TRUE(child_read(c, &ready, 1));
+    kill(c.pid, SIGINT);
+    for (size_t k = 0; k < r.gaps.size(); k++) {
+      EXPECT_TRUE(child_alive(c)) << "ended after interrupt " << k + 1;
+      child_sleep(r.gaps[k]);
+      kill(c.pid, SIGINT);
+    }
+    int st = child_finish(c, 5.0);
+    EXPECT_EQ(exit_code(st), 0) << c.out;
+    EXPECT_EQ(count_of(c.out, "** Use ^C^C to really abort.\n"), (size_t)r.warnings) << c.out;
+    EXPECT_EQ(count_of(c.out, "exit handler\n"), 1u) << c.out;
+  }
+}
+
+TEST(Signals, BackgroundRunAbortsOnOneAndShrugsOffHangUp) {
+  child_run c = child_start([](child_ends e) {
+    vok_setup_signals(1);
+    child_report(e, "r", 1);
+    for (;;) pause();
+  });
+  char ready;
+  ASSERT_TRUE(child_read(c, &ready, 1));
+  kill(c.pid, SIGHUP);
+  kill(c.pid, SIGQUIT);
+  child_sleep(0.1);
+  EXPECT_TRUE(child_alive(c));
+  kill(c.pid, SIGINT);
+  EXPECT_EQ(exit_code(child_finish(c, 5.0)), 1);
+  EXPECT_NE(c.out.find("\n** SIGINT received.\n"), std::string::npos) << c.out;
+}
+
+TEST(Signals, FatalSignalsGoThroughTheAbortHandler) {
+  struct row {
+    int sig;
+    const char *text;
+  } rows[] = {
+      {SIGBUS, "abort handler:\n** SIGBUS received.\n"},   {SIGILL, "abort handler:\n** SIGILL received.\n"},
+      {SIGSEGV, "abort handler:\n** SIGSEGV received.\n"}, {SIGTERM, "abort handler:\n** SIGTERM received.\n"},
+      {SIGFPE, "abort handler:\n** SIGFPE received.\n"},
+  };
+  for (const row &r : rows) {
+    child_run c = child_start([&](child_ends) {
+      vok_task_handlers(say_exit, say_abort);
+      vok_setup_signals(0);
+      raise(r.sig);
+    });
+    EXPECT_EQ(exit_code(child_finish(c, 5.0)), 1) << r.text;
+    EXPECT_EQ(c.out, r.text);
+  }
+}
+
+int closed_messages = 0;
+void close_messages(void) { closed_messages++; }
+
+TEST(Signals, BrokenMessagePipeClosesTheWindowAndGoesOn) {
+  child_run c = child_start([](child_ends) {
+    vok_task_close_messages(close_messages);
+    vok_setup_signals(0);
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends)) _exit(3);
+    close(ends[1]);
+    for (int k = 0; k < 3; k++) vok_socket_send(ends[0], "lost\n", 5);
+    vok_msg("still running, closed %d times\n", closed_messages);
+    exit(0);
+  });
+  EXPECT_EQ(exit_code(child_finish(c, 5.0)), 0);
+  EXPECT_EQ(c.out, "*Error* SIGPIPE received. Trying to continue...\nstill running, closed 3 times\n");
+}
+
+TEST(Signals, ReapsFinishedChildrenWithoutWaitingForLiveOnes) {
+  child_run c = child_start([](child_ends e) {
+    vok_setup_signals(0);
+    fflush(nullptr);
+    pid_t slow = fork();
+    if (slow == 0) {
+      child_sleep(30);
+      _exit(0);
+    }
+    // Three children end while SIGCHLD is held back, so their signals merge
+    // into one: a handler that waits once per signal would leave zombies.
+    sigset_t chld, old;
+    sigemptyset(&chld);
+    sigaddset(&chld, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &chld, &old);
+    pid_t quick[3];
+    for (pid_t &q : quick)
+      if ((q = fork()) == 0) _exit(0);
+    child_sleep(0.2);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    child_sleep(0.1);
+    int reaped = 0;
+    for (pid_t q : quick) reaped += waitpid(q, nullptr, WNOHANG) == -1 && errno == ECHILD;
+    int running = waitpid(slow, nullptr, WNOHANG) == 0;
+    kill(slow, SIGKILL);
+    child_report(e, &reaped, sizeof reaped);
+    child_report(e, &running, sizeof running);
+    exit(0);
+  });
+  int reaped = 0, running = 0;
+  EXPECT_TRUE(child_read(c, &reaped, sizeof reaped)) << "the run blocked on a live child";
+  EXPECT_TRUE(child_read(c, &running, sizeof running));
+  EXPECT_EQ(reaped, 3);
+  EXPECT_EQ(running, 1);
+  EXPECT_EQ(exit_code(child_finish(c, 5.0)), 0);
+}
+
+// --- What a run leaves behind ------------------------------------------------
+
+// The ids listed by "ipcs -m" (segments) or "ipcs -s" (semaphore sets).
+std::set<int> ipcs_ids(const char *option) {
+  std::set<int> ids;
+  std::string cmd = std::string("ipcs ") + option + " 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return ids;
+  char line[512];
+  while (fgets(line, sizeof line, p)) {
+    std::istringstream in(line);
+    std::string key;
+    int id;
+    if (in >> key >> id && key.rfind("0x", 0) == 0) ids.insert(id);
+  }
+  pclose(p);
+  return ids;
+}
+
+enum run_end { normal_exit, error_exit, double_interrupt, killed_worker, lead_crash, worker_crash };
+
+const int kTasks = 3;
+
+struct run_ids {
+  int sem, shm[2];
+};
+
+// A lead set up as the program entry sets one up, then ended one way.
+void lead_run(child_ends e, run_end how) {
+  vok_setup_tasks(kTasks, 0);
+  vok_alloc_locks();
+  hit_block *shared = (hit_block *)vok_sm_get(sizeof(hit_block));
+  void *box = vok_sm_get(12);
+  atexit(vok_sm_exit);
+  atexit(vok_free_locks);
+  atexit(vok_kill_tasks);
+  vok_task_handlers(nullptr, nullptr);
+  vok_setup_signals(0);
+
+  run_ids ids = {vok_lock_id(), {vok_sm_id(shared), vok_sm_id(box)}};
+  int t = vok_start_tasks(kTasks);
+  if (t >= 0) {
+    // The tasks start work when the lead raises flag 0, which it never does
+    // in the runs that end while they wait.
+    vok_flag_wait(0);
+    if (t == 1 && how == killed_worker) raise(SIGKILL);
+    if (t == 1 && how == worker_crash) raise(SIGSEGV);
+    handoff::stream_items(shared, 50, t, kTasks, 2000);
+    vok_end_task(t);
+  }
+  // Tell the test the ids and wait until it has looked them up.
+  child_report(e, &ids, sizeof ids);
+  child_wait_go(e);
+
+  if (how == double_interrupt) {
+    child_report(e, "r", 1);
+    for (;;) pause();
+  }
+  if (how == lead_crash) raise(SIGSEGV);
+  for (int k = 0; k < kTasks; k++) vok_flag_set(0);
+  int r = handoff::collect(shared, kTasks, nullptr, nullptr);
+  if (how == error_exit) {
+    vok_err("Giving up.\n");
+    exit(1);
+  }
+  printf("collected: %d\n", r);
+  exit(0);
+}
+
+TEST(RunEnd, NoSegmentOrSemaphoreSetIsLeftBehind) {
+  struct row {
+    const char *name;
+    run_end how;
+    int status;
+    const char *says;
+  } rows[] = {
+      {"normal exit", normal_exit, 0, "collected: 0\n"},
+      {"error exit", error_exit, 1, "*Error* Giving up.\n"},
+      {"^C^C", double_interrupt, 0, ""},
+      {"killed worker", killed_worker, 0, "was killed by signal 9.\n"},
+      {"crash in the lead", lead_crash, 1, "\n** SIGSEGV received.\n"},
+      {"crash in a worker", worker_crash, 1, "Child task aborting: \n** SIGSEGV received.\n"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    child_run c = child_start([&](child_ends e) { lead_run(e, r.how); });
+    run_ids ids;
+    ASSERT_TRUE(child_read(c, &ids, sizeof ids)) << "no ids from the run";
+    std::set<int> shm = ipcs_ids("-m"), sem = ipcs_ids("-s");
+    EXPECT_TRUE(sem.count(ids.sem)) << "ipcs does not list the run's semaphore set";
+    EXPECT_TRUE(shm.count(ids.shm[0]) && shm.count(ids.shm[1]));
+    child_go(c);
+    if (r.how == double_interrupt) {
+      char ready;
+      EXPECT_TRUE(child_read(c, &ready, 1));
+      kill(c.pid, SIGINT);
+      child_sleep(0.05);
+      kill(c.pid, SIGINT);
+    }
+    int st = child_finish(c, 20.0);
+    EXPECT_EQ(exit_code(st), r.status) << c.out;
+    EXPECT_NE(c.out.find(r.says), std::string::npos) << c.out;
+
+    shm = ipcs_ids("-m");
+    sem = ipcs_ids("-s");
+    EXPECT_FALSE(sem.count(ids.sem)) << "semaphore set left behind";
+    EXPECT_FALSE(shm.count(ids.shm[0]) || shm.count(ids.shm[1])) << "segment left behind";
+  }
+}
+
+}  // namespace
