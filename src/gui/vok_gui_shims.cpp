@@ -3,6 +3,7 @@
 
 #include "vok_gl.h"
 #include "vok_log.h"
+#include "vok_task.h"
 
 #include <FL/gl.h>
 
@@ -33,4 +34,9 @@ void gui_redirect_messages(int fd, int (*callback)(const char *text)) {
 
 int gui_message_pipe(void) { return message_pipe; }
 
-void gui_install_hooks(void) { vok_gl_set_text_hook(gui_write_glfont); }
+void gui_install_hooks(void) {
+  vok_gl_set_text_hook(gui_write_glfont);
+  // A broken pipe to the message window must end the redirection, or every
+  // later message would be written into the dead pipe.
+  vok_task_close_messages(gui_close_messages);
+}

@@ -18,5 +18,6 @@ void gui_close_messages(void);
 void gui_redirect_messages(int fd, int (*callback)(const char *text));
 // The connection descriptor of the message window, -1 when none.
 int gui_message_pipe(void);
-// Installs gui_write_glfont as the runtime's GL text drawer.
+// Installs gui_write_glfont as the runtime's GL text drawer and
+// gui_close_messages as the task layer's broken-pipe action.
 void gui_install_hooks(void);

@@ -40,8 +40,10 @@ const char *model_prefix(const char *text, atom_range *range) {
 }
 
 // Atom of residue `number` in `chain` named `atom`; a null atom name takes
-// the residue's reference atom: CA, or C1* for a nucleotide (which has no CA).
-// A non-null `name` must equal the residue's name.
+// the residue's reference atom: C1* for a nucleotide of the residue table
+// (which has no CA), CA for anything else, so a ligand that happens to hold
+// a C1* atom is not mistaken for a nucleotide. A non-null `name` must equal
+// the residue's name.
 int residue_atom(int chain, const char *number, const char *name, const char *atom) {
   int k = mol_lookup_resnum(chain, number);
   char rname[5], rnum[6];
@@ -50,8 +52,7 @@ int residue_atom(int chain, const char *number, const char *name, const char *at
   if (first < 0) return -1;
   if (name && strcmp(name, rname) != 0) return -1;
   if (atom) return mol_match_atom(atom, first, last);
-  int i = mol_match_atom("CA", first, last);
-  return i >= 0 ? i : mol_match_atom("C1*", first, last);
+  return mol_match_atom(vok_is_dna(rname) ? "C1*" : "CA", first, last);
 }
 
 // Steps of the pattern grammar, tried in order; the first whose scan fills

@@ -206,8 +206,11 @@ struct residue_atoms {
 };
 
 // Marks the residue's atoms for torsion b-c: b and the backbone atoms fixed,
-// c moving; everything reached from b through bonds without crossing c fixed;
-// the rest moving. Iterative walk with an explicit stack of atom offsets.
+// c moving; everything reached from a fixed atom through bonds without
+// crossing c fixed; the rest moving. The walk starts from the backbone atoms
+// as well as from b, so atoms bonded only to them (the N-terminal H1-H3, the
+// C-terminal OXT) stay with the backbone rather than turn with the side
+// chain. Each atom enters the stack at most once, when it becomes fixed.
 void mark_moving(residue_atoms r, int b, int c, unsigned char *mark, int *stack) {
   static const char *const backbone[] = {"H", "N", "C", "O"};
   for (int i = 0; i < r.count; i++) {
@@ -218,7 +221,8 @@ void mark_moving(residue_atoms r, int b, int c, unsigned char *mark, int *stack)
   mark[b - r.first] = FIXED;
   mark[c - r.first] = MOVING;
   int top = 0;
-  stack[top++] = b;
+  for (int i = 0; i < r.count; i++)
+    if (mark[i] == FIXED) stack[top++] = r.first + i;
   while (top > 0) {
     const int *nbr;
     int n = mol_atom_atoms(stack[--top], &nbr);

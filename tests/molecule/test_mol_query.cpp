@@ -1,13 +1,16 @@
 // Store accessors and lookups: neutral values, names, colours, atom patterns,
-// nearest atom and bond.
+// nearest atom and bond, on stores built in code and read from real files.
 #include "../runtime/vok_capture.h"
 #include "mol_fixture.h"
 #include "vok_mol.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -266,4 +269,173 @@ TEST(MolNearest, AgreesWithABruteForceScan) {
     }
   }
   mol_close(1);
+}
+
+// Without an atom name a pattern takes the residue's reference atom, chosen by
+// the residue table: C1* for nucleotides, CA for everything else.
+TEST(MolPattern, ReferenceAtomFollowsTheResidueTable) {
+  mol_fixture f(1);
+  f.model(1, "1");
+  f.chain('A');
+  f.residue("ALA", "1");
+  f.atom("N", {0, 0, 0});
+  int ca = f.atom("CA", {1, 0, 0});
+  f.residue("ATP", "2");  // a ligand with primed sugar names
+  f.atom("PA", {2, 0, 0});
+  int c1_atp = f.atom("C1*", {3, 0, 0});
+  f.residue("U", "3");    // RNA
+  f.atom("P", {4, 0, 0});
+  int c1_u = f.atom("C1*", {5, 0, 0});
+  f.residue("DT", "4");   // DNA
+  int c1_dt = f.atom("C1*", {6, 0, 0});
+  f.atom("N1", {7, 0, 0});
+  f.finish();
+  struct {
+    const char *name, *pattern;
+    int expect;
+  } cases[] = {
+      {"amino acid", "A-1", ca},
+      {"ligand holding a C1* is no nucleotide", "A-2", -1},
+      {"ligand's C1* named outright", "A-2-C1*", c1_atp},
+      {"RNA", "A-3", c1_u},
+      {"DNA", "A-4", c1_dt},
+      {"residue number alone", "4", c1_dt},
+  };
+  for (auto &c : cases) EXPECT_EQ(mol_lookup_pattern(c.pattern, 0), c.expect) << c.name;
+  mol_close(1);
+}
+
+// ---------------------------------------------------------------------------
+// Nearest atom and bond on real structures, against a plain scan of every
+// atom and bond through the transformed positions.
+
+namespace {
+
+const double kNone = HUGE_VAL;
+
+// Whether `got` answers a nearest search over the squared distances d2
+// (kNone: not a candidate). With no candidate it must be -1; else an entry
+// within rounding of the least (hydrogens placed at one bond length tie up to
+// rounding), and the first of them when they tie exactly (atoms sharing a
+// position, as the TER pseudo-atoms at the origin do).
+::testing::AssertionResult is_nearest(const std::vector<double> &d2, int got) {
+  double best = kNone;
+  for (double d : d2) best = std::min(best, d);
+  std::vector<int> near;
+  bool exact = true;
+  for (int i = 0; i < (int)d2.size(); i++)
+    if (best != kNone && d2[i] <= best + 1e-9) near.push_back(i), exact = exact && d2[i] == best;
+  if (near.empty() ? got == -1 : exact ? got == near[0]
+                                       : std::find(near.begin(), near.end(), got) != near.end())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << got << ", nearest "
+                                       << (near.empty() ? -1 : near[0]) << " of " << near.size();
+}
+
+std::vector<double> atom_d2(int skip_h, point3 p) {
+  int atoms;
+  mol_structure(nullptr, nullptr, &atoms, nullptr);
+  std::vector<double> d2(atoms, kNone);
+  for (int i = 0; i < atoms; i++)
+    if (!(skip_h && mol_is_h(i))) d2[i] = d2_ptpt(mol_atom_pt(i), p);
+  return d2;
+}
+
+struct bond_ref {
+  int chain, k;
+};
+
+// Every bond of every chain, in chain order.
+std::vector<bond_ref> all_bonds() {
+  std::vector<bond_ref> list;
+  int chains;
+  mol_structure(&chains, nullptr, nullptr, nullptr);
+  for (int c = 1; c <= chains; c++) {
+    char id[2];
+    int bonds = 0;
+    mol_chain(c, id, nullptr, nullptr, &bonds);
+    for (int k = 1; k <= bonds; k++) list.push_back({c, k});
+  }
+  return list;
+}
+
+// Bonds with both atoms in model 1 count, hydrogens' bonds too unless skipped.
+std::vector<double> bond_d2(const std::vector<bond_ref> &bonds, int skip_h, point3 p) {
+  int first, last;
+  mol_model_atoms(1, &first, &last);
+  std::vector<double> d2(bonds.size(), kNone);
+  for (size_t j = 0; j < bonds.size(); j++) {
+    int a, b;
+    mol_bond_atoms(bonds[j].chain, bonds[j].k, &a, &b);
+    bool inside = a >= first && a <= last && b >= first && b <= last;
+    if (inside && !(skip_h && (mol_is_h(a) || mol_is_h(b))))
+      d2[j] = d2_ptpt(pt_midpt(mol_atom_pt(a), mol_atom_pt(b)), p);
+  }
+  return d2;
+}
+
+// Position of the search's answer in the bond list: -1 for none, -2 for a
+// chain and number that name no bond.
+int found_bond(const std::vector<bond_ref> &bonds, int skip_h, point3 p) {
+  bond_ref got;
+  mol_pt_bond(skip_h, p, &got.chain, &got.k);
+  for (size_t j = 0; j < bonds.size(); j++)
+    if (bonds[j].chain == got.chain && bonds[j].k == got.k) return (int)j;
+  return got.chain == -1 && got.k == -1 ? -1 : -2;
+}
+
+// Probes about a few hundred atoms: each one's own position and a point
+// scattered up to 2 A around it; the last atom, a TER pseudo-atom that in a
+// file of several models shares the origin with the others (an exact tie);
+// the centre and a point far outside.
+std::vector<point3> probes(std::mt19937 &rng) {
+  std::uniform_real_distribution<double> u(-2.0, 2.0);
+  int atoms;
+  mol_structure(nullptr, nullptr, &atoms, nullptr);
+  std::vector<point3> list = {mol_atom_pt(atoms - 1), mol_centroid(),
+                              pt_ptv(mol_centroid(), v_make(0, 0, 5 * mol_radius()))};
+  int stride = std::max(1, atoms / 300);
+  for (int i = 0; i < atoms; i += stride) {
+    point3 at = mol_atom_pt(i);
+    list.push_back(at);
+    list.push_back(pt_ptv(at, v_make(u(rng), u(rng), u(rng))));
+  }
+  return list;
+}
+
+}  // namespace
+
+TEST(MolNearestFiles, AtomAndBondAgreeWithAPlainScan) {
+  struct {
+    const char *name;
+    std::string path;
+    int symmetry_kind, symmetry_op;  // crystal operator put before the user transform
+    bool moved;                      // user transform applied
+  } cases[] = {
+      {"single chain", VOK_SOURCE_DIR "/examples/1PPE/1PPE_l_u.pdb", 0, 0, false},
+      {"crystal operator and user transform", VOK_TEST_DATA "/1ubq.pdb", 1, 2, true},
+      {"ten NMR models: bonds of model 1 only", VOK_TEST_DATA "/1d3z.pdb.bz2", 0, 0, true},
+  };
+  std::mt19937 rng(11);
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      message_capture quiet;
+      ASSERT_EQ(mol_open(1, c.path.c_str()), 1);
+    }
+    mol_symmetry_type(c.symmetry_kind);
+    if (c.symmetry_kind) {
+      ASSERT_GE(mol_nsymmetry(), c.symmetry_op);
+      mol_symmetry_num(c.symmetry_op);
+    }
+    if (c.moved) mol_transform(tf_tftf(tf_euler(0.4, 1.1, -2.3), tf_translate(v_make(-7, 15, 2))));
+    std::vector<bond_ref> bonds = all_bonds();
+    ASSERT_GT(bonds.size(), 100u);
+    for (point3 p : probes(rng))
+      for (int skip_h : {0, 1}) {
+        EXPECT_TRUE(is_nearest(atom_d2(skip_h, p), mol_pt_atom(skip_h, p))) << skip_h;
+        EXPECT_TRUE(is_nearest(bond_d2(bonds, skip_h, p), found_bond(bonds, skip_h, p))) << skip_h;
+      }
+    mol_close(1);
+  }
 }

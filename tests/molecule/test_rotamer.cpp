@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 static std::string fixture(const char *name, const std::string &text) {
   std::string path = std::string("/tmp/vok_rotamer_") + name;
@@ -208,4 +210,124 @@ TEST_F(rotamer_lists, CopiesAreDeepAndReversed) {
   EXPECT_EQ(copy->coords[4].x, slot.rotamers->coords[4].x);
   vok_delete_rotamers(&copy);
   EXPECT_EQ(copy, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// A real structure: 1PPE's inhibitor chain, with the hydrogens and bonds the
+// reader adds and disulfide bridges between residues, in a receptor slot.
+
+namespace {
+
+bool same_point(point3 a, point3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+struct real_rotamers : ::testing::Test {
+  molecule_slot slot{};
+  docking_results results{};
+  std::vector<point3> original;
+  std::vector<int> residues;  // positions in chain 1 of the library's residue types
+
+  void SetUp() override {
+    message_capture quiet;
+    ASSERT_EQ(open_molecule(&slot, 0, 1, VOK_SOURCE_DIR "/examples/1PPE/1PPE_l_u.pdb"), 1);
+    vok_rotlib_open("", "");  // other tests leave their own libraries behind
+    ASSERT_EQ(allocate_docking_solutions(&results, 3), 1);
+    int atoms, n;
+    mol_structure(nullptr, nullptr, &atoms, nullptr);
+    for (int i = 0; i < atoms; i++) original.push_back(mol_atom_basept(i));
+    mol_chain(1, nullptr, &n, nullptr, nullptr);
+    for (int k = 1; k <= n; k++)
+      if (vok_rotlib_count(info(k).name) > 0) residues.push_back(k);
+  }
+  void TearDown() override {
+    delete_docking_solutions(&results);
+    close_molecule(&slot);
+    mol_close(1);
+  }
+
+  struct residue_info {
+    char name[5], number[6];
+    int first, last;
+  };
+  static residue_info info(int k) {
+    residue_info r;
+    mol_resnum_info(1, k, r.name, r.number, &r.first, &r.last);
+    return r;
+  }
+  // Rotamer `pick` (taken modulo the type's count) of residue k.
+  void insert(int solution, int k, int pick) {
+    residue_info r = info(k);
+    vok_insert_rotamer(&results, &slot, solution, mol_chain_id(1), r.number, r.name,
+                       pick % vok_rotlib_count(r.name));
+  }
+  bool at_original(int i) { return same_point(mol_atom_basept(i), original[i]); }
+  // Atoms outside the listed residues as read, bit for bit.
+  void expect_others_original(const std::vector<int> &changed) {
+    for (int i = 0; i < (int)original.size(); i++) {
+      bool listed = std::find(changed.begin(), changed.end(), mol_atom_resnum(i)) != changed.end();
+      EXPECT_TRUE(listed || at_original(i)) << "atom " << i;
+    }
+  }
+  // The side chain moved as a rigid body about its torsion bonds: the
+  // backbone stays exactly, every bond inside the residue keeps its length.
+  // True when some atom moved.
+  bool expect_rotamer_shape(int k) {
+    residue_info r = info(k);
+    for (const char *name : {"N", "CA", "C", "O"})
+      EXPECT_TRUE(at_original(mol_match_atom(name, r.first, r.last))) << r.number << " " << name;
+    bool moved = false;
+    for (int i = r.first; i <= r.last; i++) {
+      moved = moved || d_ptpt(mol_atom_basept(i), original[i]) > 0.1;
+      const int *nbr;
+      for (int j = 0, n = mol_atom_atoms(i, &nbr); j < n; j++) {
+        if (nbr[j] < r.first || nbr[j] > r.last) continue;  // e.g. a disulfide bridge
+        EXPECT_NEAR(d_ptpt(mol_atom_basept(i), mol_atom_basept(nbr[j])),
+                    d_ptpt(original[i], original[nbr[j]]), 1e-9)
+            << r.name << r.number << ": " << mol_atom_iname(i) << "-" << mol_atom_iname(nbr[j]);
+      }
+    }
+    return moved;
+  }
+};
+
+}  // namespace
+
+TEST_F(real_rotamers, ShowingAnotherSolutionPutsTheFileCoordinatesBackExactly) {
+  ASSERT_GE(residues.size(), 15u);
+  message_capture cap;
+  for (size_t j = 0; j < residues.size(); j++) insert(0, residues[j], (int)j + 1);
+  EXPECT_EQ(cap.text(), "");  // every torsion atom found, every chi reached
+  ASSERT_EQ(vok_install_rotamers(&results, &slot, 0), 1);
+  expect_others_original(residues);
+  size_t moved = 0;
+  for (int k : residues) moved += expect_rotamer_shape(k);
+  EXPECT_GT(moved, residues.size() / 2);
+
+  // Solution 1 is built while solution 0 shows, on half the same residues.
+  std::vector<int> half;
+  for (size_t j = 0; j < residues.size(); j += 2) half.push_back(residues[j]);
+  for (int k : half) insert(1, k, k);
+  EXPECT_EQ(cap.text(), "");
+  ASSERT_EQ(vok_install_rotamers(&results, &slot, 1), 1);
+  expect_others_original(half);  // solution 0's other residues went back
+  for (int k : half) expect_rotamer_shape(k);
+
+  EXPECT_EQ(vok_install_rotamers(&results, &slot, 2), 1);  // no list: the saved coordinates
+  expect_others_original({});
+
+  insert(-1, residues[1], 0);  // the slot's own list, then a solution again
+  EXPECT_EQ(vok_install_rotamers(&results, &slot, -1), 1);
+  expect_others_original({residues[1]});
+  EXPECT_EQ(vok_install_rotamers(&results, &slot, 2), 1);
+  expect_others_original({});
+}
+
+TEST_F(real_rotamers, NTerminalHydrogensStayOnTheirNitrogen) {
+  residue_info r = info(1);  // ARG 1 carries H1, H2 and H3 on its free amine
+  ASSERT_GT(vok_rotlib_count(r.name), 1);
+  insert(-1, 1, 1);
+  ASSERT_EQ(vok_install_rotamers(&results, &slot, -1), 1);
+  const int *nbr;
+  int n = mol_atom_atoms(mol_match_atom("N", r.first, r.last), &nbr);
+  ASSERT_GE(n, 4);  // CA and three hydrogens
+  for (int j = 0; j < n; j++) EXPECT_TRUE(at_original(nbr[j])) << mol_atom_iname(nbr[j]);
 }

@@ -2,6 +2,7 @@
 // solution arrays and the delete family.
 #include "../runtime/vok_capture.h"
 #include "serine_fixture.h"
+#include "vok_chem.h"
 #include "vok_molecule.h"
 #include "vok_surface_hooks.h"
 #include "vok_vm.h"
@@ -23,8 +24,9 @@ void bind(molecule_slot *slot, int store) {
   ASSERT_EQ(allocate_molecule_model(slot), 1);
 }
 
-// Gives the slot some of every kind of derived data.
-void derive(molecule_slot *slot) {
+// Gives the slot some of every kind of derived data that the surface and
+// docking layers build.
+void derive_blocks(molecule_slot *slot) {
   slot->shape_order = slot->elec_order = slot->probe_order = 25;
   for (int k = 0; k <= slot->n_models; k++) {
     model_coeffs &c = slot->models[k].coeffs;
@@ -48,6 +50,11 @@ void derive(molecule_slot *slot) {
   }
   slot->gsurface.points = (float(*)[3])vok_vm_get_0(sizeof(float) * 300);
   slot->gsurface.colours = block<unsigned int>(100);
+}
+
+// The same with restraints and a side chain of the serine fixture.
+void derive(molecule_slot *slot) {
+  derive_blocks(slot);
   allocate_molecule_airs(slot, 1, "A-7");
   point3 xyz[9] = {};
   vok_create_rotamer(nullptr, slot, -1, 0, 1, 1, xyz);
@@ -57,7 +64,13 @@ void derive(molecule_slot *slot) {
 
 struct slots : ::testing::Test {
   molecule_slot slot{};
-  static void SetUpTestSuite() { vok_surface_install_hooks(); }
+  // What is made once for the run (the store's record pool, the residue
+  // table) is made before any test takes an allocator level.
+  static void SetUpTestSuite() {
+    vok_surface_install_hooks();
+    mol_select(1);
+    vok_is_dna("DA");
+  }
   void SetUp() override { close_molecule(&slot); }
 };
 
@@ -83,6 +96,54 @@ TEST_F(slots, ClosingFreesEveryDerivedBlockAndKeepsTheStyles) {
   EXPECT_EQ(mol_record(1)->used, 1);  // the store stays loaded until mol_close
   mol_close(1);
   EXPECT_EQ(vok_vm_total(), before_store);
+}
+
+// The allocator counts whole KB, so one cycle could hide a leak of a few
+// blocks; repeated cycles make any block left behind show.
+TEST_F(slots, ClosingARealStructureReturnsTheAllocatorToItsLevels) {
+  const char *path = VOK_SOURCE_DIR "/examples/1PPE/1PPE_l_u.pdb";
+  message_capture quiet;
+  // The first read loads the chemistry tables for the whole run; the levels
+  // are taken after it.
+  ASSERT_EQ(mol_open(2, path), 2);
+  mol_close(2);
+  int64_t before_open = vok_vm_total();
+  ASSERT_EQ(mol_open(2, path), 2);
+  int64_t store_only = vok_vm_total();  // the store as read, nothing derived from it
+  slot.style.molecule_colour_id = -2;
+  slot.dots.dot_display = 3;
+  slot.poly.harmonic_display = 4;
+  slot.solid.display_solid = 5;
+  slot.cartoon.display_cartoon = 6;
+  slot.mesh.mesh_display = 7;
+  for (int cycle = 0; cycle < 32; cycle++) {
+    ASSERT_EQ(open_molecule(&slot, 1, 2, path), 1);  // reads the file again into the record
+    derive_blocks(&slot);
+    allocate_molecule_airs(&slot, 1, "B-5 B-11:LYS-NZ");
+    allocate_molecule_airs(&slot, 0, "B-20");
+    vok_insert_rotamer(nullptr, &slot, -1, 'B', "11", "LYS", 2);
+    ASSERT_EQ(vok_install_rotamers(nullptr, &slot, -1), 1);
+    vok_set_mol_vol(&slot);
+    ASSERT_EQ(slot.n_active, 2);
+    ASSERT_NE(slot.saved, nullptr);
+    ASSERT_GT(vok_vm_total(), store_only);
+    close_molecule(&slot);
+    ASSERT_EQ(vok_vm_total(), store_only) << "cycle " << cycle;
+  }
+  EXPECT_EQ(slot.loaded, 0);
+  EXPECT_EQ(slot.style.molecule_colour_id, -2);
+  EXPECT_EQ(slot.dots.dot_display, 3);
+  EXPECT_EQ(slot.poly.harmonic_display, 4);
+  EXPECT_EQ(slot.solid.display_solid, 5);
+  EXPECT_EQ(slot.cartoon.display_cartoon, 6);
+  EXPECT_EQ(slot.mesh.mesh_display, 7);
+  mol_select(2);  // the store stays loaded until mol_close
+  int atoms;
+  mol_structure(nullptr, nullptr, &atoms, nullptr);
+  EXPECT_EQ(atoms, 278);
+  EXPECT_STREQ(mol_filename(), path);
+  mol_close(2);
+  EXPECT_EQ(vok_vm_total(), before_open);
 }
 
 TEST_F(slots, ClosingAnUnloadedSlotChangesNothing) {
