@@ -1,0 +1,299 @@
+// The matrix disk cache.
+#include "vok_cache.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vok_log.h"
+#include "vok_path.h"
+#include "vok_system.h"
+#include "vok_vm.h"
+
+enum {
+  CACHE_CHUNK = 8192,  // values per transfer
+  CACHE_PENDING = 8,   // created text files open at once
+  CACHE_NAME_MAX = 2 * VOK_PATH_MAX,  // a file name: the directory and a short name
+};
+
+static int cache_mode = 1;
+static int cache_probed = 0;
+static char cache_name[VOK_PATH_MAX + 1];
+
+// Created text files waiting for vok_cache_fclose to put them in place.
+struct pending_file {
+  file_stream *fs;
+  char temp[CACHE_NAME_MAX + 32];
+  char final_name[CACHE_NAME_MAX];
+};
+static pending_file pending[CACHE_PENDING];
+
+// ---------------------------------------------------------------------------
+// Directory
+
+static int is_directory(const char *path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+static void disable(void) {
+  cache_name[0] = '\0';
+  cache_mode = -2;
+}
+
+static void use_directory(const char *dir, int export_it) {
+  snprintf(cache_name, sizeof cache_name, "%s", dir);
+  if (export_it) vok_putenv("VOK_CACHE", cache_name);
+}
+
+// "vok_cache" in the current directory: created with mode 0777 (umask 0 for
+// the moment); one that an earlier run left there is used as it is.
+static void local_directory(void) {
+  const char *dir = "vok_cache";
+  mode_t old = umask(0);
+  int made = vok_make_dir(dir, 0777) == 0;
+  int err = errno;
+  umask(old);
+  if (made) {
+    use_directory(dir, 1);
+    vok_msg("Created cache directory: %s", dir);
+  } else if (err == EEXIST && is_directory(dir)) {
+    use_directory(dir, 1);
+  } else {
+    vok_err("Could not create %s. Cache disabled.", dir);
+    disable();
+  }
+}
+
+static void cache_probe(void) {
+  if (cache_probed) return;
+  cache_probed = 1;
+  const char *env = vok_getenv(cache_mode == -1 ? "VOK_CACHE_DIR" : "VOK_CACHE");
+  if (env[0]) {
+    if (is_directory(env)) {
+      use_directory(env, 0);
+    } else {
+      vok_err("VOK_CACHE = %s is not a directory. Cache disabled.", env);
+      disable();
+    }
+    return;
+  }
+  // The installation's cache; without VOK_ROOT there is no installation.
+  const char *root = vok_getenv("VOK_ROOT");
+  char dir[VOK_PATH_MAX + 1];
+  snprintf(dir, sizeof dir, "%s/cache", root);
+  struct stat st;
+  if (root[0] && stat(dir, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      use_directory(dir, 1);
+    } else {
+      vok_err("%s is not a directory. Cache disabled.", dir);
+      disable();
+    }
+    return;
+  }
+  local_directory();
+}
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+static const char kind_letters[] = "ehsl";  // kinds 0, 1, (other), 3
+
+static char kind_letter(int kind, int single) {
+  char c = kind == 0 || kind == 1 || kind == 3 ? kind_letters[kind] : 's';
+  return single ? c : (char)(c - 'a' + 'A');
+}
+
+// Reads exactly n bytes unless the file ends or fails first; the count read.
+static size_t read_full(int fd, void *buf, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = read(fd, (char *)buf + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += (size_t)r;
+  }
+  return got;
+}
+
+static size_t write_full(int fd, const void *buf, size_t n) {
+  size_t put = 0;
+  while (put < n) {
+    ssize_t r = write(fd, (const char *)buf + put, n - put);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    put += (size_t)r;
+  }
+  return put;
+}
+
+// A file that holds at least count values of the given width and a whole
+// number of them; anything else is treated as missing.
+static int usable_size(int fd, int count, size_t width) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return 0;
+  size_t size = (size_t)st.st_size;
+  return size % width == 0 && size >= width * (size_t)count;
+}
+
+// Single values in chunks, widened into the caller's array; the array is
+// only written once the whole file is known to be long enough.
+static int read_single(int fd, int count, double *values, float *buf) {
+  if (!usable_size(fd, count, sizeof(float)) || lseek(fd, 0, SEEK_SET) != 0) return 0;
+  for (int done = 0; done < count;) {
+    int n = count - done < CACHE_CHUNK ? count - done : CACHE_CHUNK;
+    if (read_full(fd, buf, sizeof(float) * (size_t)n) != sizeof(float) * (size_t)n) return 0;
+    for (int i = 0; i < n; i++) values[done + i] = buf[i];
+    done += n;
+  }
+  return 1;
+}
+
+static int read_double(int fd, int count, double *values) {
+  if (!usable_size(fd, count, sizeof(double)) || lseek(fd, 0, SEEK_SET) != 0) return 0;
+  size_t n = sizeof(double) * (size_t)count;
+  return read_full(fd, values, n) == n;
+}
+
+// The temporary name beside the final one: the directory, ".tmp", the
+// process id, ".", the base name (so the name's ending, and with it the
+// stream kind, is kept).
+static void temp_name(char *out, size_t size, const char *final_name) {
+  const char *base = vok_basename(final_name);
+  int dir_len = (int)(base - final_name);
+  snprintf(out, size, "%.*s.tmp%d.%s", dir_len, final_name, (int)getpid(), base);
+}
+
+// ---------------------------------------------------------------------------
+
+void vok_cache_mode(int m) {
+  if (cache_mode == -2) return;
+  cache_mode = m > 0 ? 1 : m == 0 ? 0 : -1;
+}
+
+int vok_cache_type(void) {
+  cache_probe();
+  return cache_mode == -2 ? 0 : cache_mode;
+}
+
+const char *vok_cache_path(void) {
+  cache_probe();
+  return cache_name;
+}
+
+const char *vok_cache_file(int order, int key, int kind, int single) {
+  static char name[CACHE_NAME_MAX];
+  char keytext[32], ordertext[16] = "";
+  if (key < 0)
+    snprintf(keytext, sizeof keytext, "p%d", -key);
+  else
+    snprintf(keytext, sizeof keytext, "%d", key);
+  if (cache_mode == -1) snprintf(ordertext, sizeof ordertext, "%d_", order);
+  snprintf(name, sizeof name, "%s/vok_%c_%s%s.dat", vok_cache_path(), kind_letter(kind, single), ordertext,
+           keytext);
+  return name;
+}
+
+int vok_read_cache(int order, int key, int kind, int count, double *values) {
+  float *buf = (float *)vok_vm_get(sizeof(float) * CACHE_CHUNK);
+  if (!buf) return 0;
+  int ok = 0;
+  int fd = open(vok_cache_file(order, key, kind, 1), O_RDONLY);
+  if (fd >= 0) {
+    ok = read_single(fd, count, values, buf);
+  } else if ((fd = open(vok_cache_file(order, key, kind, 0), O_RDONLY)) >= 0) {
+    ok = read_double(fd, count, values);
+  }
+  if (fd >= 0) close(fd);
+  vok_vm_free(buf);
+  return ok;
+}
+
+int vok_write_cache(int order, int key, int kind, int count, const double *values) {
+  float *buf = (float *)vok_vm_get(sizeof(float) * CACHE_CHUNK);
+  if (!buf) return 0;
+  char name[CACHE_NAME_MAX], temp[CACHE_NAME_MAX + 32];
+  snprintf(name, sizeof name, "%s", vok_cache_file(order, key, kind, 1));
+  temp_name(temp, sizeof temp, name);
+  mode_t old = umask(022);
+  int fd = open(temp, O_RDWR | O_CREAT | O_TRUNC, 0644);
+  umask(old);
+  if (fd < 0) {
+    vok_err("Failed to open %s.\n** [%s]\n", name, strerror(errno));
+    vok_vm_free(buf);
+    return 0;
+  }
+  int done = 0;
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    vok_err("Failed to position %s.\n** [%s]\n", name, strerror(errno));
+    done = -1;
+  }
+  while (done >= 0 && done < count) {
+    int n = count - done < CACHE_CHUNK ? count - done : CACHE_CHUNK;
+    for (int i = 0; i < n; i++) buf[i] = (float)values[done + i];
+    if (write_full(fd, buf, sizeof(float) * (size_t)n) != sizeof(float) * (size_t)n) break;
+    done += n;
+  }
+  int ok = done == count && fsync(fd) == 0;
+  if (done >= 0 && !ok) vok_err("Failed to write %s.\n** [%s]\n", name, strerror(errno));
+  if (close(fd) != 0) ok = 0;
+  if (ok && rename(temp, name) != 0) {
+    vok_err("Failed to write %s.\n** [%s]\n", name, strerror(errno));
+    ok = 0;
+  }
+  if (!ok) unlink(temp);
+  vok_vm_free(buf);
+  return ok;
+}
+
+file_stream *vok_cache_fopen(const char *name) {
+  const char *dir = vok_cache_path();
+  if (!dir[0]) return nullptr;
+  char path[CACHE_NAME_MAX];
+  snprintf(path, sizeof path, "%s/%s", dir, name);
+  return vok_fopen(path, "r");
+}
+
+file_stream *vok_cache_fcreate(const char *name) {
+  const char *dir = vok_cache_path();
+  pending_file *slot = nullptr;
+  for (auto &p : pending)
+    if (!p.fs && !slot) slot = &p;
+  if (!dir[0] || !slot) {
+    errno = dir[0] ? EMFILE : ENOENT;
+    return nullptr;
+  }
+  snprintf(slot->final_name, sizeof slot->final_name, "%s/%s", dir, name);
+  temp_name(slot->temp, sizeof slot->temp, slot->final_name);
+  mode_t old = umask(0);
+  slot->fs = vok_fopen(slot->temp, "w");
+  umask(old);
+  return slot->fs;
+}
+
+// Closes a stream; a created one is renamed into place when keep is set and
+// the close succeeded, else its temporary file is removed.
+static void close_stream(file_stream *fs, int keep) {
+  if (!fs) return;
+  vok_fflush(fs);
+  int bad = vok_fclose(fs) != 0;
+  for (auto &p : pending) {
+    if (p.fs != fs) continue;
+    p.fs = nullptr;
+    if (bad || !keep || rename(p.temp, p.final_name) != 0) unlink(p.temp);
+  }
+}
+
+void vok_cache_fclose(file_stream *fs) { close_stream(fs, 1); }
+
+void vok_cache_fdiscard(file_stream *fs) { close_stream(fs, 0); }
+
+void vok_cache_reset(void) {
+  cache_probed = 0;
+  cache_mode = 1;
+  cache_name[0] = '\0';
+}

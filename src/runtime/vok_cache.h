@@ -1,0 +1,55 @@
+// The matrix disk cache.
+//
+// Translation matrices are expensive, so they are kept in a directory of
+// cache files between runs. The directory is decided once per process, at
+// the first use: VOK_CACHE when set (it must be a directory, else the cache
+// is disabled for the run); otherwise VOK_ROOT's "cache" directory when it
+// exists; otherwise "vok_cache" in the current directory, created when
+// missing and used as it is when an earlier run left it. The chosen directory
+// is exported as VOK_CACHE.
+//
+// A cache file is a bare array of 32-bit IEEE floats in the machine's byte
+// order, in the caller's order, named "vok_" + kind letter + "_" + key +
+// ".dat" (kind 0 'e', 1 'h', 3 'l', other 's'; a negative key is written
+// "p" and its magnitude: vok_e_150.dat, vok_h_p25.dat). Files of 64-bit
+// values under the upper-case letter are still read, never written. A file is
+// written under a temporary name and renamed into place, so a reader (or a
+// second process filling the same cache) never sees a half-written file; a
+// file that is shorter than asked for, or not a whole number of values, is
+// ignored like a missing one, and a longer one is read for its first values.
+//
+// Mode: 1 on, 0 off, -1 a variant that puts the order into the names and
+// reads VOK_CACHE_DIR, -2 disabled by a failed probe (permanent). Callers
+// read and write only when vok_cache_type() is 1.
+#pragma once
+
+#include "vok_file.h"
+
+// Unless disabled: m > 0 on, m = 0 off, m < 0 the variant -1.
+void vok_cache_mode(int m);
+// The mode after probing; 0 when disabled.
+int vok_cache_type(void);
+// The directory after probing; "" when disabled.
+const char *vok_cache_path(void);
+// The cache file name (static text): single = 1 for the 32-bit letter, 0 for
+// the 64-bit one; the order enters only in mode -1.
+const char *vok_cache_file(int order, int key, int kind, int single);
+// Fills count doubles from the cache file; 1 only when all were read, 0 for a
+// missing, short or ragged file (the array is then untouched).
+int vok_read_cache(int order, int key, int kind, int count, double *values);
+// Writes the 32-bit file of count values in chunks of 8192; a failure is
+// reported and leaves no file under the cache name. 1 written, 0 not.
+int vok_write_cache(int order, int key, int kind, int count, const double *values);
+// A named text file in the cache directory, opened for reading; null when
+// missing or the cache is disabled.
+file_stream *vok_cache_fopen(const char *name);
+// A new file of that name for writing (world-readable); it takes its name
+// only when vok_cache_fclose closes it. Null on failure (errno tells why).
+file_stream *vok_cache_fcreate(const char *name);
+// Flushes and closes (and puts a created file in place); null is ignored.
+void vok_cache_fclose(file_stream *fs);
+// Closes a created file and removes it, leaving any earlier file in place.
+void vok_cache_fdiscard(file_stream *fs);
+// Forgets the probe and the mode, so the next use decides the directory
+// again (for a process that changes VOK_CACHE, and for tests).
+void vok_cache_reset(void);

@@ -1,0 +1,258 @@
+// The matrix disk cache: choice of directory, file names, transfers, and
+// what happens to files that are missing, short, ragged or half-written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "cache_fixture.h"
+#include "vok_capture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<double> ramp(int n, double scale) {
+  std::vector<double> v(n);
+  for (int i = 0; i < n; i++) v[i] = scale * std::sin(0.37 * i) + 1e-3 * i;
+  return v;
+}
+
+void write_bytes(const std::string &name, const void *data, size_t n) {
+  std::ofstream out(name, std::ios::binary);
+  out.write((const char *)data, (std::streamsize)n);
+}
+
+// Runs a probe with the working directory moved to dir for the moment.
+struct in_directory {
+  std::string old;
+  explicit in_directory(const std::string &dir) : old(fs::current_path()) { fs::current_path(dir); }
+  ~in_directory() { fs::current_path(old); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Directory
+
+TEST(CacheProbe, VokCacheNamingAPlainFileDisablesForTheRun) {
+  cache_dir dir;
+  std::string plain = dir.file("plain");
+  write_bytes(plain, "x", 1);
+  setenv("VOK_CACHE", plain.c_str(), 1);
+  vok_cache_reset();
+  message_capture cap;
+  EXPECT_EQ(vok_cache_type(), 0);
+  EXPECT_EQ(cap.text(), "*Error* VOK_CACHE = " + plain + " is not a directory. Cache disabled.");
+  EXPECT_STREQ(vok_cache_path(), "");
+  vok_cache_mode(1);
+  EXPECT_EQ(vok_cache_type(), 0);
+  std::vector<double> v(4, 1.0);
+  EXPECT_EQ(vok_read_cache(1, 5, 0, 4, v.data()), 0);
+}
+
+TEST(CacheProbe, InstallationCacheIsUsedAndExported) {
+  cache_dir root(false);
+  fs::create_directory(root.file("cache"));
+  setenv("VOK_ROOT", root.path.c_str(), 1);
+  unsetenv("VOK_CACHE");
+  vok_cache_reset();
+  EXPECT_EQ(vok_cache_type(), 1);
+  EXPECT_EQ(std::string(vok_cache_path()), root.file("cache"));
+  EXPECT_EQ(std::string(getenv("VOK_CACHE")), root.file("cache"));
+}
+
+TEST(CacheProbe, InstallationCacheThatIsAFileDisables) {
+  cache_dir root(false);
+  write_bytes(root.file("cache"), "x", 1);
+  setenv("VOK_ROOT", root.path.c_str(), 1);
+  unsetenv("VOK_CACHE");
+  vok_cache_reset();
+  message_capture cap;
+  EXPECT_EQ(vok_cache_type(), 0);
+  EXPECT_EQ(cap.text(), "*Error* " + root.file("cache") + " is not a directory. Cache disabled.");
+}
+
+// Without an installation cache, "vok_cache" is made in the current
+// directory; a later run finds it there and must use it, not give up.
+TEST(CacheProbe, LocalDirectoryIsCreatedThenReusedByALaterRun) {
+  cache_dir work(false);
+  setenv("VOK_ROOT", work.file("no_such_root").c_str(), 1);
+  in_directory here(work.path);
+  for (int run = 0; run < 2; run++) {
+    unsetenv("VOK_CACHE");
+    vok_cache_reset();
+    message_capture cap;
+    EXPECT_EQ(vok_cache_type(), 1) << "run " << run;
+    EXPECT_STREQ(vok_cache_path(), "vok_cache");
+    EXPECT_EQ(cap.text(), run == 0 ? "Created cache directory: vok_cache" : "") << "run " << run;
+    EXPECT_TRUE(fs::is_directory(work.file("vok_cache")));
+  }
+}
+
+TEST(CacheProbe, LocalNameTakenByAFileDisables) {
+  cache_dir work(false);
+  setenv("VOK_ROOT", work.file("no_such_root").c_str(), 1);
+  write_bytes(work.file("vok_cache"), "x", 1);
+  in_directory here(work.path);
+  unsetenv("VOK_CACHE");
+  vok_cache_reset();
+  message_capture cap;
+  EXPECT_EQ(vok_cache_type(), 0);
+  EXPECT_EQ(cap.text(), "*Error* Could not create vok_cache. Cache disabled.");
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+TEST(CacheFile, NamesByKindKeyAndWidth) {
+  cache_dir dir;
+  struct row {
+    int order, key, kind, single;
+    const char *name;
+  } rows[] = {
+      {25, 150, 0, 1, "vok_e_150.dat"}, {25, 150, 0, 0, "vok_E_150.dat"}, {9, 3, 1, 1, "vok_h_3.dat"},
+      {9, -25, 1, 1, "vok_h_p25.dat"},  {9, -90, 1, 0, "vok_H_p90.dat"},  {9, 7, 3, 1, "vok_l_7.dat"},
+      {9, 7, 2, 1, "vok_s_7.dat"},      {9, 7, -4, 0, "vok_S_7.dat"},
+  };
+  for (auto &r : rows) EXPECT_EQ(std::string(vok_cache_file(r.order, r.key, r.kind, r.single)), dir.file(r.name));
+  vok_cache_mode(-1);
+  EXPECT_EQ(std::string(vok_cache_file(25, -25, 0, 1)), dir.file("vok_e_25_p25.dat"));
+  EXPECT_EQ(vok_cache_type(), -1);
+  vok_cache_mode(0);
+  EXPECT_EQ(vok_cache_type(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+TEST(CacheTransfer, LargeMatrixRoundTripsThroughOneSinglePrecisionFile) {
+  cache_dir dir;
+  auto v = ramp(20000, 3.0);
+  ASSERT_EQ(vok_write_cache(25, 150, 0, 20000, v.data()), 1);
+  EXPECT_EQ(fs::file_size(dir.file("vok_e_150.dat")), 80000u);
+  EXPECT_EQ(dir.count(".tmp"), 0);
+  std::vector<double> back(20000, 0.0);
+  ASSERT_EQ(vok_read_cache(25, 150, 0, 20000, back.data()), 1);
+  for (int i = 0; i < 20000; i++) ASSERT_EQ(back[i], (double)(float)v[i]) << i;
+  // One file serves every order: a smaller matrix reads the first values.
+  std::vector<double> part(100, 0.0);
+  ASSERT_EQ(vok_read_cache(9, 150, 0, 100, part.data()), 1);
+  EXPECT_EQ(part[99], (double)(float)v[99]);
+}
+
+// A file too short for the matrix, or not a whole number of values, is
+// treated as missing: nothing of it reaches the caller's array.
+TEST(CacheTransfer, ShortOrRaggedFilesAreIgnored) {
+  cache_dir dir;
+  auto v = ramp(300, 1.0);
+  std::vector<float> f(v.begin(), v.end());
+  struct row {
+    const char *what;
+    size_t bytes;
+  } rows[] = {{"short", 4 * 299}, {"ragged", 4 * 300 + 2}, {"empty", 0}};
+  for (auto &r : rows) {
+    std::vector<char> bytes(r.bytes, 0);
+    std::copy((const char *)f.data(), (const char *)f.data() + std::min(r.bytes, 4 * f.size()), bytes.begin());
+    write_bytes(dir.file("vok_h_4.dat"), bytes.data(), bytes.size());
+    std::vector<double> out(300, -7.0);
+    EXPECT_EQ(vok_read_cache(12, 4, 1, 300, out.data()), 0) << r.what;
+    EXPECT_EQ(out[0], -7.0) << r.what;
+  }
+}
+
+TEST(CacheTransfer, DoublePrecisionFileIsReadWhenNoSingleFileExists) {
+  cache_dir dir;
+  auto v = ramp(1000, 2.0);
+  write_bytes(dir.file("vok_E_p25.dat"), v.data(), 8 * v.size());
+  std::vector<double> out(1000, 0.0);
+  ASSERT_EQ(vok_read_cache(9, -25, 0, 1000, out.data()), 1);
+  EXPECT_EQ(out, v);
+  write_bytes(dir.file("vok_E_p25.dat"), v.data(), 8 * 999);
+  EXPECT_EQ(vok_read_cache(9, -25, 0, 1000, out.data()), 0);
+  EXPECT_EQ(vok_read_cache(9, -30, 0, 1000, out.data()), 0);
+}
+
+// When the file cannot be put in place, nothing is left under its name or
+// under the temporary one.
+TEST(CacheTransfer, FailedWriteLeavesNoFile) {
+  cache_dir dir;
+  fs::create_directories(dir.file("vok_h_9.dat/blocker"));
+  auto v = ramp(50, 1.0);
+  message_capture cap;
+  EXPECT_EQ(vok_write_cache(9, 9, 1, 50, v.data()), 0);
+  EXPECT_EQ(cap.text().rfind("*Error* Failed to write " + dir.file("vok_h_9.dat") + ".\n** [", 0), 0u) << cap.text();
+  EXPECT_EQ(dir.count(".tmp"), 0);
+  EXPECT_TRUE(fs::is_directory(dir.file("vok_h_9.dat")));
+}
+
+// Writing over an existing file replaces it whole.
+TEST(CacheTransfer, RewriteReplacesAnOlderFile) {
+  cache_dir dir;
+  auto a = ramp(10, 1.0), b = ramp(40, -2.0);
+  ASSERT_EQ(vok_write_cache(3, 2, 1, 10, a.data()), 1);
+  ASSERT_EQ(vok_write_cache(3, 2, 1, 40, b.data()), 1);
+  EXPECT_EQ(fs::file_size(dir.file("vok_h_2.dat")), 160u);
+  std::vector<double> out(40);
+  ASSERT_EQ(vok_read_cache(3, 2, 1, 40, out.data()), 1);
+  EXPECT_EQ(out[39], (double)(float)b[39]);
+}
+
+// Two processes filling the same cache file over and over while a third
+// reads it: the reader sees either no file or one writer's whole matrix,
+// never a mixture or a cut one.
+TEST(CacheTransfer, ConcurrentWritersNeverExposeAPartialFile) {
+  cache_dir dir;
+  const int count = 30000;
+  pid_t writers[2];
+  for (int w = 0; w < 2; w++) {
+    writers[w] = fork();
+    ASSERT_GE(writers[w], 0);
+    if (writers[w] == 0) {
+      std::vector<double> v(count + 10000 * w, w + 1.0);
+      for (int i = 0; i < 30; i++) vok_write_cache(9, 5, 1, (int)v.size(), v.data());
+      _exit(0);
+    }
+  }
+  std::vector<double> out(count);
+  for (int i = 0; i < 400; i++) {
+    if (!vok_read_cache(9, 5, 1, count, out.data())) continue;
+    ASSERT_TRUE(out.front() == out.back() && (out.front() == 1.0 || out.front() == 2.0))
+        << out.front() << " " << out.back();
+  }
+  for (pid_t w : writers) waitpid(w, nullptr, 0);
+  EXPECT_EQ(dir.count(".tmp"), 0);
+  ASSERT_EQ(vok_read_cache(9, 5, 1, count, out.data()), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Text files
+
+TEST(CacheText, CreatedFileAppearsOnlyWhenClosed) {
+  cache_dir dir;
+  file_stream *w = vok_cache_fcreate("notes.asc");
+  ASSERT_NE(w, nullptr);
+  vok_fprintf(w, "%d\n", 42);
+  EXPECT_FALSE(fs::exists(dir.file("notes.asc")));
+  vok_cache_fclose(w);
+  file_stream *r = vok_cache_fopen("notes.asc");
+  ASSERT_NE(r, nullptr);
+  char line[16];
+  EXPECT_EQ(vok_freadln(r, sizeof line, line), 2);
+  EXPECT_STREQ(line, "42");
+  vok_cache_fclose(r);
+  // A discarded rewrite leaves the earlier file as it was.
+  w = vok_cache_fcreate("notes.asc");
+  vok_fprintf(w, "half");
+  vok_cache_fdiscard(w);
+  EXPECT_EQ(fs::file_size(dir.file("notes.asc")), 3u);
+  EXPECT_EQ(dir.count(".tmp"), 0);
+  EXPECT_EQ(vok_cache_fopen("missing.asc"), nullptr);
+  vok_cache_fclose(nullptr);
+}
