@@ -54,7 +54,8 @@ void BM_write_pdb(benchmark::State &state) {
   remove(out.c_str());
   vok_logger_callback(nullptr);
   state.counters["atoms"] = atoms;
-  state.counters["atoms/s"] = benchmark::Counter((double)atoms, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["atoms/s"] =
+      benchmark::Counter((double)atoms, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ std::string ligands() {
 }
 
 std::string harmonic_record(int k) {
-  std::string r = "shape\n  bench\nrecord " + std::to_string(k) + "\n\n> <SPHERICAL_HARMONIC_SURFACE>\n";
+  std::string r =
+      "shape\n  bench\nrecord " + std::to_string(k) + "\n\n> <SPHERICAL_HARMONIC_SURFACE>\n";
   for (int L = 0; L <= 32; L++) {
     r += std::to_string(L);
     for (int m = 0; m < 2 * L + 1; m++) r += (m % 10 == 9) ? " 0.123456\n" : " 0.123456";

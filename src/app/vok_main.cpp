@@ -12,6 +12,7 @@
 #include "vok_molecule.h"
 #include "vok_surface_hooks.h"
 #include "vok_system.h"
+#include "vok_tm_alt.h"
 #include "vok_vm.h"
 
 #include <cstring>
@@ -22,6 +23,7 @@ static int vok_setup(void) {
   vok_surface_install_hooks();
   vok_docking_install_hooks();
   vok_molecule_install_hooks();
+  tm_alt_install();  // the quadrature and factorised translation methods
   molecule_slot *slots = vok_molecule_slots();
   if (!slots) return 0;
   for (int i = 0; i < 4; i++) vok_default_styles(&slots[i]);

@@ -6,6 +6,7 @@
 #include "vok_anlm.h"
 #include "vok_dd.h"
 #include "vok_fac.h"
+#include "vok_log.h"
 #include "vok_special.h"
 #include "vok_vm.h"
 
@@ -21,6 +22,13 @@ static double *dnl_coeffs = nullptr;
 // Helpers
 
 static double clamp1(double x) { return x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x); }
+
+// The tables hold n <= 33; a larger order would overrun them.
+static int order_ok(const char *who, int N) {
+  if (N <= PNL_MAX_N) return 1;
+  vok_err("%s: order out of range: %d\n", who, N);
+  return 0;
+}
 
 // Coefficient g_i of ((u-1)/2)^i in P_k^(l+3/2, l+1/2)(u), the standard series
 //   P_k^(a,b)(u) = Gamma(a+k+1)/(k! Gamma(a+b+k+1)) sum_i C(k,i)
@@ -163,6 +171,7 @@ double pnl(int n, int l, double r) {
 double pnl_norm(int n, int l) { return pnl_norm1(n, l) * std::pow(p_factor, -1.5); }
 
 void pnl_all_bar(int N, double *out, double r) {
+  if (!order_ok("pnl_all_bar()", N)) return;
   double P[PNL_MAX_N];
   double p = r / p_factor, q = p * p + 1.0;
   double u = (p * p - 1.0) / q, f = 1.0 / (q * q), g = p / q;
@@ -182,6 +191,7 @@ void pnl_all_bar(int N, double *out, double r) {
 // The incomplete Beta integral is taken at p^2/(1+p^2), not as the
 // complement at w, so that it keeps its accuracy as r goes to 0.
 int dnl_all_bar(int N, double *out, double r) {
+  if (!order_ok("dnl_all_bar()", N)) return -1;
   for (int i = 0; i < rnl_size(N); i++) out[i] = 0.0;
   if (dnl_init() < 0) return -1;
   double p = std::fmax(r, 0.001) / p_factor, q = 1.0 + p * p;

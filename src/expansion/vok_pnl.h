@@ -55,14 +55,15 @@ double pnl(int n, int l, double r);
 // sqrt((4n+2) (n-l-1)! (n+l+1)! / (rise2(n+1) rise2(n) p_factor^3 pi)).
 double pnl_norm(int n, int l);
 // p^l (p^2+1)^-(l+2) P_(n-l-1)(u), p_nl without its normalisation, for all
-// (n, l) of order N at one radius.
+// (n, l) of order N at one radius; N above 33 is refused with a message.
 void pnl_all_bar(int N, double *out, double r);
 // The radial part d_nl(r) of the Coulomb potential phi = integral of
 // p_nl(r') y_lm(r') / |r - r'| d^3r' = d_nl(r) y_lm, for all (n, l) of order
 // N (normalised p_nl), r raised to at least 0.001:
 //   d_nl(r) = 4 pi/(2l+1) [r^-(l+1) integral_0^r p_nl s^(l+2) ds
 //                          + r^l integral_r^inf p_nl s^(1-l) ds].
-// Returns 0, or -1 when the coefficient table cannot be made (out cleared).
+// Returns 0, or -1 when the coefficient table cannot be made (out cleared)
+// or N is above 33 (out untouched, after a message).
 int dnl_all_bar(int N, double *out, double r);
 // Sets p_factor = s; pnl_scale returns it.
 void pnl_factor(double s);

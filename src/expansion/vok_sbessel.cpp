@@ -1,6 +1,7 @@
 // Spherical Bessel functions and the reverse Bessel polynomials.
 #include "vok_sbessel.h"
 
+#include <climits>
 #include <cmath>
 
 #include "vok_fac.h"
@@ -9,12 +10,12 @@
 #include "vok_vm.h"
 
 enum {
-  JLR_CACHE = 33,  // j_0..j_32, the orders a translation of order 33 needs
+  JLR_CACHE = 33,  // j_0..j_32 of jlr, one per harmonic order
   SER_TERMS = 400,
 };
 
-// Below this |x| the series is used for every order; above it the upward
-// recurrence for l < (int)|x|.
+// Below this |x| the series is used for every order; from it on the upward
+// recurrence for l < (int)|x| and the downward one above.
 static const double SERIES_LIMIT = 10.0;
 
 // ---------------------------------------------------------------------------
@@ -118,10 +119,10 @@ static void vec_body(int L, T *out, double x) {
 // yields j_l up to one common factor; that factor comes from the two orders
 // l0-1 and l0-2 below |x|, whose upward values are accurate. Taking both (as
 // a least-squares ratio) keeps the scale sound when one of them sits near a
-// zero, since j_l and j_(l-1) never vanish together. Values are scaled down
-// whenever they pass 1e100 on the way down (so that the squares of the
-// normalisation stay finite), which the start may provoke for
-// small |x| and large L.
+// zero, since j_l and j_(l-1) never vanish together. Values grow on the way
+// down by a factor near (2l+1)/|x| per step, past the double range for small
+// |x| and a high start, so they are scaled down whenever they pass 1e100
+// (which also keeps the squares of the normalisation finite).
 template <class T>
 static void miller(int L, T *out, double x, int l0) {
   int start = L + 16 + (int)std::sqrt(400.0 * (L > std::fabs(x) ? L : std::fabs(x)));
@@ -194,7 +195,7 @@ static void rnr_body(int N, T *out, double x) {
 void jlr_all(int L, double *out, double x) { all_body(L, out, x); }
 
 double jlr_ser(int l, double x) {
-  if (!order_ok("jlr_ser()", l, 131)) return 0.0;
+  if (!order_ok("jlr_ser()", l, INT_MAX)) return 0.0;
   return ser_from(l, x, ser_first<double>(l, x));
 }
 
@@ -233,7 +234,7 @@ double jlr_not_used(int l, double x) {
 void hjlr_all(int L, ddouble *out, double x) { all_body(L, out, x); }
 
 ddouble hjlr_ser(int l, double x) {
-  if (!order_ok("hjlr_ser()", l, 131)) return dd_make(0.0);
+  if (!order_ok("hjlr_ser()", l, INT_MAX)) return dd_make(0.0);
   return ser_from(l, x, ser_first<ddouble>(l, x));
 }
 

@@ -8,15 +8,19 @@
 // theta_n(x) and the modified spherical Bessel sums k_n(x), which appear in
 // the integrals of the exponential-Laguerre basis.
 //
-// j_l(x) is computed two ways and each is used where it is stable:
+// j_l(x) is computed three ways, each where it is stable:
 //   * the power series j_l(x) = x^l/(2l+1)!! sum_k (-x^2/2)^k /
 //     (k! (2l+3)(2l+5)...(2l+2k+1)), whose alternating terms grow to about
 //     e^|x| / |x| before they fall, so it loses log10(e^|x|) digits and is
 //     used below |x| = 10;
-//   * the upward recurrence j_(l+1) = ((2l+1)/x) j_l - j_(l-1) from
-//     j_0 = sin x / x and j_1 = (sin x / x - cos x) / x, which is stable only
-//     while l < |x|; above that the series takes over.
-// j_l(-x) = (-1)^l j_l(x); both paths hold for negative x, and the switch
+//   * from |x| = 10 on, the upward recurrence j_(l+1) = ((2l+1)/x) j_l -
+//     j_(l-1) from j_0 = sin x / x and j_1 = (sin x / x - cos x) / x, which
+//     is stable only while l < |x|;
+//   * for the orders from (int)|x| up, where the upward recurrence grows the
+//     unwanted solution and the series cancels like e^|x| (at x = 64 it gets
+//     j_63 wrong in the fourth digit), Miller's downward recurrence, scaled
+//     to the upward values just below |x|.
+// j_l(-x) = (-1)^l j_l(x); every route holds for negative x, and the switch
 // looks at |x|.
 //
 // Owned state: the cache of jlr (j_0..j_32 of the last argument, 33 doubles
@@ -31,11 +35,13 @@
 // ---------------------------------------------------------------------------
 // Spherical Bessel functions j_l(x)
 
-// j_0..j_L at x into out[0..L]: the recurrence for |x| >= 10 with the entries
-// l >= (int)|x| replaced by the series, the series alone for |x| < 10.
+// j_0..j_L at x into out[0..L]: for |x| >= 10 the upward recurrence, with
+// the entries l >= (int)|x| from the downward recurrence; for |x| < 10 the
+// series. Accurate to a few units of the last place (relative to 1/|x| for
+// the recurrences, to e^|x|/|x| for the series).
 void jlr_all(int L, double *out, double x);
 // j_l(x) by its power series (at most 400 terms, stopping once a term no
-// longer changes the sum); 0 <= l <= 131.
+// longer changes the sum); l >= 0, else a message and 0.
 double jlr_ser(int l, double x);
 // j_0..j_L by the upward recurrence alone (accurate for l < |x|); x = 0 gives
 // the limits 1, 0, 0, ....

@@ -667,16 +667,9 @@ static int read_pdb(file_stream *fs, const char *name, mol_store *store, int ato
 int vok_read_pdb(file_stream *fs, const char *name, mol_store *store) { return read_pdb(fs, name, store, 0); }
 
 int vok_load_pdb(const char *path, mol_store *store) {
-  char examples[VOK_PATH_MAX + 1], found[VOK_PATH_MAX + 1];
-  const char *root = vok_getenv("VOK_ROOT");
-  snprintf(examples, sizeof examples, "%s/examples", root);
-  if (!root[0]) examples[0] = 0;
-  snprintf(found, sizeof found, "%s", vok_findfile(path ? path : "", 2, vok_getenv("VOK_PDB"), examples));
-  file_stream *fs = vok_fopen(found, "r");
-  if (!fs) {
-    vok_err("Failed to open PDB file: %s.\n** [%s]\n", path ? path : "", strerror(errno));
-    return 0;
-  }
+  char found[VOK_PATH_MAX + 1];
+  file_stream *fs = mol_open_structure(path, "PDB", found);
+  if (!fs) return 0;
   // A plain file's size tells roughly how many atoms it holds: 81 bytes an
   // atom record, a third more for the hydrogens added.
   int64_t bytes = vok_fflags(fs) & (VOK_FS_GZIP | VOK_FS_BZIP2) ? 0 : vok_filesize(found);

@@ -232,7 +232,8 @@ int vok_model_spawn(molecule_slot *a, molecule_slot *b, point3 p, point3 q) {
   rigid_transform rot1 = tf_rtf(placed_b1);
   rigid_transform a1 = model_tf(a, 1);
   vector3 shift = v_add(v_pt(q), v_sub(v_pt(a->origin), v_pt(b->origin)));
-  rigid_transform b_new = tf_tftf(tf_tftf(tf_tftf(rot1, E), tf_v(shift)), tf_inverse(model_tf(b, 0)));
+  rigid_transform b_new =
+      tf_tftf(tf_tftf(tf_tftf(rot1, E), tf_v(shift)), tf_inverse(model_tf(b, 0)));
 
   model_record *mb = append_record(b, &b->models[0]);
   if (!mb) return 0;

@@ -1,10 +1,14 @@
 // The molecule store: the pool of records, opening, memory and transforms.
 #include "vok_mol.h"
 
+#include "vok_file.h"
 #include "vok_log.h"
+#include "vok_system.h"
 #include "vok_path.h"
 #include "vok_vm.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -326,4 +330,16 @@ void mol_symmetry_num(int k) {
   if (k < 0 || k > count) return;
   s->symmetry_op = k;
   update_combined(s);
+}
+
+file_stream *mol_open_structure(const char *path, const char *kind, char *found) {
+  if (!path) path = "";
+  char examples[VOK_PATH_MAX + 1];
+  const char *root = vok_getenv("VOK_ROOT");
+  snprintf(examples, sizeof examples, "%s/examples", root);
+  if (!root[0]) examples[0] = 0;
+  snprintf(found, VOK_PATH_MAX + 1, "%s", vok_findfile(path, 2, vok_getenv("VOK_PDB"), examples));
+  file_stream *fs = vok_fopen(found, "r");
+  if (!fs) vok_err("Failed to open %s file: %s.\n** [%s]\n", kind, path, strerror(errno));
+  return fs;
 }

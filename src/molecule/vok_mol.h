@@ -153,6 +153,11 @@ int mol_family_step(mol_family family);
 
 // Reader entry points. Each reads the file at path into store, which must be
 // empty and current; 1 loaded, 0 failed (after saying why).
+// Finds a structure file by name (as given, then in VOK_PDB, then in
+// VOK_ROOT's examples directory) and opens it for reading; the name found is
+// copied into found (VOK_PATH_MAX + 1 bytes). Null after "Failed to open
+// <kind> file: ..." when it cannot be opened.
+struct file_stream *mol_open_structure(const char *path, const char *kind, char *found);
 int vok_load_pdb(const char *path, mol_store *store);
 int vok_load_sdf(const char *path, mol_store *store);
 

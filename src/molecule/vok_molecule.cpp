@@ -175,6 +175,9 @@ int open_molecule(molecule_slot *slot, int role, int store, const char *path) {
   slot->loaded = 1;
   slot->role = role;
   slot->store = store;
+  // Until docking sets up its frames, the docking frame is the file's own, so
+  // a molecule written straight after opening keeps its coordinates.
+  slot->pdb_frame = tf_identity();
   slot->display_radius = 0.75 * mol_radius();
   copy_text(slot->code, mol_code());
   copy_text(slot->file_name, mol_filename());

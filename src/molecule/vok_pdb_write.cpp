@@ -21,11 +21,11 @@ const char *const symmetry_names[] = {"Default", "Crystal", "Biological"};
 struct pdb_writer {
   file_stream *fs;
   bool measure;
-  bool text;            // modes 0 and 1 print PDB text
+  bool text;  // modes 0 and 1 print PDB text
   bounding_box box;
   bool box_set;
   int first_serial;
-  int base;             // atom index that takes first_serial; -1 until the first atom
+  int base;  // atom index that takes first_serial; -1 until the first atom
   int last_serial;
 };
 
@@ -80,9 +80,10 @@ rigid_transform placement(const pdb_writer &w, int role, const molecule_slot *re
   if (say) vok_fprintf(w.fs, "REMARK    Docked ligand coordinates...\n");
   *model = s->ligand_model;
   // Spawned orientations share model 1's atoms: bring them back to it first.
-  rigid_transform z = ligand->model_kind == 2
-                          ? tf_tftf(tf_inverse(record_tf(ligand, *model, false)), record_tf(ligand, 1, false))
-                          : tf_identity();
+  rigid_transform z =
+      ligand->model_kind == 2
+          ? tf_tftf(tf_inverse(record_tf(ligand, *model, false)), record_tf(ligand, 1, false))
+          : tf_identity();
   return tf_tftf(tf_tftf(z, pose(s, t)), tf_inverse(record_tf(receptor, s->receptor_model, true)));
 }
 
@@ -94,8 +95,10 @@ void print_box_remarks(const pdb_writer &w, const double box[6]) {
     edge = std::fmax(edge, box[a + 3] - box[a]);
     c[a] = 0.5 * (box[a] + box[a + 3]);
   }
-  vok_fprintf(w.fs, "REMARK    Cube_min: %.3f %.3f %.3f\n", c[0] - edge / 2, c[1] - edge / 2, c[2] - edge / 2);
-  vok_fprintf(w.fs, "REMARK    Cube_max: %.3f %.3f %.3f\n", c[0] + edge / 2, c[1] + edge / 2, c[2] + edge / 2);
+  vok_fprintf(w.fs, "REMARK    Cube_min: %.3f %.3f %.3f\n", c[0] - edge / 2, c[1] - edge / 2,
+              c[2] - edge / 2);
+  vok_fprintf(w.fs, "REMARK    Cube_max: %.3f %.3f %.3f\n", c[0] + edge / 2, c[1] + edge / 2,
+              c[2] + edge / 2);
 }
 
 void print_solution_remarks(const pdb_writer &w, const molecule_slot *slot, int model, int k,
@@ -157,8 +160,9 @@ void write_atom(pdb_writer &w, int i, const char *resname, const char *chain, co
     return;
   }
   // Past five digits the serial takes the record name's last two columns.
-  const char *format = serial > 99999 ? "ATOM%7d %-4s%1c%-4s%-1s%4s%1c   %8.3f%8.3f%8.3f%6.2f%6.2f\n"
-                                      : "%-6s%5d %-4s%1c%-4s%-1s%4s%1c   %8.3f%8.3f%8.3f%6.2f%6.2f\n";
+  const char *format = serial > 99999
+                           ? "ATOM%7d %-4s%1c%-4s%-1s%4s%1c   %8.3f%8.3f%8.3f%6.2f%6.2f\n"
+                           : "%-6s%5d %-4s%1c%-4s%-1s%4s%1c   %8.3f%8.3f%8.3f%6.2f%6.2f\n";
   const char *name = mol_atom_ename(i);
   double occupancy = mol_atom_occupancy(i), temperature = mol_atom_temperature(i);
   if (serial > 99999)
@@ -187,8 +191,8 @@ void write_residues(pdb_writer &w, int first, int last) {
         int serial = serial_of(w, a0);
         w.last_serial = serial;
         if (!w.measure)
-          vok_fprintf(w.fs, "TER   %5d %-4s%1c%-4s%-1s%4s%1c   \n", serial, "", ' ', previous, chain,
-                      number, insertion);
+          vok_fprintf(w.fs, "TER   %5d %-4s%1c%-4s%-1s%4s%1c   \n", serial, "", ' ', previous,
+                      chain, number, insertion);
         continue;
       }
       for (int i = a0; i <= a1; i++) write_atom(w, i, name, chain, number, insertion);
@@ -264,10 +268,17 @@ void dump_vector(file_stream *fs, const double *v, int n) {
 
 int mol_write_pdb(file_stream *fs, int measure, const docking_results *results, int role,
                   int first_serial, molecule_slot *receptor, molecule_slot *ligand, int solution,
-                  int symmetry_kind, int mode, rigid_transform frame, double box[6], double offset) {
+                  int symmetry_kind, int mode, rigid_transform frame, double box[6],
+                  double offset) {
   molecule_slot *slot = role == PDB_ROLE_LIGAND ? ligand : receptor;
-  pdb_writer w = {fs, measure != 0, mode == PDB_WRITE_FILE_FRAME || mode == PDB_WRITE_GIVEN_FRAME,
-                  {0, 0, 0, 0, 0, 0}, false, first_serial, -1, 0};
+  pdb_writer w = {fs,
+                  measure != 0,
+                  mode == PDB_WRITE_FILE_FRAME || mode == PDB_WRITE_GIVEN_FRAME,
+                  {0, 0, 0, 0, 0, 0},
+                  false,
+                  first_serial,
+                  -1,
+                  0};
   if (w.measure)
     for (int a = 0; a < 6; a++) box[a] = 0.0;
   if (!loaded(slot) || !slot->models) return 0;
@@ -366,9 +377,8 @@ void vok_save_pdbs(const char *path, const docking_results *results, molecule_sl
   save_molecules(path, results, receptor, ligand, solution, offset, false);
 }
 
-void vok_save_pdbs_hack(const char *path, const docking_results *results,
-                        molecule_slot *receptor, molecule_slot *ligand, int solution,
-                        double offset) {
+void vok_save_pdbs_hack(const char *path, const docking_results *results, molecule_slot *receptor,
+                        molecule_slot *ligand, int solution, double offset) {
   save_molecules(path, results, receptor, ligand, solution, offset, true);
 }
 
@@ -389,9 +399,9 @@ void save_model_write(file_stream *fs, const docking_results *results, molecule_
 
 void save_model_close(file_stream *fs) { vok_fclose(fs); }
 
-void pipe_molecules(const docking_results *results, molecule_slot *receptor,
-                    molecule_slot *ligand, const char *program, int solution, int symmetry_kind,
-                    rigid_transform frame, double offset) {
+void pipe_molecules(const docking_results *results, molecule_slot *receptor, molecule_slot *ligand,
+                    const char *program, int solution, int symmetry_kind, rigid_transform frame,
+                    double offset) {
   if (!loaded(receptor) && !loaded(ligand)) return;
   file_stream *fs = vok_popen_write(program, nullptr, nullptr);
   if (!fs) return;  // the pipe layer has said why

@@ -64,9 +64,8 @@ void vok_save_pdb(const char *path, const docking_results *results, int role,
 void vok_save_pdbs(const char *path, const docking_results *results, molecule_slot *receptor,
                    molecule_slot *ligand, int solution, double offset);
 // As vok_save_pdbs, with the three-fold receptor copy as a third molecule.
-void vok_save_pdbs_hack(const char *path, const docking_results *results,
-                        molecule_slot *receptor, molecule_slot *ligand, int solution,
-                        double offset);
+void vok_save_pdbs_hack(const char *path, const docking_results *results, molecule_slot *receptor,
+                        molecule_slot *ligand, int solution, double offset);
 
 // A PDB file of several solutions, one MODEL each: open (writes the header
 // line; null after reporting a failure), write one, close.
@@ -77,9 +76,9 @@ void save_model_close(file_stream *fs);
 
 // Receptor and ligand as PDB text in `frame` into the standard input of
 // `program`; a program that cannot be started writes nothing.
-void pipe_molecules(const docking_results *results, molecule_slot *receptor,
-                    molecule_slot *ligand, const char *program, int solution, int symmetry_kind,
-                    rigid_transform frame, double offset);
+void pipe_molecules(const docking_results *results, molecule_slot *receptor, molecule_slot *ligand,
+                    const char *program, int solution, int symmetry_kind, rigid_transform frame,
+                    double offset);
 
 // The slot's shape (and, when built, electrostatic) expansion coefficients of
 // record 0 as text: the order N, then one value a line. Warns when there are

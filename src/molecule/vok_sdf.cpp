@@ -44,7 +44,9 @@ const item_tag item_tags[] = {
 
 enum { COH_SHIFTS = 50, MULTI_STEP = 10000 };
 
-bool starts(const char *line, const char *prefix) { return strncmp(line, prefix, strlen(prefix)) == 0; }
+bool starts(const char *line, const char *prefix) {
+  return strncmp(line, prefix, strlen(prefix)) == 0;
+}
 
 bool blank(const char *line) { return line[strspn(line, " \t")] == 0; }
 
@@ -394,14 +396,15 @@ int sdf_writeln(sdf_handle *handle, const char *text) { return vok_fwriteln(hand
 sdf_record *sdf_read_mol(sdf_handle *h, char *line, int order) {
   sdf_record *r = (sdf_record *)vok_vm_get_0(sizeof(sdf_record));
   if (!r) return nullptr;
-  int first_line = sdf_lineno(h);
+  int first_line = sdf_lineno(h) - 1;  // the record's first line is already read
   r->shd = vok_shd_make(order > 0 ? order : 0);
   sdf_readln(h, line);
   sdf_readln(h, line);
   r->name = copy_trimmed(line);
   if (r->name && !r->name[0]) replace(&r->name, vok_vm_strdup("UNKNOWN"));
   sdf_readln(h, line);
-  if (!h->is_asd) read_molfile(h, line, r);
+  if (!h->is_asd)
+    read_molfile(h, line, r);
   else if (vok_debug_level() > 0)
     vok_msg("Setting default CoH, CoG = [%.5f,%.5f,%.5f]\n", 0.0, 0.0, 0.0);
 
@@ -413,7 +416,8 @@ sdf_record *sdf_read_mol(sdf_handle *h, char *line, int order) {
   if (!centres && !h->is_asd) {
     const sdf_atoms *a = r->atoms;
     int n = a ? a->n_atoms : 0;
-    point3 cog = sdf_cog(n, a ? a->points : nullptr, a ? a->radius : nullptr, a ? a->weight : nullptr);
+    point3 cog =
+        sdf_cog(n, a ? a->points : nullptr, a ? a->radius : nullptr, a ? a->weight : nullptr);
     point3 coh = sdf_coh(n, a ? a->points : nullptr, a ? a->radius : nullptr, cog, h);
     if (vok_debug_level() > 0) {
       vok_msg("Setting CoG = [%.5f,%.5f,%.5f]\n", cog.x, cog.y, cog.z);
@@ -449,8 +453,10 @@ int sdf_read_shd(sdf_handle *h, char *line, double *out) {
     char *end;
     long first = strtol(line, &end, 10);
     if (end == line || first != L) {
-      vok_wrn("Unexpected L value found when reading SH coefficients at line %d in %s ...trying to continue...\n",
-              sdf_lineno(h), h->name);
+      vok_wrn(
+          "Unexpected L value found when reading SH coefficients at line %d in %s ...trying to "
+          "continue...\n",
+          sdf_lineno(h), h->name);
       return done;
     }
     if (L > SDF_MAX_L) {
@@ -529,7 +535,8 @@ point3 sdf_coh(int n, const point3 *points, const double *radii, point3 start,
     for (int a = 0; a < 3; a++) d[a] = w[a] = 0.0;
     for (int i = 0; i < n; i++) {
       double dx = points[i].x - c.x, dy = points[i].y - c.y, dz = points[i].z - c.z;
-      double e[3] = {std::exp(-std::sqrt(dy * dy + dz * dz)), std::exp(-std::sqrt(dx * dx + dz * dz)),
+      double e[3] = {std::exp(-std::sqrt(dy * dy + dz * dz)),
+                     std::exp(-std::sqrt(dx * dx + dz * dz)),
                      std::exp(-std::sqrt(dx * dx + dy * dy))};
       double o[3] = {dx, dy, dz};
       for (int a = 0; a < 3; a++) d[a] += o[a] * e[a], w[a] += e[a];
@@ -566,8 +573,8 @@ sdf_atoms *sdf_atm_alloc(int atoms, int bonds) {
 
 void sdf_atm_free(sdf_atoms *atoms) {
   if (!atoms) return;
-  void *arrays[] = {atoms->points, atoms->element, atoms->weight, atoms->radius, atoms->symbol,
-                    atoms->bonds};
+  void *arrays[] = {atoms->points, atoms->element, atoms->weight,
+                    atoms->radius, atoms->symbol,  atoms->bonds};
   for (void *p : arrays) vok_vm_free(p);
   vok_vm_free(atoms);
 }

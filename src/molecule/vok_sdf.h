@@ -51,11 +51,11 @@ enum { SDF_LINE_READ = 1, SDF_END_OF_FILE = -1, SDF_END_OF_RECORD = -9 };
 
 struct sdf_handle {
   file_stream *fs;
-  int state;       // SDF_LINE_READ, SDF_END_OF_FILE or SDF_END_OF_RECORD
+  int state;  // SDF_LINE_READ, SDF_END_OF_FILE or SDF_END_OF_RECORD
   int is_asd;
-  int owns_stream; // closed by sdf_close
-  int text_lines;  // lines read that hold more than blanks
-  char *name;      // file name for messages, owned
+  int owns_stream;  // closed by sdf_close
+  int text_lines;   // lines read that hold more than blanks
+  char *name;       // file name for messages, owned
 };
 
 struct sdf_atoms {
@@ -69,11 +69,11 @@ struct sdf_atoms {
 };
 
 struct sdf_record {
-  int n_harmonic;     // harmonic data items read
-  int n_lines;        // lines the record took
-  int serial;         // 1-based position in the file (sdf_read_multi)
-  int mass;           // rounded sum of atomic weights
-  char *cas;          // "<CAS_RN>"/"<CAS>" text, null when none
+  int n_harmonic;  // harmonic data items read
+  int n_lines;     // lines the record took
+  int serial;      // 1-based position in the file (sdf_read_multi)
+  int mass;        // rounded sum of atomic weights
+  char *cas;       // "<CAS_RN>"/"<CAS>" text, null when none
   char *name;
   double centres[6];  // centre of gravity x, y, z, then harmonic centre
   sdf_atoms *atoms;

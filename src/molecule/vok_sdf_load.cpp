@@ -122,7 +122,8 @@ void finish(mol_store *s) {
   m->coh[0] = m->cog[0];
   s->centre = m->cog[0];
   double d2 = 0.0;
-  for (int i = 0; i < s->atoms->count; i++) d2 = std::fmax(d2, d2_ptpt(s->atoms->base_pt[i], s->centre));
+  for (int i = 0; i < s->atoms->count; i++)
+    d2 = std::fmax(d2, d2_ptpt(s->atoms->base_pt[i], s->centre));
   s->radius = std::sqrt(d2);
   mol_mem_realloc(s);
 }
@@ -169,17 +170,9 @@ int vok_read_sdf(file_stream *fs, const char *name, mol_store *store) {
 }
 
 int vok_load_sdf(const char *path, mol_store *store) {
-  if (!path) path = "";
-  char examples[VOK_PATH_MAX + 1], found[VOK_PATH_MAX + 1];
-  const char *root = vok_getenv("VOK_ROOT");
-  snprintf(examples, sizeof examples, "%s/examples", root);
-  if (!root[0]) examples[0] = 0;
-  snprintf(found, sizeof found, "%s", vok_findfile(path, 2, vok_getenv("VOK_PDB"), examples));
-  file_stream *fs = vok_fopen(found, "r");
-  if (!fs) {
-    vok_err("Failed to open SDF file: %s.\n** [%s]\n", path, strerror(errno));
-    return 0;
-  }
+  char found[VOK_PATH_MAX + 1];
+  file_stream *fs = mol_open_structure(path, "SDF", found);
+  if (!fs) return 0;
   int ok = vok_read_sdf(fs, found, store);
   vok_fclose(fs);
   return ok;

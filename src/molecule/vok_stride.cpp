@@ -19,8 +19,8 @@ struct letter_class {
 };
 
 const letter_class classes[] = {
-    {'C', SS_COIL},      {'E', SS_STRAND}, {'T', SS_TURN},     {'B', SS_COIL},
-    {'b', SS_COIL},      {'G', SS_HELIX_310}, {'H', SS_HELIX}, {'I', SS_HELIX_PI},
+    {'C', SS_COIL}, {'E', SS_STRAND},    {'T', SS_TURN},  {'B', SS_COIL},
+    {'b', SS_COIL}, {'G', SS_HELIX_310}, {'H', SS_HELIX}, {'I', SS_HELIX_PI},
 };
 
 int class_of(char letter) {

@@ -16,12 +16,12 @@
 
 // Classes returned to callers.
 enum ss_class {
-  SS_COIL = 0,     // 'C', bridges 'B'/'b', anything else and unassigned
-  SS_STRAND = 1,   // 'E'
-  SS_TURN = 2,     // 'T'
-  SS_HELIX_310 = 3,// 'G'
-  SS_HELIX = 4,    // 'H'
-  SS_HELIX_PI = 5  // 'I'
+  SS_COIL = 0,       // 'C', bridges 'B'/'b', anything else and unassigned
+  SS_STRAND = 1,     // 'E'
+  SS_TURN = 2,       // 'T'
+  SS_HELIX_310 = 3,  // 'G'
+  SS_HELIX = 4,      // 'H'
+  SS_HELIX_PI = 5    // 'I'
 };
 
 // Class of residue r (0-based) of the current store; 0 out of range. The

@@ -113,4 +113,9 @@ TEST(RationalBasis, PotentialMatchesQuadrature) {
   dnl_all_bar(7, tiny.data(), 1e-6);
   dnl_all_bar(7, out.data(), 0.001);
   EXPECT_EQ(tiny, out);
+  // The coefficient tables stop at n = 33.
+  std::vector<double> big(rnl_size(34), 7.0);
+  EXPECT_EQ(dnl_all_bar(34, big.data(), 1.0), -1);
+  pnl_all_bar(34, big.data(), 1.0);
+  EXPECT_EQ(big, std::vector<double>(rnl_size(34), 7.0));
 }

@@ -103,6 +103,27 @@ TEST(SphericalBessel, OrdersAboveTheArgumentStayAccurateForLargeArguments) {
   }
 }
 
+// The table takes each order from the route it names: below |x| = 10 the
+// series (to the last bit), from 10 on the recurrence for orders below |x|.
+TEST(SphericalBessel, SwitchesRouteAtTen) {
+  std::vector<double> all(kL + 1), vec(kL + 1);
+  for (double x : {5.0, 9.99, -9.99}) {
+    jlr_all(kL, all.data(), x);
+    for (int l = 0; l <= kL; l++) EXPECT_EQ(all[l], jlr_ser(l, x)) << x << " " << l;
+  }
+  for (double x : {10.0, 31.5, 100.0}) {
+    jlr_all(kL, all.data(), x);
+    jlr_vec(kL, vec.data(), x);
+    for (int l = 0; l < (int)x && l <= kL; l++) EXPECT_EQ(all[l], vec[l]) << x << " " << l;
+  }
+  double j[3];
+  jlr_vec(2, j, 0.0);
+  EXPECT_EQ(j[0], 1.0);
+  EXPECT_EQ(j[1], 0.0);
+  EXPECT_EQ(j[2], 0.0);
+  EXPECT_EQ(jlr_ser(-1, 1.0), 0.0);  // with a message
+}
+
 TEST(SphericalBessel, CachedAndIndependentRoutes) {
   auto ref = bessel_oracle();
   for (double x : {0.3, 12.3, 12.3, 40.0, -4.2}) {

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <vector>
 
 #include "tm_fixture.h"

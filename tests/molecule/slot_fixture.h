@@ -42,4 +42,3 @@ inline void make_slot(molecule_slot *slot, int store, int models, point3 at = {0
     mol_model_atoms(k, &m->first_atom, &m->last_atom);
   }
 }
-

@@ -49,8 +49,9 @@ TEST_F(ModelTest, Names) {
     int kind, k;
     const char *name;
   } cases[] = {
-      {&slots[0], 1, 0, "1d3z-ALL"}, {&slots[0], 1, -1, "1d3z-ALL"}, {&slots[0], 1, 2, "1d3z-[12:M2]"},
-      {&slots[0], 1, 9, "N/A"},      {&slots[0], 4, 1, "N/A"},       {&slots[1], 0, 1, "lig"},
+      {&slots[0], 1, 0, "1d3z-ALL"},     {&slots[0], 1, -1, "1d3z-ALL"},
+      {&slots[0], 1, 2, "1d3z-[12:M2]"}, {&slots[0], 1, 9, "N/A"},
+      {&slots[0], 4, 1, "N/A"},          {&slots[1], 0, 1, "lig"},
       {&slots[2], 0, 0, "N/A"},  // unloaded
   };
   for (auto &c : cases) {

@@ -49,8 +49,8 @@ std::string scratch(const char *name) {
 // then the write pass.
 std::string write_slot(int role, molecule_slot *receptor, molecule_slot *ligand, int mode = 0,
                        const docking_results *results = nullptr, int solution = -1,
-                       int first_serial = 1, int symmetry = 0, rigid_transform frame = tf_identity(),
-                       int *last = nullptr) {
+                       int first_serial = 1, int symmetry = 0,
+                       rigid_transform frame = tf_identity(), int *last = nullptr) {
   std::string path = scratch("slot.pdb");
   file_stream *fs = vok_fopen(path.c_str(), "w");
   double box[6];
@@ -78,7 +78,8 @@ struct PdbWriteTest : ::testing::Test {
     r->n_models = 1;
     r->pdb_frame = tf_identity();
     ASSERT_EQ(allocate_molecule_model(r), 1);
-    for (int k = 0; k <= 1; k++) mol_model_atoms(k, &r->models[k].first_atom, &r->models[k].last_atom);
+    for (int k = 0; k <= 1; k++)
+      mol_model_atoms(k, &r->models[k].first_atom, &r->models[k].last_atom);
   }
 };
 
@@ -108,7 +109,8 @@ TEST_F(PdbWriteTest, ColumnsOfAtomAndTerRecords) {
   std::vector<std::string> records = lines_of(write_slot(0, &slots[0], nullptr), "");
   std::vector<std::string> atoms;
   for (const std::string &l : records)
-    if (l.compare(0, 4, "ATOM") == 0 || l.compare(0, 6, "HETATM") == 0 || l.compare(0, 3, "TER") == 0)
+    if (l.compare(0, 4, "ATOM") == 0 || l.compare(0, 6, "HETATM") == 0 ||
+        l.compare(0, 3, "TER") == 0)
       atoms.push_back(l);
   const char *expected[] = {
       "ATOM      1  N   ALA A  52A      1.500  -2.250  10.125  1.00 99.99",
@@ -130,10 +132,12 @@ TEST_F(PdbWriteTest, SerialsPastFiveDigitsUseTheSevenColumnForm) {
   f.s->atoms->kind[0] = 'A';
   bind_receptor(f);
   int last = 0;
-  std::vector<std::string> atoms = lines_of(write_slot(0, &slots[0], nullptr, 0, nullptr, -1, 99998, 0, tf_identity(), &last), "");
+  std::vector<std::string> atoms = lines_of(
+      write_slot(0, &slots[0], nullptr, 0, nullptr, -1, 99998, 0, tf_identity(), &last), "");
   std::vector<std::string> kept;
   for (const std::string &l : atoms)
-    if (l.compare(0, 4, "ATOM") == 0 || l.compare(0, 6, "HETATM") == 0) kept.push_back(l.substr(0, 11));
+    if (l.compare(0, 4, "ATOM") == 0 || l.compare(0, 6, "HETATM") == 0)
+      kept.push_back(l.substr(0, 11));
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[0], "ATOM  99998");
   EXPECT_EQ(kept[1], "HETATM99999");
@@ -158,7 +162,8 @@ TEST_F(PdbWriteTest, BoxAndCubeRemarks) {
       "REMARK    Cube_min: 0.000 -3.000 -4.000", "REMARK    Cube_max: 10.000 7.000 6.000",
       "REMARK    Symmetry Type: Default",        "REMARK    Source: /data/1abc.pdb",
   };
-  for (const char *e : expected) EXPECT_NE(text.find(std::string(e) + "\n"), std::string::npos) << e;
+  for (const char *e : expected)
+    EXPECT_NE(text.find(std::string(e) + "\n"), std::string::npos) << e;
   EXPECT_EQ(text.find("REMARK    Solution"), std::string::npos);
 }
 
@@ -183,9 +188,11 @@ TEST_F(PdbWriteTest, SolutionRemarksCountFromOne) {
       "REMARK    Energy  -1.235000e+02, RMS   2.25",
       "REMARK    Overlap Volume 10.2, Clash Volume 1.5",
   };
-  for (const char *e : expected) EXPECT_NE(text.find(std::string(e) + "\n"), std::string::npos) << e;
+  for (const char *e : expected)
+    EXPECT_NE(text.find(std::string(e) + "\n"), std::string::npos) << e;
   // An index at or past the count is no solution.
-  EXPECT_EQ(write_slot(1, &slots[0], &slots[1], 0, &results, 3).find("Solution"), std::string::npos);
+  EXPECT_EQ(write_slot(1, &slots[0], &slots[1], 0, &results, 3).find("Solution"),
+            std::string::npos);
   delete_docking_solutions(&results);
 }
 
@@ -307,7 +314,8 @@ TEST_F(PdbWriteTest, FileWritersAndTheirFailures) {
 
   message_capture m;
   vok_save_pdb("/nonexistent/dir/x.pdb", nullptr, 0, &slots[0], &slots[1], -1, 0, 0.0);
-  EXPECT_NE(m.text().find("*Error* Failed to write PDB file: /nonexistent/dir/x.pdb.\n** ["), std::string::npos);
+  EXPECT_NE(m.text().find("*Error* Failed to write PDB file: /nonexistent/dir/x.pdb.\n** ["),
+            std::string::npos);
   // An unloaded slot writes nothing, not even a file.
   std::string none = scratch("none.pdb");
   unlink(none.c_str());
@@ -359,9 +367,9 @@ TEST_F(PdbWriteTest, DensityDump) {
 
 // Per-atom and per-residue content of the current store.
 struct store_view {
-  std::vector<std::string> atoms;     // name, alt, kind, residue, number, chain, model
+  std::vector<std::string> atoms;  // name, alt, kind, residue, number, chain, model
   std::vector<point3> points;
-  std::vector<std::string> models;    // id and label
+  std::vector<std::string> models;  // id and label
   int residues = 0;
 };
 
@@ -376,7 +384,8 @@ store_view view_store() {
     char kind = mol_atom_hetatm(i);
     if (kind == 'a') kind = 'H';  // read back, a leading HETATM group keeps its kind byte
     v.atoms.push_back(std::string(mol_atom_ename(i)) + "|" + mol_atom_altatm(i) + "|" + kind + "|" +
-                      resname + "|" + number + "|" + chain + "|" + std::to_string(mol_atom_model(i)));
+                      resname + "|" + number + "|" + chain + "|" +
+                      std::to_string(mol_atom_model(i)));
     v.points.push_back(mol_atom_basept(i));
   }
   for (int m = 1; m <= mol_models(); m++)
@@ -405,8 +414,8 @@ TEST_F(PdbWriteTest, InsertionCodesAndAlternateLocationsReadBack) {
                     atom("ATOM", 4, " OG ", "SER", 'H', "52", 2, -1, 0, 'B', 0.4) +
                     atom("ATOM", 5, " N  ", "GLY", 'H', "52A", 3, 0, 0) +
                     atom("ATOM", 6, " CA ", "GLY", 'H', "52A", 4, 0, 0) +
-                    atom("ATOM", 7, " N  ", "GLY", 'H', "52B", 5, 0, 0) + ter(8, "GLY", 'H', "52B") +
-                    "END\n";
+                    atom("ATOM", 7, " N  ", "GLY", 'H', "52B", 5, 0, 0) +
+                    ter(8, "GLY", 'H', "52B") + "END\n";
   std::string in = scratch("inscodes.pdb"), out = scratch("inscodes_written.pdb");
   {
     std::ofstream f(in);
@@ -427,6 +436,22 @@ TEST_F(PdbWriteTest, InsertionCodesAndAlternateLocationsReadBack) {
   mol_close(2);
 }
 
+// Writing before any docking set-up: the slot's docking frame starts as the
+// file's own, so the atoms come out where the file put them (not at 0,0,0).
+TEST_F(PdbWriteTest, WritingStraightAfterOpeningKeepsTheCoordinates) {
+  std::string in = scratch("fresh.pdb"), out = scratch("fresh_written.pdb");
+  {
+    std::ofstream f(in);
+    f << atom("ATOM", 1, " N  ", "GLY", 'A', "1", 11.5, -3.25, 7, ' ', 1.0) +
+             atom("ATOM", 2, " CA ", "GLY", 'A', "1", 12.5, -2.5, 7.75, ' ', 1.0) + "END\n";
+  }
+  ASSERT_EQ(open_molecule(&slots[0], 0, 1, in.c_str()), 1);
+  vok_save_pdb(out.c_str(), nullptr, 0, &slots[0], nullptr, -1, 0, 0.0);
+  std::vector<std::string> ca = lines_of(slurp(out), "ATOM      2  CA  GLY A   1");
+  ASSERT_EQ(ca.size(), 1u);
+  EXPECT_EQ(ca[0].substr(30, 24), "  12.500  -2.500   7.750");
+}
+
 // tests/molecule/data/pdb_write_counts.txt comes from
 // tools/make_pdb_write_oracle.py: Biopython, gemmi and Open Babel counting the
 // files this test writes (into the build tree). Vok's store holds each TER
@@ -445,8 +470,8 @@ std::map<std::string, oracle_counts> read_oracle() {
     std::istringstream w(line);
     std::string name;
     oracle_counts c;
-    w >> name >> c.bio_models >> c.bio_residues >> c.bio_atoms >> c.gemmi_models >> c.gemmi_residues >>
-        c.gemmi_atoms >> c.obabel_atoms;
+    w >> name >> c.bio_models >> c.bio_residues >> c.bio_atoms >> c.gemmi_models >>
+        c.gemmi_residues >> c.gemmi_atoms >> c.obabel_atoms;
     out[name] = c;
   }
   return out;
@@ -457,8 +482,9 @@ std::map<std::string, oracle_counts> read_oracle() {
 // alternate locations with sugars and an ion filed under other chains (7DDO).
 TEST_F(PdbWriteTest, ExamplesReadBackAlikeHereAndInIndependentReaders) {
   const char *files[] = {
-      "examples/1PPE/1PPE_l_u.pdb", "examples/1PPE/1PPE_target.pdb", "tests/molecule/data/1ubq.pdb",
-      "tests/molecule/data/1d3z.pdb.bz2", "tests/molecule/data/7DDO.pdb.gz",
+      "examples/1PPE/1PPE_l_u.pdb",      "examples/1PPE/1PPE_target.pdb",
+      "tests/molecule/data/1ubq.pdb",    "tests/molecule/data/1d3z.pdb.bz2",
+      "tests/molecule/data/7DDO.pdb.gz",
   };
   std::map<std::string, oracle_counts> oracle = read_oracle();
   std::string dir = VOK_BINARY_DIR "/tests/molecule/written";
@@ -493,10 +519,11 @@ TEST_F(PdbWriteTest, ExamplesReadBackAlikeHereAndInIndependentReaders) {
     int models = (int)before.models.size();
     int residues = before.residues - ters, atoms = (int)before.atoms.size() - ters;
     const int expected[] = {models, residues, atoms, models, residues, atoms, atoms};
-    const int found[] = {c.bio_models,   c.bio_residues,   c.bio_atoms,   c.gemmi_models,
-                         c.gemmi_residues, c.gemmi_atoms, c.obabel_atoms};
-    const char *what[] = {"Biopython models", "Biopython residues", "Biopython atoms", "gemmi models",
-                          "gemmi residues",   "gemmi atoms",        "Open Babel atoms"};
+    const int found[] = {c.bio_models,     c.bio_residues, c.bio_atoms,   c.gemmi_models,
+                         c.gemmi_residues, c.gemmi_atoms,  c.obabel_atoms};
+    const char *what[] = {"Biopython models", "Biopython residues", "Biopython atoms",
+                          "gemmi models",     "gemmi residues",     "gemmi atoms",
+                          "Open Babel atoms"};
     for (int k = 0; k < 7; k++) EXPECT_EQ(found[k], expected[k]) << what[k];
     mol_close(2);
   }

@@ -33,8 +33,8 @@ int read_sdf_text(const std::string &text, const char *name = "inline.sdf") {
 // One molfile record: three header lines (the third the name), the counts,
 // atom and bond lines as given, then the data items and "$$$$".
 std::string record(const std::string &name, const std::string &counts,
-                   const std::vector<std::string> &atoms, const std::vector<std::string> &bonds = {},
-                   const std::string &items = "") {
+                   const std::vector<std::string> &atoms,
+                   const std::vector<std::string> &bonds = {}, const std::string &items = "") {
   std::string r = "title\n  Vok test\n" + name + "\n" + counts + "\n";
   for (const std::string &a : atoms) r += a + "\n";
   for (const std::string &b : bonds) r += b + "\n";
@@ -43,10 +43,11 @@ std::string record(const std::string &name, const std::string &counts,
 
 // Water, with its bonds.
 std::string water(const std::string &name = "water", const std::string &items = "") {
-  return record(name, "  3  2  0  0  0  0  0  0  0  0999 V2000",
-                {"    0.0000    0.0000    0.0000 O   0  0", "    0.9572    0.0000    0.0000 H   0  0",
-                 "   -0.2400    0.9266    0.0000 H   0  0"},
-                {"  1  2  1  0", "  1  3  1  0"}, items);
+  return record(
+      name, "  3  2  0  0  0  0  0  0  0  0999 V2000",
+      {"    0.0000    0.0000    0.0000 O   0  0", "    0.9572    0.0000    0.0000 H   0  0",
+       "   -0.2400    0.9266    0.0000 H   0  0"},
+      {"  1  2  1  0", "  1  3  1  0"}, items);
 }
 
 int models() { return mol_models(); }
@@ -112,7 +113,8 @@ TEST(SdfFiles, OpeningBySuffixReadsTheSdReader) {
   const std::string path = VOK_TEST_DATA "/7ddo_ligands.sdf";
   ASSERT_EQ(mol_open(2, path.c_str()), 2);
   EXPECT_NE(m.text().find("Assuming " + path + " is an SDF file...\n"), std::string::npos);
-  EXPECT_NE(m.text().find("\nOpened SDF file: " + path + ", ID = 7ddo_ligands\n"), std::string::npos);
+  EXPECT_NE(m.text().find("\nOpened SDF file: " + path + ", ID = 7ddo_ligands\n"),
+            std::string::npos);
   EXPECT_EQ(mol_models(), 5);
   EXPECT_STREQ(mol_atom_ename(0), "Zn");
   EXPECT_EQ(mol_current()->ss_none, 1);
@@ -124,7 +126,8 @@ TEST(SdfFiles, OpeningBySuffixReadsTheSdReader) {
 TEST(SdfFiles, MissingFileFailsWithItsName) {
   message_capture m;
   EXPECT_EQ(mol_open(1, "/nonexistent/none.sdf"), 0);
-  EXPECT_NE(m.text().find("Failed to open SDF file: /nonexistent/none.sdf.\n** ["), std::string::npos);
+  EXPECT_NE(m.text().find("Failed to open SDF file: /nonexistent/none.sdf.\n** ["),
+            std::string::npos);
   EXPECT_EQ(mol_current()->used, 0);
 }
 
@@ -176,9 +179,10 @@ TEST(SdfStore, TwentySevenRecordsWrapTheChainLetters) {
 TEST(SdfStore, CentresOfModelsAndWholeMolecule) {
   message_capture quiet;
   // The second record gives centres that lie outside every atom: kept as read.
-  std::string centres = ">  <MOLECULAR_CENTERS>\n"
-                        "Spherical harmonic center = 10.000000   20.000000   30.000000\n"
-                        "Center of gravity         = 11.000000   21.000000   31.000000\n\n";
+  std::string centres =
+      ">  <MOLECULAR_CENTERS>\n"
+      "Spherical harmonic center = 10.000000   20.000000   30.000000\n"
+      "Center of gravity         = 11.000000   21.000000   31.000000\n\n";
   ASSERT_EQ(read_sdf_text(water() + water("far", centres)), 1);
   point3 cog1 = mol_model_cog(1), cog2 = mol_model_cog(2), coh2 = mol_model_coh(2);
   // Water's centre of gravity, weighted by O 15.999 and H 1.008.
@@ -193,8 +197,9 @@ TEST(SdfStore, CentresOfModelsAndWholeMolecule) {
 
 TEST(SdfStore, HarmonicItemsBecomeTheModelsSets) {
   message_capture quiet;
-  std::string items = ">  <SPHERICAL_HARMONIC_SURFACE>\nOrder = 1\n0 5.0\n1 0.1 0.2 0.3\nRMSD 0.1\n\n"
-                      ">  <SPHERICAL_HARMONIC_MEP>\n0 -1.5\n\n";
+  std::string items =
+      ">  <SPHERICAL_HARMONIC_SURFACE>\nOrder = 1\n0 5.0\n1 0.1 0.2 0.3\nRMSD 0.1\n\n"
+      ">  <SPHERICAL_HARMONIC_MEP>\n0 -1.5\n\n";
   ASSERT_EQ(read_sdf_text(water("w", items)), 1);
   shd_set *set = mol_model_shd(1);
   ASSERT_NE(set, nullptr);
@@ -263,9 +268,11 @@ TEST(SdfRecord, BadInputIsReportedAndTheNextRecordLoads) {
     int atoms, bonds;  // what the bad record keeps
   } cases[] = {
       {"zero atoms", record("z", "  0  0", {}), "Bad atom/bond count at line 4 in case.sdf", 0, 0},
-      {"counts not numbers", record("z", "abcdef", {}), "Bad atom/bond count at line 4 in case.sdf", 0, 0},
+      {"counts not numbers", record("z", "abcdef", {}), "Bad atom/bond count at line 4 in case.sdf",
+       0, 0},
       {"blank counts line", record("z", "", {}), "Bad atom/bond count at line 4 in case.sdf", 0, 0},
-      {"short atom line", record("s", "  2  1", {"    0.0 1.0", "    1.0 0.0 0.0 C"}, {"  1  2  1"}),
+      {"short atom line",
+       record("s", "  2  1", {"    0.0 1.0", "    1.0 0.0 0.0 C"}, {"  1  2  1"}),
        "Bad atom/element data at line 5 in case.sdf", 0, 0},
       {"coordinate not a number",
        record("n", "  2  1", {"    1.0 0.0 0.0 C", "    x.0 0.0 0.0 C"}, {"  1  2  1"}),
@@ -294,7 +301,8 @@ TEST(SdfRecord, BadInputIsReportedAndTheNextRecordLoads) {
 
 TEST(SdfRecord, BondsNamingNoAtomAreDropped) {
   message_capture quiet;
-  sdf_text t(record("b", "  2  3", {"0 0 0 C", "1.5 0 0 C"}, {"  0  1  1", "  1  3  1", "  2  1  1"}));
+  sdf_text t(
+      record("b", "  2  3", {"0 0 0 C", "1.5 0 0 C"}, {"  0  1  1", "  1  3  1", "  2  1  1"}));
   sdf_record *r = t.next();
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->atoms->n_bonds, 1);
@@ -360,8 +368,9 @@ TEST(SdfRecord, EmptyFileAndTrailingBlankLines) {
 
 TEST(SdfRecord, AsdRecordsHoldOnlyDataItems) {
   message_capture quiet;
-  std::string asd = "a\nb\ndescriptor one\n\n> <SPHERICAL_HARMONIC_IEL>\n0 2.5\n\n$$$$\n"
-                    "a\nb\n\n\n> <NAME>\ntwo\n\n$$$$\n";
+  std::string asd =
+      "a\nb\ndescriptor one\n\n> <SPHERICAL_HARMONIC_IEL>\n0 2.5\n\n$$$$\n"
+      "a\nb\n\n\n> <NAME>\ntwo\n\n$$$$\n";
   ASSERT_EQ(read_sdf_text(asd, "shapes.ASD"), 1);
   ASSERT_EQ(mol_models(), 2);
   EXPECT_EQ(model_atoms(1), 0);
@@ -410,8 +419,9 @@ TEST(SdfHarmonics, UnexpectedLIsReported) {
   std::vector<double> out;
   std::string said;
   EXPECT_EQ(read_rows("0 1\n1 1 2 3\n3 1 2 3 4 5 6 7\n", out, &said), 1);
-  EXPECT_NE(said.find("Unexpected L value found when reading SH coefficients at line 4 in case.sdf"),
-            std::string::npos)
+  EXPECT_NE(
+      said.find("Unexpected L value found when reading SH coefficients at line 4 in case.sdf"),
+      std::string::npos)
       << said;
 }
 
@@ -429,7 +439,8 @@ TEST(SdfHarmonics, RowsBeyondL32StopThereWithAWarning) {
   std::string rows;
   for (int L = 0; L <= 34; L++) {
     rows += std::to_string(L);
-    for (int m = 0; m < 2 * L + 1; m++) rows += m % 10 == 9 ? " 1.0\n" : " 1.0";  // lines stay short
+    for (int m = 0; m < 2 * L + 1; m++)
+      rows += m % 10 == 9 ? " 1.0\n" : " 1.0";  // lines stay short
     rows += "\n";
   }
   std::vector<double> out;
@@ -467,7 +478,8 @@ TEST(SdfCentres, CentreThatCannotMoveInsideIsReportedAndKept) {
   sdf_text t("", "far.sdf");
   point3 c = sdf_coh(2, pts, radii, pt_zero(), t.h);
   EXPECT_EQ(c.x, 0.0);
-  EXPECT_NE(m.text().find("Failed to shift CoH inside molecule for file far.sdf"), std::string::npos);
+  EXPECT_NE(m.text().find("Failed to shift CoH inside molecule for file far.sdf"),
+            std::string::npos);
 }
 
 }  // namespace

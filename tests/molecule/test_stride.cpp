@@ -42,9 +42,9 @@ TEST_F(StrideTest, LettersAndTheirClasses) {
   const struct {
     char letter;
     int cls;
-  } cases[] = {{'C', SS_COIL},       {'E', SS_STRAND}, {'T', SS_TURN},     {'B', SS_COIL},
-               {'b', SS_COIL},       {'G', SS_HELIX_310}, {'H', SS_HELIX}, {'I', SS_HELIX_PI},
-               {0, SS_COIL},         {'X', SS_COIL}};
+  } cases[] = {{'C', SS_COIL}, {'E', SS_STRAND},    {'T', SS_TURN},  {'B', SS_COIL},
+               {'b', SS_COIL}, {'G', SS_HELIX_310}, {'H', SS_HELIX}, {'I', SS_HELIX_PI},
+               {0, SS_COIL},   {'X', SS_COIL}};
   mol_fixture f(1);
   f.model(1, "1");
   f.chain('A');
@@ -64,8 +64,10 @@ TEST_F(StrideTest, LettersAndTheirClasses) {
 
 TEST_F(StrideTest, AssignmentLinesReachTheirResidues) {
   message_capture m;
-  open_text(atom("ATOM", 1, " CA ", "ALA", ' ', "1", 0, 0, 0) + atom("ATOM", 2, " CA ", "GLY", ' ', "52", 3.8, 0, 0) +
-            atom("ATOM", 3, " CA ", "GLY", ' ', "52A", 7.6, 0, 0) + atom("ATOM", 4, " CA ", "SER", 'B', "7", 20, 0, 0) +
+  open_text(atom("ATOM", 1, " CA ", "ALA", ' ', "1", 0, 0, 0) +
+            atom("ATOM", 2, " CA ", "GLY", ' ', "52", 3.8, 0, 0) +
+            atom("ATOM", 3, " CA ", "GLY", ' ', "52A", 7.6, 0, 0) +
+            atom("ATOM", 4, " CA ", "SER", 'B', "7", 20, 0, 0) +
             atom("ATOM", 5, " CA ", "SER", 'B', "8", 23.8, 0, 0));
   setenv("VOK_STRIDE", VOK_TEST_DATA "/stride_fixed.sh", 1);
   int residue_52a = -1, residue_8 = -1;
@@ -75,14 +77,15 @@ TEST_F(StrideTest, AssignmentLinesReachTheirResidues) {
     if (std::string(number) == "52A") residue_52a = r;
     if (std::string(number) == "8") residue_8 = r;
   }
-  EXPECT_EQ(mol_residue_sstype(0), SS_HELIX);      // chain '-' is the blank chain
-  EXPECT_EQ(mol_residue_sstype(1), SS_COIL);       // 52 itself is not assigned
+  EXPECT_EQ(mol_residue_sstype(0), SS_HELIX);  // chain '-' is the blank chain
+  EXPECT_EQ(mol_residue_sstype(1), SS_COIL);   // 52 itself is not assigned
   EXPECT_EQ(mol_residue_sstype(residue_52a), SS_HELIX_310);
   EXPECT_EQ(mol_residue_sstype(residue_8), SS_COIL);  // its line is cut short
   int chain_b = mol_lookup_chain('B');
   EXPECT_EQ(mol_residue_sstype(mol_resnum_residue(chain_b, 1)), SS_STRAND);
   // Every line of the program's output is echoed.
-  EXPECT_NE(m.text().find("Trying to run stride program: " VOK_TEST_DATA "/stride_fixed.sh\n"), std::string::npos);
+  EXPECT_NE(m.text().find("Trying to run stride program: " VOK_TEST_DATA "/stride_fixed.sh\n"),
+            std::string::npos);
   EXPECT_NE(m.text().find("CHN  inline.pdb -\n"), std::string::npos);
 }
 
@@ -117,7 +120,9 @@ TEST_F(StrideTest, StandInFindsUbiquitinsHelixAndStrands) {
   ASSERT_EQ(mol_open(1, VOK_TEST_DATA "/1ubq.pdb"), 1);
   setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);
   int chain = mol_lookup_chain('A');
-  auto cls = [&](const char *number) { return mol_residue_sstype(mol_resnum_residue(chain, mol_lookup_resnum(chain, number))); };
+  auto cls = [&](const char *number) {
+    return mol_residue_sstype(mol_resnum_residue(chain, mol_lookup_resnum(chain, number)));
+  };
   for (const char *n : {"24", "26", "28", "30", "32"}) EXPECT_EQ(cls(n), SS_HELIX) << n;
   for (const char *n : {"3", "4", "13", "15", "44", "67"}) EXPECT_EQ(cls(n), SS_STRAND) << n;
 }
