@@ -12,12 +12,40 @@
 #include <complex>
 #include <vector>
 
-static void fill(std::vector<std::complex<float>> &x) {
-  for (size_t i = 0; i < x.size(); i++) x[i] = {std::sin(0.37f * i), std::cos(0.11f * i)};
-}
+// FFTW's calls for one precision, so that one benchmark body serves both.
+template <typename real> struct fftw_api;
+template <> struct fftw_api<float> {
+  typedef fftwf_complex complex;
+  typedef fftwf_plan plan;
+  static complex *alloc(int64_t n) { return fftwf_alloc_complex(n); }
+  static plan make(int rank, const int *dims, complex *x) {
+    return fftwf_plan_dft(rank, dims, x, x, FFTW_FORWARD, FFTW_MEASURE);
+  }
+  static void execute(plan p) { fftwf_execute(p); }
+  static void destroy(plan p, complex *x) {
+    fftwf_destroy_plan(p);
+    fftwf_free(x);
+  }
+};
+template <> struct fftw_api<double> {
+  typedef fftw_complex complex;
+  typedef fftw_plan plan;
+  static complex *alloc(int64_t n) { return fftw_alloc_complex(n); }
+  static plan make(int rank, const int *dims, complex *x) {
+    return fftw_plan_dft(rank, dims, x, x, FFTW_FORWARD, FFTW_MEASURE);
+  }
+  static void execute(plan p) { fftw_execute(p); }
+  static void destroy(plan p, complex *x) {
+    fftw_destroy_plan(p);
+    fftw_free(x);
+  }
+};
 
-static void fill(std::vector<std::complex<double>> &x) {
-  for (size_t i = 0; i < x.size(); i++) x[i] = {std::sin(0.37 * i), std::cos(0.11 * i)};
+// The same test signal in either precision. FFTW's complex types share the
+// layout of std::complex, so one fill serves both libraries.
+template <typename real>
+static void fill(std::complex<real> *x, int64_t n) {
+  for (int64_t i = 0; i < n; i++) x[i] = {std::sin(real(0.37) * i), std::cos(real(0.11) * i)};
 }
 
 static std::vector<int> shape_of(const benchmark::State &state) {
@@ -32,70 +60,45 @@ static int64_t count_of(const std::vector<int> &dims) {
   return n;
 }
 
+// A Vok plan of kind (1 complex floats, 2 complex doubles) with the caller
+// codes the engines pass, run in place.
+template <typename real>
+static void run_plan(benchmark::State &state, int kind, int code4) {
+  std::vector<int> dims = shape_of(state);
+  std::vector<std::complex<real>> x(count_of(dims));
+  fill(x.data(), (int64_t)x.size());
+  dft_plan *p = vok_dft_open(5, kind, 4, code4, (int)dims.size(), dims.data(), x.data());
+  for (auto _ : state) {
+    vok_dft_execute(p);
+    benchmark::DoNotOptimize(x.data());
+  }
+  vok_dft_close(p);
+  state.SetItemsProcessed(state.iterations() * count_of(dims));
+}
+
+// FFTW on the same shape, planned outside the timed loop.
+template <typename real>
+static void run_fftw(benchmark::State &state, const std::vector<int> &dims) {
+  typedef fftw_api<real> api;
+  int64_t n = count_of(dims);
+  typename api::complex *x = api::alloc(n);
+  typename api::plan p = api::make((int)dims.size(), dims.data(), x);
+  fill((std::complex<real> *)x, n);
+  for (auto _ : state) {
+    api::execute(p);
+    benchmark::DoNotOptimize(x);
+  }
+  api::destroy(p, x);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 // ---------------------------------------------------------------------------
 // Multi-dimensional plans: range(0) dimensions of range(1) points each
 
-static void BM_dft_plan(benchmark::State &state) {
-  std::vector<int> dims = shape_of(state);
-  std::vector<std::complex<float>> x(count_of(dims));
-  fill(x);
-  dft_plan *p = vok_dft_open(5, 1, 4, 7, (int)dims.size(), dims.data(), x.data());
-  for (auto _ : state) {
-    vok_dft_execute(p);
-    benchmark::DoNotOptimize(x.data());
-  }
-  vok_dft_close(p);
-  state.SetItemsProcessed(state.iterations() * count_of(dims));
-}
-
-static void BM_dft_plan_double(benchmark::State &state) {
-  std::vector<int> dims = shape_of(state);
-  std::vector<std::complex<double>> x(count_of(dims));
-  fill(x);
-  dft_plan *p = vok_dft_open(5, 2, 4, 0, (int)dims.size(), dims.data(), x.data());
-  for (auto _ : state) {
-    vok_dft_execute(p);
-    benchmark::DoNotOptimize(x.data());
-  }
-  vok_dft_close(p);
-  state.SetItemsProcessed(state.iterations() * count_of(dims));
-}
-
-static void BM_fftwf(benchmark::State &state) {
-  std::vector<int> dims = shape_of(state);
-  int64_t n = count_of(dims);
-  fftwf_complex *x = fftwf_alloc_complex(n);
-  fftwf_plan p = fftwf_plan_dft((int)dims.size(), dims.data(), x, x, FFTW_FORWARD, FFTW_MEASURE);
-  for (int64_t i = 0; i < n; i++) {
-    x[i][0] = std::sin(0.37f * i);
-    x[i][1] = std::cos(0.11f * i);
-  }
-  for (auto _ : state) {
-    fftwf_execute(p);
-    benchmark::DoNotOptimize(x);
-  }
-  fftwf_destroy_plan(p);
-  fftwf_free(x);
-  state.SetItemsProcessed(state.iterations() * n);
-}
-
-static void BM_fftw_double(benchmark::State &state) {
-  std::vector<int> dims = shape_of(state);
-  int64_t n = count_of(dims);
-  fftw_complex *x = fftw_alloc_complex(n);
-  fftw_plan p = fftw_plan_dft((int)dims.size(), dims.data(), x, x, FFTW_FORWARD, FFTW_MEASURE);
-  for (int64_t i = 0; i < n; i++) {
-    x[i][0] = std::sin(0.37 * i);
-    x[i][1] = std::cos(0.11 * i);
-  }
-  for (auto _ : state) {
-    fftw_execute(p);
-    benchmark::DoNotOptimize(x);
-  }
-  fftw_destroy_plan(p);
-  fftw_free(x);
-  state.SetItemsProcessed(state.iterations() * n);
-}
+static void BM_dft_plan(benchmark::State &state) { run_plan<float>(state, 1, 7); }
+static void BM_dft_plan_double(benchmark::State &state) { run_plan<double>(state, 2, 0); }
+static void BM_fftwf(benchmark::State &state) { run_fftw<float>(state, shape_of(state)); }
+static void BM_fftw_double(benchmark::State &state) { run_fftw<double>(state, shape_of(state)); }
 
 #define PLAN_SIZES                                                                          \
   ArgNames({"dims", "n"})                                                                    \
@@ -137,22 +140,7 @@ static void BM_fft_complex(benchmark::State &state, int hartley) {
 BENCHMARK_CAPTURE(BM_fft_complex, hartley, 1)->DenseRange(5, 10)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(BM_fft_complex, radix2, 0)->DenseRange(5, 10)->Unit(benchmark::kNanosecond);
 
-static void BM_fftw_1d_double(benchmark::State &state) {
-  const int n = 1 << state.range(0);
-  fftw_complex *x = fftw_alloc_complex(n);
-  fftw_plan p = fftw_plan_dft_1d(n, x, x, FFTW_FORWARD, FFTW_MEASURE);
-  for (int i = 0; i < n; i++) {
-    x[i][0] = std::sin(0.37 * i);
-    x[i][1] = std::cos(0.11 * i);
-  }
-  for (auto _ : state) {
-    fftw_execute(p);
-    benchmark::DoNotOptimize(x);
-  }
-  fftw_destroy_plan(p);
-  fftw_free(x);
-  state.SetItemsProcessed(state.iterations() * n);
-}
+static void BM_fftw_1d_double(benchmark::State &state) { run_fftw<double>(state, {1 << state.range(0)}); }
 BENCHMARK(BM_fftw_1d_double)->DenseRange(5, 10)->Unit(benchmark::kNanosecond);
 
 // FFTW's Hartley transform: the same work as the Hartley path of the series

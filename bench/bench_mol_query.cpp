@@ -2,6 +2,7 @@
 #include "../tests/molecule/mol_fixture.h"
 #include "vok_log.h"
 #include "vok_mol.h"
+#include "vok_test_util.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,13 +13,11 @@
 namespace {
 
 // Four chains of 2500 residues of ten atoms each, spread over a 100 A box.
-int quiet(const char *) { return 0; }  // the model prefix is said on every lookup
-
 void build_store() {
   static bool built = false;
   if (built) return;
   built = true;
-  vok_logger_callback(quiet);
+  vok_logger_callback(quiet_sink);  // the model prefix is said on every lookup
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(-50.0, 50.0);
   const char *names[] = {"N", "CA", "C", "O", "CB", "CG", "CD", "H", "HA", "HB2"};

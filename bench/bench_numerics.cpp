@@ -26,28 +26,22 @@ static std::vector<double> symmetric(int n) {
   return A;
 }
 
-static void BM_mat_x_mat(benchmark::State &state) {
+// One n x n product kernel, with 2 n^3 flops a product.
+static void run_product(benchmark::State &state, void (*product)(int, const double *, const double *, double *)) {
   int n = (int)state.range(0);
   auto A = filled(n * n, 0.3), B = filled(n * n, 0.7);
   std::vector<double> C(n * n);
   for (auto _ : state) {
-    mat_x_mat(n, A.data(), B.data(), C.data());
+    product(n, A.data(), B.data(), C.data());
     benchmark::ClobberMemory();
   }
   state.counters["flops"] = benchmark::Counter(2.0 * n * n * n, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+static void BM_mat_x_mat(benchmark::State &state) { run_product(state, mat_x_mat); }
 BENCHMARK(BM_mat_x_mat)->Arg(3)->Arg(32)->Arg(128);
 
-static void BM_mat_x_mat2(benchmark::State &state) {
-  int n = (int)state.range(0);
-  auto A = filled(n * n, 0.3), B = filled(n * n, 0.7);
-  std::vector<double> C(n * n);
-  for (auto _ : state) {
-    mat_x_mat2(n, A.data(), B.data(), C.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["flops"] = benchmark::Counter(2.0 * n * n * n, benchmark::Counter::kIsIterationInvariantRate);
-}
+static void BM_mat_x_mat2(benchmark::State &state) { run_product(state, mat_x_mat2); }
 BENCHMARK(BM_mat_x_mat2)->Arg(64)->Arg(128);
 
 static void BM_mat_eigen_ql(benchmark::State &state) {

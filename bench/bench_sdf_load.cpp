@@ -4,28 +4,15 @@
 // 1000 copies show whether loading stays linear in the atoms. The ASD file
 // holds one surface expansion of order 32 per record (1089 values, ten to a
 // line), the descriptors the docking code reads.
-#include "vok_file.h"
-#include "vok_log.h"
-#include "vok_mol.h"
+#include "bench_mol_files.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-int quiet(const char *) { return 0; }
-
-std::string ligands() {
-  std::ifstream in(VOK_SOURCE_DIR "/tests/molecule/data/7ddo_ligands.sdf");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ligands() { return slurp(VOK_SOURCE_DIR "/tests/molecule/data/7ddo_ligands.sdf"); }
 
 std::string harmonic_record(int k) {
   std::string r =
@@ -44,30 +31,16 @@ void write(const std::string &path, const std::string &record, int copies) {
   vok_fclose(fs);
 }
 
-void load(benchmark::State &state, const std::string &path, const char *counter, double per_copy) {
-  if (!getenv("VOK_ROOT")) setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
-  vok_logger_callback(quiet);
-  mol_open(1, path.c_str());  // the tables load once, outside the timing
-  for (auto _ : state) benchmark::DoNotOptimize(mol_open(1, path.c_str()));
-  mol_close(1);
-  remove(path.c_str());
-  vok_logger_callback(nullptr);
-  double n = per_copy * (double)state.range(0);
-  state.counters[counter] = n;
-  state.counters[std::string(counter) + "/s"] =
-      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 void BM_load_sdf(benchmark::State &state) {
   std::string path = "/tmp/vok_bench_" + std::to_string(state.range(0)) + ".sdf";
   write(path, ligands(), (int)state.range(0));
-  load(state, path, "atoms", 117.0);
+  time_mol_open(state, path, "atoms", 117.0 * (double)state.range(0));
 }
 
 void BM_load_asd_harmonics(benchmark::State &state) {
   std::string path = "/tmp/vok_bench_" + std::to_string(state.range(0)) + ".asd";
   write(path, harmonic_record(1), (int)state.range(0));
-  load(state, path, "coefficients", 1089.0);
+  time_mol_open(state, path, "coefficients", 1089.0 * (double)state.range(0));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "vok_file.h"
+#include "vok_test_util.h"
 
 namespace {
 
@@ -22,13 +22,7 @@ std::string pdb_text() {
       "/work/shared/data/complexes/1PPE/1PPE_target.pdb",
   };
   for (const auto &name : candidates) {
-    FILE *f = fopen(name.c_str(), "rb");
-    if (!f) continue;
-    std::string text;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    fclose(f);
+    std::string text = slurp(name);
     if (!text.empty()) return text;
   }
   std::string text;
@@ -42,43 +36,33 @@ std::string pdb_text() {
   return text;
 }
 
+// The files live in a scratch directory removed at exit.
 struct bench_files {
-  std::string dir;
-  size_t bytes = 0;
-  std::string path(const char *suffix) const { return dir + "/big.pdb" + suffix; }
+  scratch_dir dir{"vok_bench_stream"};
+  size_t bytes = 0;  // 0 until the files are written
+  std::string path(const char *suffix) const { return dir.file(std::string("big.pdb") + suffix); }
 };
 
 const char *const kSuffixes[] = {"", ".gz", ".bz2"};
-
-void remove_files();
 
 // Built once: the text repeated to kLines lines, written in all three kinds
 // through the stream layer itself (its files are ordinary gzip and bzip2).
 const bench_files &files() {
   static bench_files f;
-  if (!f.dir.empty()) return f;
-  char pattern[] = "/tmp/vok_bench_stream_XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  f.dir = pattern;
+  if (f.bytes) return f;
+  if (f.dir.path.empty()) abort();
   const std::string one = pdb_text();
   size_t per_copy = 0;
   for (char c : one) per_copy += c == '\n';
   std::string text;
   for (size_t lines = 0; lines < kLines; lines += per_copy) text += one;
-  f.bytes = text.size();
   for (const char *suffix : kSuffixes) {
     file_stream *fs = vok_fopen(f.path(suffix).c_str(), "w");
     if (!fs || vok_fwrite(fs, text.data(), (int)text.size()) != (int)text.size()) abort();
     vok_fclose(fs);
   }
-  atexit(remove_files);
+  f.bytes = text.size();
   return f;
-}
-
-void remove_files() {
-  const bench_files &f = files();
-  for (const char *suffix : kSuffixes) unlink(f.path(suffix).c_str());
-  rmdir(f.dir.c_str());
 }
 
 void BM_StreamReadln(benchmark::State &state) {

@@ -10,38 +10,24 @@
 // double. The cache lives in a scratch directory removed at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <random>
-#include <string>
 #include <vector>
 
+#include "../tests/runtime/cache_fixture.h"
 #include "vok_anlm.h"
 #include "vok_cache.h"
 #include "vok_log.h"
 #include "vok_mp.h"
+#include "vok_test_util.h"
 #include "vok_tm.h"
 #include "vok_tm_coupling.h"
 #include "vok_tm_series.h"
 
 namespace {
 
-int quiet(const char *) { return 0; }
-
 // A scratch cache directory, made once, and the message sink silenced.
 struct bench_setup {
-  std::string dir;
-  bench_setup() {
-    char pattern[] = "/tmp/vok_bench_tm_XXXXXX";
-    dir = mkdtemp(pattern) ? pattern : "/tmp";
-    setenv("VOK_CACHE", dir.c_str(), 1);
-    vok_cache_reset();
-    vok_logger_callback(quiet);
-  }
-  ~bench_setup() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  cache_dir dir;
+  bench_setup() { vok_logger_callback(quiet_sink); }
 };
 
 bench_setup &setup() {
@@ -49,20 +35,9 @@ bench_setup &setup() {
   return s;
 }
 
-std::vector<double> random_vector(int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (auto &x : v) x = u(gen);
-  return v;
-}
-
 double apply_madds(int N) {
   double s = 0.0;
-  for (int n = 1; n <= N; n++)
-    for (int np = 1; np <= n; np++)
-      for (int l = 0; l < n; l++)
-        for (int lp = 0; lp < np; lp++) s += (2.0 * std::min(l, lp) + 1.0) * (np < n ? 2.0 : 1.0);
+  tm_for_each_block(N, [&](int n, int, int np, int, int mn, int) { s += (2.0 * mn + 1.0) * (np < n ? 2.0 : 1.0); });
   return s;
 }
 

@@ -9,14 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
+#include "../tests/runtime/cache_fixture.h"
 #include "vok_anlm.h"
 #include "vok_log.h"
 #include "vok_mp.h"
+#include "vok_test_util.h"
 #include "vok_tm.h"
 #include "vok_tm_alt.h"
 #include "vok_tm_coupling.h"
@@ -35,17 +34,12 @@ struct eto {
   static constexpr int kind = kETO;
 };
 
-int quiet(const char *) { return 0; }
-
 // A scratch cache directory for the coupling table's file, removed at exit;
 // messages are dropped; the shared tables are built for the largest order.
 struct setup {
-  std::string dir;
+  cache_dir dir;
   setup() {
-    char pattern[] = "/tmp/vok_bench_tm_alt_XXXXXX";
-    dir = mkdtemp(pattern) ? pattern : "";
-    setenv("VOK_CACHE", dir.c_str(), 1);
-    vok_logger_callback(quiet);
+    vok_logger_callback(quiet_sink);
     ljkm_init(25);
     std::vector<double> T(tm_dim(25));
     for (int kind : {kGTO, kETO}) {
@@ -55,10 +49,6 @@ struct setup {
     }
     hnlj_init();
     cnlj_init();
-  }
-  ~setup() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 };
 

@@ -27,15 +27,12 @@ one-letter codes of its residues up to its first TER record (Vok prints a
 chain's sequence as far as its first "ter" residue).
 """
 
-import gzip
 import os
 import sys
 
-import warnings
-
-from Bio.PDB import PDBParser
 from Bio.PDB.Polypeptide import index_to_one, three_to_index
-from Bio.PDB.PDBExceptions import PDBConstructionWarning
+
+from pdb_oracle_io import biopython_structure, open_text
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
@@ -68,15 +65,6 @@ HIS_FORMS = {
     "HIE": {"HD2": "CD2", "HE1": "CE1", "HE2": "NE2"},
 }
 AMINO = set(SIDE) | {"ALA", "ASP", "CYS", "GLU", "GLY", "HIS", "ILE", "LEU", "MET", "PRO", "VAL"}
-
-
-def open_text(path):
-    if path.endswith(".gz"):
-        return gzip.open(path, "rt")
-    if path.endswith(".bz2"):
-        import bz2
-        return bz2.open(path, "rt")
-    return open(path)
 
 
 def ter_starts(path):
@@ -151,10 +139,7 @@ def main():
     seqs = []
     for rel in FILES:
         path = os.path.join(ROOT, rel)
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore", PDBConstructionWarning)
-            with open_text(path) as f:
-                st = PDBParser(QUIET=True).get_structure("x", f)
+        st = biopython_structure(path)
         residues = sum(1 for _ in st.get_residues())
         atoms = sum(len(res.get_unpacked_list()) for res in st.get_residues())
         starts, n_ter = ter_starts(path)

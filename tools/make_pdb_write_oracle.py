@@ -24,16 +24,13 @@ Vok added (see tools/make_pdb_count_oracle.py) and lacks the records Vok's
 reader skipped as broken.
 """
 
-import gzip
-import bz2
 import os
 import subprocess
 import sys
-import warnings
 
 import gemmi
-from Bio.PDB import PDBParser
-from Bio.PDB.PDBExceptions import PDBConstructionWarning
+
+from pdb_oracle_io import biopython_structure
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 
@@ -46,20 +43,8 @@ ORIGINALS = {
 }
 
 
-def open_text(path):
-    if path.endswith(".gz"):
-        return gzip.open(path, "rt")
-    if path.endswith(".bz2"):
-        return bz2.open(path, "rt")
-    return open(path)
-
-
 def biopython(path):
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", PDBConstructionWarning)
-        with open_text(path) as f:
-            s = PDBParser(QUIET=True).get_structure("x", f)
-    models = list(s)
+    models = list(biopython_structure(path))
     residues = sum(1 for m in models for c in m for r in c)
     atoms = sum(1 for m in models for c in m for r in c for a in r.get_unpacked_list())
     return len(models), residues, atoms

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "vok_fac.h"
 #include "vok_log.h"
 #include "vok_vm.h"
 
@@ -46,28 +47,10 @@ static void ledger_run(int s, int lo, int hi, int step) {
   if (hi > n_top) n_top = hi;
 }
 
-// Moves every composite's count onto its factors. Primes are taken from the
-// largest that can have a multiple up to n_top (257 is the first with none
-// but itself) down to 2, and k descends, so a count moved onto a composite k
-// is resolved later in the same pass; afterwards only primes hold counts.
-static void fold_primes(void) {
-  for (int i = np1; i >= 0; i--) {
-    int p = primes[i];
-    if (p > n_top) continue;
-    for (int k = n_top / p; k >= 2; k--) {
-      int c = factors[p * k];
-      if (c == 0) continue;
-      factors[p] += c;
-      factors[k] += c;
-      factors[p * k] = 0;
-    }
-  }
-}
-
 // Multiplies the prime powers out exactly into numerator and denominator and
 // clears the ledger.
 static void ledger_product(mpz_ptr num, mpz_ptr den) {
-  fold_primes();
+  sp_fold_primes(factors, n_top, primes, np1);
   mpz_t pw;
   mpz_init(pw);
   mpz_set_ui(num, 1);

@@ -151,15 +151,24 @@ double hnl_norm(int n, int l) { return h_norm * std::sqrt(fac(n - l - 1) / gam2(
 
 double tnl_norm(int n, int l) { return t_norm * std::sqrt(fac(n - l - 1) / fac(n + l + 1)); }
 
-void hnl_all_norm(int N, double *out) {
+// A radial basis as the code that treats both alike sees it: its table of
+// unnormalised values and its normalising constant.
+struct radial_basis {
+  void (*table)(int N, double *out, double r);
+  double (*norm)(int n, int l);
+};
+
+static const radial_basis gto_basis = {hnl_all_bar, hnl_norm};
+static const radial_basis eto_basis = {tnl_all_bar, tnl_norm};
+
+static void all_norms(const radial_basis &b, int N, double *out) {
   for (int n = 1; n <= N; n++)
-    for (int l = 0; l < n; l++) out[rnl_index(n, l)] = hnl_norm(n, l);
+    for (int l = 0; l < n; l++) out[rnl_index(n, l)] = b.norm(n, l);
 }
 
-void tnl_all_norm(int N, double *out) {
-  for (int n = 1; n <= N; n++)
-    for (int l = 0; l < n; l++) out[rnl_index(n, l)] = tnl_norm(n, l);
-}
+void hnl_all_norm(int N, double *out) { all_norms(gto_basis, N, out); }
+
+void tnl_all_norm(int N, double *out) { all_norms(eto_basis, N, out); }
 
 void hn_all_bar2(int N, double *out, double r2, double sigma) {
   if (N < 1) return;
@@ -179,49 +188,42 @@ double hn_norm(int n, double sigma) { return std::sqrt(2.0 / (sigma * sigma * si
 
 static bool valid_nl(int n, int l) { return n >= 1 && n <= RNL_MAX_N && l >= 0 && l < n; }
 
-double hnl(int n, int l, double r) {
+static double basis_value(const radial_basis &b, int n, int l, double r) {
   if (!valid_nl(n, l)) return 0.0;
   double t[RNL_TAB];
-  hnl_all_bar(n, t, r);
-  return hnl_norm(n, l) * t[rnl_index(n, l)];
+  b.table(n, t, r);
+  return b.norm(n, l) * t[rnl_index(n, l)];
 }
 
-double tnl(int n, int l, double r) {
-  if (!valid_nl(n, l)) return 0.0;
-  double t[RNL_TAB];
-  tnl_all_bar(n, t, r);
-  return tnl_norm(n, l) * t[rnl_index(n, l)];
-}
+double hnl(int n, int l, double r) { return basis_value(gto_basis, n, l, r); }
 
-// Sum of a(n,l,m) R_nl y_lm, with R the radial table times its constants.
-static double expansion_value(int N, const double *a, const double *R, double theta, double phi) {
-  double y[(RNL_MAX_N) * (RNL_MAX_N)], c[(RNL_MAX_N) * (RNL_MAX_N)], sum = 0.0;
+double tnl(int n, int l, double r) { return basis_value(eto_basis, n, l, r); }
+
+// Sum of a(n,l,m) R_nl y_lm over orders up to N (cut to RNL_MAX_N), with R
+// the basis's radial table times its constants.
+static double expansion_value(const radial_basis &b, int N, const double *a, double r, double theta,
+                              double phi) {
+  if (N < 1) return 0.0;
+  if (N > RNL_MAX_N) N = RNL_MAX_N;
+  double R[RNL_TAB], c[RNL_TAB];
+  b.table(N, R, r);
+  all_norms(b, N, c);
+  for (int i = 0; i < rnl_size(N); i++) R[i] *= c[i];
+  double y[(RNL_MAX_N) * (RNL_MAX_N)], yc[(RNL_MAX_N) * (RNL_MAX_N)], sum = 0.0;
   ylm_all_bar(N - 1, y, theta, phi);
-  ylm_all_norm(N - 1, c);
+  ylm_all_norm(N - 1, yc);
   for (int n = 1; n <= N; n++)
     for (int l = 0; l < n; l++)
-      for (int m = -l; m <= l; m++) sum += a[anlm_index(n, l, m)] * R[rnl_index(n, l)] * c[alm_index(l, m)] * y[alm_index(l, m)];
+      for (int m = -l; m <= l; m++) sum += a[anlm_index(n, l, m)] * R[rnl_index(n, l)] * yc[alm_index(l, m)] * y[alm_index(l, m)];
   return sum;
 }
 
 double anlm_value_h(int N, const double *a, double r, double theta, double phi) {
-  if (N < 1) return 0.0;
-  if (N > RNL_MAX_N) N = RNL_MAX_N;
-  double R[RNL_TAB], c[RNL_TAB];
-  hnl_all_bar(N, R, r);
-  hnl_all_norm(N, c);
-  for (int i = 0; i < rnl_size(N); i++) R[i] *= c[i];
-  return expansion_value(N, a, R, theta, phi);
+  return expansion_value(gto_basis, N, a, r, theta, phi);
 }
 
 double anlm_value_t(int N, const double *a, double r, double theta, double phi) {
-  if (N < 1) return 0.0;
-  if (N > RNL_MAX_N) N = RNL_MAX_N;
-  double R[RNL_TAB], c[RNL_TAB];
-  tnl_all_bar(N, R, r);
-  tnl_all_norm(N, c);
-  for (int i = 0; i < rnl_size(N); i++) R[i] *= c[i];
-  return expansion_value(N, a, R, theta, phi);
+  return expansion_value(eto_basis, N, a, r, theta, phi);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,22 +20,6 @@ static inline int imin(int a, int b) { return a < b ? a : b; }
 // (-1)^(l + l') from the parity of the sum.
 static inline int parity(int l, int lp) { return (l + lp) & 1 ? -1 : 1; }
 
-// Calls f(n, l, n', l', mn, offset) for every stored block in storage order:
-// n = 1..N, n' = 1..n, l = 0..n-1, l' = 0..n'-1, each block holding
-// mn + 1 = min(l, l') + 1 values from offset on.
-template <class F>
-static inline void for_each_block(int N, F f) {
-  int pos = 0;
-  for (int n = 1; n <= N; n++)
-    for (int np = 1; np <= n; np++)
-      for (int l = 0; l < n; l++)
-        for (int lp = 0; lp < np; lp++) {
-          int mn = imin(l, lp);
-          f(n, l, np, lp, mn, pos);
-          pos += mn + 1;
-        }
-}
-
 // One block applied to one pair of centred m-runs: out[m] += t[|m|] in[m]
 // for m = -mn..mn.
 static inline void block_axpy(int mn, const double *t, double s, const double *in, double *out) {
@@ -95,7 +79,7 @@ int tm_dim(int N) {
   static int last_n = -1, last_dim = 0;
   if (N == last_n) return last_dim;
   int dim = 0;
-  for_each_block(N, [&](int, int, int, int, int mn, int) { dim += mn + 1; });
+  tm_for_each_block(N, [&](int, int, int, int, int mn, int) { dim += mn + 1; });
   last_n = N;
   last_dim = dim;
   return dim;
@@ -110,7 +94,7 @@ const int *tm_table(int N) {
   int D = N * (N + 1) / 2;
   table = (int *)vok_vm_get_0(sizeof(int) * (size_t)(D > 0 ? D * D : 1));
   if (!table) return nullptr;
-  for_each_block(N, [&](int n, int l, int np, int lp, int, int pos) { table[row(n, l) * D + row(np, lp)] = pos; });
+  tm_for_each_block(N, [&](int n, int l, int np, int lp, int, int pos) { table[row(n, l) * D + row(np, lp)] = pos; });
   table_n = N;
   return table;
 }
@@ -132,14 +116,14 @@ double tm_value(int N, int n, int l, int np, int lp, int m, const double *T) {
 
 void tm_neg(int N, double *T) {
   if (N < 0) return;
-  for_each_block(N, [&](int, int l, int, int lp, int mn, int pos) {
+  tm_for_each_block(N, [&](int, int l, int, int lp, int mn, int pos) {
     if ((l + lp) & 1)
       for (int m = 0; m <= mn; m++) T[pos + m] = -T[pos + m];
   });
 }
 
 void tm_ident(int N, double *T) {
-  for_each_block(N, [&](int n, int l, int np, int lp, int mn, int pos) {
+  tm_for_each_block(N, [&](int n, int l, int np, int lp, int mn, int pos) {
     double v = n == np && l == lp ? 1.0 : 0.0;
     for (int m = 0; m <= mn; m++) T[pos + m] = v;
   });
@@ -150,7 +134,7 @@ void tm_ident(int N, double *T) {
 // out(n, l) += s T in(n', l').
 void tm_apply(int N, const double *T, const double *in, double *out) {
   memset(out, 0, sizeof(double) * (size_t)anlm_size(N));
-  for_each_block(N, [&](int n, int l, int np, int lp, int mn, int pos) {
+  tm_for_each_block(N, [&](int n, int l, int np, int lp, int mn, int pos) {
     const double *t = T + pos;
     int a = anlm_index(n, l, 0), b = anlm_index(np, lp, 0);
     block_axpy(mn, t, 1.0, in + a, out + b);
@@ -166,7 +150,7 @@ __attribute__((always_inline)) static inline void product_kernel(int N, const in
                                                                  const double *B, double *out) {
   int D = N * (N + 1) / 2;
   dot2 acc[64];
-  for_each_block(N, [&](int na, int la, int nb, int lb, int mn, int pos) {
+  tm_for_each_block(N, [&](int na, int la, int nb, int lb, int mn, int pos) {
     for (int m = 0; m <= mn; m++) acc[m] = {0.0, 0.0};
     int ra = row(na, la), rb = row(nb, lb);
     for (int n = 1; n <= N; n++)
@@ -203,7 +187,7 @@ void tm_product(int N, const double *A, const double *B, double *out) {
 void tm_unpack_m(int N, int m, const double *T, double *out) {
   int D = N * (N + 1) / 2;
   memset(out, 0, sizeof(double) * (size_t)(D * D));
-  for_each_block(N, [&](int n, int l, int np, int lp, int mn, int pos) {
+  tm_for_each_block(N, [&](int n, int l, int np, int lp, int mn, int pos) {
     if (m > mn) return;
     double v = T[pos + m];
     out[row(n, l) * D + row(np, lp)] = v;
@@ -258,7 +242,7 @@ void tm_copy(int N, const translation_handle *h, double *out) {
 // Diagnostics
 
 void tm_print(int nmin, int N, const double *T) {
-  for_each_block(N, [&](int n, int l, int np, int lp, int mn, int pos) {
+  tm_for_each_block(N, [&](int n, int l, int np, int lp, int mn, int pos) {
     if (n < nmin || np < nmin) return;
     for (int m = 0; m <= mn; m++) vok_msg("K[%d,%d, %d,%d, %d] = %12.3e\n", n, l, np, lp, m, T[pos + m]);
   });

@@ -56,6 +56,22 @@ void tm_free(translation_handle *h);
 
 // Number of packed values of order N (1, 8, 33 for N = 1, 2, 3); 0 for N < 1.
 int tm_dim(int N);
+// Calls f(n, l, n', l', mn, offset) for every stored block of order N in
+// storage order, each block holding mn + 1 = min(l, l') + 1 values from
+// offset on: the one walk of the layout, shared by the kernels and the
+// generators.
+template <class F>
+inline void tm_for_each_block(int N, F f) {
+  int pos = 0;
+  for (int n = 1; n <= N; n++)
+    for (int np = 1; np <= n; np++)
+      for (int l = 0; l < n; l++)
+        for (int lp = 0; lp < np; lp++) {
+          int mn = l < lp ? l : lp;
+          f(n, l, np, lp, mn, pos);
+          pos += mn + 1;
+        }
+}
 // The D x D block index table of order N, row-major: entry
 // [row(n, l) D + row(n', l')] for n' <= n is the offset of that block; entries
 // with n' > n are 0. Kept for the last N asked; null when memory is short.

@@ -26,7 +26,6 @@ enum {
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-static int imin(int a, int b) { return a < b ? a : b; }
 static int imax(int a, int b) { return a > b ? a : b; }
 static int row(int n, int l) { return n * (n - 1) / 2 + l; }
 
@@ -40,21 +39,6 @@ static int order_ok(int N) {
 // The sign (-1)^((k+l-l')/2 + l + l' + m) of coupling term k at m = 0; the
 // sign alternates with m.
 static int coupling_exponent(int k, int l, int lp) { return (k + l - lp) / 2 + l + lp; }
-
-// Calls f(n, l, n', l', J, pos) for every stored block in storage order
-// (n = 1..N, n' = 1..n, l < n, l' < n'), pos its first value.
-template <class F>
-static void each_block(int N, F f) {
-  int pos = 0;
-  for (int n = 1; n <= N; n++)
-    for (int np = 1; np <= n; np++)
-      for (int l = 0; l < n; l++)
-        for (int lp = 0; lp < np; lp++) {
-          int J = imin(l, lp);
-          f(n, l, np, lp, J, pos);
-          pos += J + 1;
-        }
-}
 
 // ---------------------------------------------------------------------------
 // Method 0: quadrature
@@ -180,7 +164,7 @@ static void num_matrix(const num_basis *b, int N, double *T, double R) {
   w.prod = w.jb + (size_t)GRID * (2 * N - 1);
   w.tmp = w.prod + GRID;
   fill_grid(b, N, R, &w);
-  each_block(N, [&](int n, int l, int np, int lp, int J, int pos) { num_block(&w, l, lp, row(n, l), row(np, lp), J, T + pos); });
+  tm_for_each_block(N, [&](int n, int l, int np, int lp, int J, int pos) { num_block(&w, l, lp, row(n, l), row(np, lp), J, T + pos); });
   vok_vm_free(block);
   vok_msg("Done %d %s[%d](R=%.2lf) translation elements in %.2lf seconds.\n", dim, b->letter, N, R, delta_time(timer));
 }
@@ -299,7 +283,7 @@ mpf_srcptr cnlj_init(void) { return h_table(&eto_fact); }
 // Method 2: the power-basis matrix and its application
 
 void tm_neg_mpf(int N, mpf_ptr F) {
-  each_block(N, [&](int, int l, int, int lp, int J, int pos) {
+  tm_for_each_block(N, [&](int, int l, int, int lp, int J, int pos) {
     if ((l + lp) & 1)
       for (int m = 0; m <= J; m++) mpf_neg(F + pos + m, F + pos + m);
   });
@@ -309,7 +293,7 @@ void tm_apply_mpf(int N, mpf_srcptr F, mpf_srcptr in, mpf_ptr out) {
   vok_mp_zero(out, anlm_size(N));
   mpf_t t;
   mpf_init(t);
-  each_block(N, [&](int n, int l, int np, int lp, int J, int pos) {
+  tm_for_each_block(N, [&](int n, int l, int np, int lp, int J, int pos) {
     int odd = (l + lp) & 1;
     for (int m = -J; m <= J; m++) {
       mpf_srcptr f = F + pos + (m < 0 ? -m : m);
@@ -340,7 +324,7 @@ static mpf_ptr power_matrix(int N, I integral, double f) {
   mpf_t t, ff;
   mpf_inits(t, ff, (mpf_ptr)0);
   mpf_set_d(ff, f);
-  each_block(N, [&](int n, int l, int np, int lp, int J, int pos) {
+  tm_for_each_block(N, [&](int n, int l, int np, int lp, int J, int pos) {
     int L = imax(l, lp), p = (n - l - 1) + (np - lp - 1);
     mpf_srcptr A = ljkm_first(L, J);
     for (int k = L - J; k <= L + J; k += 2, A += J + 1) {

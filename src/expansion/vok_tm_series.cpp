@@ -166,14 +166,10 @@ static int series_matrix(int N, double *T, const series_tables *tab, const integ
   mpf_inits(w.S, w.t, w.f, f, (mpf_ptr)0);
   mpf_set_d(f, F);
   int ok = w.P && w.acc;
-  int pos = 0;
-  for (int n = 1; ok && n <= N; n++)
-    for (int np = 1; np <= n; np++)
-      for (int l = 0; l < n; l++)
-        for (int lp = 0; lp < np; lp++) {
-          series_block(tab, iv, &w, f, n, l, np, lp, T + pos);
-          pos += (l < lp ? l : lp) + 1;
-        }
+  if (ok)
+    tm_for_each_block(N, [&](int n, int l, int np, int lp, int, int pos) {
+      series_block(tab, iv, &w, f, n, l, np, lp, T + pos);
+    });
   mpf_clears(w.S, w.t, w.f, f, (mpf_ptr)0);
   vok_mp_free(w.P, 2 * N - 1);
   vok_mp_free(w.acc, N);

@@ -108,6 +108,13 @@ static void power_pair_key(power_pair *pp, double x) {
   pp->s.n = pp->c.n = 0;
 }
 
+// sin^n x (cosine 0) or cos^n x (cosine 1) from the pair's tables, which a
+// new x empties first.
+static double pair_power(power_pair *pp, int cosine, int n, double x) {
+  power_pair_key(pp, x);
+  return cosine ? power_get(&pp->c, cos_of, x, n, Max_Cache) : power_get(&pp->s, sin_of, x, n, Max_Cache);
+}
+
 // A new beta empties all four beta tables: multiples and half-angle powers.
 static void beta_key(double beta) {
   if (beta == beta_tab.x) return;
@@ -138,25 +145,10 @@ double cos_m_beta(int m, double x) {
   return multiple_cos(&beta_tab, m, x);
 }
 
-double sin_theta_n(int n, double x) {
-  power_pair_key(&theta_pow, x);
-  return power_get(&theta_pow.s, sin_of, x, n, Max_Cache);
-}
-
-double cos_theta_n(int n, double x) {
-  power_pair_key(&theta_pow, x);
-  return power_get(&theta_pow.c, cos_of, x, n, Max_Cache);
-}
-
-double sin_delta_n(int n, double x) {
-  power_pair_key(&delta_pow, x);
-  return power_get(&delta_pow.s, sin_of, x, n, Max_Cache);
-}
-
-double cos_delta_n(int n, double x) {
-  power_pair_key(&delta_pow, x);
-  return power_get(&delta_pow.c, cos_of, x, n, Max_Cache);
-}
+double sin_theta_n(int n, double x) { return pair_power(&theta_pow, 0, n, x); }
+double cos_theta_n(int n, double x) { return pair_power(&theta_pow, 1, n, x); }
+double sin_delta_n(int n, double x) { return pair_power(&delta_pow, 0, n, x); }
+double cos_delta_n(int n, double x) { return pair_power(&delta_pow, 1, n, x); }
 
 double sin_beta2_n(int n, double beta) {
   beta_key(beta);

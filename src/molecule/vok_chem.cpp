@@ -39,6 +39,22 @@ struct type_entry {
   int first, count;
 };
 
+// The entry a row of residue res joins, for a table whose rows go to
+// entries[0..*n-1]: consecutive lines of one residue form an entry, so this
+// is the last entry when it names res, else a new one whose rows start at
+// first (a residue met again later starts a new entry). The array grows by
+// step entries; null when memory is short.
+type_entry *entry_for(type_entry **entries, int *n, int *cap, int step, const char *res, int first) {
+  type_entry *e = *n ? &(*entries)[*n - 1] : nullptr;
+  if (e && strcmp(e->name, res) == 0) return e;
+  if (vok_chem_grow((void **)entries, cap, *n + 1, step, sizeof(type_entry)) < 0) return nullptr;
+  e = &(*entries)[(*n)++];
+  strcpy(e->name, res);
+  e->first = first;
+  e->count = 0;
+  return e;
+}
+
 struct type_atom {
   float charge, radius;
   short opls;
@@ -89,18 +105,8 @@ int parse_type(char *line, void *) {
     if (f > 255) return 0;
     if (f < 1) f = 0;
   }
-  type_entry *e = types.n_entries ? &types.entries[types.n_entries - 1] : nullptr;
-  // Consecutive lines of one residue form an entry; a residue met again
-  // later starts a new one.
-  if (!e || strcmp(e->name, res) != 0) {
-    if (vok_chem_grow((void **)&types.entries, &types.cap_entries, types.n_entries + 1, 50,
-                      sizeof(type_entry)) < 0)
-      return 0;
-    e = &types.entries[types.n_entries++];
-    strcpy(e->name, res);
-    e->first = types.n_atoms;
-    e->count = 0;
-  }
+  type_entry *e = entry_for(&types.entries, &types.n_entries, &types.cap_entries, 50, res, types.n_atoms);
+  if (!e) return 0;
   if (vok_chem_grow((void **)&types.atoms, &types.cap_atoms, types.n_atoms + 1, 500,
                     sizeof(type_atom)) < 0)
     return 0;
@@ -252,16 +258,8 @@ int parse_bond(char *line, void *) {
   if (strlen(res) >= CHEM_RESIDUE || strlen(a1) >= CHEM_NAME || strlen(a2) >= CHEM_NAME ||
       order < 0 || order > 255)
     return 0;
-  type_entry *e = bonds.n_entries ? &bonds.entries[bonds.n_entries - 1] : nullptr;
-  if (!e || strcmp(e->name, res) != 0) {
-    if (vok_chem_grow((void **)&bonds.entries, &bonds.cap_entries, bonds.n_entries + 1, 40,
-                      sizeof(type_entry)) < 0)
-      return 0;
-    e = &bonds.entries[bonds.n_entries++];
-    strcpy(e->name, res);
-    e->first = bonds.n_rows;
-    e->count = 0;
-  }
+  type_entry *e = entry_for(&bonds.entries, &bonds.n_entries, &bonds.cap_entries, 40, res, bonds.n_rows);
+  if (!e) return 0;
   if (vok_chem_grow((void **)&bonds.rows, &bonds.cap_rows, bonds.n_rows + 1, 3000,
                     sizeof(bond_row)) < 0)
     return 0;

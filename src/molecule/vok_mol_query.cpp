@@ -23,6 +23,13 @@ const atom_table *atom_at(int i) {
   return s && i >= 0 && i < s->atoms->count ? s->atoms : nullptr;
 }
 
+// Entry i of one atom column as the accessor's type, or the accessor's
+// neutral value when i names no atom of the current record.
+template <typename R, typename T> R atom_column(int i, T *atom_table::*column, R neutral) {
+  const atom_table *at = atom_at(i);
+  return at ? (R)(at->*column)[i] : neutral;
+}
+
 const residue_table *residue_at(int r) {
   const mol_store *s = cur();
   return s && r >= 0 && r < s->residues->count ? s->residues : nullptr;
@@ -298,15 +305,9 @@ const char *mol_atom_name(int i) {
   return e[0] == ' ' ? e + 1 : e;
 }
 
-const char *mol_atom_ename(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->ename[i] : nullptr;
-}
+const char *mol_atom_ename(int i) { return atom_column(i, &atom_table::ename, (const char *)nullptr); }
 
-const char *mol_atom_iname(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->iname[i] : nullptr;
-}
+const char *mol_atom_iname(int i) { return atom_column(i, &atom_table::iname, (const char *)nullptr); }
 
 int mol_match_atom(const char *name, int first, int last) {
   const mol_store *s = cur();
@@ -320,40 +321,13 @@ int mol_match_atom(const char *name, int first, int last) {
 // ---------------------------------------------------------------------------
 // Atoms: properties
 
-double mol_atom_charge(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->charge[i] : 0.0;
-}
-
-double mol_atom_radius(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->radius[i] : 0.0;
-}
-
-double mol_atom_occupancy(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->occupancy[i] : 1.0;
-}
-
-double mol_atom_temperature(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->temperature[i] : 99.99;
-}
-
-int mol_atom_opls(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->opls[i] : -1;
-}
-
-int mol_atom_pr(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->donor[i] : 0;
-}
-
-int mol_atom_lp(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->acceptor[i] : 0;
-}
+double mol_atom_charge(int i) { return atom_column(i, &atom_table::charge, 0.0); }
+double mol_atom_radius(int i) { return atom_column(i, &atom_table::radius, 0.0); }
+double mol_atom_occupancy(int i) { return atom_column(i, &atom_table::occupancy, 1.0); }
+double mol_atom_temperature(int i) { return atom_column(i, &atom_table::temperature, 99.99); }
+int mol_atom_opls(int i) { return atom_column(i, &atom_table::opls, -1); }
+int mol_atom_pr(int i) { return atom_column(i, &atom_table::donor, 0); }
+int mol_atom_lp(int i) { return atom_column(i, &atom_table::acceptor, 0); }
 
 char mol_atom_class(int i) {
   const atom_table *at = atom_at(i);
@@ -361,20 +335,9 @@ char mol_atom_class(int i) {
   return at->kind[i] == 'T' ? 'T' : at->atom_class[i];
 }
 
-char mol_atom_hetatm(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->kind[i] : 'H';
-}
-
-char mol_atom_altatm(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->altloc[i] : ' ';
-}
-
-int mol_atom_access(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->access[i] : 0;
-}
+char mol_atom_hetatm(int i) { return atom_column(i, &atom_table::kind, 'H'); }
+char mol_atom_altatm(int i) { return atom_column(i, &atom_table::altloc, ' '); }
+int mol_atom_access(int i) { return atom_column(i, &atom_table::access, 0); }
 
 void mol_atom_set_access(int i, int v) {
   if (atom_at(i)) cur_rw()->atoms->access[i] = (unsigned char)v;
@@ -437,10 +400,7 @@ int mol_bond_flag(int chain, int k) {
 // ---------------------------------------------------------------------------
 // Positions
 
-point3 mol_atom_basept(int i) {
-  const atom_table *at = atom_at(i);
-  return at ? at->base_pt[i] : pt_zero();
-}
+point3 mol_atom_basept(int i) { return atom_column(i, &atom_table::base_pt, pt_zero()); }
 
 void mol_atom_set_basept(int i, point3 p) {
   if (atom_at(i)) cur_rw()->atoms->base_pt[i] = p;

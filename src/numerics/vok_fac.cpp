@@ -48,24 +48,6 @@ static void find_primes(void) {
   if (shrunk) primes = shrunk;
 }
 
-// Step 1 of the evaluation: every composite p j is moved onto p and j,
-// primes taken from 257 down and cofactors j from the top down, so each
-// composite is split at its largest prime factor before its cofactor is
-// visited and every exponent ends on a prime.
-static void factorise_ledger(void) {
-  for (int ip = np1; ip >= 0; ip--) {
-    int p = primes[ip];
-    if (p > n_top) continue;
-    for (int j = n_top / p; j >= 2; j--) {
-      int e = ledger[p * j];
-      if (e == 0) continue;
-      ledger[p] += e;
-      ledger[j] += e;
-      ledger[p * j] = 0;
-    }
-  }
-}
-
 // Numerator and denominator are multiplied out separately, and a ratio of
 // large factorials can have a reduced numerator beyond the double range
 // (200! / 3^300 = 5.6e231 has 1e328 above the line). Each side is therefore
@@ -171,7 +153,7 @@ ddouble sp_ans(void) {
   ddouble num = dd_make(1.0), den = dd_make(1.0);
   int scale = 0;  // the result is num / den * 2^scale
   if (primes) {
-    factorise_ledger();
+    sp_fold_primes(ledger, n_top, primes, np1);
     for (int ip = 0; ip < np2 && primes[ip] <= n_top; ip++) {
       int p = primes[ip];
       int e = ledger[p];
@@ -194,6 +176,24 @@ ddouble sp_ans(void) {
 void print_primes(void) {
   init_sp();
   for (int i = 0; primes && i < np2; i++) vok_msg("%d\n", primes[i]);
+}
+
+// Every composite p j is moved onto p and j, primes taken from 257 down and
+// cofactors j from the top down, so each composite is split at its largest
+// prime factor before its cofactor is visited and every exponent ends on a
+// prime.
+void sp_fold_primes(int *exponents, int top, const int *primes, int first) {
+  for (int ip = first; ip >= 0; ip--) {
+    int p = primes[ip];
+    if (p > top) continue;
+    for (int j = top / p; j >= 2; j--) {
+      int e = exponents[p * j];
+      if (e == 0) continue;
+      exponents[p] += e;
+      exponents[j] += e;
+      exponents[p * j] = 0;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -51,6 +51,13 @@ int sp_fall2(int sign, int a, int m);
 ddouble sp_ans(void);
 // Prints the 97 primes of the ledger, one a line.
 void print_primes(void);
+// The ledger's factorisation step on any array of exponents by integer:
+// moves the exponent of every composite up to top (at most 512) onto its
+// factors, so that afterwards only primes hold exponents. primes lists the
+// primes in ascending order and first is the index of 257 among them (the
+// first prime whose only multiple up to 512 is itself). The exact ledger of
+// vok_mp shares it.
+void sp_fold_primes(int *exponents, int top, const int *primes, int first);
 
 // ---------------------------------------------------------------------------
 // Tables and products

@@ -187,27 +187,10 @@ static void vok_do_fht(double *f) {
 // ---------------------------------------------------------------------------
 // Complex transform
 
-// Radix-2 butterflies on (re, im) in bit-reversed order; sign s of the
-// exponent. Stage of half-span h: w = exp(s i pi j / h), and each pair
-// (p, p + h) becomes (x_p + w x_(p+h), x_p - w x_(p+h)).
+// The complex transform of (re, im), given in bit-reversed order, with sign
+// s of the exponent: the tables hold the angles pi k / N.
 static void vok_do_fft(int s, double *re, double *im) {
-  const int n = ft.nn;
-  const double *sn = s > 0 ? ft.sinp : ft.sinm;
-  for (int h = 1; h < n; h *= 2) {
-    const int step = n / h;
-    for (int j = 0; j < h; j++) {
-      double wr = ft.cosx[j * step], wi = sn[j * step];
-      for (int p = j; p < n; p += 2 * h) {
-        int q = p + h;
-        double tr = wr * re[q] - wi * im[q];
-        double ti = wr * im[q] + wi * re[q];
-        re[q] = re[p] - tr;
-        im[q] = im[p] - ti;
-        re[p] += tr;
-        im[p] += ti;
-      }
-    }
-  }
+  vok_fft_butterflies(ft.nn, ft.nn, ft.cosx, s > 0 ? ft.sinp : ft.sinm, re, im);
 }
 
 // In-place bit-reversal permutation of N doubles.
@@ -327,12 +310,7 @@ int vok_fft_alloc(int np) {
   ft.wrkr = block + 3 * (size_t)n;
   ft.wrki = block + 4 * (size_t)n;
   ft.order = (int *)(block + 5 * (size_t)n);
-  for (int i = 0; i < n; i++) {
-    int r = 0;
-    for (int b = 0; b < np; b++)
-      if (i & (1 << b)) r |= 1 << (np - 1 - b);
-    ft.order[i] = r;
-  }
+  vok_fft_bit_reversal(np, ft.order);
   for (int k = 0; k < n; k++) {
     double x = pi * k / n;
     ft.cosx[k] = std::cos(x);
@@ -390,6 +368,35 @@ int vok_fft(int dir, double *re, double *im) {
 }
 
 void vok_fft_mode(int mode) { ft.fft_by_fht = mode == 1; }
+
+void vok_fft_bit_reversal(int np, int *order) {
+  for (int i = 0; i < 1 << np; i++) {
+    int r = 0;
+    for (int b = 0; b < np; b++)
+      if (i & (1 << b)) r |= 1 << (np - 1 - b);
+    order[i] = r;
+  }
+}
+
+// Stage of half-span h: w = exp(s i pi j / h), entry j half / h of the
+// tables, and each pair (p, p + h) becomes (x_p + w x_(p+h), x_p - w x_(p+h)).
+void vok_fft_butterflies(int n, int half, const double *wr, const double *wi, double *re, double *im) {
+  for (int h = 1; h < n; h *= 2) {
+    const int step = half / h;
+    for (int j = 0; j < h; j++) {
+      double cr = wr[j * step], ci = wi[j * step];
+      for (int p = j; p < n; p += 2 * h) {
+        int q = p + h;
+        double tr = cr * re[q] - ci * im[q];
+        double ti = cr * im[q] + ci * re[q];
+        re[q] = re[p] - tr;
+        im[q] = im[p] - ti;
+        re[p] += tr;
+        im[p] += ti;
+      }
+    }
+  }
+}
 
 void vok_swap(double *p, double *q) {
   double t = *p;

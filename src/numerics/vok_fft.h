@@ -16,11 +16,11 @@
 // (a[0] + b[0]) / 2 and the other paths as a[0], so callers store the constant
 // term in both a[0] and b[0].
 //
-// The multi-dimensional transforms at the end work on their own (they need no
-// tables): interleaved (re, im) doubles in row-major order, the last
-// dimension varying fastest, each dimension given as its log2 size. Every
-// transform here is unscaled; dir 1 takes exp(+2 pi i k m / N), any other
-// value exp(-2 pi i k m / N).
+// The multi-dimensional transforms at the end need none of the module's
+// tables (they share its kernels): interleaved (re, im) doubles in row-major
+// order, the last dimension varying fastest, each dimension given as its
+// log2 size. Every transform here is unscaled; dir 1 takes
+// exp(+2 pi i k m / N), any other value exp(-2 pi i k m / N).
 #pragma once
 
 // Builds the tables for N = 2^np, 1 <= np <= 30; keeps them when np is the
@@ -40,6 +40,14 @@ int vok_fft_fs(int n, const double *a, const double *b, double *f);
 int vok_fft(int dir, double *re, double *im);
 // mode 1 turns Hartley mode on (the start-up state), anything else off.
 void vok_fft_mode(int mode);
+// Kernels of the table-based and the multi-dimensional transforms, which take
+// no module state. order[i] = i with its np low bits reversed, i < 2^np.
+void vok_fft_bit_reversal(int np, int *order);
+// Radix-2 butterflies in place on n = 2^k points (re, im) in bit-reversed
+// order, unscaled. Entry k of the twiddle tables wr, wi is the cosine and the
+// signed sine of the angle pi k / half (half a power of two, at least n/2);
+// the sign of wi is the sign of the transform's exponent.
+void vok_fft_butterflies(int n, int half, const double *wr, const double *wi, double *re, double *im);
 // Exchanges two doubles.
 void vok_swap(double *p, double *q);
 

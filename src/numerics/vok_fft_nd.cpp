@@ -3,10 +3,10 @@
 // Each dimension is transformed line by line: a line of dimension d holds
 // n_d elements a stride apart, the stride being the product of the sizes
 // after d (row-major, last dimension fastest). vok_fft_nd gathers a line
-// into two work arrays in bit-reversed order, runs tabled radix-2 butterflies
-// and scatters it back; vok_fft_ref works on the line in place and starts a
-// twiddle recurrence at every stage, so the two share no code beyond the
-// size checks.
+// into two work arrays in bit-reversed order, runs the radix-2 butterflies
+// of vok_fft.cpp on its own twiddle table and scatters it back; vok_fft_ref
+// works on the line in place and starts a twiddle recurrence at every stage,
+// so the two share no code beyond the size checks.
 #include "vok_fft.h"
 
 #include "vok_log.h"
@@ -40,26 +40,6 @@ static size_t nd_total(const char *who, int ndims, const int *log2dims) {
   return (size_t)1 << sum;
 }
 
-// Radix-2 butterflies on n points (re, im) in bit-reversed order with the
-// twiddles w_j = (wr, wi)[j] = exp(s 2 pi i j / n), j < n/2.
-static void butterflies(int n, const double *wr, const double *wi, double *re, double *im) {
-  for (int h = 1; h < n; h *= 2) {
-    const int step = n / (2 * h);  // exp(s i pi j / h) = w_(j step)
-    for (int j = 0; j < h; j++) {
-      double cr = wr[j * step], ci = wi[j * step];
-      for (int p = j; p < n; p += 2 * h) {
-        int q = p + h;
-        double tr = cr * re[q] - ci * im[q];
-        double ti = cr * im[q] + ci * re[q];
-        re[q] = re[p] - tr;
-        im[q] = im[p] - ti;
-        re[p] += tr;
-        im[p] += ti;
-      }
-    }
-  }
-}
-
 int vok_fft_nd(int ndims, const int *log2dims, int dir, double *data) {
   size_t total = nd_total("vok_fft_nd", ndims, log2dims);
   if (!total) return -1;
@@ -79,12 +59,8 @@ int vok_fft_nd(int ndims, const int *log2dims, int dir, double *data) {
   for (int d = ndims - 1; d >= 0; d--) {
     const int nb = log2dims[d], n = 1 << nb;
     if (n > 1) {
-      for (int i = 0; i < n; i++) {
-        int r = 0;
-        for (int b = 0; b < nb; b++)
-          if (i & (1 << b)) r |= 1 << (nb - 1 - b);
-        rev[i] = r;
-      }
+      vok_fft_bit_reversal(nb, rev);
+      // The twiddles w_j = exp(s 2 pi i j / n), j < n/2: the angle pi j / (n/2).
       for (int j = 0; j < n / 2; j++) {
         wr[j] = std::cos(two_pi * j / n);
         wi[j] = s * std::sin(two_pi * j / n);
@@ -97,7 +73,7 @@ int vok_fft_nd(int ndims, const int *log2dims, int dir, double *data) {
             re[rev[k]] = line[2 * k * stride];
             im[rev[k]] = line[2 * k * stride + 1];
           }
-          butterflies(n, wr, wi, re, im);
+          vok_fft_butterflies(n, n / 2, wr, wi, re, im);
           for (int k = 0; k < n; k++) {
             line[2 * k * stride] = re[k];
             line[2 * k * stride + 1] = im[k];

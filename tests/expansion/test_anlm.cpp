@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "../runtime/vok_capture.h"
 #include "vok_anlm.h"
 #include "vok_jab.h"
-#include "vok_log.h"
 
 TEST(Layout, IndicesAndSizes) {
   struct {
@@ -121,14 +121,6 @@ TEST(Algebra, AzimuthalOperations) {
   EXPECT_NEAR(sub, ref, 1e-14);
 }
 
-namespace {
-std::string captured;
-int capture(const char *text) {
-  captured += text;
-  return 0;
-}
-}  // namespace
-
 TEST(Algebra, ZeroN00AndPrint) {
   std::vector<double> a(14, 5.0);
   double v[3] = {1.0, 2.0, 3.0};
@@ -140,9 +132,7 @@ TEST(Algebra, ZeroN00AndPrint) {
   anlm_zero(3, a.data());
   EXPECT_EQ(a[5], 0.0);
   a[2] = -1.25;
-  vok_logger_callback(capture);
-  captured.clear();
+  message_capture captured;
   anlm_print(2, a.data());
-  vok_logger_callback(nullptr);
-  EXPECT_NE(captured.find("A[ 2, 1, -1] =    -1.250000\n"), std::string::npos) << captured;
+  EXPECT_NE(captured.text().find("A[ 2, 1, -1] =    -1.250000\n"), std::string::npos) << captured.text();
 }

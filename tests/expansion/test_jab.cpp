@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "../numerics/oracle_rows.h"
@@ -12,6 +11,7 @@
 #include "vok_geom.h"
 #include "vok_jab.h"
 #include "vok_rnl.h"
+#include "vok_test_util.h"
 #include "vok_transform.h"
 #include "vok_ylm.h"
 
@@ -27,14 +27,6 @@ const euler kAngles[] = {
     {0.3, 1.1, 2.0},   {4.0, 0.002, 5.9}, {1.0, 3.1395926535897933, 0.2}, {2.5, 4.0, 0.7},
     {0.1, -0.8, 3.3},  {0.0, 1.3, 2.0},   {1.0, 0.6, 0.0},
 };
-
-std::vector<double> random_vector(int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (auto &x : v) x = u(gen);
-  return v;
-}
 
 // The plain reference: out(n, l, j) = sum over m of eljm(l, j, m) in(n, l, m).
 std::vector<double> slow_rotate(int N, const std::vector<double> &in, euler e) {

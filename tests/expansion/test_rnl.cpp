@@ -8,32 +8,11 @@
 #include <vector>
 
 #include "../numerics/oracle_rows.h"
+#include "../runtime/vok_capture.h"
 #include "vok_anlm.h"
-#include "vok_log.h"
 #include "vok_rnl.h"
 
 namespace {
-
-// The reference rows are written as "kind t_factor ..."; the kind is a
-// letter, so the rows are read here with the letter split off.
-struct radial_row {
-  char kind;
-  std::vector<double> v;
-};
-
-std::vector<radial_row> kind_rows(const std::string &name) {
-  std::vector<radial_row> rows;
-  std::ifstream in(std::string(VOK_TEST_DATA) + "/" + name);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line.substr(1));
-    radial_row r{line[0], {}};
-    for (double x; fields >> x;) r.v.push_back(x);
-    rows.push_back(r);
-  }
-  return rows;
-}
 
 // Sets the ETO scale for one block of rows and restores the start-up scale.
 struct eto_scale {
@@ -41,6 +20,8 @@ struct eto_scale {
   ~eto_scale() { tnl_factor(0.5); }
 };
 
+// The reference rows are written as "kind t_factor ..."; here "kind t_factor
+// n l norm", gathered by kind and t_factor.
 std::map<std::pair<char, double>, std::vector<double>> reference_norms() {
   std::map<std::pair<char, double>, std::vector<double>> norms;
   for (auto &r : kind_rows("radial_norm.txt")) {
@@ -226,21 +207,11 @@ TEST(Laguerre, LaneTableMatchesPlainRecurrence) {
   EXPECT_EQ(out[1], 2.25);
 }
 
-namespace {
-std::string captured;
-int capture(const char *text) {
-  captured += text;
-  return 0;
-}
-}  // namespace
-
 TEST(Laguerre, PowerTable) {
-  vok_logger_callback(capture);
-  captured.clear();
+  message_capture captured;
   const double *p = set_r_powers(70, 1.1);
-  vok_logger_callback(nullptr);
   ASSERT_NE(p, nullptr);
-  EXPECT_NE(captured.find("Max power exceeded in r_powers: 70"), std::string::npos);
+  EXPECT_NE(captured.text().find("Max power exceeded in r_powers: 70"), std::string::npos);
   EXPECT_EQ(p[-1], 0.0);
   EXPECT_EQ(p[0], 1.0);
   EXPECT_NEAR(p[69], std::pow(1.1, 69), 1e-13 * std::pow(1.1, 69));

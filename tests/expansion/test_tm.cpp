@@ -14,19 +14,12 @@
 #include "vok_mp.h"
 #include "vok_rnl.h"
 #include "vok_system.h"
+#include "vok_test_util.h"
 #include "vok_tm.h"
 #include "vok_tm_coupling.h"
 #include "vok_tm_series.h"
 
 namespace {
-
-std::vector<double> random_vector(int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (auto &x : v) x = u(gen);
-  return v;
-}
 
 // The scaled distance of the series for each basis: x = R / (2 sqrt(20))
 // for GTO, x = R / 2 for ETO at the start-up scales.

@@ -11,6 +11,7 @@
 #include "vok_anlm.h"
 #include "vok_mp.h"
 #include "vok_pnl.h"
+#include "vok_test_util.h"
 #include "vok_tm.h"
 #include "vok_tm_alt.h"
 #include "vok_tm_coupling.h"
@@ -77,12 +78,6 @@ std::vector<double> apply(int N, const std::vector<double> &T, const std::vector
   std::vector<double> out(in.size());
   tm_apply(N, T.data(), in.data(), out.data());
   return out;
-}
-
-double max_diff(const std::vector<double> &a, const std::vector<double> &b) {
-  double d = 0.0;
-  for (size_t i = 0; i < a.size(); i++) d = std::fmax(d, std::fabs(a[i] - b[i]));
-  return d;
 }
 
 // Tolerances of the quadrature, absolute on elements of size at most 1.

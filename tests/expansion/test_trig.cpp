@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vok_log.h"
+#include "vok_test_util.h"
 #include "vok_trig.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST(PhiCache, CentredTables) {
   }
   ASSERT_EQ(set_phi_cache(4, &c, &s, -2.0), 0);
   EXPECT_NEAR(s[4], std::sin(-8.0), 1e-15);
-  vok_logger_callback([](const char *) { return 0; });
+  vok_logger_callback(quiet_sink);
   EXPECT_EQ(set_phi_cache(33, &c, &s, 1.0), -1);
   vok_logger_callback(nullptr);
 }

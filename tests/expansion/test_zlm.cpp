@@ -4,23 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "vok_anlm.h"
 #include "vok_jab.h"
+#include "vok_test_util.h"
 #include "vok_ylm.h"
 #include "vok_zlm.h"
 
 namespace {
-
-std::vector<double> random_vector(int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (auto &x : v) x = u(gen);
-  return v;
-}
 
 std::vector<complex_value> random_complex(int n, unsigned seed) {
   auto re = random_vector(n, seed), im = random_vector(n, seed + 100);

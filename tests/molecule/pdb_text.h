@@ -99,19 +99,3 @@ inline std::string residue_name(int r) {
   mol_residue_name(r, name, number);
   return name;
 }
-
-// A file in a scratch directory of this test run; its path.
-inline std::string scratch_file(const char *name, const std::string &text) {
-  static std::string dir;
-  if (dir.empty()) {
-    char pattern[] = "/tmp/vok_test_XXXXXX";
-    dir = mkdtemp(pattern) ? pattern : "/tmp";
-  }
-  std::string path = dir + "/" + name;
-  FILE *f = fopen(path.c_str(), "w");
-  if (f) {
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-  }
-  return path;
-}

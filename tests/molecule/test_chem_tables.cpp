@@ -4,6 +4,7 @@
 #include "pdb_text.h"
 #include "vok_chem.h"
 #include "vok_htemplate.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,6 @@ struct ChemTables : ::testing::Test {
     vok_close_template();
   }
 };
-
-size_t occurrences(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
-  return n;
-}
 
 // ---------------------------------------------------------------------------
 // Line rules

@@ -3,19 +3,12 @@
 #include "mol_fixture.h"
 #include "vok_colours.h"
 #include "vok_molecule.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
-
-static std::string fixture(const char *name, const char *text) {
-  std::string path = std::string("/tmp/vok_colours_") + name;
-  FILE *f = fopen(path.c_str(), "w");
-  fputs(text, f);
-  fclose(f);
-  return path;
-}
 
 static void expect_bytes(int packed, int r, int g, int b, int a) {
   unsigned char x[4];
@@ -79,12 +72,12 @@ TEST(Colours, BadNumbersReadAsDefaultRed) {
 }
 
 TEST(Colours, OverlongWordsNeverOverflowTheirFields) {
-  std::string rgb = fixture("rgb.dat",
-                            "# test colours\n"
-                            "255 0 0 red\n"
-                            "1 2 3 a_colour_name_much_longer_than_twenty_three\n"
-                            "0 0 255\n"
-                            "0 255 0 green # a comment\n");
+  std::string rgb = scratch_file("rgb.dat",
+                                 "# test colours\n"
+                                 "255 0 0 red\n"
+                                 "1 2 3 a_colour_name_much_longer_than_twenty_three\n"
+                                 "0 0 255\n"
+                                 "0 255 0 green # a comment\n");
   message_capture cap;
   ASSERT_EQ(vok_rgb_open(rgb.c_str()), 1);
   EXPECT_EQ(vok_rgb_dim(), 2);
@@ -92,10 +85,10 @@ TEST(Colours, OverlongWordsNeverOverflowTheirFields) {
   EXPECT_NE(cap.text().find("Bad RGB colour: line ignored: 1 2 3 a_colour"), std::string::npos);
   EXPECT_NE(cap.text().find("Bad RGB colour: line ignored: 0 0 255\n"), std::string::npos);
 
-  std::string chains = fixture("chains.dat", "A red\nBravoCharlie green\nC\n");
-  std::string atoms = fixture("atoms.dat",
-                              "UNK CG green\nUNK C red\nLONGRES CA green\nALA TOOLONG red\n"
-                              "ALA CB green\n");
+  std::string chains = scratch_file("chains.dat", "A red\nBravoCharlie green\nC\n");
+  std::string atoms = scratch_file("atoms.dat",
+                                   "UNK CG green\nUNK C red\nLONGRES CA green\nALA TOOLONG red\n"
+                                   "ALA CB green\n");
   cap.clear();
   vok_open_chain_colours(chains.c_str());
   vok_open_atom_colours(atoms.c_str());
@@ -110,9 +103,9 @@ TEST(Colours, OverlongWordsNeverOverflowTheirFields) {
 }
 
 TEST(Colours, AtomColourFallsBackStepByStep) {
-  std::string rgb = fixture("rgb2.dat", "0 0 0 c0\n1 1 1 c1\n2 2 2 c2\n3 3 3 c3\n4 4 4 c4\n");
-  std::string atoms = fixture("atoms2.dat",
-                              "SER OG c4\nSER CB c3\nUNK C c1\nUNK CG c2\nUNK N c0\n");
+  std::string rgb = scratch_file("rgb2.dat", "0 0 0 c0\n1 1 1 c1\n2 2 2 c2\n3 3 3 c3\n4 4 4 c4\n");
+  std::string atoms = scratch_file("atoms2.dat",
+                                   "SER OG c4\nSER CB c3\nUNK C c1\nUNK CG c2\nUNK N c0\n");
   vok_rgb_open(rgb.c_str());
   vok_open_atom_colours(atoms.c_str());
   struct {
@@ -168,11 +161,11 @@ struct coloured_slot : ::testing::Test {
 };
 
 TEST_F(coloured_slot, ColourFileLinesInEitherOrder) {
-  std::string file = fixture("mol.col",
-                             "# residues 5..10 of chain A, to and from swapped\n"
-                             "A 10 5 red\n"
-                             "too few words\n"
-                             "B 11 999 blue\n");
+  std::string file = scratch_file("mol.col",
+                                  "# residues 5..10 of chain A, to and from swapped\n"
+                                  "A 10 5 red\n"
+                                  "too few words\n"
+                                  "B 11 999 blue\n");
   snprintf(slot.style.colour_file, sizeof slot.style.colour_file, "%s", file.c_str());
   slot.style.molecule_colour_id = -3;
   assign_molecule_colours(&slot, nullptr, tf_identity(), 0.0);
@@ -182,7 +175,7 @@ TEST_F(coloured_slot, ColourFileLinesInEitherOrder) {
 }
 
 TEST_F(coloured_slot, AtomSelectorIsClampedToTheMolecule) {
-  std::string file = fixture("atoms.col", "atom 0 99999 blue\n");
+  std::string file = scratch_file("atoms.col", "atom 0 99999 blue\n");
   snprintf(slot.style.colour_file, sizeof slot.style.colour_file, "%s", file.c_str());
   load_molecule_colours(&slot);
   EXPECT_EQ(colours(), std::string(96, 'b'));

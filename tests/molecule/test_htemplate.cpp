@@ -5,6 +5,7 @@
 #include "vok_chem.h"
 #include "vok_htemplate.h"
 #include "vok_mol.h"
+#include "vok_test_util.h"
 #include "vok_transform.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,6 @@ struct Templates : ::testing::Test {
     vok_close_chem_tables();
   }
 };
-
-size_t occurrences(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
-  return n;
-}
 
 void load_fixture() {
   std::string path = scratch_file("templates.dat",

@@ -4,6 +4,7 @@
 #include "slot_fixture.h"
 #include "vok_model.h"
 #include "vok_molecule.h"
+#include "vok_test_geom.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,8 @@
 
 namespace {
 
-void expect_point(point3 p, point3 q, double tol = 1e-9) {
-  EXPECT_NEAR(p.x, q.x, tol);
-  EXPECT_NEAR(p.y, q.y, tol);
-  EXPECT_NEAR(p.z, q.z, tol);
-}
+// Positions in these tests agree to 1e-9 unless a case says otherwise.
+void expect_point(point3 p, point3 q, double tol = 1e-9) { expect_pt(p, q, tol); }
 
 // Two transforms agree when they move a few points alike.
 void expect_same_tf(rigid_transform a, rigid_transform b) {

@@ -2,16 +2,20 @@
 #include "mol_fixture.h"
 #include "../runtime/vok_capture.h"
 #include "vok_mol.h"
+#include "vok_test_geom.h"
 #include "vok_vm.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-static void expect_point(point3 a, point3 b) {
-  EXPECT_NEAR(a.x, b.x, 1e-12);
-  EXPECT_NEAR(a.y, b.y, 1e-12);
-  EXPECT_NEAR(a.z, b.z, 1e-12);
+// One model, chain A and residue ALA 1 holding its CA at (1, 2, 3); the
+// caller adds what else it needs and finishes.
+static void one_alanine_ca(mol_fixture &f) {
+  f.model(1, "1");
+  f.chain('A');
+  f.residue("ALA", "1");
+  f.atom("CA", {1, 2, 3});
 }
 
 TEST(MolSelect, NumbersOutsideOneToThreeSelectRecordOne) {
@@ -48,10 +52,7 @@ TEST(MolOpen, FormatChosenByExtensionAndSaid) {
 
 TEST(MolOpen, BadNumberSaysFormatAndTouchesNoRecord) {
   mol_fixture f(3);
-  f.model(1, "1");
-  f.chain('A');
-  f.residue("ALA", "1");
-  f.atom("CA", {1, 2, 3});
+  one_alanine_ca(f);
   f.finish();
   mol_select(3);
   message_capture cap;
@@ -64,10 +65,7 @@ TEST(MolOpen, BadNumberSaysFormatAndTouchesNoRecord) {
 
 TEST(MolOpen, FailedReadLeavesRecordEmptyAndCurrent) {
   mol_fixture f(2);
-  f.model(1, "1");
-  f.chain('A');
-  f.residue("ALA", "1");
-  f.atom("CA", {1, 2, 3});
+  one_alanine_ca(f);
   f.finish();
   message_capture cap;
   EXPECT_EQ(mol_open(2, "/nonexistent/file.pdb"), 0);
@@ -114,10 +112,7 @@ TEST(MolMemory, FreeLeavesAnUnusedRecordAlone) {
 // A store with one atom at (1, 2, 3) and a few symmetry operators.
 static void symmetric_store(int record) {
   mol_fixture f(record);
-  f.model(1, "1");
-  f.chain('A');
-  f.residue("ALA", "1");
-  f.atom("CA", {1, 2, 3});
+  one_alanine_ca(f);
   f.s->symmetry->crystal[1] = tf_translate(v_make(10, 0, 0));
   f.s->symmetry->crystal_count = 1;
   for (int k = 1; k <= 3; k++) f.s->symmetry->bio[k] = tf_rotz(k * M_PI / 2);
@@ -129,8 +124,8 @@ TEST(MolTransform, KindZeroPutsEveryAtomThroughTheUserTransform) {
   symmetric_store(1);
   rigid_transform T = tf_tftf(tf_euler(0.3, 1.1, -0.4), tf_translate(v_make(5, -2, 1)));
   mol_transform(T);
-  expect_point(mol_atom_pt(0), pt_tfpt(T, pt_make(1, 2, 3)));
-  expect_point(mol_atom_basept(0), pt_make(1, 2, 3));
+  expect_pt(mol_atom_pt(0), pt_tfpt(T, pt_make(1, 2, 3)));
+  expect_pt(mol_atom_basept(0), pt_make(1, 2, 3));
   mol_close(1);
 }
 
@@ -140,10 +135,10 @@ TEST(MolTransform, SymmetryOperatorAppliesBeforeUserTransform) {
   mol_transform(T);
   mol_symmetry_type(1);
   mol_symmetry_num(1);
-  expect_point(mol_atom_pt(0), pt_make(11, 2, 103));
+  expect_pt(mol_atom_pt(0), pt_make(11, 2, 103));
   EXPECT_EQ(mol_nsymmetry(), 1);
   mol_symmetry_type(7);  // any other kind is 0: the identity operator again
-  expect_point(mol_atom_pt(0), pt_make(1, 2, 103));
+  expect_pt(mol_atom_pt(0), pt_make(1, 2, 103));
   mol_close(1);
 }
 
@@ -153,10 +148,10 @@ TEST(MolTransform, OutOfRangeOperatorKeepsTheSelectedOne) {
   mol_symmetry_num(2);
   point3 p2 = mol_atom_pt(0);
   mol_symmetry_num(4);  // bio_count + 1
-  expect_point(mol_atom_pt(0), p2);
+  expect_pt(mol_atom_pt(0), p2);
   mol_symmetry_num(-1);
-  expect_point(mol_atom_pt(0), p2);
-  expect_point(p2, pt_make(-1, -2, 3));
+  expect_pt(mol_atom_pt(0), p2);
+  expect_pt(p2, pt_make(-1, -2, 3));
   EXPECT_EQ(mol_nsymmetry(), 3);
   mol_close(1);
 }

@@ -7,6 +7,7 @@
 #include "vok_htemplate.h"
 #include "vok_mol.h"
 #include "vok_pdbchem.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "vok_model.h"
 #include "vok_mol.h"
 #include "vok_pdb_write.h"
+#include "vok_test_util.h"
 #include "vok_vm.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,6 @@
 #include <vector>
 
 namespace {
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> lines_of(const std::string &text, const char *prefix = "") {
   std::vector<std::string> out;

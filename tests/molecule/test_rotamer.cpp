@@ -4,6 +4,7 @@
 #include "serine_fixture.h"
 #include "vok_molecule.h"
 #include "vok_rotamer.h"
+#include "vok_test_util.h"
 #include "vok_vm.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-static std::string fixture(const char *name, const std::string &text) {
-  std::string path = std::string("/tmp/vok_rotamer_") + name;
-  FILE *f = fopen(path.c_str(), "w");
-  fputs(text.c_str(), f);
-  fclose(f);
-  return path;
-}
 
 // A non-null pointer, to see that a failed build sets the output to null.
 static point3 *original_marker() {
@@ -41,16 +34,16 @@ TEST(RotamerLibrary, DefaultFilesLoad) {
 }
 
 TEST(RotamerLibrary, BadLinesAreReported) {
-  std::string types = fixture("types.dat",
-                              "SER N CA CB OG\n"
-                              "ALA N CA CB\n"                      // too few words
-                              "LONGNAME N CA CB CG\n"              // name over 7 characters
-                              "THR N CA CB OGXXXXX\n");            // atom over 4 characters
-  std::string data = fixture("data.dat",
-                             "SER 1 0 0 0 1 1 0.2 0 0 0 60 0 0 0 0 0 0 0\n"
-                             "SER 1 0 0 0 1 1 0.7 0 0 0 -60 0 0 0 0 0 0 0\n"
-                             "XYZ 1 0 0 0 1 1 0.7 0 0 0 -60 0 0 0 0 0 0 0\n"
-                             "SER 1 0 0 0 1 1 0.7\n");            // no chi1
+  std::string types = scratch_file("types.dat",
+                                   "SER N CA CB OG\n"
+                                   "ALA N CA CB\n"                      // too few words
+                                   "LONGNAME N CA CB CG\n"              // name over 7 characters
+                                   "THR N CA CB OGXXXXX\n");            // atom over 4 characters
+  std::string data = scratch_file("data.dat",
+                                  "SER 1 0 0 0 1 1 0.2 0 0 0 60 0 0 0 0 0 0 0\n"
+                                  "SER 1 0 0 0 1 1 0.7 0 0 0 -60 0 0 0 0 0 0 0\n"
+                                  "XYZ 1 0 0 0 1 1 0.7 0 0 0 -60 0 0 0 0 0 0 0\n"
+                                  "SER 1 0 0 0 1 1 0.7\n");            // no chi1
   message_capture cap;
   vok_rotlib_open(types.c_str(), data.c_str());
   EXPECT_EQ(vok_rotlib_count("SER"), 2);
@@ -74,7 +67,7 @@ TEST(RotamerLibrary, ExtraEntriesBeyondTheArraysAreRefused) {
   // A type met again after others starts a second group: past 6000 in all.
   for (int k = 0; k < 3; k++) data += "R1 1 0 0 0 1 1 0.5 0 0 0 60 0 0 0 0 0 0 0\n";
   message_capture cap;
-  vok_rotlib_open(fixture("many_types.dat", types).c_str(), fixture("many_data.dat", data).c_str());
+  vok_rotlib_open(scratch_file("many_types.dat", types).c_str(), scratch_file("many_data.dat", data).c_str());
   EXPECT_EQ(vok_rotlib_count("R0"), ROT_MAX_PER_TYPE);
   EXPECT_EQ(vok_rotlib_count(("R" + std::to_string(ROT_MAX_TYPES)).c_str()), 0);
   EXPECT_EQ(vok_rotlib_count("R2"), ROT_MAX_PER_TYPE);

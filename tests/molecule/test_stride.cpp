@@ -6,6 +6,7 @@
 #include "pdb_text.h"
 #include "vok_mol.h"
 #include "vok_stride.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,12 +16,6 @@
 #include <string>
 
 namespace {
-
-int occurrences(const std::string &text, const std::string &what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
 
 // Writes text as a PDB file in the build tree and opens it into record 1.
 void open_text(const std::string &text) {
@@ -95,12 +90,12 @@ TEST_F(StrideTest, MissingProgramIsReportedOnceAndNeverRetried) {
   setenv("VOK_STRIDE", "/nonexistent/stride", 1);
   EXPECT_EQ(mol_residue_sstype(0), SS_COIL);
   EXPECT_EQ(mol_residue_sstype(0), SS_COIL);
-  EXPECT_EQ(occurrences(m.text(), "Trying to run stride program"), 1);
+  EXPECT_EQ(occurrences(m.text(), "Trying to run stride program"), 1u);
   EXPECT_NE(m.text().find("/nonexistent/stride"), std::string::npos);
   // A fresh load asks again.
   open_text(atom("ATOM", 1, " CA ", "ALA", 'A', "1", 0, 0, 0));
   mol_residue_sstype(0);
-  EXPECT_EQ(occurrences(m.text(), "Trying to run stride program"), 2);
+  EXPECT_EQ(occurrences(m.text(), "Trying to run stride program"), 2u);
 }
 
 TEST_F(StrideTest, SdDataNeverStartsTheProgram) {

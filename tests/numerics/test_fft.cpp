@@ -4,6 +4,7 @@
 #include "vok_vm.h"
 
 #include "../runtime/vok_capture.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -46,19 +47,6 @@ static std::vector<double> slow_series(int nn, const std::vector<double> &a,
     f[j] = (double)sum;
   }
   return f;
-}
-
-static std::vector<double> random_vector(std::mt19937 &g, size_t n) {
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> v(n);
-  for (double &x : v) x = u(g);
-  return v;
-}
-
-static double max_diff(const std::vector<double> &x, const std::vector<double> &y) {
-  double d = 0.0;
-  for (size_t i = 0; i < x.size(); i++) d = std::fmax(d, std::fabs(x[i] - y[i]));
-  return d;
 }
 
 struct fft_mode {

@@ -6,6 +6,7 @@
 
 #include "../runtime/vok_capture.h"
 #include "oracle_rows.h"
+#include "vok_test_geom.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,10 @@ static double determinant(rigid_transform t) {
   return det_vvv(r0, r1, r2);
 }
 
-static void expect_transform_near(rigid_transform got, rigid_transform want, double tol, const char *what) {
-  for (int r = 0; r < 3; r++)
-    for (int c = 0; c < 4; c++) EXPECT_NEAR(got.m[r][c], want.m[r][c], tol) << what << " [" << r << "][" << c << "]";
-}
-
 // Rotation block is orthonormal with determinant +1.
 static void expect_proper_rotation(rigid_transform t, const char *what) {
   rigid_transform rrt = tf_tftf(tf_rtf(t), tf_transpose(t));
-  expect_transform_near(rrt, tf_identity(), 1e-12, what);
+  expect_tf(rrt, tf_identity(), 1e-12, what);
   EXPECT_NEAR(determinant(t), 1.0, 1e-12) << what;
 }
 
@@ -66,8 +62,8 @@ TEST(Superposition, RecoversKnownMotionsOfRandomPoints) {
     auto fixed = moved(c.t, pts);
     rigid_transform out;
     rigid_transform got = tf_fitpts(&out, 100, pts.data(), fixed.data());
-    expect_transform_near(got, c.t, 1e-10, c.name);
-    expect_transform_near(out, got, 0.0, c.name);
+    expect_tf(got, c.t, 1e-10, c.name);
+    expect_tf(out, got, 0.0, c.name);
     EXPECT_LT(rms_tf_pts(100, got, pts.data(), fixed.data()), 1e-10) << c.name;
   }
 }
@@ -75,7 +71,7 @@ TEST(Superposition, RecoversKnownMotionsOfRandomPoints) {
 TEST(Superposition, IdenticalSetsGiveIdentityAndZeroRms) {
   auto pts = random_points(50, 3);
   rigid_transform t = tf_fitpts(nullptr, 50, pts.data(), pts.data());
-  expect_transform_near(t, tf_identity(), 1e-12, "identical");
+  expect_tf(t, tf_identity(), 1e-12, "identical");
   EXPECT_LT(rms_tf_pts(50, t, pts.data(), pts.data()), 1e-12);
   EXPECT_EQ(rms_pts(50, pts.data(), pts.data()), 0.0);
 }
@@ -113,10 +109,10 @@ TEST(Superposition, DegenerateSets) {
   // One point: the pure translation between them.
   point3 a = {1, 2, 3}, b = {-4, 0, 9};
   rigid_transform t = tf_fitpts(nullptr, 1, &a, &b);
-  expect_transform_near(t, tf_v({-5, -2, 6}), 1e-15, "one_point");
+  expect_tf(t, tf_v({-5, -2, 6}), 1e-15, "one_point");
   // No points: the identity.
   t = tf_fitpts(nullptr, 0, nullptr, nullptr);
-  expect_transform_near(t, tf_identity(), 0.0, "no_points");
+  expect_tf(t, tf_identity(), 0.0, "no_points");
   // Collinear points on two lines with equal spacing: the line is mapped
   // onto the line, first pair's direction onto its partner's.
   std::vector<point3> line, line2;
@@ -134,7 +130,7 @@ TEST(Superposition, DegenerateSets) {
   auto tri2 = moved(motion, tri);
   t = tf_fitpts(nullptr, 3, tri.data(), tri2.data());
   expect_proper_rotation(t, "plane");
-  expect_transform_near(t, motion, 1e-12, "plane");
+  expect_tf(t, motion, 1e-12, "plane");
 }
 
 TEST(Superposition, RmsOfPointLists) {
@@ -152,7 +148,7 @@ TEST(Superposition, RotationOnlyFitPrintsItsChecks) {
   rigid_transform R = tf_euler(0.3, 0.9, 2.0);
   auto fixed = moved(R, pts);
   rigid_transform t = tf_fit_rot(nullptr, 10, pts.data(), fixed.data());
-  expect_transform_near(t, R, 1e-10, "fit_rot");
+  expect_tf(t, R, 1e-10, "fit_rot");
   for (const char *label : {"Eigenvectors = \n", "Eigenvalues = \n", "E(+).E = Diagonal = \n",
                             "A(+).W.A = Diagonal = \n"})
     EXPECT_NE(cap.text().find(label), std::string::npos) << label;
@@ -177,12 +173,12 @@ TEST(CoefficientFit, AlmTriplesAreAlignedAndReported) {
   message_capture cap;
   rigid_transform t = tf_fit_alm(nullptr, L, moving.data(), fixed.data());
   // Two independent vectors fix the rotation completely.
-  expect_transform_near(t, R, 1e-10, "alm");
+  expect_tf(t, R, 1e-10, "alm");
   EXPECT_NE(cap.text().find("Fixed=["), std::string::npos);
   EXPECT_NE(cap.text().rfind("Dsum = 0.00\n"), std::string::npos);
   cap.clear();
   t = tf_fit_anlm(nullptr, 0, moving.data(), fixed.data());
-  expect_transform_near(t, tf_identity(), 0.0, "anlm_empty");
+  expect_tf(t, tf_identity(), 0.0, "anlm_empty");
   EXPECT_EQ(cap.text(), "Dsum = 0.00\nDsum = 0.00\n");
 }
 
@@ -203,7 +199,7 @@ TEST(CoefficientFit, AnlmTriplesUseTheirIndexLayout) {
     }
   message_capture cap;
   rigid_transform t = tf_fit_anlm(nullptr, N, moving.data(), fixed.data());
-  expect_transform_near(t, R, 1e-10, "anlm");
+  expect_tf(t, R, 1e-10, "anlm");
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +218,7 @@ TEST(RotationAnalysis, PolarLigandTransformRebuildsTheTransform) {
     EXPECT_NEAR(R, c.R, 1e-12);
     rigid_transform back =
         tf_tftf(tf_tftf(tf_euler(al, bl, gl), tf_v({0, 0, R})), tf_transpose(tf_euler(0, br, gr)));
-    expect_transform_near(back, T, 1e-10, "polar_ligand");
+    expect_tf(back, T, 1e-10, "polar_ligand");
   }
 }
 
@@ -240,10 +236,10 @@ TEST(RotationAnalysis, AnglesAndAxesOfRotations) {
     double R[9], a, b, g;
     rotation_matrix(t, R);
     rot_to_angles(R, &a, &b, &g);
-    expect_transform_near(tf_euler(a, b, g), t, 1e-10, "rot_to_angles");
+    expect_tf(tf_euler(a, b, g), t, 1e-10, "rot_to_angles");
     vector3 axis;
     double angle = rot_to_axis(R, &axis);
-    expect_transform_near(tf_rotv(axis, angle), t, 1e-9, "rot_to_axis");
+    expect_tf(tf_rotv(axis, angle), t, 1e-9, "rot_to_axis");
   }
   double I[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   vector3 axis;

@@ -3,17 +3,12 @@
 
 #include "oracle_rows.h"
 #include "vok_geom.h"
+#include "vok_test_geom.h"
 
 namespace {
 
 const double PI = 3.14159265358979323846;
 const double TOL = 1e-12;
-
-void expect_pt(point3 want, point3 got, double tol = TOL) {
-  EXPECT_NEAR(want.x, got.x, tol);
-  EXPECT_NEAR(want.y, got.y, tol);
-  EXPECT_NEAR(want.z, got.z, tol);
-}
 
 void expect_v(vector3 want, vector3 got, double tol = TOL) {
   expect_pt(pt_v(want), pt_v(got), tol);

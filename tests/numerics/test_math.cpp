@@ -5,6 +5,7 @@
 
 #include "../runtime/vok_capture.h"
 #include "oracle_rows.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +81,8 @@ static std::vector<double> slow_product(int n, const std::vector<double> &A, con
   return C;
 }
 
-static std::vector<double> random_matrix(int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> A(n * n);
-  for (double &v : A) v = u(gen);
-  return A;
-}
+// n x n entries drawn uniformly from [-1, 1).
+static std::vector<double> random_matrix(int n, unsigned seed) { return random_vector(n * n, seed); }
 
 TEST(Matrix, ColumnMajorLayoutOfProducts) {
   // col_x_row with a = (1, 2), b = (3, 4): M(1, 0) = 6 sits at index 1.

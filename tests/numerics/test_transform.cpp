@@ -3,25 +3,15 @@
 
 #include <string>
 
+#include "../runtime/vok_capture.h"
 #include "oracle_rows.h"
-#include "vok_log.h"
+#include "vok_test_geom.h"
 #include "vok_transform.h"
 
 namespace {
 
 const double PI = 3.14159265358979323846;
 const double TOL = 1e-12;
-
-void expect_tf(rigid_transform want, rigid_transform got, double tol = TOL) {
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 4; j++) EXPECT_NEAR(want.m[i][j], got.m[i][j], tol) << i << "," << j;
-}
-
-void expect_pt(point3 want, point3 got, double tol = TOL) {
-  EXPECT_NEAR(want.x, got.x, tol);
-  EXPECT_NEAR(want.y, got.y, tol);
-  EXPECT_NEAR(want.z, got.z, tol);
-}
 
 // The rotation block of nine row-major numbers.
 rigid_transform rows9(const double *r) {
@@ -388,20 +378,10 @@ TEST(Frames, TurnAboutALine) {
 // ---------------------------------------------------------------------------
 // Printing
 
-namespace {
-std::string printed;
-int capture(const char *text) {
-  printed += text;
-  return 0;
-}
-}  // namespace
-
 TEST(Transform, PrintsRowsThenTheFixedBottomRow) {
-  printed.clear();
-  vok_logger_callback(capture);
+  message_capture printed;
   print_transformation(tf_v(v_make(1, 2, 3)));
   print_tf("T\n", tf_rotz(PI));
-  vok_logger_callback(nullptr);
   EXPECT_EQ("Transformation matrix is :\n"
             " 1.000000 0.000000 0.000000 1.000000\n"
             " 0.000000 1.000000 0.000000 2.000000\n"
@@ -412,5 +392,5 @@ TEST(Transform, PrintsRowsThenTheFixedBottomRow) {
             " 0.000000 -1.000000 0.000000 0.000000\n"
             " 0.000000 0.000000 1.000000 0.000000\n"
             " 0.000000 0.000000 0.000000 1.000000\n\n",
-            printed);
+            printed.text());
 }

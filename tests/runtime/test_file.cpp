@@ -20,8 +20,9 @@
 #include <vector>
 #include <zlib.h>
 
+#include "vok_capture.h"
 #include "vok_file.h"
-#include "vok_log.h"
+#include "vok_test_util.h"
 #include "vok_vm.h"
 
 namespace {
@@ -30,17 +31,6 @@ namespace {
 // Independent writers and readers
 
 enum class kind { plain, gzip, bzip2 };
-
-std::string read_raw(const std::string &path) {
-  std::string out;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
 
 void write_raw(const std::string &path, const std::string &bytes) {
   FILE *f = fopen(path.c_str(), "wb");
@@ -86,7 +76,7 @@ std::string gunzip_file(const std::string &path) {
 }
 
 std::string bunzip2_file(const std::string &path) {
-  std::string packed = read_raw(path);
+  std::string packed = slurp(path);
   for (unsigned int cap = 1 << 16;; cap *= 4) {
     std::string out(cap, '\0');
     unsigned int n = cap;
@@ -114,13 +104,6 @@ std::vector<std::string> split_lines(const std::string &text) {
   return lines;
 }
 
-// Messages sent while a test listens.
-std::string g_heard;
-int hear(const char *text) {
-  g_heard += text;
-  return 0;
-}
-
 // A large text with lines of many lengths, spanning several 64 KB chunks and
 // two bzip2 blocks.
 std::string many_lines() {
@@ -134,17 +117,9 @@ std::string many_lines() {
 
 class FileStreams : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vok_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    vok_logger_callback(nullptr);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
-  }
-  std::string path(const std::string &name) const { return dir_ + "/" + name; }
+  void SetUp() override { ASSERT_FALSE(dir_.path.empty()); }
+  void TearDown() override { EXPECT_TRUE(dir_.remove()); }
+  std::string path(const std::string &name) const { return dir_.file(name); }
 
   // Reads the stream line by line against the reference split of text, with
   // a buffer of size bytes, then checks the end and the line count.
@@ -164,7 +139,7 @@ class FileStreams : public ::testing::Test {
     EXPECT_EQ(vok_fline(fs), newlines) << what;
   }
 
-  std::string dir_;
+  scratch_dir dir_{"vok_file"};
 };
 
 struct kind_case {
@@ -254,8 +229,7 @@ TEST_F(FileStreams, DamagedCompressedFilesAreReportedOnce) {
   };
   for (const auto &c : cases) {
     write_raw(path(c.name), c.bytes);
-    g_heard.clear();
-    vok_logger_callback(hear);
+    message_capture heard;
     file_stream *fs = vok_fopen(path(c.name).c_str(), "r");
     ASSERT_NE(fs, nullptr) << c.name;
     char buf[128];
@@ -263,10 +237,9 @@ TEST_F(FileStreams, DamagedCompressedFilesAreReportedOnce) {
     while (vok_freadln(fs, sizeof buf, buf) >= 0) lines++;
     EXPECT_EQ(vok_fgetc(fs), -1) << c.name;
     vok_fclose(fs);
-    vok_logger_callback(nullptr);
     EXPECT_LT(lines, (int)split_lines(text).size()) << c.name;
     std::string want = "*Error* Failed to read " + path(c.name) + ".\n** [" + c.reason + "]\n";
-    EXPECT_EQ(g_heard, want) << c.name;
+    EXPECT_EQ(heard.text(), want) << c.name;
   }
 }
 
@@ -313,7 +286,7 @@ TEST_F(FileStreams, KindFollowsTheLastDotOfTheWholePath) {
     EXPECT_EQ(vok_fclose(fs), 0) << c.name;
     std::string back = c.flags & VOK_FS_GZIP    ? gunzip_file(name)
                        : c.flags & VOK_FS_BZIP2 ? bunzip2_file(name)
-                                                : read_raw(name);
+                                                : slurp(name);
     EXPECT_TRUE(back == text) << c.name;
   }
 }
@@ -329,16 +302,16 @@ TEST_F(FileStreams, OpenFailuresAndNullStreams) {
   EXPECT_EQ(vok_fopen(path("none").c_str(), "a"), nullptr);
 
   // A directory opens for reading on Linux; reading it is reported.
-  g_heard.clear();
-  vok_logger_callback(hear);
-  file_stream *fs = vok_fopen(dir_.c_str(), "r");
-  ASSERT_NE(fs, nullptr);
-  char line[8];
-  EXPECT_EQ(vok_freadln(fs, sizeof line, line), -1);
-  EXPECT_EQ(vok_freadln(fs, sizeof line, line), -1);
-  vok_fclose(fs);
-  vok_logger_callback(nullptr);
-  EXPECT_EQ(g_heard, "*Error* Failed to read " + dir_ + ".\n** [Is a directory]\n");
+  {
+    message_capture heard;
+    file_stream *fs = vok_fopen(dir_.path.c_str(), "r");
+    ASSERT_NE(fs, nullptr);
+    char line[8];
+    EXPECT_EQ(vok_freadln(fs, sizeof line, line), -1);
+    EXPECT_EQ(vok_freadln(fs, sizeof line, line), -1);
+    vok_fclose(fs);
+    EXPECT_EQ(heard.text(), "*Error* Failed to read " + dir_.path + ".\n** [Is a directory]\n");
+  }
 
   char buf[8] = "x";
   EXPECT_EQ(vok_fclose(nullptr), -1);
@@ -356,7 +329,7 @@ TEST_F(FileStreams, FormattedWriteIsCutAt1023Characters) {
   ASSERT_NE(fs, nullptr);
   EXPECT_EQ(vok_fprintf(fs, "%s", std::string(2000, 'q').c_str()), 1023);
   vok_fclose(fs);
-  EXPECT_EQ(read_raw(name), std::string(1023, 'q'));
+  EXPECT_EQ(slurp(name), std::string(1023, 'q'));
 }
 
 TEST_F(FileStreams, DescriptorStreams) {
@@ -475,7 +448,7 @@ TEST_F(FileStreams, PipeToChild) {
   vok_fwriteln(fs, "END");
   EXPECT_EQ(vok_fclose(fs), 0);
   EXPECT_EQ(exit_status(pid), 0);
-  EXPECT_EQ(read_raw(out), "ATOM 1\nEND\n");
+  EXPECT_EQ(slurp(out), "ATOM 1\nEND\n");
 }
 
 // A child whose program cannot be run tells the reader why, through its own

@@ -1,4 +1,5 @@
 // Shared-memory segments and hand-off locks between the lead and forked tasks.
+#include "lock_fixture.h"
 #include "vok_capture.h"
 #include "vok_child.h"
 #include "vok_lock.h"
@@ -82,18 +83,7 @@ struct board {
   int last_writer;
 };
 
-struct HandOff : ::testing::Test {
-  board *shared = nullptr;
-  void SetUp() override {
-    vok_alloc_locks();
-    shared = (board *)vok_sm_get(sizeof(board));
-    ASSERT_NE(shared, nullptr);
-  }
-  void TearDown() override {
-    vok_wait_tasks();
-    vok_free_locks();
-    vok_sm_free(VOK_SM_ALL);
-  }
+struct HandOff : lock_fixture<board> {
   void write_once(int t, double delay) {
     child_sleep(delay);
     vok_write_acquire(0);

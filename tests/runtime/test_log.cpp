@@ -1,28 +1,13 @@
 // Messages, prefixes, the message window's control lines and the log file.
 #include "vok_capture.h"
 #include "vok_log.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
-
-static std::string slurp(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-static std::string temp_log(const char *name) {
-  static char dir[] = "/tmp/vok_log_XXXXXX";
-  static bool made = false;
-  if (!made) made = mkdtemp(dir) != nullptr;
-  return std::string(dir) + "/" + name;
-}
 
 TEST(Messages, PrefixesAndLiteralPercent) {
   message_capture cap;
@@ -79,7 +64,7 @@ TEST(Messages, BufferControlLines) {
 
 TEST(LogFile, OpensWithBannerCopiesMessagesAndCloses) {
   message_capture cap;
-  std::string path = temp_log("run.log");
+  std::string path = scratch_path("run.log");
   vok_logger_name(path.c_str());
   EXPECT_EQ(vok_logger_file(), path);
   const char *empty = "";
@@ -110,7 +95,7 @@ TEST(LogFile, OpensWithBannerCopiesMessagesAndCloses) {
 }
 
 TEST(LogFile, CompressedLogByName) {
-  std::string path = temp_log("run.log.gz");
+  std::string path = scratch_path("run.log.gz");
   vok_logger_name(path.c_str());
   vok_logger_state(1);
   vok_msg("zipped\n");

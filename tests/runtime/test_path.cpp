@@ -8,17 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "vok_log.h"
+#include "vok_capture.h"
 #include "vok_path.h"
+#include "vok_test_util.h"
 
 namespace {
-
-// Messages sent while a test listens, so a warning can be checked.
-std::string g_heard;
-int hear(const char *text) {
-  g_heard += text;
-  return 0;
-}
 
 struct pointer_case {
   const char *path;
@@ -91,24 +85,16 @@ TEST(PathJoin, CatpathCases) {
 class PathFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vok_path_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.path.empty());
     ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
   }
   void TearDown() override {
     EXPECT_EQ(chdir(old_cwd_), 0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    EXPECT_TRUE(dir_.remove());
   }
-  std::string path(const std::string &name) const { return dir_ + "/" + name; }
-  void write(const std::string &name, const char *text) const {
-    FILE *f = fopen(path(name).c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs(text, f);
-    fclose(f);
-  }
-  std::string dir_;
+  std::string path(const std::string &name) const { return dir_.file(name); }
+  void write(const std::string &name, const char *text) const { ASSERT_TRUE(write_file(path(name), text)); }
+  scratch_dir dir_{"vok_path"};
   char old_cwd_[4096];
 };
 
@@ -123,9 +109,9 @@ TEST_F(PathFiles, SizeDirectoryAndCurrentDirectory) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(vok_make_dir(path("sub").c_str(), 0755), -1);
 
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_EQ(chdir(dir_.path.c_str()), 0);
   char real[4096];
-  ASSERT_NE(realpath(dir_.c_str(), real), nullptr);
+  ASSERT_NE(realpath(dir_.path.c_str(), real), nullptr);
   EXPECT_STREQ(vok_cwdname(), real);
   EXPECT_STREQ(vok_dirname(""), real);
   EXPECT_STREQ(vok_dirname("."), real);
@@ -157,7 +143,7 @@ TEST_F(PathFiles, FindfileSearchesDirectoriesInOrder) {
   EXPECT_STREQ(vok_findfile("-", 1, d1), "-");
   EXPECT_STREQ(vok_findfile("x/both.dat", 1, d1), "x/both.dat");
   // A file of that name in the current directory comes first.
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  ASSERT_EQ(chdir(dir_.path.c_str()), 0);
   EXPECT_STREQ(vok_findfile("here.dat", 1, d1), "here.dat");
   write("both.dat", "");
   EXPECT_STREQ(vok_findfile("both.dat", 1, d1), "both.dat");
@@ -170,12 +156,10 @@ TEST_F(PathFiles, FindfileSkipsCandidatesTooLongToHold) {
   ASSERT_EQ(vok_make_dir(deep.c_str(), 0755), 0);
   const std::string name(270 - deep.size(), 'n');
   const std::string cut = (deep + "/" + name).substr(0, VOK_PATH_MAX);
-  write(cut.substr(dir_.size() + 1), "decoy");
-  g_heard.clear();
-  vok_logger_callback(hear);
+  write(cut.substr(dir_.path.size() + 1), "decoy");
+  message_capture heard;
   EXPECT_EQ(vok_findfile(name.c_str(), 1, deep.c_str()), name);
-  vok_logger_callback(nullptr);
-  EXPECT_EQ(g_heard, "");
+  EXPECT_EQ(heard.text(), "");
 }
 
 TEST(PathEnv, MakePath) {
@@ -197,13 +181,12 @@ TEST(PathLong, FixedBuffersNeverOverflowOnLongPaths) {
   const std::string file = deep + "/model.pdb.gz";
   ASSERT_GT(deep.size(), 300u);
 
-  g_heard.clear();
-  vok_logger_callback(hear);
+  message_capture heard;
   const char *dir = vok_dirname(file.c_str());
   EXPECT_EQ(strlen(dir), (size_t)VOK_PATH_MAX);
   // The directory is taken from the whole path, then cut.
   EXPECT_EQ(std::string(dir), deep.substr(0, VOK_PATH_MAX));
-  EXPECT_NE(g_heard.find("*Warning* Path name longer than 256"), std::string::npos);
+  EXPECT_NE(heard.text().find("*Warning* Path name longer than 256"), std::string::npos);
 
   const char *joined = vok_catpath(deep.c_str(), "x.pdb");
   EXPECT_EQ(std::string(joined), deep.substr(0, VOK_PATH_MAX));
@@ -218,12 +201,10 @@ TEST(PathLong, FixedBuffersNeverOverflowOnLongPaths) {
   EXPECT_EQ(strlen(vok_make_path("VOK_TEST_DIR", "/x")), (size_t)VOK_PATH_MAX);
   unsetenv("VOK_TEST_DIR");
 
-  vok_logger_callback(nullptr);
-
   // Short paths are untouched and quiet.
-  g_heard.clear();
+  heard.clear();
   EXPECT_STREQ(vok_catpath("/usr", "lib"), "/usr/lib");
-  EXPECT_EQ(g_heard, "");
+  EXPECT_EQ(heard.text(), "");
 }
 
 }  // namespace

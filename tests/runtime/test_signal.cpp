@@ -6,6 +6,7 @@
 #include "vok_log.h"
 #include "vok_socket.h"
 #include "vok_task.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,8 @@ TEST(Signals, TwoCloseTogetherEndTheRun) {
     }
     int st = child_finish(c, 5.0);
     EXPECT_EQ(exit_code(st), 0) << c.out;
-    EXPECT_EQ(count_of(c.out, "** Use ^C^C to really abort.\n"), (size_t)r.warnings) << c.out;
-    EXPECT_EQ(count_of(c.out, "exit handler\n"), 1u) << c.out;
+    EXPECT_EQ(occurrences(c.out, "** Use ^C^C to really abort.\n"), (size_t)r.warnings) << c.out;
+    EXPECT_EQ(occurrences(c.out, "exit handler\n"), 1u) << c.out;
   }
 }
 

@@ -1,10 +1,12 @@
 // Worker tasks: the task count, streaming hits through the hand-off lock, dead
 // tasks, and the ways out of a task.
+#include "lock_fixture.h"
 #include "vok_capture.h"
 #include "vok_child.h"
 #include "vok_handoff_fixture.h"
 #include "vok_lock.h"
 #include "vok_task.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -67,19 +69,7 @@ std::vector<std::tuple<float, uint32_t, int32_t, float, float>> ranked(const std
   return out;
 }
 
-struct Stage : ::testing::Test {
-  hit_block *shared = nullptr;
-  void SetUp() override {
-    vok_alloc_locks();
-    shared = (hit_block *)vok_sm_get(sizeof(hit_block));
-    ASSERT_NE(shared, nullptr);
-  }
-  void TearDown() override {
-    vok_wait_tasks();
-    vok_free_locks();
-    vok_sm_free(VOK_SM_ALL);
-  }
-};
+struct Stage : lock_fixture<hit_block> {};
 
 const int kItems = 3000;
 const int kFlushAt = 50;  // small blocks, so every task hands over many times
@@ -237,7 +227,7 @@ TEST(TaskExit, WorkersNeverRunTheLeadsExitHandlers) {
     EXPECT_EQ(exit_code(child_finish(c)), 0) << c.out;
     EXPECT_EQ(alive[0], r.locks_left) << "semaphore set";
     EXPECT_EQ(alive[1], 1) << "segment";
-    EXPECT_EQ(count_of(c.out, "lead exit handlers ran"), 1u) << c.out;
+    EXPECT_EQ(occurrences(c.out, "lead exit handlers ran"), 1u) << c.out;
     EXPECT_NE(c.out.find(r.says), std::string::npos) << c.out;
     if (r.how == semaphores_removed) {
       EXPECT_NE(c.out.find("*Error* Failed to wait on flag 0.\n [Identifier removed]\n"), std::string::npos)

@@ -84,25 +84,25 @@ TEST(StrCopy, CopyKeepsSizeMinusOneCharacters) {
 }
 
 TEST(StrClip, LeftRightAndAllBlank) {
-  char blanks[] = "   ";
-  EXPECT_EQ(str_lclip(blanks), blanks);
-  str_rclip(blanks);
-  EXPECT_STREQ(blanks, "   ");
-
-  char empty[] = "";
-  EXPECT_EQ(str_lclip(empty), empty);
-  str_rclip(empty);
-  EXPECT_STREQ(empty, "");
-
-  char text[] = "  a b  ";
-  EXPECT_STREQ(str_lclip(text), "a b  ");
-  str_rclip(text);
-  EXPECT_STREQ(text, "  a b");
-
-  char tabs[] = "\tx\t";
-  EXPECT_EQ(str_lclip(tabs), tabs);
-  str_rclip(tabs);
-  EXPECT_STREQ(tabs, "\tx\t");
+  const struct {
+    const char *text;
+    size_t skip;           // str_lclip's result points this far in
+    const char *rclipped;  // the text after str_rclip
+  } cases[] = {
+      {"   ", 0, "   "},  // all blank: left as it is
+      {"", 0, ""},
+      {"  a b  ", 2, "  a b"},
+      {"\tx\t", 0, "\tx\t"},  // a tab is not a blank
+  };
+  for (const auto &c : cases) {
+    std::string buf = c.text;
+    char *text = &buf[0];
+    const char *left = str_lclip(text);
+    EXPECT_EQ(left, text + c.skip) << '"' << c.text << '"';
+    EXPECT_STREQ(left, c.text + c.skip);
+    str_rclip(text);
+    EXPECT_STREQ(text, c.rclipped);
+  }
 }
 
 TEST(StrCase, AlphaLowerUpper) {

@@ -147,9 +147,3 @@ inline int child_finish(child_run &c, double timeout = 20.0) {
 }
 
 inline int exit_code(int status) { return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
-inline size_t count_of(const std::string &text, const std::string &what) {
-  size_t n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) n++;
-  return n;
-}
