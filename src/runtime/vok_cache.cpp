@@ -168,6 +168,17 @@ static void temp_name(char *out, size_t size, const char *final_name) {
   snprintf(out, size, "%.*s.tmp%d.%s", dir_len, final_name, (int)getpid(), base);
 }
 
+// The directory + "/" + name into path; false when the cache is disabled.
+static bool cache_member(char *path, size_t size, const char *name) {
+  const char *dir = vok_cache_path();
+  if (!dir[0]) {
+    errno = ENOENT;
+    return false;
+  }
+  snprintf(path, size, "%s/%s", dir, name);
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 
 void vok_cache_mode(int m) {
@@ -251,11 +262,8 @@ int vok_write_cache(int order, int key, int kind, int count, const double *value
 }
 
 file_stream *vok_cache_fopen(const char *name) {
-  const char *dir = vok_cache_path();
-  if (!dir[0]) return nullptr;
   char path[CACHE_NAME_MAX];
-  snprintf(path, sizeof path, "%s/%s", dir, name);
-  return vok_fopen(path, "r");
+  return cache_member(path, sizeof path, name) ? vok_fopen(path, "r") : nullptr;
 }
 
 file_stream *vok_cache_fcreate(const char *name) {
@@ -291,6 +299,40 @@ static void close_stream(file_stream *fs, int keep) {
 void vok_cache_fclose(file_stream *fs) { close_stream(fs, 1); }
 
 void vok_cache_fdiscard(file_stream *fs) { close_stream(fs, 0); }
+
+int vok_cache_open(const char *name) {
+  char path[CACHE_NAME_MAX];
+  if (!cache_member(path, sizeof path, name)) return -1;
+  int fd = open(path, O_RDONLY);
+  if (fd >= 0 && lseek(fd, 0, SEEK_SET) != 0) {
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+// The earlier file is unlinked rather than truncated, so a process still
+// reading it keeps what it opened.
+int vok_cache_create(const char *name) {
+  char path[CACHE_NAME_MAX];
+  if (!cache_member(path, sizeof path, name)) return -1;
+  unlink(path);
+  mode_t old = umask(0);
+  int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  umask(old);
+  return fd;
+}
+
+int vok_cache_close(int fd) {
+  if (fd == -1) return 0;
+  int synced = fsync(fd) == 0;
+  int err = errno;
+  int closed = close(fd) == 0;
+  if (!synced) errno = err;
+  return synced && closed ? 0 : -1;
+}
 
 void vok_cache_reset(void) {
   cache_probed = 0;

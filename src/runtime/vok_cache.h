@@ -50,6 +50,16 @@ file_stream *vok_cache_fcreate(const char *name);
 void vok_cache_fclose(file_stream *fs);
 // Closes a created file and removes it, leaving any earlier file in place.
 void vok_cache_fdiscard(file_stream *fs);
+// A read-only descriptor of a named file in the cache directory, positioned
+// at 0; -1 when missing or the cache is disabled (errno tells why).
+int vok_cache_open(const char *name);
+// A new, empty file of that name (any earlier one removed first) open for
+// reading and writing, mode 0666 whatever the process's umask. Unlike
+// vok_cache_fcreate it takes its name at once. -1 on failure (errno).
+int vok_cache_create(const char *name);
+// Forces the file to disk and closes it; -1 is ignored. 0, or -1 when either
+// step failed.
+int vok_cache_close(int fd);
 // Forgets the probe and the mode, so the next use decides the directory
 // again (for a process that changes VOK_CACHE, and for tests).
 void vok_cache_reset(void);

@@ -399,6 +399,13 @@ void vok_setup_signals(int flag) {
 
 signal_fn vok_signal(int sig, signal_fn handler) { return signal(sig, handler); }
 
+void vok_sigsys_handler(int) { vok_abort_tasks("\n** SIGSYS received.\n"); }
+
+void vok_sigcont_handler(int) {
+  vok_msg("Vok process ID %d received SIGCONT\n", (int)getpid());
+  vok_signal(SIGCONT, vok_sigcont_handler);
+}
+
 void vok_task_close_messages(close_messages_fn fn) { close_messages_hook = fn ? fn : close_nothing; }
 
 void vok_task_cpu_probe(cpu_count_fn fn) { cpu_probe = fn ? fn : vok_cpus_online; }

@@ -79,6 +79,12 @@ void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn);
 void vok_setup_signals(int flag);
 // Plain signal(): the previous handler.
 signal_fn vok_signal(int sig, signal_fn handler);
+// Handlers that vok_setup_signals leaves out; a caller may install them with
+// vok_signal. SIGSYS takes the fatal path with "\n** SIGSYS received.\n".
+// SIGCONT prints "Vok process ID %d received SIGCONT\n" with this process's
+// id and re-installs itself.
+[[noreturn]] void vok_sigsys_handler(int sig);
+void vok_sigcont_handler(int sig);
 
 // Hooks: the GUI installs gui_close_messages, run when the message window's
 // pipe breaks (default: nothing). The processor probe defaults to

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -255,4 +258,61 @@ TEST(CacheText, CreatedFileAppearsOnlyWhenClosed) {
   EXPECT_EQ(dir.count(".tmp"), 0);
   EXPECT_EQ(vok_cache_fopen("missing.asc"), nullptr);
   vok_cache_fclose(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Descriptors
+
+namespace {
+
+std::string read_all(int fd) {
+  std::string text;
+  char buf[64];
+  ssize_t r;
+  while ((r = read(fd, buf, sizeof buf)) > 0) text.append(buf, (size_t)r);
+  return text;
+}
+
+}  // namespace
+
+// A created file is world-writable whatever the process's umask, and the
+// umask is back as it was afterwards. A second create starts a new, empty
+// file, while a descriptor of the old one still reads what it held.
+TEST(CacheDescriptor, CreateWriteReopenAndReplace) {
+  cache_dir dir;
+  mode_t before = umask(077);
+  int w = vok_cache_create("table.bin");
+  EXPECT_EQ(umask(before), 077);
+  ASSERT_GE(w, 0);
+  EXPECT_EQ(fs::status(dir.file("table.bin")).permissions(), fs::perms(0666));
+  ASSERT_EQ(write(w, "abcdef", 6), 6);
+  EXPECT_EQ(vok_cache_close(w), 0);
+  EXPECT_EQ(fcntl(w, F_GETFD), -1) << "descriptor still open";
+
+  int old = vok_cache_open("table.bin");
+  ASSERT_GE(old, 0);
+  EXPECT_EQ(lseek(old, 0, SEEK_CUR), 0);
+  int again = vok_cache_create("table.bin");
+  ASSERT_GE(again, 0);
+  EXPECT_EQ(fs::file_size(dir.file("table.bin")), 0u);
+  EXPECT_EQ(read_all(old), "abcdef");
+  EXPECT_EQ(vok_cache_close(old), 0);
+  EXPECT_EQ(vok_cache_close(again), 0);
+  EXPECT_EQ(vok_cache_close(-1), 0);
+}
+
+TEST(CacheDescriptor, MissingFileOrDisabledCacheGivesMinusOne) {
+  cache_dir dir;
+  EXPECT_EQ(vok_cache_open("missing.bin"), -1);
+  EXPECT_EQ(errno, ENOENT);
+  std::string plain = dir.file("plain");
+  write_bytes(plain, "x", 1);
+  setenv("VOK_CACHE", plain.c_str(), 1);
+  vok_cache_reset();
+  message_capture quiet;
+  // A disabled cache has no directory: nothing may land at "/" + name.
+  const char *name = "vok_cache_descriptor_test.bin";
+  EXPECT_EQ(vok_cache_create(name), -1);
+  EXPECT_FALSE(fs::exists(std::string("/") + name));
+  EXPECT_EQ(vok_cache_open(name), -1);
 }

@@ -100,6 +100,33 @@ TEST(Signals, FatalSignalsGoThroughTheAbortHandler) {
   }
 }
 
+bool default_disposition(int sig) {
+  struct sigaction now;
+  return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_DFL;
+}
+
+// The run's setup leaves SIGSYS and SIGCONT alone; their handlers, called
+// directly, report through the same paths as the installed ones.
+TEST(Signals, SysAndContHandlersAreLeftOutOfTheSetup) {
+  child_run c = child_start([](child_ends e) {
+    vok_task_handlers(say_exit, say_abort);
+    vok_setup_signals(0);
+    int untouched = default_disposition(SIGSYS) && default_disposition(SIGCONT);
+    child_report(e, &untouched, sizeof untouched);
+    vok_sigcont_handler(SIGCONT);
+    int reinstalled = vok_signal(SIGCONT, SIG_DFL) == vok_sigcont_handler;
+    child_report(e, &reinstalled, sizeof reinstalled);
+    vok_sigsys_handler(SIGSYS);
+  });
+  int untouched = 0, reinstalled = 0;
+  EXPECT_TRUE(child_read(c, &untouched, sizeof untouched));
+  EXPECT_TRUE(child_read(c, &reinstalled, sizeof reinstalled));
+  EXPECT_EQ(untouched, 1);
+  EXPECT_EQ(reinstalled, 1);
+  EXPECT_EQ(exit_code(child_finish(c, 5.0)), 1);
+  EXPECT_EQ(c.out, "Vok process ID " + std::to_string(c.pid) + " received SIGCONT\nabort handler:\n** SIGSYS received.\n");
+}
+
 int closed_messages = 0;
 void close_messages(void) { closed_messages++; }
 

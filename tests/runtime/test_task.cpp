@@ -191,13 +191,21 @@ void task_ends_scenario(child_ends e, task_end how) {
   atexit(vok_kill_tasks);
   atexit(lead_handler);
   int ids[2] = {vok_lock_id(), vok_sm_id(seg)};
+  // The task says when it is running, so that on a busy machine the lead
+  // never stops it or removes its semaphores before it has begun waiting.
+  int ready[2];
+  if (pipe(ready) != 0) exit(2);
   int t = vok_start_tasks(1);
   if (t >= 0) {
+    char go = 1;
+    if (write(ready[1], &go, 1) != 1) _exit(2);
     if (how == stray_exit) exit(3);
     if (how == semaphores_removed) vok_flag_wait(0);  // never raised
     pause();
     vok_end_task(t);
   }
+  char go;
+  if (read(ready[0], &go, 1) != 1) exit(2);
   child_sleep(0.2);
   if (how == stopped) vok_kill_tasks();
   if (how == semaphores_removed) vok_free_locks();
@@ -230,7 +238,10 @@ TEST(TaskExit, WorkersNeverRunTheLeadsExitHandlers) {
     EXPECT_EQ(occurrences(c.out, "lead exit handlers ran"), 1u) << c.out;
     EXPECT_NE(c.out.find(r.says), std::string::npos) << c.out;
     if (r.how == semaphores_removed) {
-      EXPECT_NE(c.out.find("*Error* Failed to wait on flag 0.\n [Identifier removed]\n"), std::string::npos)
+      // The set vanishes under a waiting task ("Identifier removed") or, on a
+      // busy machine, just before it starts to wait ("Invalid argument").
+      EXPECT_TRUE(c.out.find("*Error* Failed to wait on flag 0.\n [Identifier removed]\n") != std::string::npos ||
+                  c.out.find("*Error* Failed to wait on flag 0.\n [Invalid argument]\n") != std::string::npos)
           << c.out;
       EXPECT_EQ(c.out.find("Lead process exiting."), std::string::npos) << c.out;
     }
