@@ -2,9 +2,11 @@
 #include "vok_jab.h"
 
 #include <cmath>
+#include <cstdarg>
 
 #include "vok_anlm.h"
 #include "vok_fac.h"
+#include "vok_fit.h"
 #include "vok_log.h"
 #include "vok_simd.h"
 #include "vok_trig.h"
@@ -470,6 +472,83 @@ static void rot_cache_fill(int L, double beta) {
   key_filled = L;
 }
 
+// The centred multiples of alpha and gamma that one turn reads.
+struct turn_trig {
+  double ca[JAB_W], sa[JAB_W], cg[JAB_W], sg[JAB_W];
+};
+
+// Readies the cached blocks B^0..B^L for beta (folded, not 0) and the
+// multiples of alpha and gamma in tr, and points t at them. -1 when the cache
+// cannot be allocated (after its message).
+static int turn_setup(int L, double alpha, double beta, double gamma, turn_trig *tr, l_turn *t) {
+  if (rot_cache_init() < 0) return -1;
+  if (beta != key_beta) {
+    key_beta = beta;
+    key_filled = -1;
+  }
+  if (L > key_filled) rot_cache_fill(L, beta);
+  *t = {0, nullptr, nullptr, tr->ca + JAB_L, tr->sa + JAB_L, tr->cg + JAB_L, tr->sg + JAB_L, alpha != 0.0, gamma != 0.0};
+  multiples(L, tr->ca + JAB_L, tr->sa + JAB_L, cos_m_alpha, sin_m_alpha, alpha);
+  multiples(L, tr->cg + JAB_L, tr->sg + JAB_L, cos_m_gamma, sin_m_gamma, gamma);
+  return 0;
+}
+
+// Rotates count alm sets of order L (0..32), in[i] into out[i], each pair
+// distinct: through the cached blocks, four sets to a pass, so the blocks are
+// built once for all of them; one alm_rotate per set when beta is 0 (a turn
+// about z needs no blocks) or the cache cannot be had.
+static void alm_rotate_sets(int L, int count, const double *const *in, double *const *out, double alpha, double beta,
+                            double gamma) {
+  beta = fold_beta(beta);
+  turn_trig tr;
+  l_turn t;
+  if (beta == 0.0 || turn_setup(L, alpha, beta, gamma, &tr, &t) < 0) {
+    for (int i = 0; i < count; i++) alm_rotate(L, in[i], out[i], alpha, beta, gamma);
+    return;
+  }
+  for (int l = 0; l <= L; l++) {
+    t.l = l;
+    t.P = cache_P[l];
+    t.Q = cache_Q[l];
+    for (int i = 0; i < count; i += 4) {
+      int nv = count - i < 4 ? count - i : 4;
+      const double *x[4];
+      double *y[4];
+      for (int v = 0; v < nv; v++) {
+        x[v] = in[i + v] + alm_index(l, 0);
+        y[v] = out[i + v] + alm_index(l, 0);
+      }
+      turn_blocks(t, nv, x, y);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Small-d matrices at pi/2
+
+// d^l(pi/2) for l = 0..32, block l (row j, column m, both -l..l, row-major)
+// at l(4l^2-1)/3; each block is filled on first use.
+enum { DELTA_TAB = (JAB_L + 1) * (4 * (JAB_L + 1) * (JAB_L + 1) - 1) / 3 };  // 47905
+static double delta_tab[DELTA_TAB];
+static bool delta_ready[JAB_L + 1];
+
+// |j|, |m| <= l <= 32.
+static bool valid_ljm(int l, int j, int m) { return l >= 0 && l <= JAB_L && j >= -l && j <= l && m >= -l && m <= l; }
+
+// Block l of the table, pointing at its element (0, 0).
+static const double *delta_block(int l) {
+  int w = 2 * l + 1;
+  double *b = delta_tab + l * (4 * l * l - 1) / 3;
+  if (!delta_ready[l]) {
+    double D[JAB_W * JAB_W];
+    d_fill(l, 0.5 * M_PI, D);
+    for (int j = -l; j <= l; j++)
+      for (int m = -l; m <= l; m++) b[(j + l) * w + m + l] = D[(j + JAB_L) * JAB_W + m + JAB_L];
+    delta_ready[l] = true;
+  }
+  return b + l * w + l;
+}
+
 // ---------------------------------------------------------------------------
 // Public functions
 
@@ -503,16 +582,9 @@ int anlm_rotate(int N, const double *in, double *out, double alpha, double beta,
     anlm_rot_phi(N, cs, sn, in, out);
     return 0;
   }
-  if (rot_cache_init() < 0) return -1;
-  if (beta != key_beta) {
-    key_beta = beta;
-    key_filled = -1;
-  }
-  if (L > key_filled) rot_cache_fill(L, beta);
-  double cab[JAB_W], sab[JAB_W], cgb[JAB_W], sgb[JAB_W];
-  l_turn t = {0, nullptr, nullptr, cab + JAB_L, sab + JAB_L, cgb + JAB_L, sgb + JAB_L, alpha != 0.0, gamma != 0.0};
-  multiples(L, cab + JAB_L, sab + JAB_L, cos_m_alpha, sin_m_alpha, alpha);
-  multiples(L, cgb + JAB_L, sgb + JAB_L, cos_m_gamma, sin_m_gamma, gamma);
+  turn_trig tr;
+  l_turn t;
+  if (turn_setup(L, alpha, beta, gamma, &tr, &t) < 0) return -1;
   rotate_anlm(N, in, out, t, cache_P, cache_Q);
   return 0;
 }
@@ -574,4 +646,116 @@ double ylm_euler(int l, int m, double theta, double phi, double alpha, double be
     if (e != 0.0) sum += e * ylm(l, j, theta, phi);
   }
   return sum;
+}
+
+// ---------------------------------------------------------------------------
+// Library members: the Fourier form of d^l, traces, the axis, batch rotations
+
+double delta_ljm(int l, int j, int m) {
+  if (!valid_ljm(l, j, m)) return 0.0;
+  return delta_block(l)[j * (2 * l + 1) + m];
+}
+
+// With D = d^l(pi/2), d^l_jm(beta) = i^(m-j) sum over k = -l..l of
+// D_kj D_km e^(i k beta) (turn the y axis onto z, turn about z, turn back).
+// D_-k,j D_-k,m = (-1)^(j+m) D_kj D_km, so the terms at +k and -k pair into
+// 2 cos(k beta) when j - m is even and 2i sin(k beta) when it is odd, and
+// i^(m-j) leaves the sign + for (j - m) mod 4 in {0, 1} and - for {2, 3}.
+int dljm_fourier(int l, int j, int m, double *c) {
+  if (!valid_ljm(l, j, m)) {
+    c[0] = 0.0;
+    return 0;
+  }
+  const double *D = delta_block(l);
+  int w = 2 * l + 1, q = ((j - m) % 4 + 4) % 4;
+  double sign = q >= 2 ? -1.0 : 1.0;
+  c[0] = q & 1 ? 0.0 : sign * D[j] * D[m];
+  for (int k = 1; k <= l; k++) c[k] = 2.0 * sign * D[k * w + j] * D[k * w + m];
+  return q & 1;
+}
+
+double dljm1(int l, int j, int m, double beta) {
+  if (!valid_ljm(l, j, m)) return 0.0;
+  double c[JAB_L + 1];
+  int odd = dljm_fourier(l, j, m, c);
+  double sum = 0.0;
+  for (int k = l; k >= 0; k--) sum += c[k] * (odd ? sin_m_beta(k, beta) : cos_m_beta(k, beta));
+  return sum;
+}
+
+double eljm_subtrace(int l, int M, double alpha, double beta, double gamma) {
+  if (M > l) M = l;
+  double sum = 0.0;
+  for (int m = -M; m <= M; m++) sum += eljm(l, m, m, alpha, beta, gamma);
+  return sum;
+}
+
+double eljm_trace(int l, double alpha, double beta, double gamma) { return eljm_subtrace(l, l, alpha, beta, gamma); }
+
+// The l = 1 harmonics are (-y, z, -x) times one constant at m = -1, 0, 1,
+// so R_ab = s_a s_b E^1_(m(a), m(b)) with m(x, y, z) = (1, -1, 0) and
+// s = (-1, -1, 1); rot_to_axis reads the angle from the trace and the axis
+// from the skew part, or from the diagonal at the angles 0 and pi.
+axis_angle eljm_axis(double alpha, double beta, double gamma) {
+  static const int mi[3] = {1, -1, 0};
+  static const double si[3] = {-1.0, -1.0, 1.0};
+  double R[9];
+  for (int a = 0; a < 3; a++)
+    for (int b = 0; b < 3; b++) R[3 * b + a] = si[a] * si[b] * eljm(1, mi[a], mi[b], alpha, beta, gamma);
+  axis_angle aa;
+  aa.angle = rot_to_axis(R, &aa.axis);
+  return aa;
+}
+
+void alm_rotate_n(int L, int count, ...) {
+  va_list ap, pairs;
+  va_start(ap, count);
+  va_copy(pairs, ap);
+  for (int i = 0; i < count; i++) {
+    (void)va_arg(ap, const double *);
+    (void)va_arg(ap, double *);
+  }
+  double alpha = va_arg(ap, double), beta = va_arg(ap, double), gamma = va_arg(ap, double);
+  va_end(ap);
+  if (L > JAB_L) L = JAB_L;
+  for (int i = 0; L >= 0 && i < count; i += 4) {
+    const double *x[4];
+    double *y[4];
+    int nv = count - i < 4 ? count - i : 4;
+    for (int v = 0; v < nv; v++) {
+      x[v] = va_arg(pairs, const double *);
+      y[v] = va_arg(pairs, double *);
+    }
+    alm_rotate_sets(L, nv, x, y, alpha, beta, gamma);
+  }
+  va_end(pairs);
+}
+
+// out = E in E^T with E = diag(E^0..E^L): first every row (an alm set over
+// the column index) is turned, then every column, gathered four at a time.
+void almkj_rotate(int L, const double *in, double *out, double alpha, double beta, double gamma) {
+  if (L < 0) return;
+  if (L > JAB_L) L = JAB_L;
+  int S = alm_size(L);
+  const double *x[4];
+  double *y[4], col[4][(JAB_L + 1) * (JAB_L + 1)], turned[4][(JAB_L + 1) * (JAB_L + 1)];
+  for (int i = 0; i < S; i += 4) {
+    int nv = S - i < 4 ? S - i : 4;
+    for (int v = 0; v < nv; v++) {
+      x[v] = in + (long)(i + v) * S;
+      y[v] = out + (long)(i + v) * S;
+    }
+    alm_rotate_sets(L, nv, x, y, alpha, beta, gamma);
+  }
+  for (int c = 0; c < S; c += 4) {
+    int nv = S - c < 4 ? S - c : 4;
+    for (int v = 0; v < nv; v++) {
+      for (int r = 0; r < S; r++) col[v][r] = out[(long)r * S + c + v];
+      x[v] = col[v];
+      y[v] = turned[v];
+    }
+    alm_rotate_sets(L, nv, x, y, alpha, beta, gamma);
+    for (int v = 0; v < nv; v++)
+      for (int r = 0; r < S; r++) out[(long)r * S + c + v] = turned[v][r];
+  }
 }

@@ -5,6 +5,7 @@
 
 #include "vok_anlm.h"
 #include "vok_fac.h"
+#include "vok_jab.h"
 #include "vok_simd.h"
 #include "vok_trig.h"
 
@@ -250,14 +251,20 @@ double plm(int l, int m, double theta) {
 
 double ylm(int l, int m, double theta, double phi) { return plm(l, m, theta) * zm(m, phi); }
 
-double alm_value(int L, const double *a, double theta, double phi) {
-  if (L < 0) return 0.0;
-  if (L > YLM_MAX_L) L = YLM_MAX_L;
-  double y[(YLM_MAX_L + 1) * (YLM_MAX_L + 1)], nrm[(YLM_MAX_L + 1) * (YLM_MAX_L + 1)];
+// The (L+1)^2 orthonormal harmonics y_lm(theta, phi), 0 <= L <= 32.
+static void ylm_normalised(int L, double *y, double theta, double phi) {
+  double nrm[(YLM_MAX_L + 1) * (YLM_MAX_L + 1)];
   ylm_all_bar(L, y, theta, phi);
   ylm_all_norm(L, nrm);
   int n = alm_size(L);
   for (int i = 0; i < n; i++) y[i] *= nrm[i];
+}
+
+double alm_value(int L, const double *a, double theta, double phi) {
+  if (L < 0) return 0.0;
+  if (L > YLM_MAX_L) L = YLM_MAX_L;
+  double y[(YLM_MAX_L + 1) * (YLM_MAX_L + 1)];
+  ylm_normalised(L, y, theta, phi);
   return alm_dot(L, a, y);
 }
 
@@ -297,4 +304,193 @@ double tn(int n, double x) {
   if (x < -1.0 || x > 1.0) return 0.0;
   if (n <= 0) return SQRT_1_PI;
   return 0.7978845608028654 * std::cos(n * std::acos(x));  // sqrt(2/pi)
+}
+
+// ---------------------------------------------------------------------------
+// Derivatives
+
+// d/dtheta of P_l^m (Condon-Shortley phase) is
+//   (1/2) [P_l^(m+1) - (l+m)(l-m+1) P_l^(m-1)]  (m >= 1),  P_l^1  (m = 0),
+// which never divides by sin theta. With the constants plm_norm the ratios
+// of neighbouring m become the square roots below.
+double dplm_dtheta(int l, int m, double theta) {
+  if (m < 0) m = -m;
+  if (l < 1 || m > l || l > YLM_MAX_L) return 0.0;
+  if (m == 0) return std::sqrt((double)l * (l + 1)) * plm(l, 1, theta);
+  double up = m < l ? std::sqrt((double)(l + m + 1) * (l - m)) * plm(l, m + 1, theta) : 0.0;
+  return 0.5 * (up - std::sqrt((double)(l + m) * (l - m + 1)) * plm(l, m - 1, theta));
+}
+
+// The slope d plm / dx at x = cos theta = +-1, where the quotient below is
+// 0/0: P_l^0 = P_l with P_l'(1) = l(l+1)/2; P_l^2 = (1-x^2) P_l'' with
+// P_l''(1) = (l-1)l(l+1)(l+2)/8, so its slope is -2 P_l''(1) at x = 1;
+// P_l^1 = -sqrt(1-x^2) P_l' has an infinite slope; P_l^m for m >= 3 a flat
+// one. P_l(-x) = (-1)^l P_l(x) carries each to x = -1.
+static double pole_slope(int l, int m, bool south) {
+  double v;
+  if (m == 0)
+    v = 0.5 * l * (l + 1.0);
+  else if (m == 1)
+    v = HUGE_VAL;
+  else if (m == 2)
+    v = -0.25 * (l - 1.0) * l * (l + 1.0) * (l + 2.0);
+  else
+    return 0.0;
+  if (south && (l + m + 1) & 1) v = -v;
+  return plm_norm(l, m) * v;
+}
+
+double dplm(int l, int m, double theta) {
+  if (m < 0) m = -m;
+  if (l < 1 || m > l || l > YLM_MAX_L) return 0.0;
+  double s = std::sin(theta);
+  if (s == 0.0) return pole_slope(l, m, std::cos(theta) < 0.0);
+  return -dplm_dtheta(l, m, theta) / s;
+}
+
+// ---------------------------------------------------------------------------
+// Integrals over a band of polar angles
+
+// plm(l, m, theta) = sqrt((2l+1)/2) d^l_m0(theta) (m >= 0), so the Fourier
+// form of the small-d elements (vok_jab.h) gives it as a cosine series (m
+// even) or a sine series (m odd) of degree l: coefficients into c[0..l],
+// 1 returned for a sine series.
+static int plm_fourier(int l, int m, double *c) {
+  int odd = dljm_fourier(l, m, 0, c);
+  double f = std::sqrt(0.5 * (2 * l + 1));
+  for (int k = 0; k <= l; k++) c[k] *= f;
+  return odd;
+}
+
+// The integral of sum over k = 0..K of c[k] cos(k theta) (sine series: sin)
+// times sin theta from t1 to t2, term by term from the antiderivatives
+//   cos(k t) sin t: cos((k-1)t)/(2(k-1)) - cos((k+1)t)/(2(k+1)), -cos(2t)/4 at k = 1,
+//   sin(k t) sin t: sin((k-1)t)/(2(k-1)) - sin((k+1)t)/(2(k+1)), t/2 - sin(2t)/4 at k = 1.
+// K <= 2 YLM_MAX_L.
+static double band_integral(int odd, const double *c, int K, double t1, double t2) {
+  double c1[2 * YLM_MAX_L + 2], s1[2 * YLM_MAX_L + 2], c2[2 * YLM_MAX_L + 2], s2[2 * YLM_MAX_L + 2];
+  azimuth_row(K + 1, c1, s1, t1);
+  azimuth_row(K + 1, c2, s2, t2);
+  const double *e1 = odd ? s1 : c1, *e2 = odd ? s2 : c2;
+  double sum = 0.0;
+  for (int k = odd; k <= K; k++) {
+    int b = k > 0 ? k - 1 : 1;  // cos(-t) = cos t; the k = 0 sine term is 0
+    double lower = k == 1 ? (odd ? 0.5 * (t2 - t1) : 0.0) : 0.5 * (e2[b] - e1[b]) / (k - 1);
+    sum += c[k] * (lower - 0.5 * (e2[k + 1] - e1[k + 1]) / (k + 1));
+  }
+  return sum;
+}
+
+double iplm(int l, int m, double theta1, double theta2) {
+  if (m < 0) m = -m;
+  if (l < 0 || m > l || l > YLM_MAX_L) return 0.0;
+  double c[YLM_MAX_L + 1];
+  int odd = plm_fourier(l, m, c);
+  return band_integral(odd, c, l, theta1, theta2);
+}
+
+// Both factors are series of one kind (same m): the products
+//   cos a t cos b t = (cos (a-b)t + cos (a+b)t)/2,
+//   sin a t sin b t = (cos (a-b)t - cos (a+b)t)/2
+// make a cosine series of degree k + l.
+double ipklm(int k, int l, int m, double theta1, double theta2) {
+  if (m < 0) m = -m;
+  if (k < 0 || l < 0 || m > k || m > l || k > YLM_MAX_L || l > YLM_MAX_L) return 0.0;
+  double a[YLM_MAX_L + 1], b[YLM_MAX_L + 1], g[2 * YLM_MAX_L + 1] = {0.0};
+  int odd = plm_fourier(k, m, a);
+  plm_fourier(l, m, b);
+  double sign = odd ? -1.0 : 1.0;
+  for (int i = 0; i <= k; i++)
+    for (int j = 0; j <= l; j++) {
+      double h = 0.5 * a[i] * b[j];
+      g[i > j ? i - j : j - i] += h;
+      g[i + j] += sign * h;
+    }
+  return band_integral(0, g, k + l, theta1, theta2);
+}
+
+// ---------------------------------------------------------------------------
+// The older coefficient table
+
+// old_tab[l][m][j]: the coefficient of cos^j(theta) in P_l^m / sin^m(theta),
+// zero unless l + m + j is even.
+static double old_tab[YLM_MAX_L + 1][YLM_MAX_L + 1][YLM_MAX_L + 1];
+static bool old_ready = false;
+static bool short_switch = false;
+
+// From Rodrigues' formula, P_l^m / sin^m = (-1)^m d^m P_l / dx^m has at x^j
+//   (-1)^(k+l+m) (l+m+j)! / (2^l k! (l-k)! j!),  k = (l+m+j)/2,
+// recorded exactly in the factorial ledger and rounded once.
+static double old_coefficient(int l, int m, int j) {
+  if ((l + m + j) & 1) return 0.0;
+  int k = (l + m + j) / 2;
+  sp_fac(1, l + m + j);
+  sp_pow(-1, 2, l);
+  sp_fac(-1, k);
+  sp_fac(-1, l - k);
+  sp_fac(-1, j);
+  double v = dd_to_double(sp_ans());
+  return (k + l + m) & 1 ? -v : v;
+}
+
+void plm_init_old(void) {
+  for (int l = 0; l <= YLM_MAX_L; l++)
+    for (int m = 0; m <= l; m++)
+      for (int j = 0; j <= l - m; j++)
+        old_tab[l][m][j] = short_switch && m > 0 ? -(j + 1.0) * old_tab[l][m - 1][j + 1] : old_coefficient(l, m, j);
+  old_ready = true;
+}
+
+void ylm_short(int flag) { short_switch = flag != 0; }
+
+double plm_series_old(int l, int m, double theta) {
+  if (m < 0) m = -m;
+  if (l < 0 || m > l || l > YLM_MAX_L) return 0.0;
+  if (!old_ready) plm_init_old();
+  if (theta < 0.0) theta = 0.0;
+  if (theta > M_PI) theta = M_PI;
+  double x = std::cos(theta), sum = 0.0;
+  for (int j = l - m; j >= 0; j--) sum = sum * x + old_tab[l][m][j];
+  return sin_theta_n(m, theta) * sum;
+}
+
+// With x = cos theta the band integral of the two functions is the integral
+// from cos theta2 to cos theta1 of (1-x^2)^m p_k(x) p_l(x) dx, a polynomial
+// of degree k + l integrated term by term. The powers of the two limits come
+// from the theta and delta caches.
+double ipklm_old(int k, int l, int m, double theta1, double theta2) {
+  if (m < 0) m = -m;
+  if (k < 0 || l < 0 || m > k || m > l || k > YLM_MAX_L || l > YLM_MAX_L) return 0.0;
+  if (!old_ready) plm_init_old();
+  double pq[2 * YLM_MAX_L + 1] = {0.0}, g[2 * YLM_MAX_L + 1] = {0.0};
+  for (int i = 0; i <= k - m; i++)
+    for (int j = 0; j <= l - m; j++) pq[i + j] += old_tab[k][m][i] * old_tab[l][m][j];
+  for (int i = 0; i <= m; i++) {
+    double b = (i & 1 ? -1.0 : 1.0) * gbcf(i, m);  // (1-x^2)^m at x^(2i)
+    for (int j = 0; j <= k + l - 2 * m; j++) g[2 * i + j] += b * pq[j];
+  }
+  double sum = 0.0;
+  for (int j = 0; j <= k + l; j++) sum += g[j] * (cos_theta_n(j + 1, theta1) - cos_delta_n(j + 1, theta2)) / (j + 1);
+  return plm_norm(k, m) * plm_norm(l, m) * sum;
+}
+
+// ---------------------------------------------------------------------------
+// Potential of a charged shell
+
+// 1/|r - r'| = sum over l of 4 pi/(2l+1) r<^l / r>^(l+1) sum over m of
+// y_lm(r) y_lm(r'), so a charge per unit solid angle sum a(l,m) y_lm on the
+// sphere of radius r1 gives at (r2, theta, phi) the sum over l of
+// 4 pi/(2l+1) r<^l / r>^(l+1) sum over m of a(l,m) y_lm(theta, phi).
+double ylm_potential(int L, const double *a, double r1, double r2, double theta, double phi) {
+  if (L < 0) return 0.0;
+  if (L > YLM_MAX_L) L = YLM_MAX_L;
+  double y[(YLM_MAX_L + 1) * (YLM_MAX_L + 1)];
+  ylm_normalised(L, y, theta, phi);
+  double rl = r2 > r1 ? r1 : r2, rg = r2 > r1 ? r2 : r1, q = rl / rg, w = 1.0 / rg, sum = 0.0;
+  for (int l = 0; l <= L; l++, w *= q) {
+    double s = 0.0;
+    for (int m = -l; m <= l; m++) s += a[alm_index(l, m)] * y[alm_index(l, m)];
+    sum += 4.0 * M_PI / (2 * l + 1) * w * s;
+  }
+  return sum;
 }

@@ -18,10 +18,11 @@
 // instead, which is exact at the pole itself.
 //
 // Owned state, created on first use and kept for the process: the recurrence
-// coefficients and normalisation constants (561 each) and the Legendre table
-// of plm's last theta. The table functions (plm_all_bar, zm_all_bar,
-// ylm_all_bar, ylm_all_norm, alm_value) use only their arguments and the
-// constant tables; plm, ylm and qlm share plm's cache and are not re-entrant.
+// coefficients and normalisation constants (561 each), the Legendre table
+// of plm's last theta, and the older coefficient table with its switch. The
+// table functions (plm_all_bar, zm_all_bar, ylm_all_bar, ylm_all_norm,
+// alm_value) use only their arguments and the constant tables; plm, ylm, qlm
+// and the derivatives share plm's cache and are not re-entrant.
 // Orders above 32 are outside the contract; a negative order writes nothing.
 #pragma once
 
@@ -74,3 +75,57 @@ double dzm(int m, double phi);
 double izm(int m, double phi1, double phi2);
 // sqrt(2/pi) cos(n acos x) for n > 0, 1/sqrt(pi) for n <= 0; 0 outside [-1, 1].
 double tn(int n, double x);
+
+// ---------------------------------------------------------------------------
+// Library members: derivatives, band integrals, the older table, a potential
+//
+// The derivatives and integrals are of the normalised plm, the function the
+// harmonics are built from, so d y_lm / d theta = dplm_dtheta zm and the
+// integral of y_lm over the patch theta1..theta2, phi1..phi2 is
+// iplm izm. Their formulas are standard ones chosen for accuracy at every
+// theta, the poles included, rather than power series in cos theta:
+// the m-ladder d P_l^m/d theta = (P_l^(m+1) - (l+m)(l-m+1) P_l^(m-1))/2 for
+// the derivative, and for the integrals the Fourier form
+// plm(l, m, theta) = sqrt((2l+1)/2) d^l_m0(theta) of the small-d elements
+// (dljm_fourier, vok_jab.h), a cosine or sine series of degree l with
+// coefficients bounded by sqrt(2l+1), integrated term by term.
+
+// d plm(l, m, theta) / d theta; m < 0 is taken as |m|, 0 outside 0 <= |m| <= l <= 32.
+double dplm_dtheta(int l, int m, double theta);
+// d plm(l, m, theta) / d cos(theta) = -dplm_dtheta / sin theta; where
+// sin theta is exactly 0 its limit: finite for m = 0 and 2, 0 for m >= 3,
+// infinite (HUGE_VAL with the limit's sign) for m = 1.
+double dplm(int l, int m, double theta);
+// The integral of plm(l, m, theta) sin theta from theta1 to theta2.
+double iplm(int l, int m, double theta1, double theta2);
+// The integral of plm(k, m, theta) plm(l, m, theta) sin theta from theta1 to
+// theta2: the overlap of y_km and y_lm over a band of polar angles (delta_kl
+// over 0..pi). 0 unless m <= k, l <= 32.
+double ipklm(int k, int l, int m, double theta1, double theta2);
+
+// The older route: a 33 x 33 x 33 table of the coefficients of cos^j theta in
+// P_l^m / sin^m theta (from Rodrigues' formula,
+// (-1)^(k+l+m) (l+m+j)! / (2^l k! (l-k)! j!) at k = (l+m+j)/2 when l+m+j is
+// even). plm_init_old builds it, each entry exactly in the factorial ledger,
+// or, with the short switch on, only the m = 0 entries so and the others by
+// differentiating: c(l, m, j) = -(j+1) c(l, m-1, j+1). The two agree to
+// rounding. The polynomial in cos theta cancels, worst near the poles: the
+// normalised values are off by about 1e-11 at l = 16 and 1e-5 at l = 32.
+void plm_init_old(void);
+// Sets the short switch read by plm_init_old (off at start).
+void ylm_short(int flag);
+// P_l^m(cos theta) (unnormalised, as plm_series) by the older table (built on
+// first use), theta clamped to [0, pi].
+double plm_series_old(int l, int m, double theta);
+// ipklm through the older table: the polynomial (1-x^2)^m p_k(x) p_l(x)
+// integrated from cos theta2 to cos theta1; exact in form but cancelling as
+// k + l grows (errors about 1e-12 at k + l = 16, 1e-6 at 32, worse beyond).
+double ipklm_old(int k, int l, int m, double theta1, double theta2);
+
+// The potential at (r2, theta, phi) of a charge spread over the sphere of
+// radius r1 with density sum a(l,m) y_lm per unit solid angle: by
+// 1/|r - r'| = sum 4 pi/(2l+1) r<^l/r>^(l+1) sum_m y_lm(r) y_lm(r'), the sum
+// over l of 4 pi/(2l+1) r<^l / r>^(l+1) sum_m a(l,m) y_lm(theta, phi), with
+// r< = r1 and r> = r2 when r2 > r1, else the other way round. r1 and r2 must
+// not both be 0; 0 for L < 0.
+double ylm_potential(int L, const double *a, double r1, double r2, double theta, double phi);

@@ -11,6 +11,7 @@
 #include "vok_geom.h"
 #include "vok_jab.h"
 #include "vok_rnl.h"
+#include "vok_test_geom.h"
 #include "vok_test_util.h"
 #include "vok_transform.h"
 #include "vok_ylm.h"
@@ -232,4 +233,106 @@ TEST(Rotation, SeveralSetsRotateAlike) {
     anlm_rotate(N, a.data() + s * n, one.data(), e.alpha, e.beta, e.gamma);
     for (int i = 0; i < n; i++) EXPECT_EQ(b[s * n + i], one[i]);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Small-d at pi/2, the Fourier form, traces, the axis and batch rotations
+
+TEST(SmallD, HalfPiTableMatchesFiniteSum) {
+  auto rows = oracle_rows("delta.txt");
+  ASSERT_GT(rows.size(), 2000u);
+  for (auto &r : rows) EXPECT_NEAR(delta_ljm((int)r[0], (int)r[1], (int)r[2]), r[3], 1e-14) << r[0] << " " << r[1] << " " << r[2];
+  EXPECT_EQ(delta_ljm(3, 4, 0), 0.0);
+  EXPECT_EQ(delta_ljm(33, 0, 0), 0.0);
+}
+
+// The Fourier sum is checked on the whole finite-sum oracle (l up to 32, beta
+// at both poles, above pi and below 0) and on sympy's values.
+TEST(SmallD, FourierFormMatchesReferences) {
+  for (const char *file : {"wigner.txt", "wigner_sympy.txt"})
+    for (auto &r : oracle_rows(file)) {
+      int l = (int)r[1], j = (int)r[2], m = (int)r[3];
+      EXPECT_NEAR(dljm1(l, j, m, r[0]), r[4], 1e-13) << file << " beta " << r[0] << " l " << l << " j " << j << " m " << m;
+    }
+}
+
+// The trace of E^l is the character of the rotation: with the angle w from
+// cos(w/2) = cos(beta/2) cos((alpha+gamma)/2), sin((2l+1)w/2) / sin(w/2).
+TEST(RotationTrace, IsTheCharacterOfTheRotationAngle) {
+  for (const euler &e : kAngles) {
+    double w = 2.0 * std::acos(std::fabs(std::cos(0.5 * e.beta) * std::cos(0.5 * (e.alpha + e.gamma))));
+    for (int l : {0, 1, 4, 17, 32}) {
+      double chi = std::sin((2 * l + 1) * 0.5 * w) / std::sin(0.5 * w);
+      EXPECT_NEAR(eljm_trace(l, e.alpha, e.beta, e.gamma), chi, 1e-11) << "l " << l << " beta " << e.beta;
+      EXPECT_EQ(eljm_subtrace(l, l + 3, e.alpha, e.beta, e.gamma), eljm_trace(l, e.alpha, e.beta, e.gamma));
+    }
+    // E^l_00 = d^l_00(beta) = P_l(cos beta): the middle term alone.
+    EXPECT_NEAR(eljm_subtrace(7, 0, e.alpha, e.beta, e.gamma), plm(7, 0, std::fabs(std::remainder(e.beta, 2 * M_PI))) /
+                                                                   std::sqrt(7.5),
+                1e-13);
+  }
+  EXPECT_EQ(eljm_subtrace(5, -1, 0.1, 0.2, 0.3), 0.0);
+}
+
+// The axis and angle read from E^1 must rebuild the rotation of tf_euler.
+TEST(RotationAxis, RebuildsTheEulerRotation) {
+  for (const euler &e : kAngles) {
+    axis_angle aa = eljm_axis(e.alpha, e.beta, e.gamma);
+    expect_tf(tf_axis(aa), tf_euler(e.alpha, e.beta, e.gamma), 1e-12, "axis");
+  }
+  axis_angle none = eljm_axis(0.0, 0.0, 0.0);
+  EXPECT_EQ(none.angle, 0.0);
+  axis_angle half = eljm_axis(0.0, M_PI, 0.0);  // a half turn about y
+  EXPECT_NEAR(half.angle, M_PI, 1e-12);
+  EXPECT_NEAR(std::fabs(half.axis.y), 1.0, 1e-12);
+}
+
+// Any number of pairs, more than one pass of four, and the turn about z.
+TEST(Rotation, SeveralAlmSetsAtOnceRotateAsOne) {
+  const int L = 9, n = alm_size(L);
+  for (const euler &e : {kAngles[0], kAngles[3], euler{0.4, 0.0, 1.1}}) {
+    std::vector<std::vector<double>> in, out(5, std::vector<double>(n)), one(5, std::vector<double>(n));
+    for (int s = 0; s < 5; s++) {
+      in.push_back(random_vector(n, 40 + s));
+      alm_rotate(L, in[s].data(), one[s].data(), e.alpha, e.beta, e.gamma);
+    }
+    alm_rotate_n(L, 5, in[0].data(), out[0].data(), in[1].data(), out[1].data(), in[2].data(), out[2].data(),
+                 in[3].data(), out[3].data(), in[4].data(), out[4].data(), e.alpha, e.beta, e.gamma);
+    for (int s = 0; s < 5; s++) EXPECT_LT(max_diff(out[s], one[s]), 1e-14) << s << " beta " << e.beta;
+  }
+}
+
+// K(r, r') = sum in((l,m),(k,j)) y_lm(r) y_kj(r'): the rotated array must give
+// K(R^-1 r, R^-1 r'), and, being E in E^T, keep the sum of squares.
+TEST(Rotation, TwoIndexArrayTurnsBothArguments) {
+  auto kernel = [](int L, const std::vector<double> &K, polar_point a, polar_point b) {
+    int S = alm_size(L);
+    std::vector<double> yb(S), row(S);
+    for (int l = 0; l <= L; l++)
+      for (int m = -l; m <= l; m++) yb[alm_index(l, m)] = ylm(l, m, b.theta, b.phi);
+    for (int i = 0; i < S; i++) {
+      row[i] = 0.0;
+      for (int c = 0; c < S; c++) row[i] += K[(size_t)i * S + c] * yb[c];
+    }
+    return alm_value(L, row.data(), a.theta, a.phi);
+  };
+  const int L = 5, S = alm_size(L);
+  auto K = random_vector(S * S, 77);
+  std::vector<double> T(K.size());
+  for (const euler &e : kAngles) {
+    almkj_rotate(L, K.data(), T.data(), e.alpha, e.beta, e.gamma);
+    polar_point a = {1.0, 0.7, 2.0}, b = {1.0, 2.4, 5.1};
+    polar_point ab = turned_back(e, a.theta, a.phi), bb = turned_back(e, b.theta, b.phi);
+    EXPECT_NEAR(kernel(L, T, a, b), kernel(L, K, ab, bb), 1e-12) << "beta " << e.beta;
+  }
+  const int L32 = 32, S32 = alm_size(L32);
+  auto big = random_vector(S32 * S32, 78);
+  std::vector<double> turned(big.size());
+  almkj_rotate(L32, big.data(), turned.data(), 0.3, 1.1, 2.0);
+  double n0 = 0.0, n1 = 0.0;
+  for (size_t i = 0; i < big.size(); i++) {
+    n0 += big[i] * big[i];
+    n1 += turned[i] * turned[i];
+  }
+  EXPECT_NEAR(n1, n0, 1e-12 * n0);
 }

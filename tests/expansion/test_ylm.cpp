@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "../numerics/oracle_rows.h"
@@ -194,4 +195,104 @@ TEST(Azimuth, CentredBuffersAndCalculus) {
   EXPECT_NEAR(tn(3, 0.2), std::sqrt(2 / M_PI) * std::cos(3 * std::acos(0.2)), 1e-15);
   EXPECT_EQ(tn(2, 1.5), 0.0);
   EXPECT_EQ(tn(0, 0.5), 1.0 / std::sqrt(M_PI));
+}
+
+// ---------------------------------------------------------------------------
+// Derivatives, band integrals, the older table and the shell potential
+
+// Rows "d theta 0 l m 0 dplm_dtheta dplm", "i t1 t2 l m 0 iplm",
+// "p t1 t2 l m k ipklm" from exact polynomials and quadrature.
+TEST(LegendreCalculus, MatchesOracle) {
+  auto rows = kind_rows("legendre_calc.txt");
+  ASSERT_GT(rows.size(), 250u);
+  for (auto &r : rows) {
+    double t1 = r.v[0], t2 = r.v[1];
+    int l = (int)r.v[2], m = (int)r.v[3], k = (int)r.v[4];
+    double ref = r.v[5];
+    switch (r.kind) {
+      case 'd':
+        EXPECT_NEAR(dplm_dtheta(l, m, t1), ref, 1e-12 * (1 + std::fabs(ref))) << "l " << l << " m " << m << " at " << t1;
+        EXPECT_NEAR(dplm(l, -m, t1), r.v[6], 1e-12 * (1 + std::fabs(r.v[6]))) << "l " << l << " m " << m << " at " << t1;
+        break;
+      case 'i':
+        EXPECT_NEAR(iplm(l, m, t1, t2), ref, 1e-14) << "l " << l << " m " << m << " " << t1 << ".." << t2;
+        break;
+      default:
+        EXPECT_NEAR(ipklm(k, l, m, t1, t2), ref, 1e-14) << k << " " << l << " " << m << " " << t1 << ".." << t2;
+        EXPECT_NEAR(ipklm(l, k, -m, t1, t2), ref, 1e-14);
+    }
+  }
+}
+
+// At a pole the slope in cos theta is a limit: finite for m = 0 and 2, zero
+// above, infinite for m = 1; the finite ones must join the values just off
+// the pole.
+TEST(LegendreCalculus, SlopeAtThePoleIsTheLimit) {
+  for (int l : {1, 2, 5, 32}) {
+    EXPECT_NEAR(dplm(l, 0, 0.0), plm_norm(l, 0) * l * (l + 1) / 2.0, 1e-12 * l * l);
+    for (int m : {0, 2}) {
+      if (m > l) continue;
+      double lim = dplm(l, m, 0.0);
+      EXPECT_NEAR(lim, dplm(l, m, 1e-6), 1e-8 * (1 + std::fabs(lim) * l * l)) << l << " " << m;
+    }
+    if (l >= 3) {
+      EXPECT_EQ(dplm(l, 3, 0.0), 0.0);
+    }
+    EXPECT_EQ(dplm(l, 1, 0.0), HUGE_VAL);
+  }
+  EXPECT_EQ(dplm(0, 0, 0.7), 0.0);
+  EXPECT_EQ(dplm_dtheta(3, 4, 0.7), 0.0);
+}
+
+// Over the whole sphere the band overlap of plm(k,m) and plm(l,m) is
+// delta_kl for every k, l, m up to 32, the band integral of plm vanishes but
+// for l = 0 at m = 0, and bands add.
+TEST(LegendreCalculus, BandIntegralsOverTheSphere) {
+  for (int m = 0; m <= 32; m += 4)
+    for (int k = m; k <= 32; k++)
+      for (int l = m; l <= 32; l += 3) ASSERT_NEAR(ipklm(k, l, m, 0.0, M_PI), k == l ? 1.0 : 0.0, 1e-13) << k << " " << l << " " << m;
+  for (int l = 0; l <= 32; l++) EXPECT_NEAR(iplm(l, 0, 0.0, M_PI), l == 0 ? std::sqrt(2.0) : 0.0, 1e-14) << l;
+  EXPECT_NEAR(iplm(9, 3, 0.2, 0.9) + iplm(9, 3, 0.9, 2.0), iplm(9, 3, 0.2, 2.0), 1e-15);
+  EXPECT_EQ(iplm(3, 4, 0.0, 1.0), 0.0);
+  EXPECT_EQ(ipklm(3, 5, 4, 0.0, 1.0), 0.0);
+}
+
+// The older table by its two routes (exact entries; the m = 0 column
+// differentiated) against the oracle up to l = 16, where the polynomial in
+// cos theta still holds the normalised values to 5e-11 near the poles (its
+// terms there reach some 1e5 times the value), and its band overlap against
+// ipklm where that cancellation is small.
+TEST(LegendreOld, BothRoutesMatchOracleAndTheNewIntegral) {
+  for (int route : {0, 1}) {
+    ylm_short(route);
+    plm_init_old();
+    for (auto &[theta, rows] : plm_rows_by_theta())
+      for (auto &r : rows) {
+        int l = (int)r[1], m = (int)r[2];
+        if (l > 16) continue;
+        EXPECT_LT(std::fabs(plm_series_old(l, m, theta) - r[3]) * ref_norm(l, m), 5e-11)
+            << "route " << route << " theta " << theta << " l " << l << " m " << m;
+      }
+  }
+  ylm_short(0);
+  EXPECT_EQ(plm_series_old(7, 2, -0.1), plm_series_old(7, 2, 0.0));
+  for (auto [k, l, m] : {std::tuple{0, 0, 0}, {3, 5, 1}, {6, 6, 2}, {8, 10, 4}})
+    for (auto [t1, t2] : {std::pair{0.2, 1.4}, {0.0, M_PI}, {2.0, 0.5}})
+      EXPECT_NEAR(ipklm_old(k, l, m, t1, t2), ipklm(k, l, m, t1, t2), 1e-12) << k << " " << l << " " << m;
+}
+
+TEST(ShellPotential, MatchesQuadratureOfCoulombsLaw) {
+  std::vector<double> a(alm_size(3), 0.0);
+  const std::pair<std::pair<int, int>, double> charge[] = {{{0, 0}, 0.8},  {{1, -1}, 0.3}, {{1, 1}, -0.5},
+                                                           {{2, 0}, 0.7},  {{2, 2}, 0.25}, {{3, -2}, -0.4},
+                                                           {{3, 3}, 0.6}};
+  for (auto &[lm, v] : charge) a[alm_index(lm.first, lm.second)] = v;
+  auto rows = oracle_rows("shell_potential.txt");
+  ASSERT_EQ(rows.size(), 4u);
+  for (auto &r : rows) EXPECT_NEAR(ylm_potential(3, a.data(), r[0], r[1], r[2], r[3]), r[4], 1e-10) << r[0] << " " << r[1];
+  // A uniform shell: Q/r outside, Q/r1 inside, whatever the direction.
+  double q[1] = {1.0}, Q = std::sqrt(4.0 * M_PI);
+  EXPECT_NEAR(ylm_potential(0, q, 2.0, 5.0, 0.3, 0.1), Q / 5.0, 1e-15);
+  EXPECT_NEAR(ylm_potential(0, q, 2.0, 1.0, 2.3, 4.1), Q / 2.0, 1e-15);
+  EXPECT_EQ(ylm_potential(-1, q, 2.0, 1.0, 0.0, 0.0), 0.0);
 }
