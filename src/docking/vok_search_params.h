@@ -1,0 +1,100 @@
+// Search settings, correlation factors and the sizes derived from them.
+//
+// A docking or matching search is configured by one search_params record; the
+// application keeps two (docking and matching) and fills them from the
+// defaults here, then changes single fields through its commands. The record
+// is plain data, 32-bit integers first and doubles after, in a fixed order.
+// Angular steps are in degrees, ranges in radians, distances in Angstrom.
+//
+// The module owns the correlation factors (T, Z, F, E, G, Q, P), which live
+// for the whole program, and the three scales derived from them: es_scale for
+// the receptor's shape vectors, ee_scale for electrostatics and pp_scale for
+// pair potentials. A changed factor holds for every later run; the docker
+// recomputes the scales at the start of each run.
+//
+// It also gives three sizes: the final-search buffer for a pair of rotational
+// sample sets (vok_docker_range), the FFT size for an angular step
+// (vok_fft_bandlimit) and the block-offset table of per-l rotation blocks
+// (lumv_make, whose table the caller frees with vok_vm_free).
+#pragma once
+
+#include <cstdint>
+
+struct search_params {
+  int max_solutions;      // solutions kept per model pair
+  int problem_type;       // 1 matching through the docker, 2 docking, 3 multi-docking
+  int electrostatics;     // correlation type 0..4
+  int threefold_hack;     // three-fold symmetry filter on
+  int main_scan;          // expansion order of the coarse scan; < 1: no scan
+  int main_search;        // expansion order N of the final search
+  int harmonic_order;     // not read by the docker
+  int fft_type;           // FFT mode 1, 3 or 5
+  int search_mode;        // docking 0 6D, 1 translation, 2 orbit; matching: kind 0..4
+  int refine;             // post-processing level 0..3
+  int spare;              // not read by the docker
+  int receptor_samples, ligand_samples, alpha_samples;
+  int receptor_bandlimit, ligand_bandlimit, alpha_bandlimit;  // FFT sizes
+  int r12_range;          // width of the separation range, whole Angstroms
+  int r12_substeps;       // sub-steps of the final search per R12 step
+  int restraint_enable;
+  double receptor_stepsize, ligand_stepsize, alpha_stepsize;  // degrees
+  double restraint_energy;
+  double restraint_distance;  // Angstrom
+  double r12_step;            // Angstrom
+  double separation;          // start separation, Angstrom
+  double grid_size;           // coefficient sampling grid, Angstrom
+  double potential_grid_size; // potential sampling grid, Angstrom
+  double grid_margin;         // radius limit of the coefficient calculators, Angstrom
+  double receptor_range_angle, ligand_range_angle, twist_range_angle;  // radians
+};
+
+enum { SEARCH_DOCKING = 0, SEARCH_MATCHING = 1 };
+
+// Fills p with the start-up defaults of the docking (SEARCH_DOCKING) or the
+// matching (SEARCH_MATCHING) block; -1 after an error for any other kind.
+int vok_search_defaults(search_params *p, int kind);
+
+// --- Correlation factors -----------------------------------------------------
+struct correlation_factors {
+  double t, z, f, e, g, q, p;        // the factors
+  double ee_scale, pp_scale, es_scale;  // T x 6.0303, Z x 4.184, -0.001 x G
+};
+
+// The factors and scales now in force.
+const correlation_factors *vok_correlation(void);
+// Recomputes the three scales from the factors (each run starts with this).
+void vok_correlation_rescale(void);
+// Puts every factor back to its start value (T 1, Z 5, F 0.6, E 0.2, G 700,
+// Q 11, P 0) and rescales.
+void vok_correlation_reset(void);
+
+// Each sets one factor and prints "Setting Factor X = %.2lf\n"; T, Z and G
+// also update the scale that follows from them.
+void anlm_cross_t(double v);
+void anlm_cross_z(double v);
+void anlm_cross_f(double v);
+void anlm_cross_e(double v);
+void anlm_cross_g(double v);
+void anlm_cross_p(double v);
+void anlm_cross_q(double v);
+
+// --- Sizes -------------------------------------------------------------------
+// Size of the final search buffer for the receptor and ligand sample sets
+// (nr and nl (beta, gamma) float pairs) searched up to the given beta ranges:
+// per side a factor k of the set size (141, 158, 173, 200 up to 642, 812,
+// 1002, 1442 samples; 200 sqrt(n / 1442) beyond) times the share of samples
+// with beta <= range, the product rounded up to a multiple of 1000 and kept
+// within [10000, 30000]. An empty side counts as no samples in range.
+int vok_docker_range(const float *ar_samples, int nr, const float *al_samples, int nl,
+                     double receptor_range, double ligand_range);
+
+// FFT size for an angular step in radians: the size of the nearest tabulated
+// step (5.5 to 15 degrees); on a tie the entry met first wins, starting from
+// 7.5 degrees.
+int vok_fft_bandlimit(double step);
+
+// Block-offset table for l = 0..L: entry l^2 + l + m holds the offset of the
+// (2l+1)^2 block of (l, m), blocks laid out in that order. Returns the total
+// element count, the sum of (2l+1)^3; -1 after an error (L < 0, a total too
+// large for 32 bits, no memory), with *table null.
+int lumv_make(int L, int32_t **table);
