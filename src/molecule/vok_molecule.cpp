@@ -209,6 +209,7 @@ void close_molecule(molecule_slot *slot) {
   vok_delete_rotamers(&slot->rotamers);
   vok_delete_rotamers(&slot->saved);
   free_ptr(slot->labels);
+  free_ptr(slot->picks);
   // Everything else goes, the style blocks stay.
   style_block style = slot->style;
   dots_block dots = slot->dots;

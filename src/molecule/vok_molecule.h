@@ -122,6 +122,9 @@ struct molecule_slot {
   double display_radius;      // 0.75 of the store's radius
   double euler[3];            // alpha, beta, gamma (radians)
   unsigned char *labels;      // label flag per atom, made on first use
+  unsigned char *picks;       // picked flag per atom for the access toggle, made on first use
+  int n_picks;
+  int solvent_culled;         // the waters have been culled since solvent was last enabled
   rotamer_record *rotamers;   // applied outside any docking solution
   rotamer_record *saved;      // side chains before rotamers replaced them
   int shape_order, elec_order, probe_order; // -1 when none exist
