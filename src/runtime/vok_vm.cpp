@@ -19,7 +19,6 @@
 #include "vok_log.h"
 #include "vok_system.h"
 
-#include <malloc.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +32,7 @@ const int64_t kMB = 1048576;
 const int64_t kWarnStep = 50 * kMB;
 
 struct vm_state {
-  int64_t allocated;   // bytes held, as the system allocator's usable sizes
+  int64_t allocated;   // bytes held, as the raw sizes asked of the system
   int64_t tops;        // peak of allocated
   int flag;            // report level
   int64_t report;      // total at the last level-1 report (whole MB)
@@ -138,11 +137,16 @@ static void vm_stat(void) {
   }
 }
 
+// Bytes asked of the system for a block of so many words: the 16-byte
+// header, up to 15 bytes of alignment slack and the trailing guard. The
+// totals count this figure rather than the allocator's usable size, which
+// varies with how a free chunk happened to be split, so the same blocks
+// always give the same total.
+static size_t raw_size(size_t words) { return words * 4 + sizeof(vm_header) + 16 + 4; }
+
 void *vok_vm_get(size_t n) {
   size_t words = (n + 3) / 4;
-  // Room for the 16-byte header, up to 15 bytes of alignment slack and the
-  // trailing guard.
-  size_t raw_bytes = words * 4 + sizeof(vm_header) + 16 + 4;
+  size_t raw_bytes = raw_size(words);
   if (words > 0xFFFFFFF0u) {
     errno = ENOMEM;
   }
@@ -164,7 +168,7 @@ void *vok_vm_get(size_t n) {
   h->guard = kGuard;
   *top_guard(p, (uint32_t)words) = kGuard;
 
-  vm.allocated += (int64_t)malloc_usable_size(raw);
+  vm.allocated += (int64_t)raw_bytes;
   if (vm.allocated > vm.tops) vm.tops = vm.allocated;
   if (vm.flag > 1) vok_msg("vok_vm_get:  %lx(%d)\n", addr(p), (int)n);
   vm_stat();
@@ -223,7 +227,7 @@ void vok_vm_free(void *p) {
   vok_vm_check(p, "");
   void *raw = h->raw;
   if (vm.flag > 1) vok_msg("vok_vm_free: %lx(%d)\n", addr(p), (int)(h->words * 4));
-  vm.allocated -= (int64_t)malloc_usable_size(raw);
+  vm.allocated -= (int64_t)raw_size(h->words);
   *top_guard(p, h->words) = kFreed;
   h->words = 0;
   h->guard = kFreed;

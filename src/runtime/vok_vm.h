@@ -8,8 +8,8 @@
 // and its guards replaced by a "freed" mark, so a second free is reported and
 // never reaches the system allocator.
 //
-// The module keeps the bytes held (the system allocator's usable size of each
-// raw block) and their peak, as 64-bit counts, and reports the total as it
+// The module keeps the bytes held (the raw size asked of the system for each
+// block, so the same blocks always give the same total) and their peak, as 64-bit counts, and reports the total as it
 // grows: every 50 MB at the default level 0, every 1 MB either way at level 1,
 // with trace lines of every call at level 2. The caller of vok_vm_get owns the
 // block until vok_vm_free.
