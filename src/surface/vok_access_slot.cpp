@@ -10,14 +10,14 @@
 #include <cstring>
 
 static int store_atoms(void) {
-  int chains, residues, atoms, bonds;
-  mol_structure(&chains, &residues, &atoms, &bonds);
+  int atoms;
+  mol_structure(nullptr, nullptr, &atoms, nullptr);
   return atoms;
 }
 
 static int store_residues(void) {
-  int chains, residues, atoms, bonds;
-  mol_structure(&chains, &residues, &atoms, &bonds);
+  int residues;
+  mol_structure(nullptr, &residues, nullptr, nullptr);
   return residues;
 }
 
@@ -27,8 +27,8 @@ static int store_residues(void) {
 // Calls visit(residue name, first atom, last atom) for every residue, chain by
 // chain, of the current store record.
 template <class Visit> static void each_residue(Visit &&visit) {
-  int chains, residues, atoms, bonds;
-  mol_structure(&chains, &residues, &atoms, &bonds);
+  int chains;
+  mol_structure(&chains, nullptr, nullptr, nullptr);
   for (int c = 1; c <= chains; c++) {
     char id[2];
     int nres, nat, nb;
