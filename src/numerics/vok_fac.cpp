@@ -291,8 +291,11 @@ ddouble hrfac(int n, ddouble x) {
   return p;
 }
 
+// Each factor is formed as x - (k - 1), never as (x + 1) - k: for small x the
+// sum x + 1 rounds away the low bits of x before they can come back, so the
+// k = 1 factor alone would lose about log10(1/x) digits.
 double gbcf(int n, double x) {
   double p = 1.0;
-  for (int k = 1; k <= n; k++) p *= (x + 1 - k) / k;
+  for (int k = 1; k <= n; k++) p *= (x - (k - 1)) / k;
   return p;
 }

@@ -197,3 +197,23 @@ TEST(Factorials, RisingFallingAndBinomialProducts) {
   ddouble r = hrfac(3, dd_make(1.0) / 3.0);
   EXPECT_LT(std::fabs((r - dd_make(28.0) / 27.0).hi), 1e-31);
 }
+
+// C(x, n) against exact rationals over a table of n and x, tiny x of either
+// sign included: each of the n factors may round once, nothing more.
+TEST(Factorials, GeneralisedBinomialAgreesWithExactRationals) {
+  auto rows = oracle_rows("gbcf.txt");
+  ASSERT_GT(rows.size(), 100u);
+  for (auto &r : rows) {
+    int n = (int)r[0];
+    double tol = 2.5e-16 * (n > 0 ? 2 * n : 1) * std::fabs(r[2]);
+    EXPECT_NEAR(gbcf(n, r[1]), r[2], tol) << "n " << n << " x " << r[1];
+  }
+}
+
+// Forming x + 1 before subtracting k kept only the digits of x that survive
+// next to 1: gbcf(6, 0.001) came out with a relative error of 1e-13.
+TEST(Factorials, GbcfTinyXKeepsItsDigits) {
+  const double want = -0.00016628642349307638;  // exact C(0.001, 6), rounded
+  EXPECT_NEAR(gbcf(6, 0.001), want, 4e-16 * std::fabs(want));
+  EXPECT_EQ(gbcf(1, 1e-300), 1e-300);
+}
