@@ -171,6 +171,64 @@ double plm_series(int l, int m, double theta) {
 }
 
 // ---------------------------------------------------------------------------
+// Polynomial coefficients
+
+enum {
+  CLMJ_SIZE = (YLM_MAX_L + 1) * (YLM_MAX_L + 2) * (YLM_MAX_L + 3) / 6,  // 6545
+  LAMBDA_COLS = 16
+};
+
+// clmj_tab: for each l, the rows m = 0..l of l - m + 1 coefficients, packed.
+static double clmj_tab[CLMJ_SIZE];
+static double lambda_tab[YLM_MAX_L + 1][LAMBDA_COLS];
+static bool clmj_ready = false;
+
+static int clmj_index(int l, int m, int j) {
+  return l * (l + 1) * (l + 2) / 6 + m * (l + 1) - m * (m - 1) / 2 + j;
+}
+
+// From Rodrigues' formula, P_l^m / sin^m = (-1)^m d^m P_l / dx^m has at x^j
+//   (-1)^(k+l+m) (l+m+j)! / (2^l k! (l-k)! j!),  k = (l+m+j)/2,
+// recorded exactly in the factorial ledger and rounded once (the factorials
+// as doubles would round five times, and 64! is not exact in a double).
+static double rodrigues_coefficient(int l, int m, int j) {
+  if ((l + m + j) & 1) return 0.0;
+  int k = (l + m + j) / 2;
+  sp_fac(1, l + m + j);
+  sp_pow(-1, 2, l);
+  sp_fac(-1, k);
+  sp_fac(-1, l - k);
+  sp_fac(-1, j);
+  double v = dd_to_double(sp_ans());
+  return (k + l + m) & 1 ? -v : v;
+}
+
+// The table is filled in the order l, m, j, so the index just counts up; the
+// binomial rows are (1 - x)^(l/2) = sum over i of (-1)^i C(l/2, i) x^i.
+void plm_init(void) {
+  if (clmj_ready) return;
+  int k = 0;
+  for (int l = 0; l <= YLM_MAX_L; l++)
+    for (int m = 0; m <= l; m++)
+      for (int j = 0; j <= l - m; j++) clmj_tab[k++] = rodrigues_coefficient(l, m, j);
+  for (int l = 0; l <= YLM_MAX_L; l++)
+    for (int i = 0; i < LAMBDA_COLS; i++) lambda_tab[l][i] = (i & 1 ? -1.0 : 1.0) * gbcf(i, 0.5 * l);
+  clmj_ready = true;
+}
+
+double clmj(int l, int m, int j) {
+  if (m < 0 || m > l || l > YLM_MAX_L || j < 0 || j > l - m) return 0.0;
+  plm_init();
+  return clmj_tab[clmj_index(l, m, j)];
+}
+
+double plm_lambda(int l, int i) {
+  if (l < 0 || l > YLM_MAX_L || i < 0 || i >= LAMBDA_COLS) return 0.0;
+  plm_init();
+  return lambda_tab[l][i];
+}
+
+// ---------------------------------------------------------------------------
 // Normalisation and azimuthal factors
 
 double plm_norm(int l, int m) {
@@ -418,26 +476,11 @@ static double old_tab[YLM_MAX_L + 1][YLM_MAX_L + 1][YLM_MAX_L + 1];
 static bool old_ready = false;
 static bool short_switch = false;
 
-// From Rodrigues' formula, P_l^m / sin^m = (-1)^m d^m P_l / dx^m has at x^j
-//   (-1)^(k+l+m) (l+m+j)! / (2^l k! (l-k)! j!),  k = (l+m+j)/2,
-// recorded exactly in the factorial ledger and rounded once.
-static double old_coefficient(int l, int m, int j) {
-  if ((l + m + j) & 1) return 0.0;
-  int k = (l + m + j) / 2;
-  sp_fac(1, l + m + j);
-  sp_pow(-1, 2, l);
-  sp_fac(-1, k);
-  sp_fac(-1, l - k);
-  sp_fac(-1, j);
-  double v = dd_to_double(sp_ans());
-  return (k + l + m) & 1 ? -v : v;
-}
-
 void plm_init_old(void) {
   for (int l = 0; l <= YLM_MAX_L; l++)
     for (int m = 0; m <= l; m++)
       for (int j = 0; j <= l - m; j++)
-        old_tab[l][m][j] = short_switch && m > 0 ? -(j + 1.0) * old_tab[l][m - 1][j + 1] : old_coefficient(l, m, j);
+        old_tab[l][m][j] = short_switch && m > 0 ? -(j + 1.0) * old_tab[l][m - 1][j + 1] : clmj(l, m, j);
   old_ready = true;
 }
 

@@ -37,6 +37,21 @@ void plm_all_bar(int L, double *out, double theta);
 // 0 for m > l; m < 0 is taken as |m|.
 double plm_series(int l, int m, double theta);
 
+// The polynomial form. P_l^m(cos theta) = sin^m(theta) times a polynomial of
+// degree l - m in cos theta, even or odd with l - m; plm_init builds, once,
+// its coefficients for every l <= 32 (6545 doubles packed at
+// l(l+1)(l+2)/6 + m(l+1) - m(m-1)/2 + j, the coefficient of cos^j theta,
+// exact and rounded once) and the binomial-series coefficients of
+// (1 - x)^(l/2) (33 rows of 16). The readers below build them on first use.
+void plm_init(void);
+// The coefficient of cos^j(theta) in P_l^m / sin^m(theta): zero when l+m+j is
+// odd, otherwise (-1)^(k+l+m) (l+m+j)! / (2^l k! (l-k)! j!) at k = (l+m+j)/2;
+// 0 outside 0 <= m <= l <= 32, 0 <= j <= l - m.
+double clmj(int l, int m, int j);
+// The coefficient of x^i in (1 - x)^(l/2), the product over q = 1..i of
+// (q - 1 - l/2)/q; 0 outside 0 <= l <= 32, 0 <= i <= 15.
+double plm_lambda(int l, int i);
+
 double plm_norm(int l, int m);
 double zm_norm(int m);
 double zm_bar(int m, double phi);
@@ -103,12 +118,10 @@ double iplm(int l, int m, double theta1, double theta2);
 // over 0..pi). 0 unless m <= k, l <= 32.
 double ipklm(int k, int l, int m, double theta1, double theta2);
 
-// The older route: a 33 x 33 x 33 table of the coefficients of cos^j theta in
-// P_l^m / sin^m theta (from Rodrigues' formula,
-// (-1)^(k+l+m) (l+m+j)! / (2^l k! (l-k)! j!) at k = (l+m+j)/2 when l+m+j is
-// even). plm_init_old builds it, each entry exactly in the factorial ledger,
-// or, with the short switch on, only the m = 0 entries so and the others by
-// differentiating: c(l, m, j) = -(j+1) c(l, m-1, j+1). The two agree to
+// The older route: a 33 x 33 x 33 table of the same coefficients as clmj.
+// plm_init_old copies them from the packed table or, with the short switch
+// on, only the m = 0 entries and the others by differentiating:
+// c(l, m, j) = -(j+1) c(l, m-1, j+1). The two agree to
 // rounding. The polynomial in cos theta cancels, worst near the poles: the
 // normalised values are off by about 1e-11 at l = 16 and 1e-5 at l = 32.
 void plm_init_old(void);

@@ -257,6 +257,41 @@ TEST(LegendreCalculus, BandIntegralsOverTheSphere) {
   EXPECT_EQ(ipklm(3, 5, 4, 0.0, 1.0), 0.0);
 }
 
+// Every packed coefficient and binomial-series entry against exact rationals
+// rounded once (legendre_coeffs.txt): the whole table, so a slip in the
+// packed index or a sign shows at the entry it hits.
+TEST(PlmCoefficients, MatchExactRationals) {
+  int coefficients = 0, binomials = 0;
+  for (auto &r : kind_rows("legendre_coeffs.txt")) {
+    int l = (int)r.v[0];
+    if (r.kind == 'c') {
+      int m = (int)r.v[1], j = (int)r.v[2];
+      double want = r.v[3];
+      EXPECT_NEAR(clmj(l, m, j), want, 2.5e-16 * std::fabs(want)) << "l " << l << " m " << m << " j " << j;
+      coefficients++;
+    } else {
+      int i = (int)r.v[1];
+      double want = r.v[2];
+      EXPECT_NEAR(plm_lambda(l, i), want, 2e-15 * std::fabs(want)) << "l " << l << " i " << i;
+      binomials++;
+    }
+  }
+  EXPECT_EQ(coefficients, 6545);
+  EXPECT_EQ(binomials, 33 * 16);
+}
+
+TEST(PlmCoefficients, OutsideTheTablesIsZero) {
+  struct {
+    int l, m, j;
+  } outside[] = {{-1, 0, 0}, {33, 0, 0}, {5, 6, 0}, {5, -1, 0}, {5, 2, 4}, {5, 2, -1}};
+  for (auto &c : outside) EXPECT_EQ(clmj(c.l, c.m, c.j), 0.0) << c.l << " " << c.m << " " << c.j;
+  EXPECT_EQ(plm_lambda(33, 0), 0.0);
+  EXPECT_EQ(plm_lambda(4, 16), 0.0);
+  EXPECT_EQ(plm_lambda(-1, 0), 0.0);
+  // (1 - x)^(l/2) for even l is a polynomial of degree l/2: the series stops.
+  EXPECT_EQ(plm_lambda(6, 4), 0.0);
+}
+
 // The older table by its two routes (exact entries; the m = 0 column
 // differentiated) against the oracle up to l = 16, where the polynomial in
 // cos theta still holds the normalised values to 5e-11 near the poles (its
