@@ -210,8 +210,9 @@ int note_time(void) {
 }
 
 double delta_time(int slot) {
+  // Range first: negating INT_MIN would overflow and index before the table.
+  if (slot <= -kTimers || slot >= kTimers) return 0.0;
   int k = slot < 0 ? -slot : slot;
-  if (k >= kTimers) return 0.0;
   double dt = seconds_since(timers[k].start);
   if (slot >= 0) timers[k].used = 0;
   return dt;

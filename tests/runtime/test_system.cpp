@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -69,6 +70,31 @@ TEST(Timers, TwentyFirstTimerIsRefusedAndSlotsAreReused) {
   EXPECT_EQ(note_time(), 3);
   for (int s : slots) delta_time(s);
   EXPECT_EQ(delta_time(25), 0.0);
+}
+
+// A slot magnitude above 19 reads as 0.0 whichever sign it has; INT_MIN has
+// no positive counterpart and once indexed far before the table.
+TEST(Timers, SlotsOutsideTheTableReadZero) {
+  for (int slot : {20, -20, INT_MAX, INT_MIN}) EXPECT_EQ(delta_time(slot), 0.0) << slot;
+}
+
+// vok_copy takes the source first (the reverse of memcpy), and overlapping
+// ranges copy as if through a buffer.
+TEST(MemoryAndCharacters, CopyZeroAndIndex) {
+  char text[] = "abcdef";
+  vok_copy(text, text + 2, 4);
+  EXPECT_STREQ(text, "ababcd");
+  vok_copy(text + 2, text, 4);
+  EXPECT_STREQ(text, "abcdcd");
+  vok_zero(text + 1, 2);
+  EXPECT_EQ(text[0], 'a');
+  EXPECT_EQ(text[1] | text[2], 0);
+  EXPECT_EQ(text[3], 'd');
+
+  const char *s = "key=value=x";
+  EXPECT_EQ(vok_index(s, '='), s + 3) << "the first occurrence";
+  EXPECT_EQ(vok_index(s, '#'), nullptr);
+  EXPECT_EQ(vok_index(s, 0), s + 11) << "the terminator";
 }
 
 TEST(Timers, ElapsedTimeText) {
