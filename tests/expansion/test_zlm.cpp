@@ -93,6 +93,12 @@ TEST(ConventionP, JoinedVectorsAndInverses) {
   // A null b is a zero imaginary part.
   qnlm_abnlm(N, a.data(), nullptr, back.data());
   expect_close(back, ca, 0.0);
+  // The conjugate covers the whole vector of order N, the last element too.
+  qnlm_conj(N, ab.data(), back.data());
+  for (int k = 0; k < n; k++) {
+    EXPECT_EQ(back[k].re, ab[k].re) << k;
+    EXPECT_EQ(back[k].im, -ab[k].im) << k;
+  }
   // Inverses.
   qnlm_cnlm(N, z.data(), cz.data());
   cnlm_qnlm(N, cz.data(), back.data());
