@@ -31,6 +31,10 @@
 // d^l_jm(beta) for |j|, |m| <= l <= 32, from the table of the last (l, beta),
 // rebuilt when either differs. Any real beta (the matrix has period 2 pi).
 double dljm(int l, int j, int m, double beta);
+// The angle goes last. Written first, it would convert without a word (the
+// angle truncated to an order, the last index taken as an angle), so that
+// order is refused at compile time.
+double dljm(double beta, int l, int j, int m) = delete;
 // The same element by the explicit finite sum over k; the identity at
 // beta = 0. The sum holds for every real beta, so beta is not clamped to
 // [0, pi] (clamping would part it from dljm above pi). Accurate where
