@@ -3,6 +3,7 @@
 // built program run with worker tasks.
 #include "../runtime/vok_capture.h"
 #include "../runtime/vok_child.h"
+#include "vok_app_hooks.h"
 #include "vok_docking_settings.h"
 #include "vok_general_state.h"
 #include "vok_lock.h"
@@ -144,6 +145,29 @@ TEST(StartState, InitGivesEveryBlockItsStartValues) {
   EXPECT_EQ(ys.harmonic_property, 25);
   EXPECT_EQ(docking.n_solutions, 0);
   EXPECT_EQ(docking.solutions, nullptr);
+}
+
+// What a slot starts with for its dot and harmonic surfaces.
+TEST(StartState, SlotsTakeTheDotAndHarmonicSurfaceDefaults) {
+  molecule_slot slot{};
+  vok_default_styles(&slot);
+  const dots_block &d = slot.dots;
+  EXPECT_EQ(d.dot_display, 0);
+  EXPECT_EQ(d.dot_size, 1);
+  EXPECT_EQ(d.dot_colour, -1);  // by atom
+  EXPECT_EQ(d.dot_style, 3);    // points
+  EXPECT_EQ(d.probe_radius, 0.0);
+  EXPECT_EQ(d.dot_skin, 1.0);
+  EXPECT_EQ(d.dot_grid, 1.0);
+  const poly_block &p = slot.poly;
+  EXPECT_EQ(p.harmonic_display, 0);
+  EXPECT_EQ(p.surface_style, 1);  // filled
+  EXPECT_EQ(p.poly_colour, -1);
+  EXPECT_EQ(p.surface_data, 1);   // atom colours
+  EXPECT_EQ(p.vok_mesh, 0);       // triangles on the poles
+  EXPECT_EQ(p.surface_alpha, 0.75);
+  EXPECT_EQ(slot.style.display_hydrogen, 0);
+  EXPECT_EQ(slot.style.display_hbonds, 0);
 }
 
 // The built program with two worker tasks and an option it does not know:
