@@ -3,10 +3,16 @@
 
 int vok_debug = 0;
 
-// Molecules show in their default atom colours until a colour is chosen.
-style_block default_style = {1, -1, "", 0};
-dots_block default_dots = {0};
-poly_block default_poly = {0};
+// Molecules show in their default atom colours until a colour is chosen;
+// hydrogens and hydrogen bonds stay hidden.
+style_block default_style = {1, -1, "", 0, 0, 0};
+// Dots: hidden; one-pixel points coloured by atom, from a probe of radius 0
+// (the van der Waals surface) sampled on a 1 Angstrom grid; spikes as long as
+// the probe radius.
+dots_block default_dots = {0, 1, -1, 3, 0.0, 1.0, 1.0};
+// Harmonic surface: hidden; filled in depth order, default outline colour,
+// atom colours, triangles on the poles, opaque to 0.75.
+poly_block default_poly = {0, 1, -1, 1, 0, 0, 0, 0.75};
 solid_block default_solid = {0};
 cartoon_block default_cartoon = {0};
 mesh_block default_mesh = {0};

@@ -1,57 +1,126 @@
 // Program start-up.
 //
-// Until batch mode and the macro language arrive, the command line names up
-// to three structure files, opened in turn into the receptor, ligand and
-// complex slots. Words beginning with '-' are options; none is acted on yet.
+// Until batch mode and the macro language arrive, start-up reads the options
+// it knows, prepares the worker tasks, sets up the settings and the molecule
+// slots and opens the structure files named on the command line.
 #include "vok_main.h"
 
 #include "vok_app_hooks.h"
 #include "vok_colours.h"
 #include "vok_docking_hooks.h"
+#include "vok_lock.h"
 #include "vok_log.h"
 #include "vok_molecule.h"
+#include "vok_state.h"
 #include "vok_surface_hooks.h"
 #include "vok_system.h"
+#include "vok_task.h"
 #include "vok_tm_alt.h"
 #include "vok_vm.h"
 
+#include <cstdlib>
 #include <cstring>
 
-// Every layer below the GUI installs its hooks before anything is opened.
+// How an option acts on the request: sets a flag, counts its repeats, or
+// takes the next word as a base-10 integer.
+enum option_kind { OPT_SET, OPT_COUNT, OPT_VALUE };
+
+static const struct {
+  const char *name;
+  option_kind kind;
+  int start_request::*field;
+} kOptions[] = {
+    {"-ncpu", OPT_VALUE, &start_request::ncpus_requested},
+    {"-ntask", OPT_VALUE, &start_request::ntask_requested},
+    {"-debug", OPT_COUNT, &start_request::debug},
+    {"-noexec", OPT_SET, &start_request::noexec},
+};
+
+static int to_int(const char *word) { return (int)strtol(word, nullptr, 10); }
+
+// Acts on option argv[*i], moving *i past a value it takes. 0 when the
+// reading must stop (a value option with no word after it).
+static int read_option(start_request *req, int argc, char **argv, int *i) {
+  const char *word = argv[*i];
+  for (const auto &o : kOptions) {
+    if (strcmp(word, o.name) != 0) continue;
+    switch (o.kind) {
+    case OPT_SET:
+      req->*o.field = 1;
+      return 1;
+    case OPT_COUNT:
+      req->*o.field += 1;
+      return 1;
+    case OPT_VALUE:
+      if (*i + 1 >= argc) return 0;
+      req->*o.field = to_int(argv[++*i]);
+      return 1;
+    }
+  }
+  vok_msg("Ignoring unrecognised option: %s\n", word);
+  return 1;
+}
+
+void vok_read_command_line(start_request *req, int argc, char **argv) {
+  *req = start_request{};
+  // An unset variable reads as "", which is 0: no tasks unless asked for.
+  req->ncpus_requested = to_int(vok_getenv("VOK_CPUS"));
+  for (int i = 1; i < argc; i++) {
+    if (argv[i][0] == '-') {
+      if (!read_option(req, argc, argv, &i)) return;
+      continue;
+    }
+    if (req->n_files == VOK_MAX_FILES) {
+      vok_err("A maximum of 3 structure files can be given on the command line\n");
+      return;
+    }
+    req->mol_files[req->n_files++] = argv[i];
+  }
+}
+
+int vok_task_startup(int ntask_requested, int ncpus_requested) {
+  static bool registered = false;
+  int n = vok_setup_tasks(ntask_requested, ncpus_requested);
+  if (n < 1 || registered) return n;
+  vok_alloc_locks();
+  // The shared work blocks (vok_alloc_shared_mem, with the coefficient code)
+  // are made here once that code exists: before any fork, so that every task
+  // inherits them.
+  //
+  // Exit handlers run last registered first: stop the tasks, then remove
+  // the locks they might wait on, then the segments.
+  atexit(vok_sm_exit);
+  atexit(vok_free_locks);
+  atexit(vok_kill_tasks);
+  registered = true;
+  return n;
+}
+
+// Every layer below the GUI installs its hooks and takes its start values
+// before anything is opened.
 static int vok_setup(void) {
+  vok_init_state();
   vok_app_install_hooks();
   vok_surface_install_hooks();
   vok_docking_install_hooks();
   vok_molecule_install_hooks();
   tm_alt_install();  // the quadrature and factorised translation methods
+  vok_msg("%s starting at %s on host %s.\n", vok_version(), vok_datetime(), vok_hostname());
   molecule_slot *slots = vok_molecule_slots();
   if (!slots) return 0;
-  for (int i = 0; i < 4; i++) vok_default_styles(&slots[i]);
+  for (int i = 0; i < MOL_N_SLOTS; i++) vok_default_styles(&slots[i]);
   return 1;
 }
 
-// Options the full command line will act on; accepted quietly until then.
-static int known_option(const char *word) { return strcmp(word, "-noexec") == 0; }
-
 int vok_main(int argc, char **argv) {
+  start_request req;
+  vok_read_command_line(&req, argc, argv);
+  vok_debug += req.debug;
   vok_check_root(argv[0]);
-  vok_msg("%s starting on host %s at %s.\n", vok_version(), vok_hostname(), vok_datetime());
+  vok_task_startup(req.ntask_requested, req.ncpus_requested);
   if (!vok_setup()) return 1;
-  int opened = 0;
-  for (int i = 1; i < argc; i++) {
-    const char *word = argv[i];
-    if (word[0] == '-') {
-      if (!known_option(word)) vok_msg("Ignoring unrecognised option: %s\n", word);
-      continue;
-    }
-    if (opened == 3) {
-      vok_wrn("Only three structure files are opened; ignoring %s\n", word);
-      continue;
-    }
-    // Slot 0 receptor, 1 ligand, 2 complex; store records are numbered from 1.
-    open_molecule(&molecule[opened], opened, opened + 1, word);
-    opened++;
-  }
+  // Slot 0 receptor, 1 ligand, 2 complex; store records are numbered from 1.
+  for (int i = 0; i < req.n_files; i++) open_molecule(&molecule[i], i, i + 1, req.mol_files[i]);
   vok_msg("Memory: %lld KB in use, %lld KB at peak; %d MB physical.\n",
           (long long)vok_vm_total(), (long long)vok_vm_max(), vok_mb_memory());
   return 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 molecule_slot *molecule = nullptr;
+docking_results docking = {};
 
 namespace {
 

@@ -29,15 +29,26 @@
 
 enum { MOL_N_SLOTS = 4, MOL_TEXT = 257 };
 
-// The expansions held per model for docking, each N(N+1)(2N+1)/6 doubles in
-// the anlm layout; null when not built.
+// The expansions held per model for docking, each M(M+1)(2M+1)/6 doubles in
+// the anlm layout for the order M it was built at (a search of order N <= M
+// reads the prefix); null when not built. The twelve vectors, in order:
+// exterior and interior skin, electrostatic potential and charge density,
+// probe energies of probe slots 1 to 4, probe densities of slots 1 to 4.
+// Slot 4 has no probe type yet, so its energy and density stay zero. The
+// vectors are built and freed in groups: shape pair, electrostatic pair and
+// the eight probe vectors.
 struct model_coeffs {
-  double *shape[2];   // two shape vectors
-  double *elec[2];    // charge density and potential
-  double *probe[8];   // probe-energy vectors
+  double *shape[2];   // COEFF_EXTERIOR, COEFF_INTERIOR skin
+  double *elec[2];    // COEFF_POTENTIAL, then COEFF_CHARGE density
+  double *probe[8];   // energies 1-4 at 0..3, densities 1-4 at COEFF_PROBE_DENSITY + 0..3
 };
 
-enum { MODEL_N_COEFFS = 12 };
+enum {
+  MODEL_N_COEFFS = 12,
+  COEFF_EXTERIOR = 0, COEFF_INTERIOR = 1,    // shape[]
+  COEFF_POTENTIAL = 0, COEFF_CHARGE = 1,     // elec[]
+  COEFF_PROBE_ENERGY = 0, COEFF_PROBE_DENSITY = 4, COEFF_N_PROBES = 4  // probe[]
+};
 
 // One model of a slot; record 0 stands for the whole molecule.
 struct model_record {
@@ -77,15 +88,28 @@ struct msurface_record {
 
 enum { SURFACE_SKIN, SURFACE_SHOWN, SURFACE_SAMPLES, MOL_N_SURFACES };
 
-// The Gaussian (harmonic display) surface; its arrays are freed by the
-// surface layer (free_gsurface).
+// The harmonic surface of a slot: the current sphere mesh with each pole
+// and node vertex pushed out along its direction to the surface radius there.
+// Vertices, unit normals and packed RGBA colours (red in the low byte) per
+// pole and per node; the values behind the colours when they came from a
+// ramp (null for atom colours). ranges[c - 1] is the (min, max) of property
+// component c = 1..4; a build clears the record, so only the component it
+// coloured by is non-zero. The keys say what the last build was made from, so
+// an unchanged request only recolours. All-zero is empty; every array is
+// owned and freed by the surface layer (free_gsurface).
 struct gsurface_record {
-  int n_points, n_triangles;
-  float (*points)[3];
-  float (*normals)[3];
-  float *values;
-  unsigned int *colours;
-  int (*triangles)[3];
+  int n_poles, n_nodes;
+  point3 *pole_vertices, *node_vertices;
+  vector3 *pole_normals, *node_normals;
+  int *pole_colours, *node_colours;
+  double *pole_values, *node_values;
+  double ranges[4][2];
+  int key_source;             // colour source of the style block
+  int key_model;
+  int key_component;          // -2 chain colours, -1 atom colours, 0 polar angle, 1..4 property
+  int key_order;              // shape order
+  int key_colour_order;
+  int key_hydrogens;
 };
 
 // Display style of a slot. The display code adds its own fields; the molecule
@@ -96,12 +120,33 @@ struct style_block {
                               // -3 colour file, -5 deviations, -6 by model
   char colour_file[MOL_TEXT]; // empty when none
   int symmetry_type;          // 0 default, 1 crystal, 2 biological
+  int display_hydrogen;       // hydrogens drawn, and taken into coloured surfaces
+  int display_hbonds;         // hydrogen bonds to the partner drawn
+};
+
+// The dot surface's style: drawing switch, point size in pixels, colour
+// (a colour number; -1 by atom, -2 by chain), drawing style (3 points,
+// 0 spikes), probe radius, spike length as a multiple of the probe radius
+// and grid spacing of the surface the dots come from (Angstrom).
+struct dots_block {
+  int dot_display, dot_size, dot_colour, dot_style;
+  double probe_radius, dot_skin, dot_grid;
+};
+
+// The harmonic surface's style: drawing switch; draw mode (0 lines, 1 filled
+// in depth order, 2 filled and outlined, 3 points); colour number of lines and
+// points (-1 the default); colour source (1 atom colours, 2 chain colours, 10
+// polar angle, 11..14 a property of the file's surface expansion); vok_mesh,
+// non-zero to draw the cells around the poles instead of the triangles on
+// them; transparency and back-face culling switches; opacity 0..1.
+struct poly_block {
+  int harmonic_display, surface_style, poly_colour, surface_data, vok_mesh;
+  int surface_transparency, surface_culling;
+  double surface_alpha;
 };
 
 // Further style blocks of a slot, kept across close_molecule; their fields
 // belong to the display code.
-struct dots_block { int dot_display; };
-struct poly_block { int harmonic_display; };
 struct solid_block { int display_solid; };
 struct cartoon_block { int display_cartoon; };
 struct mesh_block { int mesh_display; };
@@ -177,6 +222,9 @@ struct docking_results {
 
 // The four slots; null until vok_molecule_slots allocates them.
 extern molecule_slot *molecule;
+// The results of the last docking or matching job, shown and saved by the
+// application; empty (all zero) until a job sizes it.
+extern docking_results docking;
 
 // Allocates the four slots once (zeroed; orders -1, origin atoms -1) and
 // returns them; null when memory runs out.
@@ -240,7 +288,7 @@ void delete_normal_dlist(molecule_slot *slot);              // loaded or not
 
 // Frees a surface record's mesh arrays, its kind -1 and counts 0.
 typedef void (*msurface_free_hook)(msurface_record *surface);
-// Frees every array of the Gaussian surface, pointers null.
+// Frees every array of the harmonic surface and clears the whole record.
 typedef void (*gsurface_free_hook)(gsurface_record *surface);
 void vok_set_surface_hooks(msurface_free_hook msurface_free, gsurface_free_hook gsurface_free);
 // The process-wide debug level (0 off), kept by the application layer.

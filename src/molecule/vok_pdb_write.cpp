@@ -426,14 +426,14 @@ void dump_molecule(molecule_slot *slot, const char *path) {
   }
   int n = N * (N + 1) * (2 * N + 1) / 6;  // anlm coefficients of order N
   vok_fprintf(fs, "%d\n", N);
-  dump_vector(fs, m->coeffs.shape[0], n);
-  dump_vector(fs, m->coeffs.shape[1], n);
+  dump_vector(fs, m->coeffs.shape[COEFF_EXTERIOR], n);
+  dump_vector(fs, m->coeffs.shape[COEFF_INTERIOR], n);
   // The electrostatic vectors follow at the same order; built at a lower
   // order they hold fewer values, so they are left out rather than overrun.
-  if (m->coeffs.elec[0] && m->coeffs.elec[1]) {
+  if (m->coeffs.elec[COEFF_POTENTIAL] && m->coeffs.elec[COEFF_CHARGE]) {
     if (slot->elec_order >= N) {
-      dump_vector(fs, m->coeffs.elec[0], n);
-      dump_vector(fs, m->coeffs.elec[1], n);
+      dump_vector(fs, m->coeffs.elec[COEFF_POTENTIAL], n);
+      dump_vector(fs, m->coeffs.elec[COEFF_CHARGE], n);
     } else {
       vok_wrn("Electrostatic coefficients of order %d are below the shape order %d: not dumped.\n",
               slot->elec_order, N);

@@ -17,25 +17,33 @@ namespace {
 const double kPi = 3.141592653589793;
 double rad(double degrees) { return degrees * kPi / 180.0; }
 
-TEST(SearchDefaults, DockingFftSizesFollowItsSteps) {
-  search_params ds;
-  ASSERT_EQ(vok_search_defaults(&ds, SEARCH_DOCKING), 0);
-  EXPECT_EQ(ds.receptor_bandlimit, vok_fft_bandlimit(rad(ds.receptor_stepsize)));
-  EXPECT_EQ(ds.ligand_bandlimit, vok_fft_bandlimit(rad(ds.ligand_stepsize)));
-  EXPECT_EQ(ds.alpha_bandlimit, vok_fft_bandlimit(rad(ds.alpha_stepsize)));
-  EXPECT_EQ(ds.alpha_samples, 2 * ds.alpha_bandlimit);
-
-  search_params ss;
-  ASSERT_EQ(vok_search_defaults(&ss, SEARCH_MATCHING), 0);
-  EXPECT_EQ(ss.problem_type, 1);
-  EXPECT_EQ(ss.fft_type, 1);
-}
-
-TEST(SearchDefaults, UnknownKindIsAnError) {
-  message_capture cap;
-  search_params p;
-  EXPECT_EQ(vok_search_defaults(&p, 2), -1);
-  EXPECT_NE(cap.text().find("*Error* "), std::string::npos);
+// The start blocks' FFT sizes, as tabulated for their steps. The docking
+// block's sizes are those of its steps; the matching block keeps coarser
+// receptor and ligand grids than its steps would give.
+TEST(SearchDefaults, FftSizesOfTheStartBlocks) {
+  struct row {
+    const char *name;
+    const search_params *block;
+    double steps[3];       // receptor, ligand, alpha, degrees
+    int sizes[3];          // the block's FFT sizes
+    int from_steps[3];     // vok_fft_bandlimit of the steps
+  } rows[] = {
+      {"ds", &ds, {7.5, 7.5, 5.5}, {24, 24, 32}, {24, 24, 32}},
+      {"ss", &ss, {45.0, 15.0, 5.6}, {8, 12, 32}, {12, 12, 32}},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    const search_params &p = *r.block;
+    const double steps[3] = {p.receptor_stepsize, p.ligand_stepsize, p.alpha_stepsize};
+    const int sizes[3] = {p.receptor_bandlimit, p.ligand_bandlimit, p.alpha_bandlimit};
+    for (int k = 0; k < 3; k++) {
+      EXPECT_EQ(steps[k], r.steps[k]) << k;
+      EXPECT_EQ(sizes[k], r.sizes[k]) << k;
+      EXPECT_EQ(vok_fft_bandlimit(rad(r.steps[k])), r.from_steps[k]) << k;
+    }
+    // The twist is sampled over a full turn at twice its band limit.
+    EXPECT_EQ(p.alpha_samples, 64);
+  }
 }
 
 TEST(CorrelationFactors, StartValuesGiveTheStartScales) {

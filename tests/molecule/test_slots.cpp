@@ -48,8 +48,14 @@ void derive_blocks(molecule_slot *slot) {
     s.vcolours = block<unsigned int>(100);
     for (float *&v : s.values) v = block<float>(100);
   }
-  slot->gsurface.points = (float(*)[3])vok_vm_get_0(sizeof(float) * 300);
-  slot->gsurface.colours = block<unsigned int>(100);
+  gsurface_record &g = slot->gsurface;
+  g.n_poles = 642, g.n_nodes = 1280;
+  g.pole_vertices = block<point3>(642);
+  g.node_normals = block<vector3>(1280);
+  g.pole_colours = block<int>(642);
+  g.node_values = block<double>(1280);
+  g.ranges[1][1] = 2.5;
+  g.key_source = 12, g.key_component = 2, g.key_order = 12;
 }
 
 // The same with restraints and a side chain of the serine fixture.
@@ -155,6 +161,7 @@ TEST_F(slots, ClosingAnUnloadedSlotChangesNothing) {
 }
 
 TEST_F(slots, DeleteFamilyDropsOneKindEach) {
+  const gsurface_record empty_gsurface{};
   make_serine(1);
   bind(&slot, 1);
   derive(&slot);
@@ -175,7 +182,9 @@ TEST_F(slots, DeleteFamilyDropsOneKindEach) {
   delete_molecule_vcolours(&slot);
   EXPECT_EQ(slot.surfaces[SURFACE_SKIN].vcolours, nullptr);
   delete_molecule_gsurface(&slot);
-  EXPECT_EQ(slot.gsurface.points, nullptr);
+  // Emptied whole: an old key left behind would let the next draw reuse
+  // colours of a surface that is gone.
+  EXPECT_EQ(memcmp(&slot.gsurface, &empty_gsurface, sizeof empty_gsurface), 0);
   reset_molecule_model(&slot, -1);
   EXPECT_EQ(slot.models[1].coeffs.shape[0], nullptr);
   close_molecule(&slot);

@@ -1,0 +1,35 @@
+// The program's general settings, as far as the surface and docking layers
+// read them.
+//
+// general_state is the application's record of scene and display settings
+// (global gs). It is declared here, in the lowest layer that reads it, with
+// the fields the layers up to docking use; the application's own fields join
+// the record when its state code arrives. The settings belong to the
+// application, which sets their start values through vok_general_state_init
+// and changes them through its commands; the layers below only read them,
+// except that the mesh ramps are rescaled to the data they colour.
+//
+// Mesh ramps: mesh_ramps[0] colours a surface by the polar angle of its
+// vertices (0 to pi); 1 and 2 by electrostatic potential and charge density;
+// 3, 4 and 5 by the energies of probes 1 to 3. The application makes them at
+// start-up ("Classic", "Potential (mV)", "Charge Density (e/A^3)",
+// "Probe 1 (KJ/mol)" .. "Probe 3 (KJ/mol)"); until then they are zero.
+#pragma once
+
+#include "vok_ramp.h"
+
+enum { GS_N_MESH_RAMPS = 6 };
+
+struct general_state {
+  float projection_scale;     // line width of the scene's lines, pixels
+  int harmonic_order;         // expansion order N of surface properties and function surfaces
+  int harmonic_spare;         // the setting after it, handed on with it; 0
+  colour_ramp mesh_ramps[GS_N_MESH_RAMPS];
+};
+
+// The settings; they hold their start values from the beginning.
+extern general_state gs;
+
+// Puts the fields above back to their start values: line width 1, order 12,
+// the setting after it 0, the mesh ramps zero (made later by the application).
+void vok_general_state_init(void);

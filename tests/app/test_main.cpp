@@ -1,0 +1,184 @@
+// Program start-up: reading the command line and the environment, the
+// worker-task step with its exit handlers, the settings at start-up, and the
+// built program run with worker tasks.
+#include "../runtime/vok_capture.h"
+#include "../runtime/vok_child.h"
+#include "vok_app_hooks.h"
+#include "vok_docking_settings.h"
+#include "vok_general_state.h"
+#include "vok_lock.h"
+#include "vok_main.h"
+#include "vok_molecule.h"
+#include "vok_search_settings.h"
+#include "vok_state.h"
+#include "vok_task.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <sys/sem.h>
+#include <vector>
+
+namespace {
+
+struct read_case {
+  const char *name;
+  const char *vok_cpus;  // null: unset
+  std::vector<const char *> args;
+  int ncpus, ntask, debug, noexec;
+  std::vector<std::string> files;
+  const char *said;      // expected in the messages; "" for nothing
+};
+
+start_request read_line(const read_case &c, std::string *said) {
+  if (c.vok_cpus)
+    setenv("VOK_CPUS", c.vok_cpus, 1);
+  else
+    unsetenv("VOK_CPUS");
+  std::vector<char *> argv = {(char *)"vok"};
+  for (const char *a : c.args) argv.push_back((char *)a);
+  message_capture cap;
+  start_request req;
+  vok_read_command_line(&req, (int)argv.size(), argv.data());
+  *said = cap.text();
+  unsetenv("VOK_CPUS");
+  return req;
+}
+
+}  // namespace
+
+TEST(CommandLine, OptionsEnvironmentAndFiles) {
+  const read_case cases[] = {
+      {"nothing asked: no tasks", nullptr, {}, 0, 0, 0, 0, {}, ""},
+      {"VOK_CPUS is the processor request", "4", {}, 4, 0, 0, 0, {}, ""},
+      {"an empty VOK_CPUS reads as 0", "", {}, 0, 0, 0, 0, {}, ""},
+      {"-ncpu overrides VOK_CPUS", "4", {"-ncpu", "2"}, 2, 0, 0, 0, {}, ""},
+      {"a negative request", nullptr, {"-ncpu", "-1"}, -1, 0, 0, 0, {}, ""},
+      {"-ntask with files around it", nullptr, {"a.pdb", "-ntask", "3", "b.pdb"}, 0, 3, 0, 0,
+       {"a.pdb", "b.pdb"}, ""},
+      {"-ntask last keeps its value and ends the reading", "2", {"-ncpu", "8", "-ntask"}, 8, 0, 0, 0,
+       {}, ""},
+      {"-ncpu last ends the reading", "5", {"a.pdb", "-ncpu"}, 5, 0, 0, 0, {"a.pdb"}, ""},
+      {"-debug counts", nullptr, {"-debug", "x.pdb", "-debug"}, 0, 0, 2, 0, {"x.pdb"}, ""},
+      {"-noexec is known", nullptr, {"-noexec"}, 0, 0, 0, 1, {}, ""},
+      {"an unknown option is reported and the next word read as usual", nullptr,
+       {"-kill", "a.pdb", "-ntask", "2"}, 0, 2, 0, 0, {"a.pdb"},
+       "Ignoring unrecognised option: -kill\n"},
+      {"a value that is no number reads as 0", nullptr, {"-ntask", "many"}, 0, 0, 0, 0, {}, ""},
+      {"a fourth file ends the reading", nullptr, {"a", "b", "c", "d", "-ntask", "4"}, 0, 0, 0, 0,
+       {"a", "b", "c"}, "A maximum of 3 structure files can be given on the command line\n"},
+  };
+  for (const read_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string said;
+    start_request req = read_line(c, &said);
+    EXPECT_EQ(req.ncpus_requested, c.ncpus);
+    EXPECT_EQ(req.ntask_requested, c.ntask);
+    EXPECT_EQ(req.debug, c.debug);
+    EXPECT_EQ(req.noexec, c.noexec);
+    ASSERT_EQ(req.n_files, (int)c.files.size());
+    for (int i = 0; i < req.n_files; i++) EXPECT_EQ(req.mol_files[i], c.files[i]);
+    if (*c.said)
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    else
+      EXPECT_EQ(said, "");
+  }
+}
+
+// The task step runs in a child, which then exits normally: its exit
+// handlers must remove the semaphore set it made.
+struct task_step {
+  int count;
+  int lock_id;
+};
+
+task_step run_task_step(int ntask, int ncpus, int *exit_status) {
+  child_run c = child_start([=](child_ends e) {
+    task_step s;
+    s.count = vok_task_startup(ntask, ncpus);
+    s.lock_id = vok_lock_id();
+    child_report(e, &s, sizeof s);
+    exit(0);  // the lead's exit handlers run here
+  });
+  task_step s = {-1, -1};
+  EXPECT_TRUE(child_read(c, &s, sizeof s));
+  *exit_status = exit_code(child_finish(c));
+  return s;
+}
+
+TEST(TaskStartup, TasksGetALockSetThatExitRemoves) {
+  int status;
+  task_step s = run_task_step(2, 0, &status);
+  EXPECT_EQ(s.count, 2);
+  ASSERT_GE(s.lock_id, 0);
+  EXPECT_EQ(status, 0);
+  semid_ds ds_info;
+  errno = 0;
+  EXPECT_EQ(semctl(s.lock_id, 0, IPC_STAT, &ds_info), -1) << "semaphore set " << s.lock_id << " left behind";
+  EXPECT_TRUE(errno == EINVAL || errno == EIDRM) << errno;
+}
+
+TEST(TaskStartup, NoTasksMakeNoLocks) {
+  // A request of one processor, or none, means the lead works alone.
+  for (int ncpus : {0, 1}) {
+    int status;
+    task_step s = run_task_step(0, ncpus, &status);
+    EXPECT_EQ(s.count, 0) << ncpus;
+    EXPECT_EQ(s.lock_id, -1) << ncpus;
+    EXPECT_EQ(status, 0);
+  }
+}
+
+TEST(StartState, InitGivesEveryBlockItsStartValues) {
+  ds.main_search = 40, ss.max_solutions = 1, gs.harmonic_order = 3;
+  cs.max_clusters = 9, ms.macro_min_coverage = 2, ys.harmonic_property = 7;
+  ASSERT_EQ(allocate_docking_solutions(&docking, 5), 1);
+  docking.n_solutions = 5;
+  vok_init_state();
+  EXPECT_EQ(ds.main_search, 25);
+  EXPECT_EQ(ss.max_solutions, 50);
+  EXPECT_EQ(gs.harmonic_order, 12);
+  EXPECT_EQ(cs.max_clusters, 500);
+  EXPECT_EQ(ms.macro_min_coverage, 25);
+  EXPECT_EQ(ys.harmonic_property, 25);
+  EXPECT_EQ(docking.n_solutions, 0);
+  EXPECT_EQ(docking.solutions, nullptr);
+}
+
+// What a slot starts with for its dot and harmonic surfaces.
+TEST(StartState, SlotsTakeTheDotAndHarmonicSurfaceDefaults) {
+  molecule_slot slot{};
+  vok_default_styles(&slot);
+  const dots_block &d = slot.dots;
+  EXPECT_EQ(d.dot_display, 0);
+  EXPECT_EQ(d.dot_size, 1);
+  EXPECT_EQ(d.dot_colour, -1);  // by atom
+  EXPECT_EQ(d.dot_style, 3);    // points
+  EXPECT_EQ(d.probe_radius, 0.0);
+  EXPECT_EQ(d.dot_skin, 1.0);
+  EXPECT_EQ(d.dot_grid, 1.0);
+  const poly_block &p = slot.poly;
+  EXPECT_EQ(p.harmonic_display, 0);
+  EXPECT_EQ(p.surface_style, 1);  // filled
+  EXPECT_EQ(p.poly_colour, -1);
+  EXPECT_EQ(p.surface_data, 1);   // atom colours
+  EXPECT_EQ(p.vok_mesh, 0);       // triangles on the poles
+  EXPECT_EQ(p.surface_alpha, 0.75);
+  EXPECT_EQ(slot.style.display_hydrogen, 0);
+  EXPECT_EQ(slot.style.display_hbonds, 0);
+}
+
+// The built program with two worker tasks and an option it does not know:
+// it starts, says so, and ends with status 0.
+TEST(Program, RunsWithWorkerTasks) {
+  child_run c = child_start([](child_ends) {
+    execl(VOK_BINARY_DIR "/vok", "vok", "-ntask", "2", "-bogus", (char *)nullptr);
+    _exit(127);
+  });
+  int status = child_finish(c, 60.0);
+  EXPECT_EQ(exit_code(status), 0) << c.out;
+  EXPECT_NE(c.out.find("Ignoring unrecognised option: -bogus\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find(" starting at "), std::string::npos) << c.out;
+}
