@@ -21,9 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 
-// How an option acts on the request: sets a flag, counts its repeats, or
-// takes the next word as a base-10 integer.
-enum option_kind { OPT_SET, OPT_COUNT, OPT_VALUE };
+// How an option acts on the request: sets a flag, counts its repeats, takes
+// the next word as a base-10 integer, or (an option whose work is not in
+// this build yet) is reported and ignored together with the word it takes,
+// so that its value is never mistaken for a structure file.
+enum option_kind { OPT_SET, OPT_COUNT, OPT_VALUE, OPT_IGNORE_VALUE };
 
 static const struct {
   const char *name;
@@ -34,6 +36,9 @@ static const struct {
     {"-ntask", OPT_VALUE, &start_request::ntask_requested},
     {"-debug", OPT_COUNT, &start_request::debug},
     {"-noexec", OPT_SET, &start_request::noexec},
+    {"-nice", OPT_IGNORE_VALUE, nullptr},
+    {"-log", OPT_IGNORE_VALUE, nullptr},
+    {"-l", OPT_IGNORE_VALUE, nullptr},
 };
 
 static int to_int(const char *word) { return (int)strtol(word, nullptr, 10); }
@@ -54,6 +59,10 @@ static int read_option(start_request *req, int argc, char **argv, int *i) {
     case OPT_VALUE:
       if (*i + 1 >= argc) return 0;
       req->*o.field = to_int(argv[++*i]);
+      return 1;
+    case OPT_IGNORE_VALUE:
+      vok_msg("Ignoring unrecognised option: %s\n", word);
+      if (*i + 1 < argc) ++*i;
       return 1;
     }
   }
