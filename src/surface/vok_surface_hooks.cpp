@@ -4,7 +4,7 @@
 #include "vok_contour.h"
 #include "vok_gsurface.h"
 #include "vok_mol.h"
-#include "vok_probe.h"
+#include "vok_grid_data.h"
 
 void vok_surface_install_hooks(void) {
   vok_set_surface_hooks(vok_surface_free, free_gsurface);

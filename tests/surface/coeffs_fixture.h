@@ -1,0 +1,102 @@
+// Molecules built in code for the expansion calculators: atoms with charges
+// and residue names, GRID energy points with their probe codes, bound to a
+// slot as opening a file binds it (one model, centre at the origin, every
+// transform the identity, so the docking frame is the store's own), and the
+// model's expansion vectors allocated zero-filled as the coefficient gate
+// allocates them.
+#pragma once
+
+#include "../molecule/mol_fixture.h"
+#include "vok_anlm.h"
+#include "vok_mol.h"
+#include "vok_molecule.h"
+#include "vok_vm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+struct fixture_atom {
+  const char *residue;  // a new residue starts when the name or number changes
+  const char *number;
+  const char *name;
+  point3 p;
+  float charge;
+  char altloc;
+  int access;
+};
+
+struct fixture_energy {
+  point3 p;
+  int slot;
+  float value;
+};
+
+// Binds a molecule of the given atoms, energy points and probe codes (one per
+// probe slot in use) to slot, from store record `store`.
+inline void make_molecule(molecule_slot *slot, int store, const std::vector<fixture_atom> &atoms,
+                          const std::vector<fixture_energy> &energies = {},
+                          const std::vector<int> &probes = {}) {
+  close_molecule(slot);
+  mol_fixture f(store, store == 1 ? "1rec" : "1lig");
+  f.model(1, "1");
+  f.chain('A');
+  const char *residue = "", *number = "";
+  for (const fixture_atom &a : atoms) {
+    if (strcmp(a.residue, residue) || strcmp(a.number, number)) f.residue(a.residue, a.number);
+    residue = a.residue, number = a.number;
+    int i = f.atom(a.name, a.p);
+    f.s->atoms->charge[i] = a.charge;
+    f.s->atoms->altloc[i] = a.altloc ? a.altloc : ' ';
+    f.s->atoms->access[i] = (unsigned char)a.access;
+  }
+  energy_table *e = f.s->energies;
+  mol_mem_reserve(f.s, MOL_ENERGIES, (int)energies.size() + 1);
+  for (const fixture_energy &pt : energies) {
+    e->point[e->count] = pt.p;
+    e->slot[e->count] = (short)pt.slot;
+    e->value[e->count++] = pt.value;
+  }
+  for (size_t k = 0; k < probes.size(); k++) e->probe[k] = probes[k];
+  f.finish();
+  slot->loaded = 1;
+  slot->store = store;
+  snprintf(slot->code, sizeof slot->code, "%s", f.s->id_code);
+  slot->n_models = 1;
+  slot->model_kind = 0;
+  slot->n_energies = e->count;
+  slot->centre = pt_zero();
+  slot->pdb_frame = tf_identity();
+  ASSERT_EQ(allocate_molecule_model(slot), 1);
+  for (int k = 0; k <= 1; k++) {
+    model_record *m = &slot->models[k];
+    m->id = mol_model_id(k);
+    m->enabled = 1;
+    mol_model_atoms(k, &m->first_atom, &m->last_atom);
+  }
+}
+
+// Model k's electrostatic pair or its eight probe vectors, zero-filled for
+// order N.
+inline void alloc_vectors(double **v, int count, int N) {
+  for (int i = 0; i < count; i++) {
+    vok_vm_free(v[i]);
+    v[i] = (double *)vok_vm_get_0(sizeof(double) * (size_t)anlm_size(N));
+  }
+}
+inline void alloc_elec(molecule_slot *slot, int k, int N) { alloc_vectors(slot->models[k].coeffs.elec, 2, N); }
+inline void alloc_probe(molecule_slot *slot, int k, int N) { alloc_vectors(slot->models[k].coeffs.probe, 8, N); }
+
+inline std::vector<double> vec(const double *a, int N) { return std::vector<double>(a, a + anlm_size(N)); }
+
+// The largest |a_i - b_i| over the largest |b_i|: agreement relative to the
+// vector's size.
+inline double rel_diff(const std::vector<double> &a, const std::vector<double> &b) {
+  double d = 0.0, big = 0.0;
+  for (size_t i = 0; i < b.size(); i++) {
+    d = std::fmax(d, std::fabs(a[i] - b[i]));
+    big = std::fmax(big, std::fabs(b[i]));
+  }
+  return big > 0.0 ? d / big : d;
+}
