@@ -462,6 +462,31 @@ static void delete_edge(int a, int b, int t1, int t2) {
   u_buffer[b] = -1;
 }
 
+// Whether a live triangle on v's list has vertex w (v and w are joined).
+static bool joined(int v, int w) {
+  for (int l = u_buffer[v]; l >= 0; l = z_buffer[l])
+    if (t_live[w_buffer[l]] && has_vertex(w_buffer[l], w)) return true;
+  return false;
+}
+
+// The link condition: collapsing (a, b) keeps a closed surface a closed
+// 2-manifold exactly when the only vertices joined to both a and b are the
+// third vertices of t1 and t2. A further common neighbour c would have the
+// edges (a, c) and (b, c) merge into one edge shared by four triangles: a
+// pinch, or, around a vertex of three edges, two faces folded back to back.
+static bool link_condition(int a, int b, int t1, int t2) {
+  int c = third_vertex(t1, a, b), d = third_vertex(t2, a, b);
+  for (int l = u_buffer[b]; l >= 0; l = z_buffer[l]) {
+    int u = w_buffer[l];
+    if (!t_live[u]) continue;
+    for (int q = 0; q < 3; q++) {
+      int v = t_buffer[u][q];
+      if (v != a && v != b && v != c && v != d && joined(a, v)) return false;
+    }
+  }
+  return true;
+}
+
 // Whether the edge (a, b) between t1 and t2 goes: shorter than e_min, or,
 // with the angle test on, facing an angle below a_min in either triangle.
 static bool edge_collapses(float length2, int a, int b, int t1, int t2, bool angles) {
@@ -487,7 +512,7 @@ static int cull_cycle(bool angles, int16_t *visited, unsigned char *touched) {
       for (int r = 0; r < ne; r++) {
         int e = order[r], a = e_buffer[e][0], b = e_buffer[e][1], t1 = q_buffer[e][0], t2 = q_buffer[e][1];
         if (touched[a] || touched[b] || !t_live[t1] || !t_live[t2]) continue;
-        if (!edge_collapses(length2[e], a, b, t1, t2, angles)) continue;
+        if (!edge_collapses(length2[e], a, b, t1, t2, angles) || !link_condition(a, b, t1, t2)) continue;
         delete_edge(a, b, t1, t2);
         touched[a] = touched[b] = 1;
         count++;
