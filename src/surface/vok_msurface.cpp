@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "vok_busy.h"
 #include "vok_contour.h"
