@@ -3,10 +3,10 @@
 // (atoms, sampling, contouring, culling) and the density sampling alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bench_mol_files.h"
-#include "vok_contour.h"
 #include "vok_molecule.h"
 #include "vok_msurface.h"
 #include "vok_surface_hooks.h"
