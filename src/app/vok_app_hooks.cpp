@@ -15,7 +15,9 @@ dots_block default_dots = {0, 1, -1, 3, 0.0, 1.0, 1.0};
 poly_block default_poly = {0, 1, -1, 1, 0, 0, 0, 0.75};
 solid_block default_solid = {0};
 cartoon_block default_cartoon = {0};
-mesh_block default_mesh = {0};
+// The displayed surface: Gaussian, no hydrogens, 0.75 A grid, softness 1,
+// no viewing probe.
+mesh_block default_mesh = {0, 0, 0, 0.75, 1.0, 0.0};
 
 static int debug_level(void) { return vok_debug; }
 

@@ -372,12 +372,12 @@ void delete_molecule_gsurface(molecule_slot *slot) {
 void delete_msurf(msurface_record *surface) {
   if (!surface) return;
   msurface_free(surface);
-  free_ptr(surface->vcolours);
+  free_ptr(surface->colours);
   for (float *&v : surface->values) free_ptr(v);
-  surface->model = surface->order = surface->cull = -1;
-  surface->n_values = surface->n_colours = 0;
+  surface->model = surface->kind = surface->cull = -1;
+  surface->order = 0;
   surface->spacing = surface->softness = 0.0;
-  surface->probe_radius[0] = surface->probe_radius[1] = 0.0;
+  surface->apolar_probe = surface->polar_probe = 0.0;
 }
 
 void delete_molecule_mesh(molecule_slot *slot) {
@@ -392,10 +392,7 @@ void delete_molecule_samples(molecule_slot *slot) {
 
 void delete_molecule_vcolours(molecule_slot *slot) {
   if (!slot->loaded) return;
-  for (msurface_record &s : slot->surfaces) {
-    free_ptr(s.vcolours);
-    s.n_colours = 0;
-  }
+  for (msurface_record &s : slot->surfaces) free_ptr(s.colours);
 }
 
 void delete_atom_dlist(molecule_slot *slot) {

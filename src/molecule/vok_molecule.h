@@ -22,6 +22,8 @@
 // application) and the docking results (filled by the docking layer).
 #pragma once
 
+#include <cstdint>
+
 #include "vok_geom.h"
 #include "vok_rotamer.h"
 #include "vok_shd.h"
@@ -70,20 +72,39 @@ struct model_record {
   rigid_transform canonical_tf;
 };
 
-// A molecular surface: the iso-surface mesh (first field the surface's order
-// or kind, -1 when empty, then its counts and arrays, freed by the surface
-// layer) followed by what the slot frees itself.
+// Per-vertex properties of a molecular surface, in the order of its arrays.
+enum { MSURF_POTENTIAL, MSURF_CHARGE, MSURF_PROBE_1, MSURF_PROBE_2, MSURF_PROBE_3, MSURF_PROBE_4,
+       MSURF_N_PROPERTIES };
+
+// A molecular surface of a slot (skin, displayed or dot samples). The first
+// eight fields are an iso-surface laid out as the surface layer's
+// contour_surface, so a contouring result is stored by copying them; the
+// surface layer frees them through the surface-free hook. The rest says what
+// the surface was made from, so that it is remade only when that changes,
+// and holds what drawing computes on demand (colours, property values). An
+// empty record has kind -1 and vertex count -1. Positions are Angstrom in
+// the model's docking frame.
 struct msurface_record {
-  int kind;
-  int n_vertices, n_triangles;
-  float (*vertices)[3];
-  float (*normals)[3];
-  int (*triangles)[3];
-  int model, order, cull;     // what the surface was built for; -1 when none
-  int n_values, n_colours;    // entries of the arrays below
-  unsigned int *vcolours;     // packed vertex colours, owned
-  float *values[6];           // surface properties per vertex, owned
-  double spacing, softness, probe_radius[2];
+  int n_vertices;             // -1: no surface
+  int n_triangles;
+  int n_surfaces;             // 1, or 2 with a secondary surface
+  point3 *vertices;
+  vector3 *normals;           // per vertex
+  int (*triangles)[3];        // vertex indices
+  int (*neighbours)[3];       // edge-sharing triangles, -1 empty
+  uint16_t *labels;           // per triangle: 1 primary, 2 secondary
+  int model;                  // model made for, -1 none
+  int kind;                   // -1 none, 0 Gaussian surface, > 0 the function of a function surface
+  int hydrogens;              // 1 when hydrogens were included
+  int order;                  // expansion order of a function surface
+  int cull;                   // culling flag contoured with, -1 none
+  double spacing, softness;   // grid spacing (Angstrom) and Gaussian softness
+  double apolar_probe, polar_probe; // probe radii added to apolar and polar atoms
+  double extent;              // largest vertex distance from the frame origin
+  double offset;              // z distance of function surfaces and property expansions
+  unsigned int *colours;      // packed RGBA per vertex, owned; null when none
+  float ranges[MSURF_N_PROPERTIES][2];  // minimum, maximum of each property
+  float *values[MSURF_N_PROPERTIES];    // one per vertex each, owned; null when none
 };
 
 enum { SURFACE_SKIN, SURFACE_SHOWN, SURFACE_SAMPLES, MOL_N_SURFACES };
@@ -149,7 +170,15 @@ struct poly_block {
 // belong to the display code.
 struct solid_block { int display_solid; };
 struct cartoon_block { int display_cartoon; };
-struct mesh_block { int mesh_display; };
+// The displayed surface's settings: its function (0 the Gaussian surface,
+// else a function surface), whether hydrogens join it, its grid spacing and
+// softness, and the probe radius added to every atom.
+struct mesh_block {
+  int mesh_display;
+  int mesh_type;
+  int mesh_hydrogens;
+  double mesh_grid, mesh_softness, mesh_viewing_probe;
+};
 
 struct molecule_slot {
   int loaded;                 // non-zero while a structure is bound
@@ -271,7 +300,10 @@ void delete_molecule_ylm(molecule_slot *slot, int model);   // harmonic componen
 void delete_molecule_gnome(molecule_slot *slot, int model); // gnomonic radii
 void delete_molecule_normals(molecule_slot *slot);
 void delete_molecule_gsurface(molecule_slot *slot);
-void delete_msurf(msurface_record *surface);                // any surface record
+// Any surface record: its iso-surface freed through the hook, its colours and
+// property values freed; model, kind and cull -1, order 0, spacing,
+// softness and both probes 0.
+void delete_msurf(msurface_record *surface);
 void delete_molecule_mesh(molecule_slot *slot);             // both mesh surfaces
 void delete_molecule_samples(molecule_slot *slot);          // the sample surface
 void delete_molecule_vcolours(molecule_slot *slot);         // vertex colours of all three
@@ -286,7 +318,8 @@ void delete_normal_dlist(molecule_slot *slot);              // loaded or not
 // Hooks into upper layers, installed at start-up; the defaults do nothing,
 // which is right while no upper layer has built anything to free.
 
-// Frees a surface record's mesh arrays, its kind -1 and counts 0.
+// Frees a surface record's iso-surface arrays (pointers null), vertex count
+// -1, triangle and surface counts 0.
 typedef void (*msurface_free_hook)(msurface_record *surface);
 // Frees every array of the harmonic surface and clears the whole record.
 typedef void (*gsurface_free_hook)(gsurface_record *surface);

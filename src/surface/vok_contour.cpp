@@ -462,6 +462,31 @@ static void delete_edge(int a, int b, int t1, int t2) {
   u_buffer[b] = -1;
 }
 
+// Whether a live triangle on v's list has vertex w (v and w are joined).
+static bool joined(int v, int w) {
+  for (int l = u_buffer[v]; l >= 0; l = z_buffer[l])
+    if (t_live[w_buffer[l]] && has_vertex(w_buffer[l], w)) return true;
+  return false;
+}
+
+// The link condition: collapsing (a, b) keeps a closed surface a closed
+// 2-manifold exactly when the only vertices joined to both a and b are the
+// third vertices of t1 and t2. A further common neighbour c would have the
+// edges (a, c) and (b, c) merge into one edge shared by four triangles: a
+// pinch, or, around a vertex of three edges, two faces folded back to back.
+static bool link_condition(int a, int b, int t1, int t2) {
+  int c = third_vertex(t1, a, b), d = third_vertex(t2, a, b);
+  for (int l = u_buffer[b]; l >= 0; l = z_buffer[l]) {
+    int u = w_buffer[l];
+    if (!t_live[u]) continue;
+    for (int q = 0; q < 3; q++) {
+      int v = t_buffer[u][q];
+      if (v != a && v != b && v != c && v != d && joined(a, v)) return false;
+    }
+  }
+  return true;
+}
+
 // Whether the edge (a, b) between t1 and t2 goes: shorter than e_min, or,
 // with the angle test on, facing an angle below a_min in either triangle.
 static bool edge_collapses(float length2, int a, int b, int t1, int t2, bool angles) {
@@ -487,7 +512,7 @@ static int cull_cycle(bool angles, int16_t *visited, unsigned char *touched) {
       for (int r = 0; r < ne; r++) {
         int e = order[r], a = e_buffer[e][0], b = e_buffer[e][1], t1 = q_buffer[e][0], t2 = q_buffer[e][1];
         if (touched[a] || touched[b] || !t_live[t1] || !t_live[t2]) continue;
-        if (!edge_collapses(length2[e], a, b, t1, t2, angles)) continue;
+        if (!edge_collapses(length2[e], a, b, t1, t2, angles) || !link_condition(a, b, t1, t2)) continue;
         delete_edge(a, b, t1, t2);
         touched[a] = touched[b] = 1;
         count++;
@@ -546,8 +571,10 @@ static bool cull_edges(void) {
 
 // Labels each live triangle with its segment number 1.. (dead ones -2) by
 // depth-first walks, recording edge neighbours on the way; the number of
-// segments, -1 when memory ran out.
-static int find_segments(int16_t *label, int (*nbr)[3]) {
+// segments, -1 when memory ran out. Numbers are 32-bit: a noisy grid can
+// hold far more than 32,767 specks, and each number indexes the per-segment
+// sums of classify.
+static int find_segments(int32_t *label, int (*nbr)[3]) {
   int segments = 0;
   for (int start = 0; start < nt; start++) {
     if (label[start]) continue;
@@ -579,7 +606,7 @@ static int find_segments(int16_t *label, int (*nbr)[3]) {
           if (!push_stack(u)) return -1;
         }
       }
-      label[t] = (int16_t)id;
+      label[t] = id;
     }
   }
   return segments;
@@ -594,7 +621,7 @@ struct surface_totals {
 // Classes of the segments by area and signed volume (1 primary, 2
 // secondary, 0 dropped), then every live triangle takes its class: class 0
 // dies, class 2 is turned to wind like class 1. Labels become classes.
-static surface_totals classify(int segments, int16_t *label) {
+static surface_totals classify(int segments, int32_t *label) {
   surface_totals s = {{0.0, 0.0}, {0.0, 0.0}, 0, false};
   double *area = (double *)vok_vm_get_0((size_t)(segments + 1) * sizeof(double));
   double *volume = (double *)vok_vm_get_0((size_t)(segments + 1) * sizeof(double));
@@ -679,7 +706,7 @@ static bool alloc_output(contour_surface &out) {
 
 // The output record: used vertices and live triangles renumbered in index
 // order, with normals, remapped neighbours and labels.
-static contour_surface compact(const int16_t *label, const int (*nbr)[3], bool secondary) {
+static contour_surface compact(const int32_t *label, const int (*nbr)[3], bool secondary) {
   contour_surface out = {0, 0, secondary ? 2 : 1, nullptr, nullptr, nullptr, nullptr, nullptr};
   int *vnew = (int *)vok_vm_get((size_t)(nv > 0 ? nv : 1) * sizeof(int));
   int *tnew = (int *)vok_vm_get((size_t)(nt > 0 ? nt : 1) * sizeof(int));
@@ -713,7 +740,7 @@ static contour_surface compact(const int16_t *label, const int (*nbr)[3], bool s
 static contour_surface finish_surface(void) {
   contour_surface out = {0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
   int timer = note_time();
-  int16_t *label = (int16_t *)vok_vm_get_0((size_t)nt * sizeof(int16_t));
+  int32_t *label = (int32_t *)vok_vm_get_0((size_t)nt * sizeof(int32_t));
   int(*nbr)[3] = (int(*)[3])vok_vm_get((size_t)nt * sizeof(int[3]));
   if (label && nbr) {
     reset_int_m1(3 * nt, &nbr[0][0]);
@@ -802,11 +829,23 @@ void vok_surface_free(contour_surface *surface) {
   surface->n_triangles = surface->n_surfaces = 0;
 }
 
-void vok_surface_free(msurface_record *surface) {
-  if (!surface) return;
-  free_block(surface->vertices);
-  free_block(surface->normals);
-  free_block(surface->triangles);
-  surface->kind = -1;
-  surface->n_vertices = surface->n_triangles = 0;
+void vok_surface_store(msurface_record *record, const contour_surface *surface) {
+  record->n_vertices = surface->n_vertices;
+  record->n_triangles = surface->n_triangles;
+  record->n_surfaces = surface->n_surfaces;
+  record->vertices = surface->vertices;
+  record->normals = surface->normals;
+  record->triangles = surface->triangles;
+  record->neighbours = surface->neighbours;
+  record->labels = surface->labels;
+}
+
+// The record's first eight fields are a contour_surface laid out field by
+// field, so one release serves both.
+void vok_surface_free(msurface_record *record) {
+  if (!record) return;
+  contour_surface c = {record->n_vertices, record->n_triangles, record->n_surfaces, record->vertices,
+                       record->normals,    record->triangles,   record->neighbours, record->labels};
+  vok_surface_free(&c);
+  vok_surface_store(record, &c);
 }

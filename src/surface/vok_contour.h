@@ -25,8 +25,9 @@
 // The contourer keeps its tables and its working state in module statics:
 // one contouring at a time in a process.
 //
-// The module also frees the mesh of a molecule slot's surface record
-// (msurface_record, declared with the molecule slots), which the slot code
+// The module also stores a result into a molecule slot's surface record
+// (msurface_record, declared with the molecule slots, whose first eight
+// fields mirror contour_surface) and frees it there, which the slot code
 // reaches through its surface-free hook.
 #pragma once
 
@@ -59,6 +60,11 @@ contour_surface vok_contour(int cull, int ni, int nj, int nk, point3 origin, con
 // surface counts 0; null is allowed.
 void vok_surface_free(contour_surface *surface);
 
-// Frees the vertex, triangle and normal arrays (pointers null), sets the kind
-// to -1 and both counts to 0; null is allowed.
+// Puts a contouring result into the record's first eight fields; the record
+// takes over its arrays (free what it held first).
+void vok_surface_store(msurface_record *record, const contour_surface *surface);
+
+// The same release on the record's first eight fields: arrays freed
+// (pointers null), vertex count -1, triangle and surface counts 0; the rest
+// of the record is the slot code's. Null is allowed.
 void vok_surface_free(msurface_record *surface);

@@ -42,10 +42,13 @@ void derive_blocks(molecule_slot *slot) {
   for (msurface_record &s : slot->surfaces) {
     s.kind = 1;
     s.n_vertices = 100;
-    s.vertices = (float(*)[3])vok_vm_get_0(sizeof(float) * 300);
-    s.normals = (float(*)[3])vok_vm_get_0(sizeof(float) * 300);
+    s.n_triangles = 100;
+    s.vertices = block<point3>(100);
+    s.normals = block<vector3>(100);
     s.triangles = (int(*)[3])vok_vm_get_0(sizeof(int) * 300);
-    s.vcolours = block<unsigned int>(100);
+    s.neighbours = (int(*)[3])vok_vm_get_0(sizeof(int) * 300);
+    s.labels = block<uint16_t>(100);
+    s.colours = block<unsigned int>(100);
     for (float *&v : s.values) v = block<float>(100);
   }
   gsurface_record &g = slot->gsurface;
@@ -178,9 +181,13 @@ TEST_F(slots, DeleteFamilyDropsOneKindEach) {
   EXPECT_EQ(slot.surfaces[SURFACE_SAMPLES].vertices, nullptr);
   EXPECT_EQ(slot.surfaces[SURFACE_SAMPLES].kind, -1);
   EXPECT_EQ(slot.surfaces[SURFACE_SAMPLES].model, -1);
+  EXPECT_EQ(slot.surfaces[SURFACE_SAMPLES].n_vertices, -1);
+  EXPECT_EQ(slot.surfaces[SURFACE_SAMPLES].labels, nullptr);
+  EXPECT_EQ(slot.surfaces[SURFACE_SAMPLES].values[MSURF_PROBE_4], nullptr);
   EXPECT_NE(slot.surfaces[SURFACE_SKIN].vertices, nullptr);
   delete_molecule_vcolours(&slot);
-  EXPECT_EQ(slot.surfaces[SURFACE_SKIN].vcolours, nullptr);
+  EXPECT_EQ(slot.surfaces[SURFACE_SKIN].colours, nullptr);
+  EXPECT_NE(slot.surfaces[SURFACE_SKIN].values[MSURF_POTENTIAL], nullptr);
   delete_molecule_gsurface(&slot);
   // Emptied whole: an old key left behind would let the next draw reuse
   // colours of a surface that is gone.

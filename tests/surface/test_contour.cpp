@@ -432,4 +432,63 @@ TEST(Contour, SurfaceFreeClearsAndMayRepeat) {
   vok_surface_free((contour_surface *)nullptr);
 }
 
+
+// A fault fixed: culling collapsed edges whose two ends had a third common
+// neighbour besides the far corners of the edge's two triangles, merging two
+// edges into one shared by four triangles (a pinch, or two faces folded back
+// to back). A crowd of small overlapping Gaussians, like the density of a
+// protein's atoms, gives many such spots.
+TEST(Contour, CullingNeverPinchesTheSurface) {
+  std::vector<point3> atoms;
+  unsigned seed = 12345;
+  auto next = [&seed]() { return (seed = seed * 1103515245u + 12345u) / 4294967296.0; };
+  while (atoms.size() < 400) {
+    point3 p = pt_make(20 * next() - 10, 20 * next() - 10, 20 * next() - 10);
+    if (d_ptpt(p, pt_zero()) < 10.0) atoms.push_back(p);
+  }
+  grid_fixture g(40, pt_make(-14.6, -14.6, -14.6), 0.75, [&](point3 p) {
+    double sum = 0.0;
+    for (const point3 &a : atoms) {
+      double d2 = d2_ptpt(p, a);
+      if (d2 < 16.0) sum += 2.7 * std::exp(-2.344 * d2 / (1.7 * 1.7));
+    }
+    return sum;
+  });
+  message_capture messages;
+  surface_guard out(g.contour(1, 0.259));
+  ASSERT_GT(out.s.n_triangles, 5000);
+  EXPECT_EQ(open_or_misdirected_edges(out.s), 0);
+  expect_neighbours_sound(out.s);
+}
+
+// A fault fixed: segments were numbered in 16 bits, so segment 32,768 came
+// out negative and indexed the per-segment sums out of bounds. A 33 x 33 x 33
+// lattice of blobs three grid points apart: single points above the level
+// (specks too small to keep), then a top layer of 2 x 2 x 2 cubes, which the
+// traversal meets last and numbers 34,849 to 35,937. Every cube must come
+// out primary with the triangles of a lone cube.
+TEST(Contour, SegmentNumbersPast32767StayDistinct) {
+  auto lattice = [](int n) {
+    return grid_fixture(3 * n + 1, pt_zero(), 1.0, [n](point3 p) {
+      int i = (int)p.x % 3, j = (int)p.y % 3, k = (int)p.z % 3;
+      if ((int)p.z / 3 < n - 1) return i == 1 && j == 1 && k == 1 ? 1.0 : 0.0;
+      return i > 0 && j > 0 && k > 0 ? 1.0 : 0.0;
+    });
+  };
+  message_capture messages;
+  surface_guard one(lattice(1).contour(0, 0.5));
+  ASSERT_GT(one.s.n_triangles, 0);
+  messages.clear();
+  surface_guard many(lattice(33).contour(0, 0.5));
+  const std::string &text = messages.text();
+  EXPECT_NE(text.find("Found 35937 surface segments"), std::string::npos) << text;
+  EXPECT_NE(text.find("Culled 34848 small segments"), std::string::npos) << text;
+  EXPECT_EQ(many.s.n_triangles, 33 * 33 * one.s.n_triangles);
+  EXPECT_EQ(many.s.n_surfaces, 1);
+  int primary = 0;
+  for (int t = 0; t < many.s.n_triangles; t++) primary += many.s.labels[t] == 1;
+  EXPECT_EQ(primary, many.s.n_triangles);
+  EXPECT_NEAR(area_volume(many.s).second, 33 * 33 * area_volume(one.s).second, 1e-9 * area_volume(many.s).second);
+}
+
 } // namespace

@@ -1,0 +1,10 @@
+// The busy-cursor hook: see vok_busy.h.
+#include "vok_busy.h"
+
+static void no_busy_cursor(int) {}
+
+static busy_cursor_hook busy_cursor = no_busy_cursor;
+
+void vok_set_busy_cursor_hook(busy_cursor_hook hook) { busy_cursor = hook ? hook : no_busy_cursor; }
+
+void gui_busy_cursor(int on) { busy_cursor(on); }

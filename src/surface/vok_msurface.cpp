@@ -1,0 +1,288 @@
+// The Gaussian molecular surface: see vok_msurface.h.
+#include "vok_msurface.h"
+
+#include <climits>
+#include <cmath>
+
+#include "vok_busy.h"
+#include "vok_contour.h"
+#include "vok_log.h"
+#include "vok_model.h"
+#include "vok_mol.h"
+#include "vok_system.h"
+#include "vok_vm.h"
+
+// ===========================================================================
+// Gaussian parameters
+
+struct gaussian_params {
+  double lambda, factor, level;
+};
+
+static gaussian_params params_for(double softness) {
+  double lambda = 1.5514 * (softness > 0.25 ? softness : 0.25);
+  double factor = 4.1887902047863905 / lambda;  // 4 pi / 3 over lambda
+  return {lambda, factor, factor * std::exp(-M_PI * std::pow(lambda, -2.0 / 3.0))};
+}
+
+static gaussian_params gp = params_for(1.0);
+
+// ===========================================================================
+// Sampling
+
+// exp(alpha (origin + h i - p)^2) for the grid lines i = lo..hi of one axis.
+// The Gaussian of an atom factorises over the axes, exp(alpha |g - p|^2) =
+// exp(alpha dx^2) exp(alpha dy^2) exp(alpha dz^2), so a cube of (2n + 1)^3
+// points needs only 3 (2n + 1) exponentials.
+static void axis_factors(float *out, int lo, int hi, double origin, double h, double p, double alpha) {
+  for (int i = lo; i <= hi; i++) {
+    double d = origin + h * i - p;
+    out[i - lo] = (float)std::exp(alpha * d * d);
+  }
+}
+
+// The window c - n .. c + n of grid lines along one axis, clipped to 0..count-1;
+// false when nothing of it lies in the grid.
+static bool axis_window(int c, int n, int count, int *lo, int *hi) {
+  *lo = c - n > 0 ? c - n : 0;
+  *hi = c + n < count - 1 ? c + n : count - 1;
+  return *lo <= *hi;
+}
+
+// Nearest grid line to coordinate x: floor((x - origin + h/2) / h), as an
+// integer part taken towards zero like the grid set-up's counts.
+static int nearest_line(double x, double origin, double h) { return (int)((x - origin + 0.5 * h) / h); }
+
+// One atom's Gaussian added over its cube; fx, fy, fz are scratch of at least
+// ni, nj, nk floats.
+static void sample_atom(point3 p, float r, int ni, int nj, int nk, point3 o, float *grid, double h, float *fx,
+                        float *fy, float *fz) {
+  double q = std::pow(gp.lambda, -2.0 / 3.0);
+  float r2 = r * r;  // single precision, as the radii are
+  double alpha = -M_PI * q / r2;
+  int n = (int)((1.5 * r + h) / h), i0, i1, j0, j1, k0, k1;
+  if (!axis_window(nearest_line(p.x, o.x, h), n, ni, &i0, &i1) ||
+      !axis_window(nearest_line(p.y, o.y, h), n, nj, &j0, &j1) ||
+      !axis_window(nearest_line(p.z, o.z, h), n, nk, &k0, &k1))
+    return;
+  axis_factors(fx, i0, i1, o.x, h, p.x, alpha);
+  axis_factors(fy, j0, j1, o.y, h, p.y, alpha);
+  axis_factors(fz, k0, k1, o.z, h, p.z, alpha);
+  float factor = (float)gp.factor;
+  int width = i1 - i0 + 1;
+  for (int k = k0; k <= k1; k++) {
+    float az = factor * fz[k - k0];
+    for (int j = j0; j <= j1; j++) {
+      float ayz = az * fy[j - j0];
+      float *row = grid + ((size_t)k * nj + j) * ni + i0;
+      for (int i = 0; i < width; i++) row[i] += ayz * fx[i];
+    }
+  }
+}
+
+// ===========================================================================
+// Atoms of a surface
+
+struct surface_atoms {
+  int n;
+  point3 *centres;
+  float *radii;
+  bounding_box box;  // of the centres and the frame origin
+  float largest;     // radius
+};
+
+static void free_atoms(surface_atoms *a) {
+  vok_vm_free(a->centres);
+  vok_vm_free(a->radii);
+  *a = {};
+}
+
+// Radius plus the probe of the atom's kind (polar or apolar).
+static float probe_radius(int i, float r, double apolar, double polar) {
+  if (mol_is_polar(i)) r += (float)polar;
+  if (mol_is_apolar(i)) r += (float)apolar;
+  return r;
+}
+
+// The model's usable atoms in its docking frame. 0, or -1 when memory ran
+// out (reported).
+static int gather_atoms(surface_atoms *a, const molecule_slot *slot, int model, int hydrogens, double apolar,
+                        double polar) {
+  *a = {};
+  a->box = box_pt(pt_zero());
+  int first, last;
+  vok_model_atoms(slot, model, &first, &last);
+  if (first < 0 || last < first) return 0;
+  size_t room = (size_t)(last - first + 1);
+  a->centres = (point3 *)vok_vm_get(room * sizeof(point3));
+  a->radii = (float *)vok_vm_get(room * sizeof(float));
+  if (!a->centres || !a->radii) {
+    free_atoms(a);
+    vok_err("Out of memory for the atoms of a surface.\n");
+    return -1;
+  }
+  mol_select(slot->store);
+  rigid_transform saved = mol_get_transform(), origin;
+  vok_model_to_origin(&origin, slot, model);
+  mol_transform(tf_tftf(saved, origin));
+  for (int i = first; i <= last; i++) {
+    float r = vok_msurface_radius(i, hydrogens);
+    if (r <= 0.0f) continue;
+    r = probe_radius(i, r, apolar, polar);
+    point3 p = mol_atom_pt(i);
+    a->centres[a->n] = p;
+    a->radii[a->n++] = r;
+    a->box = box_boxpt(a->box, p);
+    if (r > a->largest) a->largest = r;
+  }
+  mol_transform(saved);
+  return 0;
+}
+
+// ===========================================================================
+// Surfaces
+
+// Whether the record already holds the surface these arguments ask for. NMR
+// ensembles (model kind 1) keep one surface per model; single models,
+// spawned orientations and clones one for the whole molecule; any other kind
+// is always remade.
+static bool up_to_date(const molecule_slot *slot, const msurface_record *r, int model, int hydrogens, int cull,
+                       double apolar, double polar, double h, double s) {
+  if (slot->model_kind < 0 || slot->model_kind > 3) return false;
+  if (r->kind != 0 || r->hydrogens != hydrogens || r->spacing != h || r->softness != s || r->cull != cull ||
+      r->apolar_probe != apolar || r->polar_probe != polar)
+    return false;
+  return slot->model_kind != 1 || r->model == model;
+}
+
+// Square root of the largest squared vertex distance from the origin.
+static double surface_extent(const msurface_record *r) {
+  double d2 = 0.0;
+  for (int v = 0; v < r->n_vertices; v++) d2 = std::fmax(d2, square_vector(v_pt(r->vertices[v])));
+  return std::sqrt(d2);
+}
+
+// Samples the atoms onto a grid and contours it into the record. 1, or 0
+// when the grid is too large or memory ran out (reported).
+static int contour_atoms(const surface_atoms *a, msurface_record *record, int cull, double h) {
+  int ni, nj, nk;
+  point3 origin;
+  vok_setup_8cell(a->box, &ni, &nj, &nk, &origin, a->largest, h);
+  long long points = (long long)ni * nj * nk;
+  if (points > INT_MAX) {
+    vok_err("Surface grid of %d x %d x %d points at %.3lfA spacing is too large.\n", ni, nj, nk, h);
+    return 0;
+  }
+  float *grid = (float *)vok_vm_get_0((size_t)points * sizeof(float));
+  if (!grid || vok_sample_8cell(a->n, a->centres, a->radii, ni, nj, nk, origin, grid, h) < 0) {
+    vok_vm_free(grid);
+    vok_err("Out of memory for a surface grid of %d x %d x %d points.\n", ni, nj, nk);
+    return 0;
+  }
+  contour_surface c = vok_contour(cull, ni, nj, nk, origin, grid, h, (float)gp.level);
+  vok_vm_free(grid);
+  // A dot-sample record is not dropped with the skin and displayed ones:
+  // release what it held before it takes the new arrays.
+  delete_msurf(record);
+  vok_surface_store(record, &c);
+  return 1;
+}
+
+// ===========================================================================
+// Public functions
+
+void vok_gaussian_softness(double softness) { gp = params_for(softness); }
+
+double vok_gaussian_threshold(void) { return gp.level; }
+
+double vok_gaussian_lambda(void) { return gp.lambda; }
+
+double vok_gaussian_factor(void) { return gp.factor; }
+
+void vok_setup_8cell(bounding_box box, int *ni, int *nj, int *nk, point3 *origin, double r, double h) {
+  const double lo[3] = {box.xmin, box.ymin, box.zmin}, hi[3] = {box.xmax, box.ymax, box.zmax};
+  int *count[3] = {ni, nj, nk};
+  double start[3];
+  for (int a = 0; a < 3; a++) {
+    start[a] = lo[a] - h - 2.0 * r;
+    double span = (hi[a] + h + 2.0 * r) - start[a];
+    int n = (int)(span / h);
+    *count[a] = n + (span > h * n ? 1 : 0);
+  }
+  *origin = pt_make(start[0], start[1], start[2]);
+}
+
+int vok_sample_8cell(int n_atoms, const point3 *centres, const float *radii, int ni, int nj, int nk,
+                     point3 origin, float *grid, double h) {
+  int timer = note_time();
+  if (n_atoms > 0) {
+    float *scratch = (float *)vok_vm_get((size_t)(ni + nj + nk) * sizeof(float));
+    if (!scratch) {
+      delta_time(timer);
+      return -1;
+    }
+    for (int a = 0; a < n_atoms; a++)
+      sample_atom(centres[a], radii[a], ni, nj, nk, origin, grid, h, scratch, scratch + ni, scratch + ni + nj);
+    vok_vm_free(scratch);
+  }
+  vok_msg("Gaussian sampling over %d atoms done in %.2lf seconds.\n", n_atoms, delta_time(timer));
+  return 0;
+}
+
+float vok_msurface_radius(int i, int hydrogens) {
+  char alt = mol_atom_altatm(i);
+  if (alt != ' ' && alt != 0 && alt != 'A') return 0.0f;
+  if (!mol_atom_access(i)) return 0.0f;
+  bool hydrogen = mol_is_h(i) != 0;
+  if (hydrogen && !hydrogens) return 0.0f;
+  float r = (float)mol_atom_radius(i);
+  if (r > 0.0f) return r;
+  return hydrogen ? 1.0f : 0.0f;
+}
+
+int vok_gaussian_surface(molecule_slot *slot, int model, int hydrogens, int cull, msurface_record *record,
+                         double apolar_probe, double polar_probe, double h, double s) {
+  if (!slot || !slot->loaded || !record) return 0;
+  if (!(h > 0.0)) {
+    vok_err("Surface grid spacing %.3lf is not positive.\n", h);
+    return 0;
+  }
+  if (slot->model_kind == 2 || slot->model_kind == 3) model = 0;
+  hydrogens = hydrogens ? 1 : 0;
+  if (up_to_date(slot, record, model, hydrogens, cull, apolar_probe, polar_probe, h, s)) return 1;
+  vok_msg("\nContouring surface for molecule %s.\n", vok_model_name(slot, model));
+  vok_msg("Polar probe = %.2lfA, Apolar probe = %.2lfA\n", polar_probe, apolar_probe);
+  delete_molecule_mesh(slot);
+  surface_atoms atoms;
+  if (gather_atoms(&atoms, slot, model, hydrogens, apolar_probe, polar_probe) < 0) return 0;
+  if (atoms.n == 0) {
+    free_atoms(&atoms);
+    vok_wrn("No enabled atoms in molecule. Can't make a surface.\n");
+    return 0;
+  }
+  gui_busy_cursor(1);
+  vok_gaussian_softness(s);
+  int made = contour_atoms(&atoms, record, cull, h);
+  free_atoms(&atoms);
+  if (made) {
+    record->extent = surface_extent(record);
+    record->spacing = h, record->softness = s, record->cull = cull, record->kind = 0;
+    record->apolar_probe = apolar_probe, record->polar_probe = polar_probe;
+    record->model = model, record->hydrogens = hydrogens;
+  }
+  gui_busy_cursor(0);
+  return made;
+}
+
+int vok_calculate_msurface(molecule_slot *slot) {
+  if (!slot || !slot->loaded) return 0;
+  const mesh_block &m = slot->mesh;
+  if (m.mesh_type != 0) {
+    vok_wrn("Function surfaces are not available yet: no surface made.\n");
+    return 0;
+  }
+  int model = slot->display_model > 0 ? slot->display_model : 0;
+  double probe = m.mesh_viewing_probe;
+  return vok_gaussian_surface(slot, model, m.mesh_hydrogens, 1, &slot->surfaces[SURFACE_SHOWN], probe, probe,
+                              m.mesh_grid, m.mesh_softness);
+}
