@@ -124,6 +124,47 @@ TEST_F(PdbChem, GridDistanceBondsMatchAPairScan) {
   }
 }
 
+// Dense unknown residues: 65 atoms (more than the pair scan takes, so the
+// grid runs) piled on one or two points, every pair within bonding range.
+// Where two of the 27 cells around an atom shared a hash slot, its partners
+// were collected twice and the list ran past its end, corrupting the heap.
+// The points include cells whose neighbours share their slot (the cells of
+// (-1,-1,-1) and (-11,-7,3) in a table of 256 slots).
+TEST_F(PdbChem, CoincidentAtomsCollectEachPartnerOnce) {
+  struct pile {
+    point3 p;
+    int n;
+  };
+  struct dense_case {
+    const char *what;
+    std::vector<pile> piles;
+  };
+  const dense_case cases[] = {
+      {"one point at the origin", {{{0, 0, 0}, 65}}},
+      {"one point, neighbour cells sharing its slot", {{{-1, -1, -1}, 65}}},
+      {"another such point", {{{-11, -7, 3}, 65}}},
+      {"two points across a cell face", {{{-0.4, -1, -1}, 40}, {{0.4, -1, -1}, 40}}},
+  };
+  for (const dense_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string pdb;
+    int n = 0;
+    for (const pile &p : c.piles)
+      for (int k = 0; k < p.n; k++, n++) pdb += het(n + 1, " C1 ", p.p.x, p.p.y, p.p.z, "UNL");
+    message_capture m;
+    ASSERT_EQ(read_text(pdb), 1);
+    ASSERT_EQ(bond_count(), n * (n - 1) / 2);
+    int k = 0;
+    for (int i = 0; i < n; i++)
+      for (int j = i + 1; j < n; j++, k++) {
+        int a, b;
+        mol_bond_atoms(1, k + 1, &a, &b);
+        ASSERT_EQ(std::make_pair(a, b), std::make_pair(i, j)) << k;
+      }
+    EXPECT_EQ(m.text().find("clobbered"), std::string::npos) << m.text();
+  }
+}
+
 TEST_F(PdbChem, NineNeighboursListEight) {
   // A centre bonded (by CONECT) to nine atoms 1.5 A away.
   std::string pdb = het(1, " C0 ", 0);

@@ -325,6 +325,18 @@ TEST(SdfRecord, BondToAtomPast99ReadsByColumns) {
   sdf_free(r);
 }
 
+// A record without a bond block is bonded by distance; 65 atoms on one point
+// (in a cell whose neighbours share its hash slot) used to make the bonding
+// collect partners twice and write past the end of its list.
+TEST(SdfRecord, CoincidentAtomsWithoutBondsCollectEachPartnerOnce) {
+  std::vector<std::string> atoms(65, "   -1.0000   -1.0000   -1.0000 C   0  0");
+  message_capture m;
+  ASSERT_EQ(read_sdf_text(record("pile", " 65  0", atoms)), 1);
+  EXPECT_EQ(chain_bonds(1), 65 * 64 / 2);
+  EXPECT_NE(m.text().find("Using distance heuristics"), std::string::npos) << m.text();
+  EXPECT_EQ(m.text().find("clobbered"), std::string::npos) << m.text();
+}
+
 TEST(SdfRecord, OverlongElementTokenIsUnknown) {
   message_capture quiet;
   sdf_text t(record("e", "  2  0", {"0 0 0 Carbonium", "1 0 0 Cl"}));
