@@ -90,7 +90,8 @@ bool decimal_serial(const char *line, int first, int last, int *value) {
 }
 
 // One coordinate of columns first..last: false, with what was wrong, when the
-// field is empty or not a finite number.
+// field is empty, not a number, or beyond MOL_MAX_COORD (strtod reads
+// exponents, so an 8-column field can hold 1e300).
 bool coordinate(const char *line, int first, int last, double *value, char *why, size_t why_size,
                 char axis) {
   char text[LINE_MAX + 1];
@@ -101,8 +102,12 @@ bool coordinate(const char *line, int first, int last, double *value, char *why,
   }
   char *end;
   *value = strtod(text, &end);
-  if (*end || !std::isfinite(*value)) {
+  if (*end || std::isnan(*value)) {
     snprintf(why, why_size, "%c (columns %d-%d) is not a number: \"%s\"", axis, first, last, text);
+    return false;
+  }
+  if (!(std::fabs(*value) <= MOL_MAX_COORD)) {
+    snprintf(why, why_size, "%c (columns %d-%d) is out of range: \"%s\"", axis, first, last, text);
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 // plain pair scan, backbone links and traces, the neighbour table, histidine
 // forms, terminal hydrogens and the residue charge checks.
 #include "../runtime/vok_capture.h"
+#include "mol_fixture.h"
 #include "pdb_text.h"
 #include "vok_chem.h"
 #include "vok_htemplate.h"
@@ -163,6 +164,25 @@ TEST_F(PdbChem, CoincidentAtomsCollectEachPartnerOnce) {
       }
     EXPECT_EQ(m.text().find("clobbered"), std::string::npos) << m.text();
   }
+}
+
+// Atoms far outside any structure (or not numbers at all) that reach the
+// distance rule by another road than the readers used to overflow the
+// integer cell index of the grid; they must never bond to the near atoms.
+TEST_F(PdbChem, FarAtomsNeverOverflowTheBondGrid) {
+  mol_fixture f(1);
+  f.model(1, "1");
+  f.chain('A');
+  f.residue("UNL", "1");
+  for (int k = 0; k < 66; k++) f.atom("C", {1.5 * k, 0, 0}, 'h');
+  const double far[] = {1e307, -1e307, 3e9, -5e18, NAN, INFINITY};
+  for (double x : far) f.atom("C", {x, x, 0}, 'h');
+  f.finish();
+  mol_make_bonds(0, mol_current()->atoms->count - 1);
+  const atom_table *at = mol_current()->atoms;
+  ASSERT_EQ(at->bond_count, 65);  // the near chain, 1.5 A a link
+  for (int k = 0; k < at->bond_count; k++)
+    EXPECT_EQ(at->bonds[k][1] - at->bonds[k][0], 1) << k;
 }
 
 TEST_F(PdbChem, NineNeighboursListEight) {

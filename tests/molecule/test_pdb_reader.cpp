@@ -388,7 +388,14 @@ TEST(PdbBadInput, AtomWithBadCoordinatesIsReportedAndSkipped) {
   word.replace(30, 8, "     abc");
   std::string blank = good;
   blank.replace(30, 24, std::string(24, ' '));
+  // Coordinates far outside any structure used to reach distance bonding,
+  // whose integer cell index then overflowed.
+  std::string far_x = good, far_z = good;
+  far_x.replace(30, 8, "   1e300");
+  far_z.replace(46, 8, "-2000000");
   const bad_case cases[] = {
+      {"x far outside any structure", far_x, "x (columns 31-38) is out of range: \"1e300\""},
+      {"z beyond a million", far_z, "z (columns 47-54) is out of range: \"-2000000\""},
       {"z cut short", cut_z, "z (columns 47-54) is missing"},
       {"y with a letter", letters, "y (columns 39-46) is not a number: \"12.3a\""},
       {"x a word", word, "x (columns 31-38) is not a number: \"abc\""},

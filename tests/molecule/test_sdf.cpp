@@ -277,6 +277,9 @@ TEST(SdfRecord, BadInputIsReportedAndTheNextRecordLoads) {
       {"coordinate not a number",
        record("n", "  2  1", {"    1.0 0.0 0.0 C", "    x.0 0.0 0.0 C"}, {"  1  2  1"}),
        "Bad atom/element data at line 6 in case.sdf", 1, 0},
+      {"coordinate far outside any structure",
+       record("f", "  2  1", {"    1.0 0.0 0.0 C", "    1e307 0.0 0.0 C"}, {"  1  2  1"}),
+       "Bad atom/element data at line 6 in case.sdf", 1, 0},
       // Left without bonds, the two carbons 1.5 A apart are bonded by distance.
       {"bond line of one number", record("b", "  2  1", {"0 0 0 C", "1.5 0 0 C"}, {"  1"}),
        "Bad bond data at line 7 in case.sdf", 2, 1},
