@@ -618,9 +618,14 @@ int pdb_insert_atom(const char *resname, const char *iname, const char *ename, i
   at->occupancy[i] = occupancy;
   at->temperature[i] = temperature;
   // A second location of the atom just read is kept but takes no part in
-  // typing, bonding or display.
+  // typing, bonding or display. So is every atom of a residue variant other
+  // than the one that named the residue: high-resolution entries (1ejg) model
+  // some residues twice under one number, PRO in location A and SER in B,
+  // and the residue must be typed as one residue, not as PRO holding OG.
   bool second_location = altloc != ' ' && altloc != 'A' && i > 0 && strcmp(ename, at->ename[i - 1]) == 0;
-  if (second_location || kind == 'T') {
+  bool other_variant = altloc != ' ' && kind != 'T' && s->residues->count > 0 &&
+                       strcmp(resname, s->residues->name[s->residues->count - 1]) != 0;
+  if (second_location || other_variant || kind == 'T') {
     at->iname[i][0] = 0;
     at->colour[i] = atom_colour("N/A", "*");
     at->access[i] = 0;

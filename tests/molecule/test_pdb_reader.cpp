@@ -224,6 +224,75 @@ TEST(PdbRecords, SecondLocationsAreStoredDisabled) {
   EXPECT_NE(m.text().find("Ignoring alternate atom locations found in PDB file.\n"), std::string::npos);
 }
 
+// Residue-level alternates, as high-resolution entries write them (1ejg:
+// PRO/SER at 22, LEU/ILE at 25): two residue names under one number, told
+// apart by the location code. Residue 22 interleaves the two variants atom by
+// atom, residue 23 gives all of A and then all of B. The atoms of the variant
+// in B used to join the residue of A ("unknown atom PRO(OG)", fractional
+// charges); they are disabled like any second location.
+TEST(PdbRecords, ResidueAlternatesKeepOneVariant) {
+  struct alt_atom {
+    const char *name, *residue;
+    char alt;
+    double x, y, z;
+  };
+  const alt_atom pro_ser[] = {
+      {" N  ", "PRO", 'A', 26.335, 27.770, 3.258}, {" N  ", "SER", 'B', 26.345, 27.780, 3.268},
+      {" CA ", "PRO", 'A', 26.850, 29.021, 3.898}, {" CA ", "SER", 'B', 26.860, 29.031, 3.908},
+      {" C  ", "PRO", 'A', 26.100, 29.253, 5.202}, {" C  ", "SER", 'B', 26.110, 29.263, 5.212},
+      {" O  ", "PRO", 'A', 24.865, 29.024, 5.330}, {" O  ", "SER", 'B', 24.875, 29.034, 5.340},
+      {" CB ", "PRO", 'A', 26.733, 30.148, 2.905}, {" CB ", "SER", 'B', 26.533, 30.048, 2.805},
+      {" CG ", "PRO", 'A', 26.512, 29.483, 1.561}, {" OG ", "SER", 'B', 27.418, 31.267, 2.705},
+      {" CD ", "PRO", 'A', 26.120, 28.101, 1.873},
+  };
+  const alt_atom leu_ile[] = {
+      {" N  ", "LEU", 'A', 26.849, 29.656, 6.217}, {" CA ", "LEU", 'A', 26.235, 30.058, 7.497},
+      {" C  ", "LEU", 'A', 26.882, 31.428, 7.862}, {" O  ", "LEU", 'A', 27.906, 31.711, 7.264},
+      {" CB ", "LEU", 'A', 26.344, 29.050, 8.645}, {" CG ", "LEU", 'A', 27.810, 28.748, 8.999},
+      {" CD1", "LEU", 'A', 27.967, 28.087, 10.417}, {" CD2", "LEU", 'A', 28.491, 27.871, 7.967},
+      {" OXT", "LEU", 'A', 26.437, 32.187, 8.712},
+      {" N  ", "ILE", 'B', 26.859, 29.666, 6.227}, {" CA ", "ILE", 'B', 26.245, 30.068, 7.507},
+      {" C  ", "ILE", 'B', 26.892, 31.438, 7.872}, {" O  ", "ILE", 'B', 27.916, 31.721, 7.274},
+      {" CB ", "ILE", 'B', 26.354, 29.060, 8.655}, {" CG1", "ILE", 'B', 27.820, 28.758, 9.009},
+      {" CG2", "ILE", 'B', 25.491, 27.771, 8.287}, {" CD1", "ILE", 'B', 27.977, 28.097, 10.427},
+  };
+  std::string head = ubiquitin_head();
+  std::string pdb = head.substr(0, head.find("ATOM      9"));  // MET 1
+  int serial = 9;
+  for (const alt_atom &a : pro_ser)
+    pdb += atom("ATOM", serial++, a.name, a.residue, 'A', "2", a.x, a.y, a.z, a.alt, 0.5);
+  for (const alt_atom &a : leu_ile)
+    pdb += atom("ATOM", serial++, a.name, a.residue, 'A', "3", a.x, a.y, a.z, a.alt, 0.5);
+  message_capture m;
+  ASSERT_EQ(read_text(pdb), 1);
+  EXPECT_EQ(structure().residues, 3);
+  struct kept_case {
+    int residue;
+    const char *name, *enabled;  // enabled heavy atoms, in file order
+  };
+  const kept_case kept[] = {{1, "PRO", "N CA C O CB CG CD"}, {2, "LEU", "N CA C O CB CG CD1 CD2 OXT"}};
+  for (const kept_case &k : kept) {
+    SCOPED_TRACE(k.name);
+    char name[5], number[6];
+    mol_residue_name(k.residue, name, number);
+    EXPECT_STREQ(name, k.name);
+    int first, last;
+    mol_residue_atoms(k.residue, &first, &last);
+    std::string enabled;
+    for (int i = first; i <= last; i++) {
+      const char *n = mol_atom_iname(i);
+      if (n[0] && n[0] != 'H') enabled += std::string(enabled.empty() ? "" : " ") + n;
+      if (!n[0]) {
+        EXPECT_EQ(mol_atom_altatm(i), 'B') << i;
+      }
+    }
+    EXPECT_EQ(enabled, k.enabled);
+  }
+  EXPECT_EQ(m.text().find("unknown atom"), std::string::npos) << m.text();
+  EXPECT_EQ(m.text().find("Fractional charge"), std::string::npos) << m.text();
+  EXPECT_NE(m.text().find("Ignoring alternate atom locations found in PDB file.\n"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // Serials and CONECT
 
