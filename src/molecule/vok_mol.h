@@ -320,6 +320,8 @@ int mol_pt_atom(int skip_h, point3 point);
 void mol_pt_bond(int skip_h, point3 point, int *chain, int *k);
 // The chain's one-letter sequence into out (size bytes, always terminated;
 // empty for a bad chain or a chain that is neither protein nor nucleic).
+// TER records inside the chain are passed over; after one, hetero groups
+// that are neither amino nor nucleic acids are left out.
 void mol_chain_sequence(int chain, char *out, int size);
 
 // ---------------------------------------------------------------------------

@@ -200,7 +200,7 @@ TEST(PdbRecords, TerStartsANewTerminusWithAPseudoResidue) {
     std::string gln_atoms = residue_atoms(2);
     EXPECT_NE(gln_atoms.find("H1 H2 H3"), std::string::npos) << gln_atoms;
     EXPECT_EQ((" " + gln_atoms + " ").find(" H "), std::string::npos) << gln_atoms;
-    EXPECT_EQ(sequence(1), "M");
+    EXPECT_EQ(sequence(1), "MQI");  // the TER breaks the chain, not its sequence
   }
 }
 
@@ -538,6 +538,36 @@ TEST(PdbSequence, NeverWritesPastItsBuffer) {
   ASSERT_EQ(read_text(lig(1, " O  ", 'W', "1", 0, 0, 0, "HOH")), 1);
   mol_chain_sequence(1, buf, sizeof buf);  // a chain of water has none
   EXPECT_STREQ(buf, "");
+}
+
+// A TER inside a chain (a break where residues are missing) used to end the
+// chain's sequence there. The residues after it still count; hetero groups
+// filed after a TER with the chain's letter (waters, ligands) do not, while
+// a residue written as ATOM records does whatever its name.
+TEST(PdbSequence, TerInsideAChainDoesNotEndIt) {
+  std::string head = ubiquitin_head();
+  size_t gln = head.find("ATOM      9"), ile = head.find("ATOM     18");
+  std::string met = head.substr(0, gln), gln_ile = head.substr(gln), ile_only = head.substr(ile);
+  std::string water = lig(30, " O  ", 'A', "101", 40, 40, 40, "HOH");
+  std::string modified = atom("ATOM", 31, " CA ", "XYZ", 'A', "5", 30, 30, 30);
+  struct seq_case {
+    const char *what;
+    std::string pdb, expected;
+  };
+  const seq_case cases[] = {
+      {"one break", met + ter(9, "MET", 'A', "1") + gln_ile, "MQI"},
+      {"two breaks", met + ter(9, "MET", 'A', "1") + head.substr(gln, ile - gln) + ter(18, "GLN", 'A', "2") +
+           ile_only, "MQI"},
+      {"water after the last TER", head + ter(26, "ILE", 'A', "3") + water, "MQI"},
+      {"water without a TER", head + water, "MQIX"},
+      {"modified residue as ATOM after a TER", met + ter(9, "MET", 'A', "1") + modified, "MX"},
+  };
+  for (const seq_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    message_capture quiet;
+    ASSERT_EQ(read_text(c.pdb), 1);
+    EXPECT_EQ(sequence(1), c.expected);
+  }
 }
 
 }  // namespace
