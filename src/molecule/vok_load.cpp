@@ -264,6 +264,9 @@ void read_remark(const char *line) {
   float v[4];
   int n = strlen(line) > 23 ? sscanf(line + 23, "%f%f%f%f", &v[0], &v[1], &v[2], &v[3]) : 0;
   if (row < 1 || row > 3 || n != 4 || k < 1) {
+    // The warning shows the record; the second line says where it is, as
+    // every bad-input report of Vok does, since a header can hold hundreds
+    // of operator rows and several files may be loading.
     vok_wrn("Ignoring bad symmetry record in PDB file:\n%s\n", line);
     vok_msg("** %s, line %d\n", R.name, R.line);
     return;

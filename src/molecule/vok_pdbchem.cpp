@@ -484,8 +484,9 @@ void pdb_make_bonds(const char *name, int first, int last) {
     }
     return;
   }
-  // A single atom (an ion) has nothing to bond inside its residue.
-  if (conect_in_file || first == last) return;
+  // A single atom (an ion) gets no bond either way, but is still reported:
+  // the warning tells the user which residues the templates do not know.
+  if (conect_in_file) return;
   vok_wrn("Using distance heuristic for bonds in unknown residue: %s\n", name);
   mol_make_bonds(first, last);
 }

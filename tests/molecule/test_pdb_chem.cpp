@@ -125,6 +125,16 @@ TEST_F(PdbChem, GridDistanceBondsMatchAPairScan) {
   }
 }
 
+// A one-atom residue the bond templates do not know (an ion) has nothing to
+// bond, but used to pass unreported where larger unknown residues are named.
+TEST_F(PdbChem, SingleAtomUnknownResidueIsReported) {
+  message_capture m;
+  ASSERT_EQ(read_text(het(1, "ZN  ", 0, 0, 0, "ZN")), 1);
+  EXPECT_EQ(bond_count(), 0);
+  EXPECT_NE(m.text().find("Using distance heuristic for bonds in unknown residue: ZN\n"), std::string::npos)
+      << m.text();
+}
+
 // Dense unknown residues: 65 atoms (more than the pair scan takes, so the
 // grid runs) piled on one or two points, every pair within bonding range.
 // Where two of the 27 cells around an atom shared a hash slot, its partners

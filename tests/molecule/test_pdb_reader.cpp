@@ -366,6 +366,8 @@ TEST(PdbRecords, SymmetryOperatorsFillTheirSlots) {
   size_t bad = 0;
   for (size_t at = 0; (at = m.text().find("Ignoring bad symmetry record in PDB file:\n", at)) != std::string::npos; at++) bad++;
   EXPECT_EQ(bad, 2u);
+  // Each bad row is followed by where it is.
+  EXPECT_NE(m.text().find("SMTRY4   5  1.0 0.0 0.0 0.0\n** inline.pdb, line "), std::string::npos) << m.text();
   EXPECT_NE(m.text().find("Too many symmetry matrices in PDB file: 61\n"), std::string::npos);
 }
 
