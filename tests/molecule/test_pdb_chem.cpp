@@ -5,6 +5,7 @@
 #include "mol_fixture.h"
 #include "pdb_text.h"
 #include "vok_chem.h"
+#include "vok_colours.h"
 #include "vok_htemplate.h"
 #include "vok_mol.h"
 #include "vok_pdbchem.h"
@@ -245,6 +246,47 @@ TEST_F(PdbChem, BackboneLinksAreDistanceTestedTracesAreNot) {
   EXPECT_TRUE(bonded(1, 2));
   EXPECT_EQ(bond_count(), 2);
   EXPECT_NE(m.text().find("Chain A looks like a CA-trace.\n"), std::string::npos);
+}
+
+// With the data directory missing, every atom used to search for every
+// table again (some 85,000 failed look-ups for 4,800 atoms, loading twenty
+// times slower). Each table is looked for once per run and reported once,
+// however many structures load, until the tables are closed.
+TEST_F(PdbChem, MissingDataDirectoryIsSearchedOncePerRun) {
+  std::string root = getenv("VOK_ROOT") ? getenv("VOK_ROOT") : "";
+  auto forget_tables = [] {
+    vok_close_chem_tables();
+    vok_close_template();
+    vok_close_colour_tables();
+  };
+  forget_tables();
+  setenv("VOK_ROOT", "/nonexistent", 1);
+  setenv("VOK_DATA", "/nonexistent", 1);
+  message_capture m;
+  for (int load = 0; load < 3; load++) ASSERT_EQ(read_text(ubiquitin_head()), 1);
+  // Without residue types no residue takes hydrogens: ask for the templates.
+  for (int ask = 0; ask < 3; ask++) EXPECT_EQ(vok_template_count(), 0);
+  const char *reports[] = {
+      "Failed to open atom names file: atom_names.dat\n",
+      "Failed to open atom colour file: atom_colours.dat\n",
+      "Failed to open chain colour file: chain_colours.dat\n",
+      "Failed to open residue type file: residue_types.dat\n",
+      "Failed to open atom data file: atom_types.dat\n",
+      "Failed to open atom bonds file: atom_bonds.dat\n",
+      "Failed to open hydrogen template file: atom_templates.dat\n",
+  };
+  for (const char *r : reports) EXPECT_EQ(occurrences(m.text(), r), 1u) << r << m.text();
+  // Found again, the tables still are not searched for until closed.
+  setenv("VOK_ROOT", root.c_str(), 1);
+  unsetenv("VOK_DATA");
+  EXPECT_EQ(vok_template_count(), 0);
+  EXPECT_EQ(vok_atom_colour("ALA", "CA"), -1);
+  forget_tables();
+  EXPECT_GT(vok_template_count(), 0);
+  EXPECT_GE(vok_atom_colour("ALA", "CA"), 0);
+  m.clear();
+  ASSERT_EQ(read_text(ubiquitin_head()), 1);
+  EXPECT_EQ(m.text().find("Failed to open"), std::string::npos) << m.text();
 }
 
 // ---------------------------------------------------------------------------
