@@ -23,8 +23,9 @@ output line:
 
 Output lines: file models residues atoms, then the breakdown as a comment;
 then "seq file chain sequence" for each protein chain of the examples: the
-one-letter codes of its residues up to its first TER record (Vok prints a
-chain's sequence as far as its first "ter" residue).
+one-letter codes of every residue of the chain letter, whatever TER records
+split it (a TER inside a chain marks missing residues), leaving out the
+hetero groups that are not amino acids after a TER (waters, ligands).
 """
 
 import os
@@ -121,16 +122,26 @@ def added_hydrogens(st, starts):
     return added
 
 
+def one_letter(name):
+    try:
+        return index_to_one(three_to_index(name))
+    except (KeyError, ValueError):
+        return None
+
+
 def sequences(st, starts):
     """(chain id, sequence) of each protein chain of the first model."""
     out = []
     for chain in next(iter(st)):
-        codes = []
+        codes, after_ter = [], False
         for k, res in enumerate(chain):
-            _, num, icode = res.get_id()
+            hetfield, num, icode = res.get_id()
             if k > 0 and (1, chain.id, (str(num) + icode).strip()) in starts:
-                break
-            codes.append(index_to_one(three_to_index(res.get_resname())))
+                after_ter = True
+            code = one_letter(res.get_resname())
+            if after_ter and code is None and hetfield != " ":
+                continue
+            codes.append(code or "X")
         out.append((chain.id, "".join(codes)))
     return out
 

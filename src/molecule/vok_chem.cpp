@@ -21,15 +21,16 @@ const int LINE_MAX = 80;
 // A word scanned from a line can never be longer than the line.
 #define WORD "%80s"  // LINE_MAX characters
 
-// Load state shared by the tables: after a failed load the default file is
-// tried again only once it can be found, so a missing file is reported once.
+// Load state shared by the tables. A lookup loads the default file only
+// when nothing was loaded or tried yet: a table missing from the data
+// directory is searched for and reported once, not again for every atom of
+// every structure (thousands of failed file searches per structure, which
+// made loading twenty times slower). Closing the tables forgets the attempt.
 struct load_state {
-  int failed;
+  int tried;
 };
 
-bool want_default(load_state &st, const char *name, data_search search) {
-  return !st.failed || vok_chem_findable(name, search);
-}
+bool want_default(const load_state &st) { return !st.tried; }
 
 // ---------------------------------------------------------------------------
 // Atom types
@@ -88,9 +89,9 @@ void free_types() {
   vok_vm_free(types.atoms);
   name_index_free(&types.atom_index);
   name_index_free(&types.entry_index);
-  int failed = types.st.failed;
+  load_state st = types.st;  // the open that frees the table records its own attempt
   memset(&types, 0, sizeof types);
-  types.st.failed = failed;
+  types.st = st;
 }
 
 // residue atom radius charge class opls [donor [acceptor]]
@@ -124,7 +125,7 @@ int parse_type(char *line, void *) {
 }
 
 bool types_ready() {
-  if (types.n_atoms == 0 && want_default(types.st, "atom_types.dat", DATA_ONLY)) vok_open_atom_data("");
+  if (types.n_atoms == 0 && want_default(types.st)) vok_open_atom_data("");
   return types.n_atoms > 0;
 }
 
@@ -167,9 +168,9 @@ int parse_name(char *line, void *) {
 void free_names() {
   vok_vm_free(names.rows);
   name_index_free(&names.index);
-  int failed = names.st.failed;
+  load_state st = names.st;  // the open that frees the table records its own attempt
   memset(&names, 0, sizeof names);
-  names.st.failed = failed;
+  names.st = st;
 }
 
 int find_name(const char *residue, const char *external) {
@@ -276,9 +277,9 @@ void free_bonds() {
   vok_vm_free(bonds.entries);
   vok_vm_free(bonds.rows);
   name_index_free(&bonds.entry_index);
-  int failed = bonds.st.failed;
+  load_state st = bonds.st;  // the open that frees the table records its own attempt
   memset(&bonds, 0, sizeof bonds);
-  bonds.st.failed = failed;
+  bonds.st = st;
 }
 
 // ---------------------------------------------------------------------------
@@ -368,7 +369,7 @@ int open_table(load_state &st, const char *path, const char *default_name, data_
                const char *fail_format, chem_report kind, const char *bad_format,
                int (*parse)(char *, void *)) {
   int n = vok_chem_read(path, default_name, search, fail_format, kind, bad_format, parse, nullptr);
-  st.failed = n < 0;
+  st.tried = 1;
   return n;
 }
 
@@ -376,12 +377,6 @@ int open_table(load_state &st, const char *path, const char *default_name, data_
 
 // ---------------------------------------------------------------------------
 // Shared reading
-
-int vok_chem_findable(const char *default_name, data_search search) {
-  file_stream *fs = vok_open_table("", default_name, search, nullptr);
-  vok_fclose(fs);
-  return fs != nullptr;
-}
 
 static void report(chem_report kind, const char *format, const char *text) {
   char message[VOK_PATH_MAX + LINE_MAX + 64];
@@ -500,7 +495,7 @@ int vok_open_names(const char *path) {
 
 const char *vok_internal_name(const char *residue, const char *external) {
   static char work[CHEM_NAME];
-  if (names.n == 0 && want_default(names.st, "atom_names.dat", DATA_AND_EXAMPLES)) vok_open_names("");
+  if (names.n == 0 && want_default(names.st)) vok_open_names("");
   if (!residue) residue = "";
   snprintf(work, sizeof work, "%s", external ? external : "");
   int row = -1;
@@ -576,7 +571,7 @@ int vok_open_bond_template(const char *path) {
 }
 
 int vok_match_bond_template(const char *residue, int *first, int *last) {
-  if (bonds.n_rows == 0 && want_default(bonds.st, "atom_bonds.dat", DATA_AND_EXAMPLES)) vok_open_bond_template("");
+  if (bonds.n_rows == 0 && want_default(bonds.st)) vok_open_bond_template("");
   int e = name_index_find(&bonds.entry_index, nullptr, bond_entry_key, residue ? residue : "", "");
   if (e < 0) return 0;
   *first = bonds.entries[e].first;
@@ -605,11 +600,11 @@ int vok_open_opls_data(const char *path) {
 
 void vok_close_opls_data(void) {
   reset_opls();
-  opls.st.failed = 0;
+  opls.st.tried = 0;
 }
 
 int vok_opls_data(int code, double *sigma, double *epsilon) {
-  if (opls.max_code < 0 && want_default(opls.st, "opls_data.dat", DATA_ONLY)) vok_open_opls_data("");
+  if (opls.max_code < 0 && want_default(opls.st)) vok_open_opls_data("");
   *sigma = *epsilon = 0.0;
   if (code < 0 || code > opls.max_code || opls.index[code] < 0) return 0;
   *sigma = opls.pairs[opls.index[code]].sigma;
@@ -632,7 +627,7 @@ void vok_close_hbond_data(void) {
 }
 
 int vok_hbond_data(int donor, int acceptor, double *c, double *d) {
-  if (!hbond.loaded && want_default(hbond.st, "hbond_data.dat", DATA_ONLY)) vok_open_hbond_data("");
+  if (!hbond.loaded && want_default(hbond.st)) vok_open_hbond_data("");
   *c = *d = 0.0;
   int k = hbond_index(donor, acceptor);
   if (k < 0 || hbond.c[k] == 0.0 || hbond.d[k] == 0.0) return 0;
@@ -650,5 +645,5 @@ void vok_close_chem_tables(void) {
   residues.aa.n = residues.nucleic.n = -1;
   vok_close_opls_data();
   vok_close_hbond_data();
-  types.st.failed = names.st.failed = bonds.st.failed = hbond.st.failed = 0;
+  types.st.tried = names.st.tried = bonds.st.tried = hbond.st.tried = 0;
 }

@@ -16,9 +16,9 @@
 // is searched between them for the names and bonds), and can be reloaded
 // from a named file by its open function. Lines hold at most 80 characters,
 // "#" starts a comment; a bad line is reported with the file and line number
-// and skipped. A table that cannot be opened stays empty and is tried again
-// by a later lookup only once its file can be found (the residue types are
-// never retried), so a missing file is reported once, not once per atom.
+// and skipped. The default file is looked for once per run: a table that
+// cannot be opened stays empty and is reported once, not once per atom, until
+// vok_close_chem_tables forgets the attempt (or an open function names a file).
 //
 // Residue names hold up to 7 characters in the atom-type and bond tables and
 // up to 4 elsewhere; atom names up to 4. Names handed in longer than that
@@ -97,8 +97,6 @@ enum chem_report { CHEM_MSG, CHEM_WRN, CHEM_ERR };
 int vok_chem_read(const char *path, const char *default_name, data_search search,
                   const char *fail_format, chem_report fail_kind, const char *bad_format,
                   int (*parse)(char *line, void *context), void *context);
-// 1 when the default file can be opened along the data search.
-int vok_chem_findable(const char *default_name, data_search search);
 // Grows a guarded array to hold `needed` elements in steps of `step`,
 // keeping its contents; 0, or -1 when memory runs out (array unchanged).
 int vok_chem_grow(void **array, int *capacity, int needed, int step, int element_size);

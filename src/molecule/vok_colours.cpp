@@ -39,16 +39,20 @@ struct atom_row {
 
 // A growable table of rows of one kind, grown by a fixed step and trimmed to
 // its count after a load.
+// `tried` is set by the first load, found or not: the default file is looked
+// for once, so a missing table costs one search and one report per run, not
+// one per atom coloured.
 struct row_table {
   void *rows;
   int count, capacity;
   int step;
   size_t size;  // bytes per row
+  bool tried;
 };
 
-row_table rgb_table = {nullptr, 0, 0, 700, sizeof(rgb_row)};
-row_table chain_table = {nullptr, 0, 0, 50, sizeof(chain_row)};
-row_table atom_table = {nullptr, 0, 0, 50, sizeof(atom_row)};
+row_table rgb_table = {nullptr, 0, 0, 700, sizeof(rgb_row), false};
+row_table chain_table = {nullptr, 0, 0, 50, sizeof(chain_row), false};
+row_table atom_table = {nullptr, 0, 0, 50, sizeof(atom_row), false};
 
 const rgb_row *rgb_rows() { return (const rgb_row *)rgb_table.rows; }
 const chain_row *chain_rows() { return (const chain_row *)chain_table.rows; }
@@ -145,6 +149,7 @@ const table_kind atom_kind = {&atom_table, "atom_colours.dat", DATA_AND_EXAMPLES
 
 int load_table(const table_kind &k, const char *path) {
   const char *tried;
+  k.table->tried = true;
   file_stream *fs = vok_open_table(path, k.file, k.search, &tried);
   if (!fs) {
     vok_err(k.cannot_open, tried);
@@ -166,9 +171,9 @@ int load_table(const table_kind &k, const char *path) {
   return 1;
 }
 
-// Loads the table's default file while it is empty; true when it has rows.
+// Loads the table's default file on first use; true when it has rows.
 bool ready(const table_kind &k) {
-  if (k.table->count == 0) load_table(k, "");
+  if (k.table->count == 0 && !k.table->tried) load_table(k, "");
   return k.table->count > 0;
 }
 
@@ -332,6 +337,14 @@ int vok_atom_colour(const char *residue, const char *atom) {
   if (c < 0 && letters[0]) c = atom_row_where(any_residue_atom, residue, letters);
   if (c < 0 && letters[0]) c = atom_row_where(any_residue_first, residue, letters);
   return c;
+}
+
+void vok_close_colour_tables(void) {
+  row_table *tables[] = {&rgb_table, &chain_table, &atom_table};
+  for (row_table *t : tables) {
+    clear_table(t);
+    t->tried = false;
+  }
 }
 
 void vok_molecule_install_hooks(void) { vok_gl_set_colour_hook(set_gl_colour); }

@@ -8,10 +8,11 @@
 // with; the per-molecule colour files ("*.col"); and the operations that
 // colour a slot's atoms by its colour mode.
 //
-// Each table loads its default file on first use while it is empty, searched
-// in VOK_DATA, then (chain and atom colours only) VOK_ROOT/examples, then
-// VOK_ROOT/data; a table that fails to load stays empty and is tried again at
-// the next lookup. Lines hold at most 80 characters and "#" starts a comment.
+// Each table loads its default file on first use, searched in VOK_DATA, then
+// (chain and atom colours only) VOK_ROOT/examples, then VOK_ROOT/data; the
+// file is looked for once, and a table that fails to load stays empty (and is
+// reported once) until it is opened by name or the tables are closed. Lines
+// hold at most 80 characters and "#" starts a comment.
 //
 // Packed colours are A<<24 | B<<16 | G<<8 | R (red in the lowest byte); the
 // byte form is R, G, B, A. A bad colour number reads as the default red
@@ -65,6 +66,8 @@ int vok_chain_colour(char chain);
 // or starting with its first letter; -1 when none.
 int vok_open_atom_colours(const char *path);
 int vok_atom_colour(const char *residue, const char *atom);
+// Frees the three tables; the next lookup of each loads its default again.
+void vok_close_colour_tables(void);
 
 // Colouring a slot's atoms; each does nothing on an unloaded slot.
 // Every atom takes colour n.

@@ -28,7 +28,7 @@ struct {
   int n, cap;
   name_index by_hydrogen;  // (residue, hydrogen) -> first row
   name_index by_residue;   // (residue, "") -> first row
-  int failed;
+  int tried;  // the default or a named file was opened, or tried
 } table;
 
 void hydrogen_key(const void *, int row, const char **a, const char **b) {
@@ -64,10 +64,10 @@ int parse_template(char *line, void *) {
   return 1;
 }
 
+// The default file is looked for once: a missing one is not searched for
+// again at every residue (see vok_chem.h).
 bool ready() {
-  if (table.n == 0 &&
-      (!table.failed || vok_chem_findable("atom_templates.dat", DATA_AND_EXAMPLES)))
-    vok_open_template("");
+  if (table.n == 0 && !table.tried) vok_open_template("");
   return table.n > 0;
 }
 
@@ -100,7 +100,7 @@ int vok_open_template(const char *path) {
   int n = vok_chem_read(path, "atom_templates.dat", DATA_AND_EXAMPLES,
                         "Failed to open hydrogen template file: %s\n", CHEM_WRN,
                         "Bad atom template: line ignored: %s\n", parse_template, nullptr);
-  table.failed = n < 0;
+  table.tried = 1;
   if (table.rows && table.n > 0) table.rows = (template_row *)vok_vm_mod(table.rows, sizeof(template_row) * (size_t)table.n);
   table.cap = table.n;
   name_index_build(&table.by_hydrogen, nullptr, table.n, hydrogen_key);
@@ -112,9 +112,7 @@ void vok_close_template(void) {
   vok_vm_free(table.rows);
   name_index_free(&table.by_hydrogen);
   name_index_free(&table.by_residue);
-  int failed = table.failed;
-  memset(&table, 0, sizeof table);
-  table.failed = failed;
+  memset(&table, 0, sizeof table);  // the next lookup loads the default again
 }
 
 int vok_template_count(void) { return ready() ? table.n : 0; }

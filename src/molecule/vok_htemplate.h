@@ -7,7 +7,8 @@
 // atoms. That frame (tf_origin_negz_posx) puts X at the origin, X1 on the -z
 // axis and X2 in the half plane y = 0, x > 0; so (0, 0, 1) points straight
 // away from X1. The table is module state, loaded on first use from
-// VOK_DATA, VOK_ROOT/examples or VOK_ROOT/data, rows kept in file order.
+// VOK_DATA, VOK_ROOT/examples or VOK_ROOT/data, rows kept in file order; the
+// default file is looked for once, so a missing one is reported once.
 //
 // Line format: residue hydrogen external X X1 X2 dx dy dz length, names of
 // at most 4 characters; a leading "x" in the external name stands for the

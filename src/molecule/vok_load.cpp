@@ -90,7 +90,8 @@ bool decimal_serial(const char *line, int first, int last, int *value) {
 }
 
 // One coordinate of columns first..last: false, with what was wrong, when the
-// field is empty or not a finite number.
+// field is empty, not a number, or beyond MOL_MAX_COORD (strtod reads
+// exponents, so an 8-column field can hold 1e300).
 bool coordinate(const char *line, int first, int last, double *value, char *why, size_t why_size,
                 char axis) {
   char text[LINE_MAX + 1];
@@ -101,8 +102,12 @@ bool coordinate(const char *line, int first, int last, double *value, char *why,
   }
   char *end;
   *value = strtod(text, &end);
-  if (*end || !std::isfinite(*value)) {
+  if (*end || std::isnan(*value)) {
     snprintf(why, why_size, "%c (columns %d-%d) is not a number: \"%s\"", axis, first, last, text);
+    return false;
+  }
+  if (!(std::fabs(*value) <= MOL_MAX_COORD)) {
+    snprintf(why, why_size, "%c (columns %d-%d) is out of range: \"%s\"", axis, first, last, text);
     return false;
   }
   return true;
@@ -259,6 +264,9 @@ void read_remark(const char *line) {
   float v[4];
   int n = strlen(line) > 23 ? sscanf(line + 23, "%f%f%f%f", &v[0], &v[1], &v[2], &v[3]) : 0;
   if (row < 1 || row > 3 || n != 4 || k < 1) {
+    // The warning shows the record; the second line says where it is, as
+    // every bad-input report of Vok does, since a header can hold hundreds
+    // of operator rows and several files may be loading.
     vok_wrn("Ignoring bad symmetry record in PDB file:\n%s\n", line);
     vok_msg("** %s, line %d\n", R.name, R.line);
     return;
@@ -613,9 +621,14 @@ int pdb_insert_atom(const char *resname, const char *iname, const char *ename, i
   at->occupancy[i] = occupancy;
   at->temperature[i] = temperature;
   // A second location of the atom just read is kept but takes no part in
-  // typing, bonding or display.
+  // typing, bonding or display. So is every atom of a residue variant other
+  // than the one that named the residue: high-resolution entries (1ejg) model
+  // some residues twice under one number, PRO in location A and SER in B,
+  // and the residue must be typed as one residue, not as PRO holding OG.
   bool second_location = altloc != ' ' && altloc != 'A' && i > 0 && strcmp(ename, at->ename[i - 1]) == 0;
-  if (second_location || kind == 'T') {
+  bool other_variant = altloc != ' ' && kind != 'T' && s->residues->count > 0 &&
+                       strcmp(resname, s->residues->name[s->residues->count - 1]) != 0;
+  if (second_location || other_variant || kind == 'T') {
     at->iname[i][0] = 0;
     at->colour[i] = atom_colour("N/A", "*");
     at->access[i] = 0;

@@ -12,13 +12,15 @@
 // Conventions the counts follow: a TER record adds a residue "ter" holding
 // one disabled pseudo-atom (kind 'T', at the origin, left out of centres and
 // radius); an alternate location other than blank or 'A' whose name repeats
-// the previous atom's is stored disabled (class 'x', empty internal name); a
+// the previous atom's is stored disabled (class 'x', empty internal name), and
+// so is every alternate-location atom whose residue name differs from the
+// residue's own (the second variant of a residue modelled twice); a
 // HETATM group whose chain differs from the current chain becomes a residue
 // of that chain; a file without MODEL records has one model "0".
 //
 // Bad records never stop the read: an ATOM or HETATM line whose coordinates
-// are missing or not numbers is reported with the file name and line number
-// and skipped; short or blank optional columns take their defaults
+// are missing, not numbers or beyond MOL_MAX_COORD (vok_mol.h) is reported
+// with the file name and line number and skipped; short or blank optional columns take their defaults
 // (occupancy 1.0, temperature 99.99); serial numbers that are not decimal
 // ("*****", hexadecimal or hybrid-36 serials past 99,999 atoms) continue the
 // sequence. Only a file that cannot be opened, or one without atoms, fails.

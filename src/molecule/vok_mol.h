@@ -28,6 +28,8 @@
 #include "vok_shd.h"
 #include "vok_transform.h"
 
+#include <cmath>
+
 enum { MOL_N_RECORDS = 3, MOL_N_SYMMETRY = 60, MOL_N_PROBES = 3 };
 
 // Per-atom parallel arrays, atoms 0..count-1.
@@ -160,6 +162,15 @@ int mol_family_step(mol_family family);
 struct file_stream *mol_open_structure(const char *path, const char *kind, char *found);
 int vok_load_pdb(const char *path, mol_store *store);
 int vok_load_sdf(const char *path, mol_store *store);
+// Largest coordinate magnitude a structure file may hold, Angstrom: far
+// beyond any molecule, and small enough that grid cells and squared
+// distances computed from it stay exact. Readers reject atoms past it, or
+// not finite, with the file and line, rather than let them in.
+constexpr double MOL_MAX_COORD = 1.0e6;
+inline bool mol_plausible_point(point3 p) {
+  return std::fabs(p.x) <= MOL_MAX_COORD && std::fabs(p.y) <= MOL_MAX_COORD &&
+         std::fabs(p.z) <= MOL_MAX_COORD;  // false for NaN as well
+}
 
 // ---------------------------------------------------------------------------
 // Records, opening, memory
@@ -309,6 +320,8 @@ int mol_pt_atom(int skip_h, point3 point);
 void mol_pt_bond(int skip_h, point3 point, int *chain, int *k);
 // The chain's one-letter sequence into out (size bytes, always terminated;
 // empty for a bad chain or a chain that is neither protein nor nucleic).
+// TER records inside the chain are passed over; after one, hetero groups
+// that are neither amino nor nucleic acids are left out.
 void mol_chain_sequence(int chain, char *out, int size);
 
 // ---------------------------------------------------------------------------

@@ -86,6 +86,15 @@ double bond_d2(const atom_table *at, int bond, point3 p) {
 
 bool is_h(const atom_table *at, int i) { return at->iname[i][0] == 'H' && at->iname[i][1] != 'g'; }
 
+// A residue of a chain's polymer: an amino or nucleic acid by the residue
+// table, or any residue written as ATOM records (a modified residue).
+bool polymer_residue(int r, const char *name) {
+  if (vok_is_aa(name) || vok_is_dna(name)) return true;
+  int first, last;
+  mol_residue_atoms(r, &first, &last);
+  return first >= 0 && mol_atom_hetatm(first) == 'A';
+}
+
 }  // namespace
 
 int mol_lookup_pattern(const char *text, int verbose) {
@@ -168,9 +177,19 @@ void mol_chain_sequence(int chain, char *out, int size) {
   mol_residue_name(mol_resnum_residue(chain, 1), name, number);
   if (!vok_is_aa(name) && !vok_is_dna(name)) return;
   int n = 0;
+  bool after_ter = false;
   for (int k = 1; k <= residues && n < size - 1; k++) {
-    mol_residue_name(mol_resnum_residue(chain, k), name, number);
-    if (strcmp(name, "ter") == 0) break;  // what follows a TER is not this chain's
+    int r = mol_resnum_residue(chain, k);
+    mol_residue_name(r, name, number);
+    // A TER inside a chain often marks a break (residues missing from the
+    // model), not the chain's end: the residues of the same chain letter
+    // after it still belong to the sequence. Only the hetero groups filed
+    // after a TER (waters, ligands carrying the chain's letter) do not.
+    if (strcmp(name, "ter") == 0) {
+      after_ter = true;
+      continue;
+    }
+    if (after_ter && !polymer_residue(r, name)) continue;
     out[n++] = vok_short_code(name);
   }
   out[n] = 0;

@@ -328,9 +328,10 @@ int mol_write_pdb(file_stream *fs, int measure, const docking_results *results, 
   if (!w.measure) vok_fprintf(fs, "REMARK    Symmetry Type: %s\n", symmetry_names[kind]);
   // Crystal operators fill slots 0..count (the first is the asymmetric unit
   // itself); biological ones 1..count, slot 0 being the crystal's; without
-  // symmetry the one copy is slot 0.
-  int copies = mol_nsymmetry();
-  for (int copy = kind == 1 ? 0 : 1; copy <= copies; copy++) {
+  // symmetry the one copy is slot 0, listed as 1. A docked pose is one
+  // placement of the molecule as read: it is written once, as copy 0.
+  int first_copy = s ? 0 : kind == 1 ? 0 : 1, last_copy = s ? 0 : mol_nsymmetry();
+  for (int copy = first_copy; copy <= last_copy; copy++) {
     mol_symmetry_num(copy);
     if (!w.measure) vok_fprintf(fs, "REMARK    Symmetry Matrix: %d\n", copy);
     for (int m = 1; m <= slot->n_models; m++) {

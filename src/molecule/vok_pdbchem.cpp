@@ -336,49 +336,85 @@ bool distance_bond(const atom_table *at, int i, int j) {
   return d2 < 3.6;
 }
 
-// Grid of 2 A cells (the longest rule bond is sqrt(3.8) < 1.95 A) over the
-// enabled atoms of a large range, so that distance bonding stays linear.
+// Distance bonding on a grid of 2 A cells (the longest rule bond is
+// sqrt(3.8) < 1.95 A, so partners lie in the 27 cells around an atom's own)
+// keeps large unknown residues linear. Cells are hashed into a power-of-two
+// table of chains; distinct cells may share a slot, which costs a few wasted
+// distance tests but must never list an atom twice.
+struct bond_grid {
+  int *head;   // first atom of each slot's chain, -1 for none
+  int *next;   // next atom in the chain, indexed from the range's first atom
+  int size;    // slots, a power of two
+  int first;
+};
+
+const double GRID_CELL = 2.0;
+// Cell indices are clamped to +-2^24 cells (some 33,000 km): a coordinate
+// far outside any structure, or not a number, lands in an edge cell instead
+// of overflowing the integer conversion. Distances are still measured on the
+// true coordinates, so such atoms never bond to atoms near the structure.
+const double GRID_LIMIT = 16777216.0;
+
+int grid_index(double v) {
+  double c = std::floor(v / GRID_CELL);
+  if (!(c > -GRID_LIMIT)) return -(int)GRID_LIMIT;  // also NaN
+  return c < GRID_LIMIT ? (int)c : (int)GRID_LIMIT;
+}
+
+int grid_slot(const bond_grid &g, int ix, int iy, int iz) {
+  unsigned h = (unsigned)ix * 73856093u ^ (unsigned)iy * 19349663u ^ (unsigned)iz * 83492791u;
+  return (int)(h & (unsigned)(g.size - 1));
+}
+
+// The distinct slots of the 27 cells around cell (ix, iy, iz), sorted; their
+// count. Each atom sits in exactly one slot, so walking each slot once
+// visits every candidate partner once.
+int neighbour_slots(const bond_grid &g, int ix, int iy, int iz, int slots[27]) {
+  int n = 0;
+  for (int dx = -1; dx <= 1; dx++)
+    for (int dy = -1; dy <= 1; dy++)
+      for (int dz = -1; dz <= 1; dz++) slots[n++] = grid_slot(g, ix + dx, iy + dy, iz + dz);
+  std::sort(slots, slots + n);
+  return (int)(std::unique(slots, slots + n) - slots);
+}
+
+// Partners j > i of atom i by the distance rule, into found (room for the
+// range's atoms), in index order as the pair scan lists them; their count.
+int grid_partners(const atom_table *at, const bond_grid &g, int i, int *found) {
+  point3 p = at->base_pt[i];
+  int slots[27];
+  int n_slots = neighbour_slots(g, grid_index(p.x), grid_index(p.y), grid_index(p.z), slots);
+  int m = 0;
+  for (int k = 0; k < n_slots; k++)
+    for (int j = g.head[slots[k]]; j >= 0; j = g.next[j - g.first])
+      if (j > i && distance_bond(at, i, j)) found[m++] = j;
+  std::sort(found, found + m);
+  return m;
+}
+
 void grid_bonds(const atom_table *at, int first, int last) {
   int n = last - first + 1;
-  int size = 16;
-  while (size < 2 * n) size *= 2;
-  int *head = (int *)vok_vm_get(sizeof(int) * (size_t)size);
-  int *next = (int *)vok_vm_get(sizeof(int) * (size_t)n);
+  bond_grid g = {nullptr, nullptr, 16, first};
+  while (g.size < 2 * n) g.size *= 2;
+  g.head = (int *)vok_vm_get(sizeof(int) * (size_t)g.size);
+  g.next = (int *)vok_vm_get(sizeof(int) * (size_t)n);
   int *found = (int *)vok_vm_get(sizeof(int) * (size_t)n);
-  if (!head || !next || !found) {
-    vok_vm_free(head), vok_vm_free(next), vok_vm_free(found);
-    return;
+  if (g.head && g.next && found) {
+    for (int k = 0; k < g.size; k++) g.head[k] = -1;
+    for (int i = last; i >= first; i--) {
+      if (!at->iname[i][0]) continue;  // TER pseudo-atoms, second locations
+      point3 p = at->base_pt[i];
+      int k = grid_slot(g, grid_index(p.x), grid_index(p.y), grid_index(p.z));
+      g.next[i - first] = g.head[k];
+      g.head[k] = i;
+    }
+    for (int i = first; i <= last; i++) {
+      if (!at->iname[i][0]) continue;
+      int m = grid_partners(at, g, i, found);
+      for (int q = 0; q < m; q++) mol_add_bond(i, found[q], 1);
+    }
   }
-  const double cell = 2.0;
-  auto key = [&](int ix, int iy, int iz) {
-    unsigned h = (unsigned)ix * 73856093u ^ (unsigned)iy * 19349663u ^ (unsigned)iz * 83492791u;
-    return (int)(h & (unsigned)(size - 1));
-  };
-  auto index = [&](double v) { return (int)std::floor(v / cell); };
-  for (int k = 0; k < size; k++) head[k] = -1;
-  for (int i = last; i >= first; i--) {
-    if (!at->iname[i][0]) continue;
-    point3 p = at->base_pt[i];
-    int k = key(index(p.x), index(p.y), index(p.z));
-    next[i - first] = head[k];
-    head[k] = i;
-  }
-  for (int i = first; i <= last; i++) {
-    if (!at->iname[i][0]) continue;
-    point3 p = at->base_pt[i];
-    int ix = index(p.x), iy = index(p.y), iz = index(p.z), m = 0;
-    for (int dx = -1; dx <= 1; dx++)
-      for (int dy = -1; dy <= 1; dy++)
-        for (int dz = -1; dz <= 1; dz++)
-          for (int j = head[key(ix + dx, iy + dy, iz + dz)]; j >= 0; j = next[j - first])
-            if (j > i && distance_bond(at, i, j)) found[m++] = j;
-    // Distinct cells may share a hash slot: keep each partner once, in
-    // index order, as the pair scan would list them.
-    std::sort(found, found + m);
-    m = (int)(std::unique(found, found + m) - found);
-    for (int q = 0; q < m; q++) mol_add_bond(i, found[q], 1);
-  }
-  vok_vm_free(head), vok_vm_free(next), vok_vm_free(found);
+  vok_vm_free(g.head), vok_vm_free(g.next), vok_vm_free(found);
 }
 
 }  // namespace
@@ -448,8 +484,9 @@ void pdb_make_bonds(const char *name, int first, int last) {
     }
     return;
   }
-  // A single atom (an ion) has nothing to bond inside its residue.
-  if (conect_in_file || first == last) return;
+  // A single atom (an ion) gets no bond either way, but is still reported:
+  // the warning tells the user which residues the templates do not know.
+  if (conect_in_file) return;
   vok_wrn("Using distance heuristic for bonds in unknown residue: %s\n", name);
   mol_make_bonds(first, last);
 }

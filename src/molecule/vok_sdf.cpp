@@ -5,6 +5,7 @@
 #include "vok_elements.h"
 #include "vok_file.h"
 #include "vok_log.h"
+#include "vok_mol.h"
 #include "vok_molecule.h"
 #include "vok_path.h"
 #include "vok_text.h"
@@ -68,10 +69,10 @@ void replace(char **field, char *text) {
   *field = text;
 }
 
-// Three doubles from the text; false unless all three scan as finite numbers.
+// Three doubles from the text; false unless all three scan as numbers within
+// MOL_MAX_COORD (a point far outside any molecule is a broken record).
 bool scan_point(const char *text, point3 *p) {
-  return sscanf(text, "%lf%lf%lf", &p->x, &p->y, &p->z) == 3 && std::isfinite(p->x) &&
-         std::isfinite(p->y) && std::isfinite(p->z);
+  return sscanf(text, "%lf%lf%lf", &p->x, &p->y, &p->z) == 3 && mol_plausible_point(*p);
 }
 
 // ---------------------------------------------------------------------------
@@ -111,8 +112,7 @@ bool read_atom(sdf_handle *h, char *line, sdf_atoms *a, int i) {
   }
   char token[16];
   point3 p;
-  if (sscanf(line, "%lf%lf%lf%15s", &p.x, &p.y, &p.z, token) != 4 || !std::isfinite(p.x) ||
-      !std::isfinite(p.y) || !std::isfinite(p.z)) {
+  if (sscanf(line, "%lf%lf%lf%15s", &p.x, &p.y, &p.z, token) != 4 || !mol_plausible_point(p)) {
     vok_wrn("Bad atom/element data at line %d in %s ...trying to continue...\n", sdf_lineno(h),
             h->name);
     return false;

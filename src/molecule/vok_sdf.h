@@ -18,7 +18,8 @@
 //
 // A sdf_handle wraps one read stream (sdf_open, or sdf_attach over a stream
 // the caller opened, so tests can feed text). A bad record never stops the
-// read: wrong counts, short or non-numeric lines and items without values are
+// read: wrong counts, short or non-numeric lines, coordinates beyond
+// MOL_MAX_COORD (vok_mol.h) and items without values are
 // reported with the line number and file name, the rest of the record is
 // read, and the record is still returned. Records own their atoms, strings
 // and harmonic set until sdf_free.

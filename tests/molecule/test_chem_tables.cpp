@@ -162,7 +162,8 @@ TEST_F(ChemTables, HbondPairsOnlyForTypesOneToTen) {
 }
 
 // A missing table is reported with the VOK_ROOT hint once, not at every
-// lookup of every atom.
+// lookup of every atom, and is not searched for again in the same run: the
+// search per lookup made loading a structure twenty times slower.
 TEST_F(ChemTables, MissingTableIsReportedOnce) {
   message_capture m;
   std::string root = getenv("VOK_ROOT") ? getenv("VOK_ROOT") : "";
@@ -177,9 +178,12 @@ TEST_F(ChemTables, MissingTableIsReportedOnce) {
   EXPECT_EQ(occurrences(m.text(), "Failed to open atom data file: atom_types.dat\n"), 1u);
   EXPECT_EQ(occurrences(m.text(), "Failed to open OPLS data file: opls_data.dat\n"), 1u);
   EXPECT_EQ(occurrences(m.text(), "Make sure that VOK_ROOT is set to Vok's home directory.\n"), 2u);
-  // Once the file can be found, the next lookup loads it.
+  // Even once the file could be found, lookups do not search again; closing
+  // the tables forgets the attempt, and the next lookup loads the file.
   setenv("VOK_ROOT", root.c_str(), 1);
   unsetenv("VOK_DATA");
+  EXPECT_EQ(vok_atom_data("ALA", "CA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  vok_close_chem_tables();
   EXPECT_EQ(vok_atom_data("ALA", "CA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
 }
 

@@ -2,8 +2,10 @@
 // plain pair scan, backbone links and traces, the neighbour table, histidine
 // forms, terminal hydrogens and the residue charge checks.
 #include "../runtime/vok_capture.h"
+#include "mol_fixture.h"
 #include "pdb_text.h"
 #include "vok_chem.h"
+#include "vok_colours.h"
 #include "vok_htemplate.h"
 #include "vok_mol.h"
 #include "vok_pdbchem.h"
@@ -124,6 +126,76 @@ TEST_F(PdbChem, GridDistanceBondsMatchAPairScan) {
   }
 }
 
+// A one-atom residue the bond templates do not know (an ion) has nothing to
+// bond, but used to pass unreported where larger unknown residues are named.
+TEST_F(PdbChem, SingleAtomUnknownResidueIsReported) {
+  message_capture m;
+  ASSERT_EQ(read_text(het(1, "ZN  ", 0, 0, 0, "ZN")), 1);
+  EXPECT_EQ(bond_count(), 0);
+  EXPECT_NE(m.text().find("Using distance heuristic for bonds in unknown residue: ZN\n"), std::string::npos)
+      << m.text();
+}
+
+// Dense unknown residues: 65 atoms (more than the pair scan takes, so the
+// grid runs) piled on one or two points, every pair within bonding range.
+// Where two of the 27 cells around an atom shared a hash slot, its partners
+// were collected twice and the list ran past its end, corrupting the heap.
+// The points include cells whose neighbours share their slot (the cells of
+// (-1,-1,-1) and (-11,-7,3) in a table of 256 slots).
+TEST_F(PdbChem, CoincidentAtomsCollectEachPartnerOnce) {
+  struct pile {
+    point3 p;
+    int n;
+  };
+  struct dense_case {
+    const char *what;
+    std::vector<pile> piles;
+  };
+  const dense_case cases[] = {
+      {"one point at the origin", {{{0, 0, 0}, 65}}},
+      {"one point, neighbour cells sharing its slot", {{{-1, -1, -1}, 65}}},
+      {"another such point", {{{-11, -7, 3}, 65}}},
+      {"two points across a cell face", {{{-0.4, -1, -1}, 40}, {{0.4, -1, -1}, 40}}},
+  };
+  for (const dense_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string pdb;
+    int n = 0;
+    for (const pile &p : c.piles)
+      for (int k = 0; k < p.n; k++, n++) pdb += het(n + 1, " C1 ", p.p.x, p.p.y, p.p.z, "UNL");
+    message_capture m;
+    ASSERT_EQ(read_text(pdb), 1);
+    ASSERT_EQ(bond_count(), n * (n - 1) / 2);
+    int k = 0;
+    for (int i = 0; i < n; i++)
+      for (int j = i + 1; j < n; j++, k++) {
+        int a, b;
+        mol_bond_atoms(1, k + 1, &a, &b);
+        ASSERT_EQ(std::make_pair(a, b), std::make_pair(i, j)) << k;
+      }
+    EXPECT_EQ(m.text().find("clobbered"), std::string::npos) << m.text();
+  }
+}
+
+// Atoms far outside any structure (or not numbers at all) that reach the
+// distance rule by another road than the readers used to overflow the
+// integer cell index of the grid; they must never bond to the near atoms.
+TEST_F(PdbChem, FarAtomsNeverOverflowTheBondGrid) {
+  mol_fixture f(1);
+  f.model(1, "1");
+  f.chain('A');
+  f.residue("UNL", "1");
+  for (int k = 0; k < 66; k++) f.atom("C", {1.5 * k, 0, 0}, 'h');
+  const double far[] = {1e307, -1e307, 3e9, -5e18, NAN, INFINITY};
+  for (double x : far) f.atom("C", {x, x, 0}, 'h');
+  f.finish();
+  mol_make_bonds(0, mol_current()->atoms->count - 1);
+  const atom_table *at = mol_current()->atoms;
+  ASSERT_EQ(at->bond_count, 65);  // the near chain, 1.5 A a link
+  for (int k = 0; k < at->bond_count; k++)
+    EXPECT_EQ(at->bonds[k][1] - at->bonds[k][0], 1) << k;
+}
+
 TEST_F(PdbChem, NineNeighboursListEight) {
   // A centre bonded (by CONECT) to nine atoms 1.5 A away.
   std::string pdb = het(1, " C0 ", 0);
@@ -174,6 +246,47 @@ TEST_F(PdbChem, BackboneLinksAreDistanceTestedTracesAreNot) {
   EXPECT_TRUE(bonded(1, 2));
   EXPECT_EQ(bond_count(), 2);
   EXPECT_NE(m.text().find("Chain A looks like a CA-trace.\n"), std::string::npos);
+}
+
+// With the data directory missing, every atom used to search for every
+// table again (some 85,000 failed look-ups for 4,800 atoms, loading twenty
+// times slower). Each table is looked for once per run and reported once,
+// however many structures load, until the tables are closed.
+TEST_F(PdbChem, MissingDataDirectoryIsSearchedOncePerRun) {
+  std::string root = getenv("VOK_ROOT") ? getenv("VOK_ROOT") : "";
+  auto forget_tables = [] {
+    vok_close_chem_tables();
+    vok_close_template();
+    vok_close_colour_tables();
+  };
+  forget_tables();
+  setenv("VOK_ROOT", "/nonexistent", 1);
+  setenv("VOK_DATA", "/nonexistent", 1);
+  message_capture m;
+  for (int load = 0; load < 3; load++) ASSERT_EQ(read_text(ubiquitin_head()), 1);
+  // Without residue types no residue takes hydrogens: ask for the templates.
+  for (int ask = 0; ask < 3; ask++) EXPECT_EQ(vok_template_count(), 0);
+  const char *reports[] = {
+      "Failed to open atom names file: atom_names.dat\n",
+      "Failed to open atom colour file: atom_colours.dat\n",
+      "Failed to open chain colour file: chain_colours.dat\n",
+      "Failed to open residue type file: residue_types.dat\n",
+      "Failed to open atom data file: atom_types.dat\n",
+      "Failed to open atom bonds file: atom_bonds.dat\n",
+      "Failed to open hydrogen template file: atom_templates.dat\n",
+  };
+  for (const char *r : reports) EXPECT_EQ(occurrences(m.text(), r), 1u) << r << m.text();
+  // Found again, the tables still are not searched for until closed.
+  setenv("VOK_ROOT", root.c_str(), 1);
+  unsetenv("VOK_DATA");
+  EXPECT_EQ(vok_template_count(), 0);
+  EXPECT_EQ(vok_atom_colour("ALA", "CA"), -1);
+  forget_tables();
+  EXPECT_GT(vok_template_count(), 0);
+  EXPECT_GE(vok_atom_colour("ALA", "CA"), 0);
+  m.clear();
+  ASSERT_EQ(read_text(ubiquitin_head()), 1);
+  EXPECT_EQ(m.text().find("Failed to open"), std::string::npos) << m.text();
 }
 
 // ---------------------------------------------------------------------------

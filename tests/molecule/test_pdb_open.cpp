@@ -32,4 +32,19 @@ TEST(PdbOpen, SlotPrintsWhatOpeningSays) {
   mol_close(2);
 }
 
+// The target of 1PPE splits chain B with a TER after residue 7 (residue 8
+// is missing from the file); the 21 residues after the break used to vanish
+// from the printed sequence, which showed "RVCPRIL".
+TEST(PdbOpen, ChainSplitByTerPrintsEveryResidue) {
+  ASSERT_TRUE(vok_molecule_slots());
+  message_capture m;
+  const std::string path = VOK_SOURCE_DIR "/examples/1PPE/1PPE_target.pdb";
+  ASSERT_EQ(open_molecule(&molecule[1], 1, 2, path.c_str()), 1);
+  const std::string chain_b = "RVCPRIL" "ECKKDSDCLAECVCLEHGYCG";
+  ASSERT_EQ(chain_b.size(), 28u);
+  EXPECT_NE(m.text().find(">1PPE_target B\n" + chain_b + "\n"), std::string::npos) << m.text();
+  close_molecule(&molecule[1]);
+  mol_close(2);
+}
+
 }  // namespace

@@ -200,7 +200,7 @@ TEST(PdbRecords, TerStartsANewTerminusWithAPseudoResidue) {
     std::string gln_atoms = residue_atoms(2);
     EXPECT_NE(gln_atoms.find("H1 H2 H3"), std::string::npos) << gln_atoms;
     EXPECT_EQ((" " + gln_atoms + " ").find(" H "), std::string::npos) << gln_atoms;
-    EXPECT_EQ(sequence(1), "M");
+    EXPECT_EQ(sequence(1), "MQI");  // the TER breaks the chain, not its sequence
   }
 }
 
@@ -221,6 +221,75 @@ TEST(PdbRecords, SecondLocationsAreStoredDisabled) {
   mol_residue_atoms(4, &first, &last);
   EXPECT_EQ(mol_atom_altatm(last), ' ');  // hetero groups keep every location
   EXPECT_STREQ(mol_atom_iname(last), "C1");
+  EXPECT_NE(m.text().find("Ignoring alternate atom locations found in PDB file.\n"), std::string::npos);
+}
+
+// Residue-level alternates, as high-resolution entries write them (1ejg:
+// PRO/SER at 22, LEU/ILE at 25): two residue names under one number, told
+// apart by the location code. Residue 22 interleaves the two variants atom by
+// atom, residue 23 gives all of A and then all of B. The atoms of the variant
+// in B used to join the residue of A ("unknown atom PRO(OG)", fractional
+// charges); they are disabled like any second location.
+TEST(PdbRecords, ResidueAlternatesKeepOneVariant) {
+  struct alt_atom {
+    const char *name, *residue;
+    char alt;
+    double x, y, z;
+  };
+  const alt_atom pro_ser[] = {
+      {" N  ", "PRO", 'A', 26.335, 27.770, 3.258}, {" N  ", "SER", 'B', 26.345, 27.780, 3.268},
+      {" CA ", "PRO", 'A', 26.850, 29.021, 3.898}, {" CA ", "SER", 'B', 26.860, 29.031, 3.908},
+      {" C  ", "PRO", 'A', 26.100, 29.253, 5.202}, {" C  ", "SER", 'B', 26.110, 29.263, 5.212},
+      {" O  ", "PRO", 'A', 24.865, 29.024, 5.330}, {" O  ", "SER", 'B', 24.875, 29.034, 5.340},
+      {" CB ", "PRO", 'A', 26.733, 30.148, 2.905}, {" CB ", "SER", 'B', 26.533, 30.048, 2.805},
+      {" CG ", "PRO", 'A', 26.512, 29.483, 1.561}, {" OG ", "SER", 'B', 27.418, 31.267, 2.705},
+      {" CD ", "PRO", 'A', 26.120, 28.101, 1.873},
+  };
+  const alt_atom leu_ile[] = {
+      {" N  ", "LEU", 'A', 26.849, 29.656, 6.217}, {" CA ", "LEU", 'A', 26.235, 30.058, 7.497},
+      {" C  ", "LEU", 'A', 26.882, 31.428, 7.862}, {" O  ", "LEU", 'A', 27.906, 31.711, 7.264},
+      {" CB ", "LEU", 'A', 26.344, 29.050, 8.645}, {" CG ", "LEU", 'A', 27.810, 28.748, 8.999},
+      {" CD1", "LEU", 'A', 27.967, 28.087, 10.417}, {" CD2", "LEU", 'A', 28.491, 27.871, 7.967},
+      {" OXT", "LEU", 'A', 26.437, 32.187, 8.712},
+      {" N  ", "ILE", 'B', 26.859, 29.666, 6.227}, {" CA ", "ILE", 'B', 26.245, 30.068, 7.507},
+      {" C  ", "ILE", 'B', 26.892, 31.438, 7.872}, {" O  ", "ILE", 'B', 27.916, 31.721, 7.274},
+      {" CB ", "ILE", 'B', 26.354, 29.060, 8.655}, {" CG1", "ILE", 'B', 27.820, 28.758, 9.009},
+      {" CG2", "ILE", 'B', 25.491, 27.771, 8.287}, {" CD1", "ILE", 'B', 27.977, 28.097, 10.427},
+  };
+  std::string head = ubiquitin_head();
+  std::string pdb = head.substr(0, head.find("ATOM      9"));  // MET 1
+  int serial = 9;
+  for (const alt_atom &a : pro_ser)
+    pdb += atom("ATOM", serial++, a.name, a.residue, 'A', "2", a.x, a.y, a.z, a.alt, 0.5);
+  for (const alt_atom &a : leu_ile)
+    pdb += atom("ATOM", serial++, a.name, a.residue, 'A', "3", a.x, a.y, a.z, a.alt, 0.5);
+  message_capture m;
+  ASSERT_EQ(read_text(pdb), 1);
+  EXPECT_EQ(structure().residues, 3);
+  struct kept_case {
+    int residue;
+    const char *name, *enabled;  // enabled heavy atoms, in file order
+  };
+  const kept_case kept[] = {{1, "PRO", "N CA C O CB CG CD"}, {2, "LEU", "N CA C O CB CG CD1 CD2 OXT"}};
+  for (const kept_case &k : kept) {
+    SCOPED_TRACE(k.name);
+    char name[5], number[6];
+    mol_residue_name(k.residue, name, number);
+    EXPECT_STREQ(name, k.name);
+    int first, last;
+    mol_residue_atoms(k.residue, &first, &last);
+    std::string enabled;
+    for (int i = first; i <= last; i++) {
+      const char *n = mol_atom_iname(i);
+      if (n[0] && n[0] != 'H') enabled += std::string(enabled.empty() ? "" : " ") + n;
+      if (!n[0]) {
+        EXPECT_EQ(mol_atom_altatm(i), 'B') << i;
+      }
+    }
+    EXPECT_EQ(enabled, k.enabled);
+  }
+  EXPECT_EQ(m.text().find("unknown atom"), std::string::npos) << m.text();
+  EXPECT_EQ(m.text().find("Fractional charge"), std::string::npos) << m.text();
   EXPECT_NE(m.text().find("Ignoring alternate atom locations found in PDB file.\n"), std::string::npos);
 }
 
@@ -297,6 +366,8 @@ TEST(PdbRecords, SymmetryOperatorsFillTheirSlots) {
   size_t bad = 0;
   for (size_t at = 0; (at = m.text().find("Ignoring bad symmetry record in PDB file:\n", at)) != std::string::npos; at++) bad++;
   EXPECT_EQ(bad, 2u);
+  // Each bad row is followed by where it is.
+  EXPECT_NE(m.text().find("SMTRY4   5  1.0 0.0 0.0 0.0\n** inline.pdb, line "), std::string::npos) << m.text();
   EXPECT_NE(m.text().find("Too many symmetry matrices in PDB file: 61\n"), std::string::npos);
 }
 
@@ -388,7 +459,14 @@ TEST(PdbBadInput, AtomWithBadCoordinatesIsReportedAndSkipped) {
   word.replace(30, 8, "     abc");
   std::string blank = good;
   blank.replace(30, 24, std::string(24, ' '));
+  // Coordinates far outside any structure used to reach distance bonding,
+  // whose integer cell index then overflowed.
+  std::string far_x = good, far_z = good;
+  far_x.replace(30, 8, "   1e300");
+  far_z.replace(46, 8, "-2000000");
   const bad_case cases[] = {
+      {"x far outside any structure", far_x, "x (columns 31-38) is out of range: \"1e300\""},
+      {"z beyond a million", far_z, "z (columns 47-54) is out of range: \"-2000000\""},
       {"z cut short", cut_z, "z (columns 47-54) is missing"},
       {"y with a letter", letters, "y (columns 39-46) is not a number: \"12.3a\""},
       {"x a word", word, "x (columns 31-38) is not a number: \"abc\""},
@@ -462,6 +540,36 @@ TEST(PdbSequence, NeverWritesPastItsBuffer) {
   ASSERT_EQ(read_text(lig(1, " O  ", 'W', "1", 0, 0, 0, "HOH")), 1);
   mol_chain_sequence(1, buf, sizeof buf);  // a chain of water has none
   EXPECT_STREQ(buf, "");
+}
+
+// A TER inside a chain (a break where residues are missing) used to end the
+// chain's sequence there. The residues after it still count; hetero groups
+// filed after a TER with the chain's letter (waters, ligands) do not, while
+// a residue written as ATOM records does whatever its name.
+TEST(PdbSequence, TerInsideAChainDoesNotEndIt) {
+  std::string head = ubiquitin_head();
+  size_t gln = head.find("ATOM      9"), ile = head.find("ATOM     18");
+  std::string met = head.substr(0, gln), gln_ile = head.substr(gln), ile_only = head.substr(ile);
+  std::string water = lig(30, " O  ", 'A', "101", 40, 40, 40, "HOH");
+  std::string modified = atom("ATOM", 31, " CA ", "XYZ", 'A', "5", 30, 30, 30);
+  struct seq_case {
+    const char *what;
+    std::string pdb, expected;
+  };
+  const seq_case cases[] = {
+      {"one break", met + ter(9, "MET", 'A', "1") + gln_ile, "MQI"},
+      {"two breaks", met + ter(9, "MET", 'A', "1") + head.substr(gln, ile - gln) + ter(18, "GLN", 'A', "2") +
+           ile_only, "MQI"},
+      {"water after the last TER", head + ter(26, "ILE", 'A', "3") + water, "MQI"},
+      {"water without a TER", head + water, "MQIX"},
+      {"modified residue as ATOM after a TER", met + ter(9, "MET", 'A', "1") + modified, "MX"},
+  };
+  for (const seq_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    message_capture quiet;
+    ASSERT_EQ(read_text(c.pdb), 1);
+    EXPECT_EQ(sequence(1), c.expected);
+  }
 }
 
 }  // namespace

@@ -240,6 +240,40 @@ TEST_F(PdbWriteTest, DockedLigandReturnsToItsFileCoordinates) {
   delete_docking_solutions(&results);
 }
 
+// A docked complex used to label its one copy "Symmetry Matrix: 1"; the
+// pose is written once, as copy 0, for either molecule of the solution.
+TEST_F(PdbWriteTest, DockedComplexWritesOnlySymmetryCopyZero) {
+  make_slot(&slots[0], 1, 1, {0, 0, 0}, "rec");
+  make_slot(&slots[1], 2, 1, {30, 40, 0}, "lig");
+  vok_model_setup_one(&slots[0]);
+  vok_model_setup_one(&slots[1]);
+  vok_model_setup_two(&slots[0], &slots[1], 0);
+  docking_results results = {};
+  ASSERT_EQ(allocate_docking_solutions(&results, 1), 1);
+  results.n_solutions = 1;
+  results.solutions[0].r12 = 50.0f;
+  results.solutions[0].ligand_model = results.solutions[0].receptor_model = 1;
+  struct copy_case {
+    int role, solution;
+    const char *matrices;  // the Symmetry Matrix lines, joined
+  };
+  const copy_case cases[] = {
+      {0, 0, "REMARK    Symmetry Matrix: 0"},
+      {1, 0, "REMARK    Symmetry Matrix: 0"},
+      {1, -1, "REMARK    Symmetry Matrix: 1"},  // no solution: the default copy
+  };
+  for (const copy_case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.role) + " " + std::to_string(c.solution));
+    std::string text = write_slot(c.role, &slots[0], &slots[1], 0, &results, c.solution);
+    std::string matrices;
+    for (const std::string &l : lines_of(text, "REMARK    Symmetry Matrix"))
+      matrices += (matrices.empty() ? "" : "|") + l;
+    EXPECT_EQ(matrices, c.matrices);
+    EXPECT_EQ(lines_of(text, "ATOM").size(), 3u);
+  }
+  delete_docking_solutions(&results);
+}
+
 // ---------------------------------------------------------------------------
 // Models and symmetry
 

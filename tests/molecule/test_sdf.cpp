@@ -277,6 +277,9 @@ TEST(SdfRecord, BadInputIsReportedAndTheNextRecordLoads) {
       {"coordinate not a number",
        record("n", "  2  1", {"    1.0 0.0 0.0 C", "    x.0 0.0 0.0 C"}, {"  1  2  1"}),
        "Bad atom/element data at line 6 in case.sdf", 1, 0},
+      {"coordinate far outside any structure",
+       record("f", "  2  1", {"    1.0 0.0 0.0 C", "    1e307 0.0 0.0 C"}, {"  1  2  1"}),
+       "Bad atom/element data at line 6 in case.sdf", 1, 0},
       // Left without bonds, the two carbons 1.5 A apart are bonded by distance.
       {"bond line of one number", record("b", "  2  1", {"0 0 0 C", "1.5 0 0 C"}, {"  1"}),
        "Bad bond data at line 7 in case.sdf", 2, 1},
@@ -323,6 +326,18 @@ TEST(SdfRecord, BondToAtomPast99ReadsByColumns) {
   EXPECT_EQ(r->atoms->bonds[0][0], 0);
   EXPECT_EQ(r->atoms->bonds[0][1], 99);
   sdf_free(r);
+}
+
+// A record without a bond block is bonded by distance; 65 atoms on one point
+// (in a cell whose neighbours share its hash slot) used to make the bonding
+// collect partners twice and write past the end of its list.
+TEST(SdfRecord, CoincidentAtomsWithoutBondsCollectEachPartnerOnce) {
+  std::vector<std::string> atoms(65, "   -1.0000   -1.0000   -1.0000 C   0  0");
+  message_capture m;
+  ASSERT_EQ(read_sdf_text(record("pile", " 65  0", atoms)), 1);
+  EXPECT_EQ(chain_bonds(1), 65 * 64 / 2);
+  EXPECT_NE(m.text().find("Using distance heuristics"), std::string::npos) << m.text();
+  EXPECT_EQ(m.text().find("clobbered"), std::string::npos) << m.text();
 }
 
 TEST(SdfRecord, OverlongElementTokenIsUnknown) {
