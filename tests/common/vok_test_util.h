@@ -1,5 +1,6 @@
 // Helpers shared by the tests and the benchmarks: reproducible random data,
-// whole-file reads and writes, scratch directories under /tmp and a message
+// whole-file reads and writes, scratch directories (under $TMPDIR when it is
+// set, /tmp otherwise) and a message
 // sink that drops everything. Nothing here uses GoogleTest, so a benchmark can
 // include it; the expectations on points and transforms are in
 // vok_test_geom.h, the message capture in tests/runtime/vok_capture.h.
@@ -75,13 +76,22 @@ inline bool write_file(const std::string &path, const std::string &text) {
   return fclose(f) == 0 && whole;
 }
 
-// A fresh directory /tmp/<prefix>_XXXXXX; path is empty when it could not be
-// made.
+// Where scratch files go: $TMPDIR when it is set and not empty, /tmp
+// otherwise; no trailing slash.
+inline std::string scratch_root() {
+  const char *dir = getenv("TMPDIR");
+  std::string root = dir && *dir ? dir : "/tmp";
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// A fresh directory <scratch root>/<prefix>_XXXXXX; path is empty when it
+// could not be made.
 struct scratch_dir {
   std::string path;
 
   explicit scratch_dir(const std::string &prefix = "vok_test") {
-    std::string pattern = "/tmp/" + prefix + "_XXXXXX";
+    std::string pattern = scratch_root() + "/" + prefix + "_XXXXXX";
     if (mkdtemp(&pattern[0])) path = pattern;
   }
   ~scratch_dir() { remove(); }
