@@ -86,19 +86,23 @@ inline std::string scratch_root() {
 }
 
 // A fresh directory <scratch root>/<prefix>_XXXXXX; path is empty when it
-// could not be made.
+// could not be made (said on standard error), and so are the names of files
+// in it, so that nothing lands in the root directory instead.
 struct scratch_dir {
   std::string path;
 
   explicit scratch_dir(const std::string &prefix = "vok_test") {
     std::string pattern = scratch_root() + "/" + prefix + "_XXXXXX";
-    if (mkdtemp(&pattern[0])) path = pattern;
+    if (mkdtemp(&pattern[0]))
+      path = pattern;
+    else
+      fprintf(stderr, "Cannot make the scratch directory %s (is TMPDIR right?)\n", pattern.c_str());
   }
   ~scratch_dir() { remove(); }
   scratch_dir(const scratch_dir &) = delete;
   scratch_dir &operator=(const scratch_dir &) = delete;
 
-  std::string file(const std::string &name) const { return path + "/" + name; }
+  std::string file(const std::string &name) const { return path.empty() ? path : path + "/" + name; }
 
   // Removes the directory and everything in it; false when some of it stays.
   bool remove() const {
@@ -110,8 +114,11 @@ struct scratch_dir {
 };
 
 // A path in this process's scratch directory; the file is not made.
+// Without the directory (said on standard error) nothing the caller goes on
+// to do could be right, so the process stops.
 inline std::string scratch_path(const std::string &name) {
   static const scratch_dir dir;
+  if (dir.path.empty()) abort();
   return dir.file(name);
 }
 
