@@ -20,7 +20,7 @@ namespace {
 
 void load(benchmark::State &state, const char *suffix) {
   int copies = (int)state.range(0);
-  std::string path = "/tmp/vok_bench_pdb_" + std::to_string(copies) + suffix;
+  std::string path = scratch_path("pdb_" + std::to_string(copies) + suffix);
   int atoms = write_entry_copies(path, copies);
   time_mol_open(state, path, "atoms", atoms);
 }

@@ -16,7 +16,7 @@ namespace {
 
 void BM_write_pdb(benchmark::State &state) {
   quiet_run_in_tree();
-  std::string in = "/tmp/vok_bench_write_in.pdb", out = "/tmp/vok_bench_write_out.pdb";
+  std::string in = scratch_path("write_in.pdb"), out = scratch_path("write_out.pdb");
   write_entry_copies(in, (int)state.range(0));
   molecule_slot *slots = vok_molecule_slots();
   open_molecule(&slots[0], 0, 1, in.c_str());

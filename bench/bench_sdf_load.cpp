@@ -32,13 +32,13 @@ void write(const std::string &path, const std::string &record, int copies) {
 }
 
 void BM_load_sdf(benchmark::State &state) {
-  std::string path = "/tmp/vok_bench_" + std::to_string(state.range(0)) + ".sdf";
+  std::string path = scratch_path(std::to_string(state.range(0)) + ".sdf");
   write(path, ligands(), (int)state.range(0));
   time_mol_open(state, path, "atoms", 117.0 * (double)state.range(0));
 }
 
 void BM_load_asd_harmonics(benchmark::State &state) {
-  std::string path = "/tmp/vok_bench_" + std::to_string(state.range(0)) + ".asd";
+  std::string path = scratch_path(std::to_string(state.range(0)) + ".asd");
   write(path, harmonic_record(1), (int)state.range(0));
   time_mol_open(state, path, "coefficients", 1089.0 * (double)state.range(0));
 }

@@ -15,17 +15,11 @@ namespace {
 
 const int kLines = 100000;
 
-// A real structure file when one can be found, else 80-column atom records.
+// The bundled structure file, else (in a tree without examples/) made-up
+// 80-column atom records.
 std::string pdb_text() {
-  const std::string candidates[] = {
-      std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_target.pdb",
-      "/work/shared/data/complexes/1PPE/1PPE_target.pdb",
-  };
-  for (const auto &name : candidates) {
-    std::string text = slurp(name);
-    if (!text.empty()) return text;
-  }
-  std::string text;
+  std::string text = slurp(VOK_SOURCE_DIR "/examples/1PPE/1PPE_target.pdb");
+  if (!text.empty()) return text;
   char line[96];
   for (int i = 1; i <= 2000; i++) {
     snprintf(line, sizeof line,

@@ -313,7 +313,9 @@ void set_coords(rotamer_record *r, int chain, int residue, int first, int rotame
   r->count = 0;
   r->coords = (point3 *)vok_vm_get(sizeof(point3) * (size_t)n);
   if (!r->coords) return;
-  memcpy(r->coords, xyz, sizeof(point3) * (size_t)n);
+  // An empty record may come with no points at all: memcpy must not be
+  // handed a null source even for zero bytes.
+  if (n > 0) memcpy(r->coords, xyz, sizeof(point3) * (size_t)n);
   r->chain = chain, r->residue = residue, r->first_atom = first, r->rotamer = rotamer, r->count = n;
 }
 

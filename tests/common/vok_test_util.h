@@ -1,5 +1,6 @@
 // Helpers shared by the tests and the benchmarks: reproducible random data,
-// whole-file reads and writes, scratch directories under /tmp and a message
+// whole-file reads and writes, scratch directories (under $TMPDIR when it is
+// set, /tmp otherwise) and a message
 // sink that drops everything. Nothing here uses GoogleTest, so a benchmark can
 // include it; the expectations on points and transforms are in
 // vok_test_geom.h, the message capture in tests/runtime/vok_capture.h.
@@ -75,20 +76,33 @@ inline bool write_file(const std::string &path, const std::string &text) {
   return fclose(f) == 0 && whole;
 }
 
-// A fresh directory /tmp/<prefix>_XXXXXX; path is empty when it could not be
-// made.
+// Where scratch files go: $TMPDIR when it is set and not empty, /tmp
+// otherwise; no trailing slash.
+inline std::string scratch_root() {
+  const char *dir = getenv("TMPDIR");
+  std::string root = dir && *dir ? dir : "/tmp";
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// A fresh directory <scratch root>/<prefix>_XXXXXX; path is empty when it
+// could not be made (said on standard error), and so are the names of files
+// in it, so that nothing lands in the root directory instead.
 struct scratch_dir {
   std::string path;
 
   explicit scratch_dir(const std::string &prefix = "vok_test") {
-    std::string pattern = "/tmp/" + prefix + "_XXXXXX";
-    if (mkdtemp(&pattern[0])) path = pattern;
+    std::string pattern = scratch_root() + "/" + prefix + "_XXXXXX";
+    if (mkdtemp(&pattern[0]))
+      path = pattern;
+    else
+      fprintf(stderr, "Cannot make the scratch directory %s (is TMPDIR right?)\n", pattern.c_str());
   }
   ~scratch_dir() { remove(); }
   scratch_dir(const scratch_dir &) = delete;
   scratch_dir &operator=(const scratch_dir &) = delete;
 
-  std::string file(const std::string &name) const { return path + "/" + name; }
+  std::string file(const std::string &name) const { return path.empty() ? path : path + "/" + name; }
 
   // Removes the directory and everything in it; false when some of it stays.
   bool remove() const {
@@ -100,8 +114,11 @@ struct scratch_dir {
 };
 
 // A path in this process's scratch directory; the file is not made.
+// Without the directory (said on standard error) nothing the caller goes on
+// to do could be right, so the process stops.
 inline std::string scratch_path(const std::string &name) {
   static const scratch_dir dir;
+  if (dir.path.empty()) abort();
   return dir.file(name);
 }
 

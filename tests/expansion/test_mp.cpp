@@ -66,7 +66,9 @@ TEST(MpPrecision, VersionIsTheLinkedLibrary) { EXPECT_STREQ(mp_version(), gmp_ve
 TEST(MpArrays, ValuesStartAtZeroWithTheDefaultPrecision) {
   int old = mp_bits(320);
   mpf_ptr a = vok_mp_get(5);
-  ASSERT_NE(a, nullptr);
+  // gmp.h declares operator<< for mpf pointers in libgmpxx, which the test
+  // does not link: compare, never print, an mpf pointer.
+  ASSERT_TRUE(a != nullptr);
   for (int i = 0; i < 5; i++) {
     EXPECT_EQ(mpf_sgn(a + i), 0);
     EXPECT_GE(mpf_get_prec(a + i), 320u);

@@ -12,6 +12,8 @@
 #include "vok_vm.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,10 +35,26 @@ std::vector<std::string> lines_of(const std::string &text, const char *prefix = 
   return out;
 }
 
-std::string scratch(const char *name) {
-  std::string dir = VOK_BINARY_DIR "/tests/molecule/scratch";
-  mkdir(dir.c_str(), 0755);
-  return dir + "/" + name;
+std::string scratch(const char *name) { return scratch_path(name); }
+
+// Everything written into the FIFO at path by the first writer to open it,
+// up to that writer's close; what came so far when nothing happens for
+// timeout_ms. Opened without blocking, so a writer that never comes cannot
+// hang the test.
+std::string read_fifo(const std::string &path, int timeout_ms = 30000) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return text;
+  // Until a writer has come and gone, poll reports no hang-up, only data.
+  pollfd pf = {fd, POLLIN, 0};
+  char buf[4096];
+  while (poll(&pf, 1, timeout_ms) > 0) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, (size_t)n);
+  }
+  close(fd);
+  return text;
 }
 
 // The text mol_write_pdb prints for one slot: a measure pass for the box,
@@ -355,12 +373,13 @@ TEST_F(PdbWriteTest, PipeWritesThroughTheProgram) {
   make_slot(&slots[0], 1, 1);
   std::string out = scratch("piped.pdb");
   unlink(out.c_str());
+  // The pipe is closed without waiting for the program: the sink writes into
+  // a FIFO, whose end of file is the program closing it.
+  ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
   setenv("VOK_PIPE_OUT", out.c_str(), 1);
   pipe_molecules(nullptr, &slots[0], &slots[1], VOK_TEST_DATA "/pipe_sink.sh", -1, 0,
                  tf_v({0, 0, 1}), 0.0);
-  // The pipe is closed without waiting: give the child its moment.
-  std::string text;
-  for (int i = 0; i < 200 && lines_of(text = slurp(out), "ATOM").size() < 3; i++) usleep(10000);
+  std::string text = read_fifo(out);
   std::vector<std::string> atoms = lines_of(text, "ATOM");
   ASSERT_EQ(atoms.size(), 3u);
   EXPECT_EQ(atoms[0].substr(30, 24), "   0.000   0.000   1.000");  // in the given frame
@@ -515,7 +534,7 @@ TEST_F(PdbWriteTest, ExamplesReadBackAlikeHereAndInIndependentReaders) {
       "tests/molecule/data/7DDO.pdb.gz",
   };
   std::map<std::string, oracle_counts> oracle = read_oracle();
-  std::string dir = VOK_BINARY_DIR "/tests/molecule/written";
+  std::string dir = scratch_path("written");
   mkdir(dir.c_str(), 0755);
   for (const char *file : files) {
     SCOPED_TRACE(file);

@@ -9,7 +9,6 @@
 #include "vok_test_util.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -17,11 +16,9 @@
 
 namespace {
 
-// Writes text as a PDB file in the build tree and opens it into record 1.
+// Writes text as a PDB file in the scratch directory and opens it into record 1.
 void open_text(const std::string &text) {
-  std::string dir = VOK_BINARY_DIR "/tests/molecule/scratch";
-  mkdir(dir.c_str(), 0755);
-  std::string path = dir + "/stride.pdb";
+  std::string path = scratch_path("stride.pdb");
   std::ofstream(path) << text;
   ASSERT_EQ(mol_open(1, path.c_str()), 1);
 }

@@ -1,4 +1,4 @@
-// A scratch directory for cache tests: made under /tmp, named as VOK_CACHE
+// A scratch directory for cache tests: made under the scratch root, named as VOK_CACHE
 // (or left unset) for the next cache probe, and removed with everything in
 // it afterwards. The cache module probes once per process, so each fixture
 // makes it probe again. The benchmarks that fill a cache use it too.

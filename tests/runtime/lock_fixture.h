@@ -5,9 +5,24 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/sem.h>
 
+#include "vok_child.h"
 #include "vok_lock.h"
 #include "vok_task.h"
+
+// Waits until a process is blocked on semaphore sem of the lock set, waiting
+// for it to reach zero (count GETZCNT) or to grow (GETNCNT); false after a
+// minute without one. The semaphore's own count of waiters is the handshake:
+// a blocked process cannot say that it is blocked.
+inline bool someone_waits(int sem, int count) {
+  double end = child_now() + 60.0;
+  while (semctl(vok_lock_id(), sem, count) < 1) {
+    if (child_now() > end) return false;
+    child_sleep(0.001);
+  }
+  return true;
+}
 
 template <class T>
 struct lock_fixture : ::testing::Test {

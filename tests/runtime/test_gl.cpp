@@ -1,8 +1,8 @@
 // OpenGL call wrappers: the print tokens in a real feedback buffer.
 //
 // The test starts its own X server (Xvfb, Mesa's software renderer behind
-// GLX) on a free display number, makes a GL context on an unmapped window,
-// and stops the server when it ends.
+// GLX) on a display number the server picks, makes a GL context on an
+// unmapped window, and stops the server when it ends.
 #include <gtest/gtest.h>  // before X11, whose macros (None, Bool) it would meet
 
 #include "vok_gl.h"
@@ -13,16 +13,26 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Marks every library loaded so far as never to be unloaded. Mesa loads its
+// driver when the context is made and unloads it when the display closes; the
+// driver keeps buffers to the end, which the leak checker of a sanitizer build
+// can only name (and tests/lsan.supp suppress) while the library is there.
+int pin_library(dl_phdr_info *info, size_t, void *) {
+  if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
 
 struct gl_server {
   pid_t pid = -1;
@@ -30,29 +40,29 @@ struct gl_server {
   Window win = 0;
   GLXContext ctx = nullptr;
 
-  static bool taken(int n) {
-    struct stat st;
-    std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    return stat(lock.c_str(), &st) == 0 || stat(sock.c_str(), &st) == 0;
-  }
-
+  // Starts Xvfb on a display number of its own choosing: with -displayfd it
+  // writes the number to the pipe once it accepts connections, so reading the
+  // number is the whole wait.
   bool start() {
-    int n = 90 + (int)(getpid() % 400);
-    while (taken(n)) n++;
-    std::string name = ":" + std::to_string(n);
+    int ready[2];
+    if (pipe(ready)) return false;
     pid = fork();
     if (pid == 0) {
+      close(ready[0]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1), dup2(null, 2);
-      execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+      std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
              (char *)nullptr);
       _exit(127);
     }
-    for (int tries = 0; tries < 100 && !dpy; tries++) {
-      usleep(100000);
-      dpy = XOpenDisplay(name.c_str());
-    }
+    close(ready[1]);
+    std::string number;
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (pid < 0 || number.empty()) return false;  // no Xvfb, or it ended without a display
+    dpy = XOpenDisplay((":" + number).c_str());
     if (!dpy) return false;
     int attributes[] = {GLX_RGBA, GLX_DEPTH_SIZE, 16, None};
     XVisualInfo *vi = glXChooseVisual(dpy, DefaultScreen(dpy), attributes);
@@ -63,7 +73,9 @@ struct gl_server {
                         vi->visual, CWColormap, &wa);
     ctx = glXCreateContext(dpy, vi, nullptr, True);
     XFree(vi);
-    return ctx && glXMakeCurrent(dpy, win, ctx);
+    bool current = ctx && glXMakeCurrent(dpy, win, ctx);
+    dl_iterate_phdr(pin_library, nullptr);
+    return current;
   }
 
   void stop() {

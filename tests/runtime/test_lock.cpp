@@ -81,47 +81,63 @@ TEST_F(SharedMemory, AttachByIdSeesTheSameBytes) {
 struct board {
   int writes;
   int last_writer;
+  int reads_released;     // the lead's read releases so far
+  int seen_released[2];   // reads_released as each task found it on acquiring
+  int reader_was_waiting; // the task found the lead blocked in its read
 };
 
+// Lock 0 is the semaphore pair (0, 1): a read acquire waits for semaphore 0 to
+// reach zero, a write acquire for it to grow.
+const int kLock0 = 0;
+
 struct HandOff : lock_fixture<board> {
-  void write_once(int t, double delay) {
-    child_sleep(delay);
+  void write_once(int t) {
     vok_write_acquire(0);
+    shared->seen_released[t] = shared->reads_released;
     shared->writes++;
     shared->last_writer = t;
     vok_write_release(0);
   }
 };
 
+// The task writes only once it has seen the lead blocked in its read, so a
+// read that returns with the write in place waited for it.
 TEST_F(HandOff, ReadBeforeAnyWriteWaitsForTheWriter) {
   int t = vok_start_tasks(1);
   if (t >= 0) {
-    write_once(t, 0.3);
+    shared->reader_was_waiting = someone_waits(kLock0, GETZCNT);
+    write_once(t);
     vok_end_task(t);
   }
-  double start = child_now();
   ASSERT_EQ(vok_read_acquire(0), 0);
-  EXPECT_GE(child_now() - start, 0.25);
+  EXPECT_EQ(shared->reader_was_waiting, 1) << "the read did not wait";
   EXPECT_EQ(shared->writes, 1);
   vok_read_release(0);
   EXPECT_EQ(vok_wait_tasks(), 0);
 }
 
+// Each writer notes how many reads the lead had released when it got in: the
+// one that came second must have found the first read released, even though
+// it was already waiting before the lead released it.
 TEST_F(HandOff, SecondWriterWaitsUntilTheLeadHasRead) {
   int t = vok_start_tasks(2);
   if (t >= 0) {
-    write_once(t, 0.0);
+    write_once(t);
     vok_end_task(t);
   }
   ASSERT_EQ(vok_read_acquire(0), 0);
   EXPECT_EQ(shared->writes, 1);
   int first = shared->last_writer;
-  child_sleep(0.3);
+  EXPECT_TRUE(someone_waits(kLock0, GETNCNT)) << "the second writer never waited";
   EXPECT_EQ(shared->writes, 1) << "a second write went in before the first was read";
+  shared->reads_released++;
   vok_read_release(0);
   ASSERT_EQ(vok_read_acquire(0), 0);
   EXPECT_EQ(shared->writes, 2);
-  EXPECT_NE(shared->last_writer, first);
+  int second = shared->last_writer;
+  EXPECT_NE(second, first);
+  EXPECT_EQ(shared->seen_released[first], 0);
+  EXPECT_EQ(shared->seen_released[second], 1) << "the second writer got in before the first read was released";
   vok_read_release(0);
   EXPECT_EQ(vok_wait_tasks(), 0);
 }

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
+#include <sys/shm.h>
 #include <sys/socket.h>
 
 namespace {
@@ -25,38 +27,80 @@ void say_exit(void) { printf("exit handler\n"); }
 
 void say_abort(const char *message) { printf("abort handler:%s", message); }
 
+// Idles with every signal held back except while suspended waiting for one of
+// sigs, and after each of those is handled reports the monotonic time at which
+// its handler had returned. One that comes while the report is being written
+// stays pending until the next suspend, so each is reported exactly once, and
+// nothing else (a task ending) passes for one of them.
+[[noreturn]] void idle_reporting(child_ends e, std::initializer_list<int> sigs) {
+  sigset_t all, open;
+  sigfillset(&all);
+  sigfillset(&open);
+  for (int sig : sigs) sigdelset(&open, sig);
+  sigprocmask(SIG_BLOCK, &all, nullptr);
+  child_report(e, "r", 1);
+  for (;;) {
+    sigsuspend(&open);
+    double handled = child_now();
+    child_report(e, &handled, sizeof handled);
+  }
+}
+
 // A foreground run idling between interrupts.
 void interactive_run(child_ends e) {
   vok_task_handlers(say_exit, say_abort);
   vok_setup_signals(0);
-  child_report(e, "r", 1);
-  for (;;) pause();
+  idle_reporting(e, {SIGINT});
 }
 
+// Sends sig and waits until the child says it handled it; false when the child
+// ended instead. *handled is when its handler had returned.
+bool signal_handled(child_run &c, int sig, double *handled) {
+  kill(c.pid, sig);
+  return child_read(c, handled, sizeof *handled);
+}
+
+// Gaps between interrupts longer than the run's limit. The handler's clock
+// reading comes before the child's report of it, so waiting this long after
+// the report puts the next interrupt at least this far from the last.
+const double kLongGap = 0.5;
+
+void wait_past(double moment) {
+  double left = moment - child_now();
+  if (left > 0) child_sleep(left);
+}
+
+// Each run gets some interrupts kLongGap apart (each confirmed by the run
+// before the next is sent), then two back to back: the second is sent the
+// moment the run reports the first, microseconds later on an idle machine
+// and far below the 0.2 s limit on a loaded one. Only the close pair ends it.
+// The pair's first interrupt is confirmed too, as two SIGINTs still pending
+// together would merge into one.
 struct interrupts_row {
   const char *name;
-  std::vector<double> gaps;  // seconds before each interrupt after the first
-  int warnings;              // "** Use ^C^C to really abort." lines
+  int apart;     // interrupts kLongGap apart before the close pair
+  int warnings;  // "** Use ^C^C to really abort." lines
 };
 
 TEST(Signals, TwoCloseTogetherEndTheRun) {
   interrupts_row rows[] = {
-      {"0.1 s apart", {0.1}, 0},
-      {"1 s apart, then 0.1 s", {1.0, 0.1}, 1},
-      {"1 s apart twice, then 0.05 s", {1.0, 1.0, 0.05}, 2},
+      {"a close pair", 0, 0},
+      {"one alone, then a close pair", 1, 1},
+      {"two apart, then a close pair", 2, 2},
   };
   for (const interrupts_row &r : rows) {
     SCOPED_TRACE(r.name);
     child_run c = child_start(interactive_run);
     char ready;
     ASSERT_TRUE(child_read(c, &ready, 1));
-    kill(c.pid, SIGINT);
-    for (size_t k = 0; k < r.gaps.size(); k++) {
-      EXPECT_TRUE(child_alive(c)) << "ended after interrupt " << k + 1;
-      child_sleep(r.gaps[k]);
-      kill(c.pid, SIGINT);
+    double handled = 0;
+    for (int k = 0; k < r.apart; k++) {
+      ASSERT_TRUE(signal_handled(c, SIGINT, &handled)) << "ended after interrupt " << k + 1;
+      wait_past(handled + kLongGap);
     }
-    int st = child_finish(c, 5.0);
+    EXPECT_TRUE(signal_handled(c, SIGINT, &handled)) << "ended on the first of the close pair";
+    kill(c.pid, SIGINT);
+    int st = child_finish(c, 10.0);
     EXPECT_EQ(exit_code(st), 0) << c.out;
     EXPECT_EQ(occurrences(c.out, "** Use ^C^C to really abort.\n"), (size_t)r.warnings) << c.out;
     EXPECT_EQ(occurrences(c.out, "exit handler\n"), 1u) << c.out;
@@ -64,17 +108,16 @@ TEST(Signals, TwoCloseTogetherEndTheRun) {
 }
 
 TEST(Signals, BackgroundRunAbortsOnOneAndShrugsOffHangUp) {
+  // The run reports each signal it survived; SIGINT it does not survive.
   child_run c = child_start([](child_ends e) {
     vok_setup_signals(1);
-    child_report(e, "r", 1);
-    for (;;) pause();
+    idle_reporting(e, {SIGHUP, SIGQUIT, SIGINT});
   });
   char ready;
   ASSERT_TRUE(child_read(c, &ready, 1));
-  kill(c.pid, SIGHUP);
-  kill(c.pid, SIGQUIT);
-  child_sleep(0.1);
-  EXPECT_TRUE(child_alive(c));
+  double handled;
+  EXPECT_TRUE(signal_handled(c, SIGHUP, &handled)) << "a hang-up ended the run";
+  EXPECT_TRUE(signal_handled(c, SIGQUIT, &handled)) << "SIGQUIT ended the run";
   kill(c.pid, SIGINT);
   EXPECT_EQ(exit_code(child_finish(c, 5.0)), 1);
   EXPECT_NE(c.out.find("\n** SIGINT received.\n"), std::string::npos) << c.out;
@@ -150,10 +193,8 @@ TEST(Signals, ReapsFinishedChildrenWithoutWaitingForLiveOnes) {
     vok_setup_signals(0);
     fflush(nullptr);
     pid_t slow = fork();
-    if (slow == 0) {
-      child_sleep(30);
-      _exit(0);
-    }
+    if (slow == 0)
+      for (;;) pause();  // lives until killed below
     // Three children end while SIGCHLD is held back, so their signals merge
     // into one: a handler that waits once per signal would leave zombies.
     sigset_t chld, old;
@@ -163,9 +204,15 @@ TEST(Signals, ReapsFinishedChildrenWithoutWaitingForLiveOnes) {
     pid_t quick[3];
     for (pid_t &q : quick)
       if ((q = fork()) == 0) _exit(0);
-    child_sleep(0.2);
+    // Waits until each has ended without reaping it (WNOWAIT leaves the
+    // zombie for the handler).
+    for (pid_t q : quick) {
+      siginfo_t info;
+      while (waitid(P_PID, (id_t)q, &info, WEXITED | WNOWAIT) == -1 && errno == EINTR) {
+      }
+    }
+    // The SIGCHLD held back is delivered before sigprocmask returns.
     sigprocmask(SIG_SETMASK, &old, nullptr);
-    child_sleep(0.1);
     int reaped = 0;
     for (pid_t q : quick) reaped += waitpid(q, nullptr, WNOHANG) == -1 && errno == ECHILD;
     int running = waitpid(slow, nullptr, WNOHANG) == 0;
@@ -199,6 +246,15 @@ std::set<int> ipcs_ids(const char *option) {
   }
   pclose(p);
   return ids;
+}
+
+// A segment the run left behind: one still there and not marked for removal.
+// A removed segment stays listed until the last process detaches, and a task
+// that the lead gave up waiting for on a loaded machine may still hold it
+// when the lead has gone; it vanishes when that task ends.
+bool segment_left(int id) {
+  shmid_ds ds;
+  return shmctl(id, IPC_STAT, &ds) == 0 && !(ds.shm_perm.mode & SHM_DEST);
 }
 
 enum run_end { normal_exit, error_exit, double_interrupt, killed_worker, lead_crash, worker_crash };
@@ -236,10 +292,7 @@ void lead_run(child_ends e, run_end how) {
   child_report(e, &ids, sizeof ids);
   child_wait_go(e);
 
-  if (how == double_interrupt) {
-    child_report(e, "r", 1);
-    for (;;) pause();
-  }
+  if (how == double_interrupt) idle_reporting(e, {SIGINT});
   if (how == lead_crash) raise(SIGSEGV);
   for (int k = 0; k < kTasks; k++) vok_flag_set(0);
   int r = handoff::collect(shared, kTasks, nullptr, nullptr);
@@ -276,19 +329,18 @@ TEST(RunEnd, NoSegmentOrSemaphoreSetIsLeftBehind) {
     child_go(c);
     if (r.how == double_interrupt) {
       char ready;
+      double handled;
       EXPECT_TRUE(child_read(c, &ready, 1));
-      kill(c.pid, SIGINT);
-      child_sleep(0.05);
+      EXPECT_TRUE(signal_handled(c, SIGINT, &handled));
       kill(c.pid, SIGINT);
     }
     int st = child_finish(c, 20.0);
     EXPECT_EQ(exit_code(st), r.status) << c.out;
     EXPECT_NE(c.out.find(r.says), std::string::npos) << c.out;
 
-    shm = ipcs_ids("-m");
     sem = ipcs_ids("-s");
     EXPECT_FALSE(sem.count(ids.sem)) << "semaphore set left behind";
-    EXPECT_FALSE(shm.count(ids.shm[0]) || shm.count(ids.shm[1])) << "segment left behind";
+    EXPECT_FALSE(segment_left(ids.shm[0]) || segment_left(ids.shm[1])) << "segment left behind";
   }
 }
 

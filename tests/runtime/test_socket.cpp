@@ -7,6 +7,9 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -46,29 +49,59 @@ TEST(Socket, ListenerGetsASystemPortAndCarriesBytes) {
   close(sock);
 }
 
+// True while the process is asleep in nanosleep or clock_nanosleep:
+// /proc/<pid>/syscall starts with the number of the call a blocked process
+// is in ("running" when it is not blocked).
+bool asleep(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long nr = -1;
+  if (!(in >> nr)) return false;
+#ifdef SYS_nanosleep
+  if (nr == SYS_nanosleep) return true;
+#endif
+  return nr == SYS_clock_nanosleep;
+}
+
+// The connecting side runs in a child and sleeps between attempts only after
+// a refusal, so the listener starts listening once it has seen the child
+// asleep: the first attempt was refused for certain, and the next one finds
+// the listener ready.
 TEST(Socket, ConnectRetriesUntilTheListenerIsReady) {
   int sock = vok_socket_create(kHost);
   ASSERT_GE(sock, 0);
   int port = vok_socket_port(sock);
-  // The listener starts listening 1.5 s late: refused twice, then accepted.
-  child_run c = child_start([&](child_ends) {
-    child_sleep(1.5);
-    int conn = vok_socket_accept(sock);
+  child_run c = child_start([&](child_ends e) {
+    close(sock);
+    double start = child_now();
+    int conn = vok_socket_connect(kHost, port);
+    double took = child_now() - start;
+    child_report(e, &took, sizeof took);
     _exit(conn < 0 ? 3 : 0);
   });
-  close(sock);
-  message_capture cap;
-  double start = child_now();
-  int conn = vok_socket_connect(kHost, port);
-  double took = child_now() - start;
+  bool retrying = false;
+  for (double end = child_now() + 30.0; !(retrying = asleep(c.pid)) && child_now() < end && child_alive(c);)
+    child_sleep(0.001);
+  if (!retrying) {
+    child_finish(c);
+    close(sock);
+    FAIL() << "no retry after a refused connection: " << c.out;
+  }
+  int conn = vok_socket_accept(sock);
   EXPECT_GE(conn, 0);
-  EXPECT_GE(took, 1.5);
-  EXPECT_LT(took, 4.0);
-  EXPECT_EQ(cap.text(), "");
-  if (conn >= 0) close(conn);
+  double took = 0;
+  EXPECT_TRUE(child_read(c, &took, sizeof took));
   EXPECT_EQ(exit_code(child_finish(c)), 0) << c.out;
+  EXPECT_EQ(c.out, "") << "a retry is silent";
+  // One refusal costs a whole second of sleep; a connection still missing
+  // seconds after the listener was ready would mean retries went astray.
+  EXPECT_GE(took, 1.0);
+  EXPECT_LT(took, 4.0);
+  if (conn >= 0) close(conn);
+  close(sock);
 }
 
+// Six attempts with a full second's sleep between each two: at least five
+// seconds, and a seventh attempt would add a sixth.
 TEST(Socket, RefusedSixTimesGivesUpWithOneMessageAndNoLeak) {
   // Bound but never listening: every attempt is refused.
   int sock = vok_socket_create(kHost);
@@ -79,8 +112,8 @@ TEST(Socket, RefusedSixTimesGivesUpWithOneMessageAndNoLeak) {
   double start = child_now();
   EXPECT_EQ(vok_socket_connect(kHost, port), -1);
   double took = child_now() - start;
-  EXPECT_GE(took, 4.5);
-  EXPECT_LT(took, 8.0);
+  EXPECT_GE(took, 5.0);
+  EXPECT_LT(took, 6.0);
   EXPECT_EQ(cap.text(), "*Error* connect() failed: [Connection refused]\n");
   EXPECT_EQ(lowest_free_fd(), free_fd) << "a failed socket was left open";
   close(sock);

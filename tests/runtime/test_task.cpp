@@ -206,7 +206,9 @@ void task_ends_scenario(child_ends e, task_end how) {
   }
   char go;
   if (read(ready[0], &go, 1) != 1) exit(2);
-  child_sleep(0.2);
+  // The removal is meant to pull the set from under a waiting task: flag 0
+  // is semaphore 8 of the set.
+  if (how == semaphores_removed) someone_waits(8, GETNCNT);
   if (how == stopped) vok_kill_tasks();
   if (how == semaphores_removed) vok_free_locks();
   vok_wait_tasks();
@@ -238,8 +240,9 @@ TEST(TaskExit, WorkersNeverRunTheLeadsExitHandlers) {
     EXPECT_EQ(occurrences(c.out, "lead exit handlers ran"), 1u) << c.out;
     EXPECT_NE(c.out.find(r.says), std::string::npos) << c.out;
     if (r.how == semaphores_removed) {
-      // The set vanishes under a waiting task ("Identifier removed") or, on a
-      // busy machine, just before it starts to wait ("Invalid argument").
+      // The set vanishes under the waiting task ("Identifier removed") or,
+      // should it fall between two slices of the wait, before the next slice
+      // starts ("Invalid argument").
       EXPECT_TRUE(c.out.find("*Error* Failed to wait on flag 0.\n [Identifier removed]\n") != std::string::npos ||
                   c.out.find("*Error* Failed to wait on flag 0.\n [Invalid argument]\n") != std::string::npos)
           << c.out;
