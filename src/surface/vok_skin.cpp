@@ -9,6 +9,7 @@
 #include "vok_mol.h"
 #include "vok_progress.h"
 #include "vok_rnl.h"
+#include "vok_simd.h"
 #include "vok_system.h"
 #include "vok_task.h"
 #include "vok_vm.h"
@@ -199,18 +200,42 @@ struct cell_tables {
   double ang[SKIN_ANGULAR];
 };
 
-// out(n, l, m) += w hbar_nl ybar_lm over the whole order: for each (n, l) one
-// scaled row of 2l + 1 harmonics, a contiguous run in both arrays.
+// o[m] += w a[m] for m < len, two lanes at a time.
+static inline void axpy(int len, double w, const double *a, double *o) {
+  v2d wv = v2_set1(w);
+  int m = 0;
+  for (; m + 2 <= len; m += 2) v2_store(o + m, v2_load(o + m) + wv * v2_load(a + m));
+  if (m < len) o[m] += w * a[m];
+}
+
+// The same for two rows sharing one a, so each pair of a's lanes is loaded
+// once for both.
+static inline void axpy2(int len, double w0, double w1, const double *a, double *o0, double *o1) {
+  v2d w0v = v2_set1(w0), w1v = v2_set1(w1);
+  int m = 0;
+  for (; m + 2 <= len; m += 2) {
+    v2d am = v2_load(a + m);
+    v2_store(o0 + m, v2_load(o0 + m) + w0v * am);
+    v2_store(o1 + m, v2_load(o1 + m) + w1v * am);
+  }
+  if (m < len) {
+    o0[m] += w0 * a[m];
+    o1[m] += w1 * a[m];
+  }
+}
+
+// out(n, l, m) += w hbar_nl ybar_lm over the whole order. For each l the
+// harmonics m = -l..l are one contiguous row, and so is each (n, l) block of
+// out: a scaled copy of the row is added to the block of every n > l, two n
+// at a time.
 static inline void accum_cell(int N, const cell_tables &t, double w, double *out) {
-  for (int n = 1; n <= N; n++) {
-    double *on = out + anlm_index(n, 0, 0);
-    const double *rn = t.rad + rnl_index(n, 0);
-    for (int l = 0; l < n; l++) {
-      double wr = w * rn[l];
-      double *o = on + l * l;            // m = -l of (n, l)
-      const double *a = t.ang + l * l;   // m = -l of l
-      for (int m = 0; m <= 2 * l; m++) o[m] += wr * a[m];
-    }
+  for (int l = 0; l < N; l++) {
+    const double *a = t.ang + l * l;  // m = -l of l
+    int len = 2 * l + 1, n = l + 1;
+    for (; n + 1 <= N; n += 2)
+      axpy2(len, w * t.rad[rnl_index(n, l)], w * t.rad[rnl_index(n + 1, l)], a,
+            out + anlm_index(n, l, -l), out + anlm_index(n + 1, l, -l));
+    if (n <= N) axpy(len, w * t.rad[rnl_index(n, l)], a, out + anlm_index(n, l, -l));
   }
 }
 
