@@ -1,0 +1,441 @@
+// Shape skins: grid marking and the serial and forked integration.
+#include "vok_skin.h"
+
+#include "vok_docking_frame.h"
+
+#include "vok_anlm.h"
+#include "vok_coeffs.h"
+#include "vok_lock.h"
+#include "vok_log.h"
+#include "vok_model.h"
+#include "vok_mol.h"
+#include "vok_progress.h"
+#include "vok_rnl.h"
+#include "vok_simd.h"
+#include "vok_system.h"
+#include "vok_task.h"
+#include "vok_vm.h"
+#include "vok_ylm.h"
+
+#include <cmath>
+#include <cstring>
+
+enum {
+  SKIN_MAX_N = 33,                                   // radial tables and harmonics stop here
+  SKIN_RADIAL = SKIN_MAX_N * (SKIN_MAX_N + 1) / 2,   // 561 radial values
+  SKIN_ANGULAR = SKIN_MAX_N * SKIN_MAX_N,            // 1089 harmonics, l <= 32
+  SKIN_MAX_VECTORS = 4,
+  SKIN_MAX_TASKS = 16,
+};
+
+static const double kSubLattice = 0.2;  // Angstrom between ball samples
+
+static int task_cells[SKIN_MAX_TASKS];  // what each task reported last
+
+// ---------------------------------------------------------------------------
+// Marking
+
+// The grid as the marker sees it.
+struct grid_view {
+  unsigned char *cells;
+  int n;
+  point3 o;
+  double h;
+};
+
+// The cell index along one axis of a sample at offset x from the low corner:
+// trunc(x / h), toward zero, so that -h < x < 0 gives 0; -1 outside the grid.
+static inline int axis_cell(double x, double h, int n) {
+  double f = x / h;
+  return f > -1.0 && f < n ? (int)f : -1;
+}
+
+// ORs bit into every cell that holds a sample of the ball of radius b around
+// q. The samples sit at q + d, d = 0.2 (ix, iy, iz), |d| < b; the steps run
+// from -s to s with s = trunc(5 (b + 0.2)), the first whole number of steps
+// that passes the radius, so the whole ball is sampled whatever h is.
+static void mark_ball(const grid_view &g, point3 q, double b, unsigned char bit) {
+  int s = (int)((b + kSubLattice) * 5.0);
+  double b2 = b * b;
+  int n = g.n;
+  for (int iz = -s; iz <= s; iz++) {
+    double dz = kSubLattice * iz, rz = dz * dz;
+    int k = rz < b2 ? axis_cell(q.z + dz - g.o.z, g.h, n) : -1;
+    if (k < 0) continue;
+    for (int iy = -s; iy <= s; iy++) {
+      double dy = kSubLattice * iy, ry = rz + dy * dy;
+      int j = ry < b2 ? axis_cell(q.y + dy - g.o.y, g.h, n) : -1;
+      if (j < 0) continue;
+      unsigned char *row = g.cells + ((size_t)k * n + j) * n;
+      for (int ix = -s; ix <= s; ix++) {
+        double dx = kSubLattice * ix;
+        if (ry + dx * dx >= b2) continue;
+        int i = axis_cell(q.x + dx - g.o.x, g.h, n);
+        if (i >= 0) row[i] |= bit;
+      }
+    }
+  }
+}
+
+static inline bool within(point3 p, double w2) { return p.x * p.x + p.y * p.y + p.z * p.z <= w2; }
+
+// The exterior layer: a ball of radius b just inside each primary triangle,
+// its centre b below the triangle's centre along the outward normal.
+static void mark_surface(const grid_view &g, const skin_surface *s, rigid_transform tf, double b,
+                         double w2, unsigned char bit) {
+  if (!s || !s->vertices || !s->triangles) return;
+  for (int t = 0; t < s->n_triangles; t++) {
+    if (s->labels && s->labels[t] != 1) continue;
+    const int *v = s->triangles[t];
+    point3 A = s->vertices[v[0]], B = s->vertices[v[1]], C = s->vertices[v[2]];
+    point3 c = pt_midpt(pt_midpt(A, B), C);
+    vector3 u = n_ptptpt(A, B, C);
+    point3 q = pt_tfpt(tf, pt_ptv(c, v_lambdav(-b, u)));
+    if (within(q, w2)) mark_ball(g, q, b, bit);
+  }
+}
+
+static void mark_atoms(const grid_view &g, const skin_atoms *a, double w2, unsigned char bit) {
+  if (!a || !a->centres || !a->radii) return;
+  for (int i = 0; i < a->n; i++)
+    if (within(a->centres[i], w2)) mark_ball(g, a->centres[i], a->radii[i], bit);
+}
+
+// A cell in both skins belongs to the interior; counts what is left of each.
+static void resolve_skins(const grid_view &g, unsigned char ext, unsigned char in, int *n_ext,
+                          int *n_in) {
+  size_t cells = (size_t)g.n * g.n * g.n;
+  int ne = 0, ni = 0;
+  for (size_t c = 0; c < cells; c++) {
+    unsigned char f = g.cells[c];
+    if (f & in) {
+      g.cells[c] = f & (unsigned char)~ext;
+      ni++;
+    } else if (f & ext) {
+      ne++;
+    }
+  }
+  *n_ext = ne;
+  *n_in = ni;
+}
+
+static bool bad_grid(const char *who, int n, const void *grid, double h) {
+  if (n >= 1 && n <= 1290 && grid && h > 0.0) return false;  // 1290^3 still indexes as int
+  vok_err("%s: no usable grid (n = %d, h = %g).\n", who, n, h);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The slot wrapper: atoms and surface as plain arrays
+
+struct atom_arrays {
+  point3 *centres = nullptr;
+  float *radii = nullptr;
+  ~atom_arrays() {
+    vok_vm_free(centres);
+    vok_vm_free(radii);
+  }
+};
+
+// Model k's atoms that take part, in its docking frame.
+static int collect_atoms(molecule_slot *slot, int k, atom_arrays *out, skin_atoms *atoms) {
+  int first, last;
+  vok_model_atoms(slot, k, &first, &last);
+  int room = last >= first && first >= 0 ? last - first + 1 : 0;
+  atoms->n = 0;
+  atoms->centres = nullptr;
+  atoms->radii = nullptr;
+  if (room == 0) return 0;
+  out->centres = (point3 *)vok_vm_get(room * sizeof(point3));
+  out->radii = (float *)vok_vm_get(room * sizeof(float));
+  if (!out->centres || !out->radii) return -1;
+  rigid_transform saved = vok_docking_frame_set(slot, k);
+  int n = 0;
+  for (int i = first; i <= last; i++) {
+    char alt = mol_atom_altatm(i);
+    double r = mol_atom_radius(i);
+    if ((alt != ' ' && alt != 'A') || !mol_atom_access(i) || !(r > 0.0)) continue;
+    out->centres[n] = mol_atom_pt(i);
+    out->radii[n++] = (float)r;
+  }
+  vok_docking_frame_restore(slot, saved);
+  *atoms = {n, out->centres, out->radii};
+  return 0;
+}
+
+// The slot's skin surface as plain arrays: the record holds the contoured
+// surface itself, so its vertices and segment labels pass straight through.
+static void skin_surface_of(const msurface_record *rec, skin_surface *s) {
+  *s = {0, nullptr, nullptr, nullptr};
+  if (rec->n_triangles <= 0 || rec->n_vertices <= 0 || !rec->vertices || !rec->triangles) return;
+  *s = {rec->n_triangles, rec->vertices, rec->triangles, rec->labels};
+}
+
+// ---------------------------------------------------------------------------
+// Integration
+
+// One run: the grid, the order and up to four output vectors; vector v takes
+// bit 1 << v, and vectors 2p, 2p + 1 are molecule p's exterior and interior.
+struct skin_job {
+  int N, n, nvec;
+  point3 o;
+  double h;
+  const unsigned char *grid;
+  double *out[SKIN_MAX_VECTORS];
+  unsigned mask() const { return (1u << nvec) - 1; }
+  size_t bytes() const { return (size_t)anlm_size(N) * sizeof(double); }
+};
+
+// The unnormalised radial values and harmonics at one cell centre.
+struct cell_tables {
+  double rad[SKIN_RADIAL];
+  double ang[SKIN_ANGULAR];
+};
+
+// o[m] += w a[m] for m < len, two lanes at a time.
+static inline void axpy(int len, double w, const double *a, double *o) {
+  v2d wv = v2_set1(w);
+  int m = 0;
+  for (; m + 2 <= len; m += 2) v2_store(o + m, v2_load(o + m) + wv * v2_load(a + m));
+  if (m < len) o[m] += w * a[m];
+}
+
+// The same for two rows sharing one a, so each pair of a's lanes is loaded
+// once for both.
+static inline void axpy2(int len, double w0, double w1, const double *a, double *o0, double *o1) {
+  v2d w0v = v2_set1(w0), w1v = v2_set1(w1);
+  int m = 0;
+  for (; m + 2 <= len; m += 2) {
+    v2d am = v2_load(a + m);
+    v2_store(o0 + m, v2_load(o0 + m) + w0v * am);
+    v2_store(o1 + m, v2_load(o1 + m) + w1v * am);
+  }
+  if (m < len) {
+    o0[m] += w0 * a[m];
+    o1[m] += w1 * a[m];
+  }
+}
+
+// out(n, l, m) += w hbar_nl ybar_lm over the whole order. For each l the
+// harmonics m = -l..l are one contiguous row, and so is each (n, l) block of
+// out: a scaled copy of the row is added to the block of every n > l, two n
+// at a time.
+static inline void accum_cell(int N, const cell_tables &t, double w, double *out) {
+  for (int l = 0; l < N; l++) {
+    const double *a = t.ang + l * l;  // m = -l of l
+    int len = 2 * l + 1, n = l + 1;
+    for (; n + 1 <= N; n += 2)
+      axpy2(len, w * t.rad[rnl_index(n, l)], w * t.rad[rnl_index(n + 1, l)], a,
+            out + anlm_index(n, l, -l), out + anlm_index(n + 1, l, -l));
+    if (n <= N) axpy(len, w * t.rad[rnl_index(n, l)], a, out + anlm_index(n, l, -l));
+  }
+}
+
+// Adds one marked cell to the vectors acc[0 .. nvec-1]: the tables once, then
+// each vector whose bit the cell holds, halved when the cell is in both skins
+// of its molecule.
+static void integrate_cell(const skin_job &job, int cell, double *const *acc, cell_tables &t) {
+  int n = job.n, i = cell % n, j = (cell / n) % n, k = cell / n / n;
+  point3 c = {job.o.x + job.h * (i + 0.5), job.o.y + job.h * (j + 0.5), job.o.z + job.h * (k + 0.5)};
+  polar_point p = pp_pt(c);
+  hnl_all_bar(job.N, t.rad, p.r);
+  ylm_all_bar(job.N - 1, t.ang, p.theta, p.phi);
+  unsigned flags = job.grid[cell];
+  for (int v = 0; v < job.nvec; v += 2) {
+    unsigned bits = (flags >> v) & 3u;
+    if (!bits) continue;
+    double w = bits == 3u ? 0.5 : 1.0;
+    if (bits & 1u) accum_cell(job.N, t, w, acc[v]);
+    if (bits & 2u) accum_cell(job.N, t, w, acc[v + 1]);
+  }
+}
+
+// Task t of T: integrates its share into acc; the cell count.
+static int integrate_share(const skin_job &job, int t, int T, double *const *acc, bool progress) {
+  int cells = job.n * job.n * job.n, total = 0, done = 0;
+  if (progress)
+    for (int c = 0; c < cells; c++) total += (job.grid[c] & job.mask()) != 0;
+  cell_tables tables;
+  skin_cursor cursor = {0, 0};
+  for (int c; (c = vok_skin_next_cell(job.grid, cells, job.mask(), t, T, &cursor)) >= 0;) {
+    integrate_cell(job, c, acc, tables);
+    done++;
+    if (progress) vok_progress2(5, done, total);
+  }
+  return done;
+}
+
+// a_nlm *= h^3 N_nl c_lm, turning the sums of unnormalised products into the
+// quadrature of the orthonormal basis.
+static void normalise(const skin_job &job) {
+  double rn[SKIN_RADIAL], an[SKIN_ANGULAR], h3 = job.h * job.h * job.h;
+  hnl_all_norm(job.N, rn);
+  ylm_all_norm(job.N - 1, an);
+  for (int v = 0; v < job.nvec; v++)
+    for (int n = 1; n <= job.N; n++)
+      for (int l = 0; l < n; l++) {
+        double f = h3 * rn[rnl_index(n, l)], *o = job.out[v] + anlm_index(n, l, -l);
+        for (int m = 0; m <= 2 * l; m++) o[m] *= f * an[l * l + m];
+      }
+}
+
+// The task's side of the hand-off: its count and t in block 2, its vectors in
+// the segments, one message under lock 0. Never returns.
+[[noreturn]] static void run_task(const skin_job &job, int t, int T, int32_t *box, double *const *seg) {
+  // The task's copies of the output vectors were zeroed before the fork and
+  // are private to it: they serve as its accumulators.
+  int cells = integrate_share(job, t, T, job.out, false);
+  if (vok_write_acquire(0) == 0) {
+    box[0] = cells;
+    box[1] = t;
+    for (int v = 0; v < job.nvec; v++) memcpy(seg[v], job.out[v], job.bytes());
+    vok_write_release(0);
+  }
+  vok_end_task(t);
+}
+
+// The lead's side: T messages added in arrival order, then the tasks reaped.
+// The cell count, or -1 when tasks were lost before all had reported.
+static int run_forked(const skin_job &job, int T, int32_t *box, double *const *seg) {
+  int t = vok_start_tasks(T);
+  if (t >= 0) run_task(job, t, T, box, seg);
+  int cells = 0, got = 0;
+  for (; got < T; got++) {
+    if (vok_read_acquire(0) != 0) break;
+    cells += box[0];
+    if (box[1] >= 0 && box[1] < SKIN_MAX_TASKS) task_cells[box[1]] = box[0];
+    for (int v = 0; v < job.nvec; v++) anlm_accum(job.N, seg[v], job.out[v]);
+    vok_read_release(0);
+  }
+  vok_wait_tasks();
+  return got == T ? cells : -1;
+}
+
+static int run_serial(const skin_job &job) {
+  vok_msg("\nCalculating skin coefficients to N = %d...\n", job.N);
+  return integrate_share(job, 0, 1, job.out, true);
+}
+
+static void zero_outputs(const skin_job &job) {
+  for (int v = 0; v < job.nvec; v++) vok_zero(job.out[v], job.bytes());
+}
+
+// Segments for a forked run: all of them, or none (what was got is freed).
+static bool get_segments(const skin_job &job, double **seg) {
+  for (int v = 0; v < job.nvec; v++) {
+    seg[v] = (double *)vok_sm_get(job.bytes());
+    if (seg[v]) continue;
+    for (int u = 0; u < v; u++) {
+      vok_sm_free(seg[u]);
+      seg[u] = nullptr;
+    }
+    return false;
+  }
+  return true;
+}
+
+static int integrate(skin_job &job) {
+  if (job.N < 1 || job.N > SKIN_MAX_N) {
+    vok_err("Skin integration: order N = %d is outside 1..%d.\n", job.N, SKIN_MAX_N);
+    return -1;
+  }
+  if (bad_grid("Skin integration", job.n, job.grid, job.h)) return -1;
+  for (int v = 0; v < job.nvec; v++)
+    if (!job.out[v]) {
+      vok_err("Skin integration: output vector %d is missing.\n", v + 1);
+      return -1;
+    }
+  int timer = note_time();
+  for (int &c : task_cells) c = -1;
+  zero_outputs(job);
+  int T = vok_get_ntask(), cells = -1;
+  int32_t *box = (int32_t *)vok_shared_mem(2);
+  double *seg[SKIN_MAX_VECTORS] = {};
+  if (T > 0 && box && get_segments(job, seg)) {
+    vok_msg("\nCalculating skin coefficients to N = %d using %d Tasks ...\n", job.N, T);
+    cells = run_forked(job, T, box, seg);
+    for (int v = 0; v < job.nvec; v++) vok_sm_free(seg[v]);
+    if (cells < 0) {
+      vok_wrn("Skin integration lost its worker tasks; integrating serially instead.\n");
+      for (int &c : task_cells) c = -1;
+      zero_outputs(job);
+    }
+  }
+  if (cells < 0) cells = run_serial(job);
+  normalise(job);
+  float fcells = (float)cells;
+  vok_msg("Integration applied to %d cells: %.2f per cent of the total grid volume.\n", cells,
+          100.0 * fcells / ((double)job.n * job.n * job.n));
+  vok_msg("Skin integration to N = %d done in %.2lf seconds.\n\n", job.N, delta_time(timer));
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Public functions
+
+int vok_skin_mark(const skin_surface *surface, rigid_transform docking_tf, const skin_atoms *atoms,
+                  int n, point3 o, int exterior_bit, int interior_bit, unsigned char *grid, double h,
+                  double apolar, double polar, int *n_exterior, int *n_interior) {
+  if (bad_grid("Skin sampling", n, grid, h)) return -1;
+  int timer = note_time();
+  grid_view g = {grid, n, o, h};
+  double w = n * h / 2.0, w2 = w * w;
+  unsigned char ext = (unsigned char)exterior_bit, in = (unsigned char)interior_bit;
+  mark_surface(g, surface, docking_tf, std::fmin(apolar, polar) / 2.0, w2, ext);
+  mark_atoms(g, atoms, w2, in);
+  int ne, ni;
+  resolve_skins(g, ext, in, &ne, &ni);
+  double cell = h * h * h;
+  vok_msg("Generated %d exterior and %d interior skin grid cells.\n", ne, ni);
+  vok_msg("Exterior skin volume = %.2lf; interior skin volume = %.2lf.\n", ne * cell, ni * cell);
+  vok_msg("Volume sampling done in %.2lf seconds.\n", delta_time(timer));
+  if (n_exterior) *n_exterior = ne;
+  if (n_interior) *n_interior = ni;
+  return 0;
+}
+
+int vok_skin_calc(molecule_slot *slot, int k, int N, int n, point3 o, int exterior_bit,
+                  int interior_bit, unsigned char *grid, double h, double apolar, double polar) {
+  if (!slot || !slot->loaded || !slot->models || k < 0 || k > slot->n_models) {
+    vok_err("Skin sampling: no model %d in this molecule slot.\n", k);
+    return -1;
+  }
+  vok_msg("Sampling surface and interior volumes for molecule %s.\n", vok_model_name(slot, k));
+  if (vok_skin_alloc(slot, k, N, 0) != 0) return -1;
+  atom_arrays held;
+  skin_atoms atoms;
+  skin_surface surface;
+  skin_surface_of(&slot->surfaces[SURFACE_SKIN], &surface);
+  if (collect_atoms(slot, k, &held, &atoms) != 0) return -1;
+  return vok_skin_mark(&surface, slot->models[k].docking_tf, &atoms, n, o, exterior_bit,
+                       interior_bit, grid, h, apolar, polar, nullptr, nullptr);
+}
+
+int vok_skin_integrate(int N, int n, point3 o, const unsigned char *grid, double *exterior,
+                       double *interior, double h) {
+  skin_job job = {N, n, 2, o, h, grid, {exterior, interior, nullptr, nullptr}};
+  return integrate(job);
+}
+
+int vok_skin_integrate2(int N, int n, point3 o, const unsigned char *grid, double *receptor_exterior,
+                        double *receptor_interior, double *ligand_exterior, double *ligand_interior,
+                        double h) {
+  skin_job job = {N, n, 4, o, h, grid,
+                  {receptor_exterior, receptor_interior, ligand_exterior, ligand_interior}};
+  return integrate(job);
+}
+
+int vok_skin_next_cell(const unsigned char *grid, int n_cells, unsigned mask, int t, int T,
+                       skin_cursor *cursor) {
+  for (int c = cursor->next; c < n_cells; c++) {
+    if (!(grid[c] & mask)) continue;
+    if (vok_skin_task_of(++cursor->seen, T) == t) {
+      cursor->next = c + 1;
+      return c;
+    }
+  }
+  cursor->next = n_cells;
+  return -1;
+}
+
+int vok_skin_task_cells(int t) { return t >= 0 && t < SKIN_MAX_TASKS ? task_cells[t] : -1; }

@@ -1,0 +1,127 @@
+// Shape skins: sampling a model's shape on a grid and integrating it into
+// Gauss-Laguerre expansion coefficients.
+//
+// A molecule's shape enters the docking correlation as two anlm_coeffs
+// vectors per model: the exterior skin, a thin layer just inside its
+// molecular surface, and the interior skin, the volume of its atoms. They are
+// made in two stages over a cubic flag grid that the caller owns:
+//
+//   vok_skin_calc / vok_skin_mark  mark the cells of each skin with a bit;
+//   vok_skin_integrate(2)          integrate the marked cells against the
+//                                  GTO radial functions and real harmonics.
+//
+// Grid (skin_grid): n x n x n bytes, zero-filled by the caller, cubic cells of
+// side h (Angstrom). The origin o is the low corner of cell (0, 0, 0); cell
+// (i, j, k) lies at i + n j + n^2 k and its centre at o + h (i + 1/2, j + 1/2,
+// k + 1/2). Each byte holds flag bits; one molecule uses an exterior bit and
+// an interior bit: 1 and 2 for the receptor or a single molecule, 4 and 8 for
+// the ligand when both share a grid. W = n h / 2 is the half-width of the
+// grid: atoms and surface points further than W from the frame origin are
+// left out.
+//
+// Integration is midpoint quadrature over the cells: each vector holds
+//   a_nlm = h^3 x sum over its cells of h_nl(r) y_lm(theta, phi)
+// at the cell centres (normalised GTO radial functions and orthonormal real
+// harmonics of vok_rnl.h and vok_ylm.h), in the anlm layout of order N <= 33.
+// A cell holding both bits of one molecule adds half its value to each of
+// that molecule's two vectors.
+//
+// With worker tasks configured (vok_get_ntask() > 0), shared work block 2
+// present (vok_coeffs.h) and one shared segment per vector obtainable, the
+// integration is forked: the j-th marked cell (j = 1, 2, ... in index order)
+// goes to task j mod T, each task sums its cells privately and hands its
+// count and vectors to the lead through block 2 and the segments under
+// hand-off lock 0; the lead adds them in arrival order and normalises once.
+// Otherwise the lead integrates serially. Both runs print the same closing
+// lines; their sums agree to the last bits of floating-point rounding.
+#pragma once
+
+#include "vok_geom.h"
+#include "vok_molecule.h"
+#include "vok_transform.h"
+
+#include <cstdint>
+
+// A skin surface as plain arrays: n_triangles triangles of three indices into
+// vertices, and one segment label per triangle, of which only label 1 (the
+// primary surface) takes part; null labels let every triangle take part.
+// Triangles wind so that (B - A) x (C - A) points out of the molecule.
+struct skin_surface {
+  int n_triangles;
+  const point3 *vertices;
+  const int (*triangles)[3];
+  const uint16_t *labels;
+};
+
+// The atoms of one model in its docking frame: n centres and radii.
+struct skin_atoms {
+  int n;
+  const point3 *centres;
+  const float *radii;
+};
+
+// Where the dealing of marked cells to one task stands: the next cell index
+// to look at and the marked cells seen so far. Start from {0, 0}.
+struct skin_cursor {
+  int next;
+  int seen;
+};
+
+// Marks the skins of one molecule on the grid:
+//   exterior: for each surface triangle (A, B, C) of label 1, the point
+//     q = c - b u, c = midpoint(midpoint(A, B), C), u the unit normal of
+//     (A, B, C), b = min(apolar, polar) / 2, is mapped by docking_tf; unless
+//     |q| > W a ball of radius b around it gets the exterior bit;
+//   interior: each atom within W of the origin marks a ball of its radius
+//     with the interior bit;
+// then every cell holding both bits loses the exterior bit. A ball is sampled
+// on a 0.2 Angstrom sub-lattice of offsets d from its centre (|d| < radius,
+// strict) reaching out to the radius plus 0.2; a sample's cell index on each
+// axis is trunc((q + d - o) / h), toward zero, so samples up to one cell
+// below the low corner land in cell 0; samples outside the grid are dropped.
+// Prints "Generated %d exterior and %d interior skin grid cells.\n",
+// "Exterior skin volume = %.2lf; interior skin volume = %.2lf.\n" and
+// "Volume sampling done in %.2lf seconds.\n". The counts go to n_exterior and
+// n_interior when those are not null. 0, or -1 for a bad grid (reported).
+int vok_skin_mark(const skin_surface *surface, rigid_transform docking_tf, const skin_atoms *atoms,
+                  int n, point3 o, int exterior_bit, int interior_bit, unsigned char *grid, double h,
+                  double apolar, double polar, int *n_exterior, int *n_interior);
+
+// The marking for model k of a molecule slot: prints "Sampling surface and
+// interior volumes for molecule %s.\n", replaces the model's two shape
+// vectors by fresh zeroed blocks of order N (vok_skin_alloc), collects the
+// model's atoms (alternate location blank or 'A', access switch on, radius
+// above 0) in the model's docking frame (the molecule's user transform, then
+// vok_model_to_origin, then the model's docking transform; the user transform
+// is restored afterwards), takes the skin surface of the slot's skin record
+// and runs vok_skin_mark. 0, or -1 (reported) for an unloaded slot, a missing
+// model, a bad grid or when memory runs out.
+int vok_skin_calc(molecule_slot *slot, int k, int N, int n, point3 o, int exterior_bit,
+                  int interior_bit, unsigned char *grid, double h, double apolar, double polar);
+
+// Integrates bit 1 of the grid into exterior and bit 2 into interior, both
+// order N, zeroed first. Prints "\nCalculating skin coefficients to N =
+// %d...\n" (serial) or "\nCalculating skin coefficients to N = %d using %d
+// Tasks ...\n" (forked), then "Integration applied to %d cells: %.2f per cent
+// of the total grid volume.\n" and "Skin integration to N = %d done in %.2lf
+// seconds.\n\n". 0, or -1 for bad arguments (reported, vectors untouched).
+// When forked tasks die the lead warns and integrates serially instead.
+int vok_skin_integrate(int N, int n, point3 o, const unsigned char *grid, double *exterior,
+                       double *interior, double h);
+// The same for bits 1, 2, 4 and 8 into four vectors in one pass.
+int vok_skin_integrate2(int N, int n, point3 o, const unsigned char *grid, double *receptor_exterior,
+                        double *receptor_interior, double *ligand_exterior, double *ligand_interior,
+                        double h);
+
+// The dealing rule: the task (0..T-1) that integrates the j-th marked cell,
+// j counted from 1 in index order, of a run over T tasks (a serial run is
+// T = 1).
+inline int vok_skin_task_of(int j, int T) { return j % T; }
+// The next cell of the n_cells that task t of T integrates: a cell is marked
+// when it holds one of the mask bits, and task t takes the marked cells that
+// vok_skin_task_of gives it. The cell index, or -1 when none is left.
+int vok_skin_next_cell(const unsigned char *grid, int n_cells, unsigned mask, int t, int T,
+                       skin_cursor *cursor);
+// The cell count that task t reported in the last forked integration of this
+// process; -1 when the last integration was serial or t took no part.
+int vok_skin_task_cells(int t);
