@@ -232,20 +232,27 @@ TEST_F(PdbWriteTest, PlacementLineIsTranslationAndEulerAngles) {
             " 1.000000 2.000000 3.000000 0.300000 0.400000 0.500000\n");
 }
 
-// Set up for docking, a ligand written with the solution that undoes the
-// setup (no turn, separation equal to the centroids' distance) lands where
-// its own file has it; an offset moves it along the line of centres.
-TEST_F(PdbWriteTest, DockedLigandReturnsToItsFileCoordinates) {
+// A receptor at the origin and a ligand at (30, 40, 0), set up for docking,
+// with one solution that undoes the setup: no turn, separation 50 A.
+static void dock_pair_with_one_solution(molecule_slot *slots, docking_results *results) {
   make_slot(&slots[0], 1, 1, {0, 0, 0}, "rec");
   make_slot(&slots[1], 2, 1, {30, 40, 0}, "lig");
   vok_model_setup_one(&slots[0]);
   vok_model_setup_one(&slots[1]);
   vok_model_setup_two(&slots[0], &slots[1], 0);
-  docking_results results = {};
-  ASSERT_EQ(allocate_docking_solutions(&results, 1), 1);
-  results.n_solutions = 1;
-  results.solutions[0].r12 = 50.0f;
-  results.solutions[0].ligand_model = results.solutions[0].receptor_model = 1;
+  *results = {};
+  ASSERT_EQ(allocate_docking_solutions(results, 1), 1);
+  results->n_solutions = 1;
+  results->solutions[0].r12 = 50.0f;
+  results->solutions[0].ligand_model = results->solutions[0].receptor_model = 1;
+}
+
+// Set up for docking, a ligand written with the solution that undoes the
+// setup (no turn, separation equal to the centroids' distance) lands where
+// its own file has it; an offset moves it along the line of centres.
+TEST_F(PdbWriteTest, DockedLigandReturnsToItsFileCoordinates) {
+  docking_results results;
+  dock_pair_with_one_solution(slots, &results);
   for (int with_solution = 0; with_solution <= 1; with_solution++) {
     std::string text = write_slot(1, &slots[0], &slots[1], 0, &results, with_solution ? 0 : -1);
     std::vector<std::string> atoms = lines_of(text, "ATOM");
@@ -261,16 +268,8 @@ TEST_F(PdbWriteTest, DockedLigandReturnsToItsFileCoordinates) {
 // A docked complex used to label its one copy "Symmetry Matrix: 1"; the
 // pose is written once, as copy 0, for either molecule of the solution.
 TEST_F(PdbWriteTest, DockedComplexWritesOnlySymmetryCopyZero) {
-  make_slot(&slots[0], 1, 1, {0, 0, 0}, "rec");
-  make_slot(&slots[1], 2, 1, {30, 40, 0}, "lig");
-  vok_model_setup_one(&slots[0]);
-  vok_model_setup_one(&slots[1]);
-  vok_model_setup_two(&slots[0], &slots[1], 0);
-  docking_results results = {};
-  ASSERT_EQ(allocate_docking_solutions(&results, 1), 1);
-  results.n_solutions = 1;
-  results.solutions[0].r12 = 50.0f;
-  results.solutions[0].ligand_model = results.solutions[0].receptor_model = 1;
+  docking_results results;
+  dock_pair_with_one_solution(slots, &results);
   struct copy_case {
     int role, solution;
     const char *matrices;  // the Symmetry Matrix lines, joined
