@@ -67,8 +67,12 @@ static void fold(int N, const double *cm, const double *sm, double *cosine, doub
 }
 
 // Walks the window from `first` over `steps` comparisons (wrapping at n),
-// flagging every candidate that the next step fails to lower.
-static void pick_walk(int n, int first, int steps, bool candidate, const double *E, unsigned char *flags) {
+// flagging every candidate that the next step fails to lower. A candidate
+// left at the end sits on the window's edge and is flagged; on the full
+// circle the edge is no edge: the last index has index 0 after it, and is a
+// minimum only when that is higher (else the walk met its well at index 0).
+static void pick_walk(int n, int first, int steps, bool candidate, bool circle, const double *E,
+                      unsigned char *flags) {
   int cand = candidate ? first : -1, prev = first;
   for (int j = 1; j <= steps; j++) {
     int i = prev + 1 == n ? 0 : prev + 1;
@@ -80,7 +84,7 @@ static void pick_walk(int n, int first, int steps, bool candidate, const double 
     }
     prev = i;
   }
-  if (cand >= 0) flags[cand] = 1;
+  if (cand >= 0 && (!circle || E[cand] < E[0])) flags[cand] = 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -245,8 +249,8 @@ void vok_min_picker(int n, int span, const double *E, unsigned char *flags) {
     return;
   }
   if (span >= n) {
-    pick_walk(n, 0, n - 1, E[0] <= E[n - 1], E, flags);
+    pick_walk(n, 0, n - 1, E[0] <= E[n - 1], true, E, flags);
     return;
   }
-  pick_walk(n, n - span / 2, span - 1, true, E, flags);
+  pick_walk(n, n - span / 2, span - 1, true, false, E, flags);
 }

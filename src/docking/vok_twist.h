@@ -85,7 +85,8 @@ void vok_min_scanner(int n, int span, const double *E, int *index, double *minim
 // walking from its first index (0 on the full circle, n - span/2 otherwise,
 // wrapping at n), an index reached by a strict decrease becomes the
 // candidate, the first step that does not decrease flags the candidate, and
-// a candidate left at the end is flagged. The first index starts as the
+// a candidate left at the end of a window is flagged (at the end of the full
+// circle only when it lies below index 0). The first index starts as the
 // candidate (on the full circle only when E[0] <= E[n-1]). span < 2 flags
 // index 0 only.
 void vok_min_picker(int n, int span, const double *E, unsigned char *flags);
