@@ -2,12 +2,15 @@
 // and work arrays for an order N, the receptor and ligand sample sets from
 // platonic_samples with zeroed flags, the ranges, and coefficient vectors.
 // The vectors are random with a decay in n, like a molecule's expansion, and
-// made reproducible by a seed. The run is freed when the fixture goes.
+// made reproducible by a seed. The run is freed when the fixture goes; the
+// matrix disk cache is off.
 #pragma once
 
 #include "vok_anlm.h"
+#include "vok_cache.h"
 #include "vok_dock_state.h"
 #include "vok_platonic.h"
+#include "vok_test_util.h"
 #include "vok_vm.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +41,15 @@ inline void random_anlm(double *v, int sets, int N, std::mt19937 &g) {
 // Makes dock what the driver would make; ASSERTs on failure.
 inline void fill_run(const run_setup &s) {
   dock_run_free(&dock);
+  // Translations are computed afresh: the disk cache keeps them in single
+  // precision, so a matrix read back would differ from the one first made,
+  // and a test must leave no cache directory behind.
+  // The probe that decides the cache directory is pointed at a scratch
+  // directory of this process, so no "vok_cache" appears where tests run.
+  static scratch_dir cache_probe("vok_dock_cache");
+  setenv("VOK_CACHE", cache_probe.path.c_str(), 1);
+  vok_cache_reset();
+  vok_cache_mode(0);
   setup_platonic();
   dock.nh_sea = s.nh_sea;
   dock.nc_sea = s.nc_sea;
