@@ -33,7 +33,8 @@ static void window_add(int n, int span, const double *src, double *dst) {
 
 // Accumulates the per-m sums of the two reductions over one anlm set: with
 // p = a1, q = b2 and, when a2 is given, the second pair a2, b1 as well.
-// cm and sm point at the m = 0 entries of c and s.
+// cm and sm point at the m = 0 entries of c and s. Each (m, -m) pair is
+// loaded once and feeds all four sums it enters.
 static void reduce_into(int N, const double *a1, const double *b2, const double *a2, const double *b1, double *cm,
                         double *sm) {
   for (int n = 1; n <= N; n++)
@@ -42,14 +43,27 @@ static void reduce_into(int N, const double *a1, const double *b2, const double 
       const double *x = a1 + base, *y = b2 + base;
       if (a2) {
         const double *u = a2 + base, *v = b1 + base;
-        for (int m = -l; m <= l; m++) {
-          cm[m] += x[m] * y[m] + u[m] * v[m];
-          sm[m] += x[m] * y[-m] + u[m] * v[-m];
+        double z = x[0] * y[0] + u[0] * v[0];
+        cm[0] += z;
+        sm[0] += z;
+        for (int m = 1; m <= l; m++) {
+          double xp = x[m], xn = x[-m], yp = y[m], yn = y[-m];
+          double up = u[m], un = u[-m], vp = v[m], vn = v[-m];
+          cm[m] += xp * yp + up * vp;
+          cm[-m] += xn * yn + un * vn;
+          sm[m] += xp * yn + up * vn;
+          sm[-m] += xn * yp + un * vp;
         }
       } else {
-        for (int m = -l; m <= l; m++) {
-          cm[m] += x[m] * y[m];
-          sm[m] += x[m] * y[-m];
+        double z = x[0] * y[0];
+        cm[0] += z;
+        sm[0] += z;
+        for (int m = 1; m <= l; m++) {
+          double xp = x[m], xn = x[-m], yp = y[m], yn = y[-m];
+          cm[m] += xp * yp;
+          cm[-m] += xn * yn;
+          sm[m] += xp * yn;
+          sm[-m] += xn * yp;
         }
       }
     }

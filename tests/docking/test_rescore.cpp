@@ -343,6 +343,24 @@ TEST(Volume, SerialMessages) {
   EXPECT_EQ(cap.text().rfind("Updating skin overlaps for top 5 orientations...\n", 0), 0u);
 }
 
+// The update is the rescoring's Eshape at level 3, and leaves the volumes.
+TEST(Volume, UpdateRescoresEshapeAlone) {
+  quiet q;
+  run_setup s;
+  volume_run v(s);
+  orientations a(9, 4, {7.0f, 10.5f}), b = a;
+  ASSERT_EQ(a.volume(s.N, 3), 0);
+  ASSERT_EQ(vok_docker_update(s.N, b.count, b.e_total.data(), b.e_shape.data(), b.e_force.data(), b.angles.data(),
+                              b.r12.data()),
+            0);
+  for (int i = 0; i < a.count; i++) {
+    EXPECT_EQ(b.e_shape[i], a.e_shape[i]) << i;
+    EXPECT_EQ(b.e_total[i], a.e_total[i]) << i;
+    EXPECT_EQ(b.v_shape[i], -99.0f) << i;
+    EXPECT_EQ(b.v_clash[i], -99.0f) << i;
+  }
+}
+
 TEST(Volume, StartEnergyIsTheUnturnedOrientation) {
   quiet q;
   run_setup s;

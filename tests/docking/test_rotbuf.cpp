@@ -5,6 +5,7 @@
 // nearest-sample search.
 #include "../runtime/vok_capture.h"
 #include "dock_fixture.h"
+#include "vok_fft.h"
 #include "vok_jab.h"
 #include "vok_rotbuf.h"
 #include "vok_system.h"
@@ -230,6 +231,48 @@ TEST(RotationCache, FreeReleasesTheCaches) {
   EXPECT_EQ(vok_vm_total(), before);
   EXPECT_EQ(dock.anlm_sas, nullptr);
   EXPECT_EQ(dock.bnlm_ras, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The run state
+
+TEST(RunState, WorkArraysFollowTheOrderAndAreFreedWithTheRest) {
+  int64_t before = vok_vm_total();
+  {
+    run_setup s;
+    s.N = 5;
+    s.nh_sea = 4;
+    s.nc_sea = 0;
+    run_scope run(s);
+    EXPECT_EQ(dock.nv, 55);
+    EXPECT_EQ(dock.nh, 220);
+    EXPECT_EQ(dock.nc, 1);
+    EXPECT_EQ(dock.m_range, 4);
+    EXPECT_EQ(dock.m_stride, 9);
+    EXPECT_TRUE(vok_vm_check(dock.m1_tau, "m1_tau") && vok_vm_check(dock.fsh2, "fsh2"));
+    EXPECT_GE(vok_vm_size(dock.fsh1), sizeof(double) * 5 * 4);
+    EXPECT_GE(vok_vm_size(dock.t_twist), sizeof(double) * DOCK_TWIST_MAX);
+    // The merged list grows with its contents kept.
+    ASSERT_EQ(dock_tops_grow(&dock.tops, 3), 0);
+    dock.tops.id[2] = 77;
+    dock.tops.angles[14] = 1.5f;
+    dock.tops.count = 3;
+    ASSERT_EQ(dock_tops_grow(&dock.tops, 5000), 0);
+    EXPECT_EQ(dock.tops.capacity, 5003);
+    EXPECT_EQ(dock.tops.id[2], 77u);
+    EXPECT_EQ(dock.tops.angles[14], 1.5f);
+    quiet q;
+    ASSERT_EQ(setup_rot_buffers(4, 0, s.N, dock.n_ar, dock.n_al), 0);
+    ASSERT_EQ(alloc_alpha_cache(64), 0);
+  }
+  vok_fft_free();
+  EXPECT_EQ(dock.anlm_sas, nullptr);
+  EXPECT_EQ(dock.twist.ca, nullptr);
+  EXPECT_EQ(vok_vm_total(), before) << "everything the run held is back";
+  message_capture cap;
+  EXPECT_EQ(dock_run_alloc_work(&dock, 34), -1);
+  EXPECT_NE(cap.text().find("*Error* Docking order 34 is outside 1..33."), std::string::npos);
+  dock_run_free(&dock);
 }
 
 // ---------------------------------------------------------------------------
