@@ -254,6 +254,7 @@ void vok_hit_block_lookup(shared_block_fn fn) {
 
 int alloc_search_block(void) { return alloc_block(&kinds[SEARCH_KIND]); }
 int alloc_scan_block(void) { return alloc_block(&kinds[SCAN_KIND]); }
+int search_block_shared(void) { return kinds[SEARCH_KIND].shared != nullptr; }
 void free_search_block(void) { free_block(&kinds[SEARCH_KIND]); }
 void free_scan_block(void) { free_block(&kinds[SCAN_KIND]); }
 

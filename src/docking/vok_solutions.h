@@ -114,6 +114,9 @@ void vok_hit_block_lookup(shared_block_fn fn);
 // when the private block could not be had (reported).
 int alloc_search_block(void);
 int alloc_scan_block(void);
+// 1 when the shared search block was found (after alloc_search_block), else 0:
+// a stage that forks needs it.
+int search_block_shared(void);
 // Free the private block; the shared one stays.
 void free_search_block(void);
 void free_scan_block(void);

@@ -100,8 +100,13 @@ int vok_cpus_configured(void) { return (int)sysconf(_SC_NPROCESSORS_CONF); }
 
 int vok_cpus_online(void) { return (int)sysconf(_SC_NPROCESSORS_ONLN); }
 
+static int mb_override = 0;
+
+void vok_set_mb_memory(int mb) { mb_override = mb > 0 ? mb : 0; }
+
 int vok_mb_memory(void) {
   static int mb = -1;
+  if (mb_override > 0) return mb_override;
   if (mb < 0) {
     // Divided in steps so the product never overflows a 32-bit int.
     long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);

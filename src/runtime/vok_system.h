@@ -32,8 +32,12 @@ void vok_check_root(const char *program);
 // --- Machine and process ---------------------------------------------------
 int vok_cpus_configured(void);
 int vok_cpus_online(void);
-// Physical memory in MB, computed once.
+// Physical memory in MB, computed once (or the figure set below).
 int vok_mb_memory(void);
+// Makes vok_mb_memory report mb in place of the machine's memory, so that
+// the paths for small machines can be run on a large one; 0 (or less)
+// restores the real figure.
+void vok_set_mb_memory(int mb);
 // 1 big-endian, 0 little-endian, -1 anything else (reported).
 int vok_endian(void);
 const char *vok_hostname(void);

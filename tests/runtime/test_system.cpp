@@ -106,6 +106,16 @@ TEST(Timers, ElapsedTimeText) {
   for (auto c : cases) EXPECT_STREQ(elapsed_time_string(c.seconds), c.text) << c.seconds;
 }
 
+TEST(Machine, MemoryFigureCanBeSetForTests) {
+  int real = vok_mb_memory();
+  vok_set_mb_memory(123);
+  EXPECT_EQ(vok_mb_memory(), 123);
+  vok_set_mb_memory(0);
+  EXPECT_EQ(vok_mb_memory(), real);
+  vok_set_mb_memory(-5);
+  EXPECT_EQ(vok_mb_memory(), real);
+}
+
 TEST(Machine, QueriesGiveSaneAnswers) {
   EXPECT_GE(vok_cpus_online(), 1);
   EXPECT_GE(vok_cpus_configured(), vok_cpus_online());
