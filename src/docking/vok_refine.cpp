@@ -72,7 +72,8 @@ int refine_one(const refine_job &job, int s) {
   if (job.level == REFINE_ENERGY) store_energy(job, s, mm_energy(mm_moved(0), mm_positions(1)));
   if (job.level >= REFINE_MINIMISE) minimise(job, s);
   mm_place_ligand(tf_inverse(receptor_in_ligand(job.angles[s], job.r12[s])));
-  job.bumps[s] = (int16_t)bumps_check(mm_positions(0), mm_moved(1));
+  int n = bumps_check(mm_positions(0), mm_moved(1));
+  job.bumps[s] = (int16_t)(n < INT16_MAX ? n : INT16_MAX);
   return 0;
 }
 
@@ -217,7 +218,7 @@ int vok_refine(const molecule_slot *receptor, const molecule_slot *ligand, int r
   evaluations += mm_evaluations();
   mm_free();
 
-  *elapsed = delta_time(timer);
+  *elapsed = timer >= 0 ? delta_time(timer) : 0.0;
   vok_msg("\n");
   vok_msg("Detected %d orientations with main-chain bumps.\n", count_bumped(bumps, done));
   vok_msg("Molecular mechanics used %d energy evaluations (%.2lf energies/sec).\n", (int)evaluations,
