@@ -1,5 +1,7 @@
 #include "vok_solutions.h"
 
+#include "vok_coeffs.h"
+
 #include "vok_lock.h"
 #include "vok_log.h"
 #include "vok_sort.h"
@@ -168,8 +170,7 @@ static block_kind kinds[] = {
     {"scan", SCAN_BLOCK_HITS, 3, 3, nullptr, nullptr},
 };
 
-static void *no_shared_blocks(int) { return nullptr; }
-static shared_block_fn shared_lookup = no_shared_blocks;
+static shared_block_fn shared_lookup = vok_shared_mem;
 
 static int32_t *count_of(void *block) { return (int32_t *)block; }
 
@@ -248,12 +249,14 @@ static void end_of_stream(hit_stream *s, uint32_t id) {
 }
 
 void vok_hit_block_lookup(shared_block_fn fn) {
-  shared_lookup = fn ? fn : no_shared_blocks;
+  shared_lookup = fn ? fn : vok_shared_mem;
   for (block_kind &k : kinds) k.shared = nullptr;
 }
 
 int alloc_search_block(void) { return alloc_block(&kinds[SEARCH_KIND]); }
 int alloc_scan_block(void) { return alloc_block(&kinds[SCAN_KIND]); }
+void *vok_work_block(int i) { return shared_lookup(i); }
+
 int search_block_shared(void) { return kinds[SEARCH_KIND].shared != nullptr; }
 void free_search_block(void) { free_block(&kinds[SEARCH_KIND]); }
 void free_scan_block(void) { free_block(&kinds[SCAN_KIND]); }

@@ -107,8 +107,10 @@ struct hit_stream {
 // Returns the address of shared work block i, or null when there is none.
 typedef void *(*shared_block_fn)(int i);
 // Installs the lookup of the shared work blocks; null restores the default,
-// which has none.
+// the blocks made at start-up (vok_shared_mem). Tests install their own.
 void vok_hit_block_lookup(shared_block_fn fn);
+// Shared work block i through the installed lookup; null when there is none.
+void *vok_work_block(int i);
 
 // Make the private block (zero count) and look up the shared one; 0, or -1
 // when the private block could not be had (reported).
