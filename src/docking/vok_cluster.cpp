@@ -62,6 +62,21 @@ void place_solutions(cluster_work &w, const docking_results *results, const mole
   }
 }
 
+// Whether the first c points of a and b lie within RMS threshold r of each
+// other: RMS = sqrt(sum |a_q - b_q|^2 / c) < r exactly when the sum stays
+// below r^2 c. The sum only grows, so the scan stops as soon as it reaches
+// that bound; poses that lie apart, most pairs in a window, are settled after
+// a point or two. No threshold above 0 means nothing joins.
+bool within(int c, const point3 *a, const point3 *b, double r) {
+  if (!(r > 0.0)) return false;
+  double bound = r * r * c, sum = 0.0;
+  for (int q = 0; q < c; q++) {
+    sum += d2_ptpt(a[q], b[q]);
+    if (sum >= bound) return false;
+  }
+  return true;
+}
+
 // Whether solution j lies within the threshold of cluster head i. Only slots
 // that both solutions filled are compared, the first min(f_i, f_j): the
 // reference atoms are taken in index order, so those slots hold the same
@@ -74,7 +89,7 @@ void place_solutions(cluster_work &w, const docking_results *results, const mole
 bool joins(const cluster_work &w, int j, int i, double threshold) {
   int c = std::min(w.filled[i], w.filled[j]);
   if (c < 1) return false;
-  return rms_pts(c, w.points + (size_t)j * w.m, w.points + (size_t)i * w.m) < threshold;
+  return within(c, w.points + (size_t)j * w.m, w.points + (size_t)i * w.m, threshold);
 }
 
 // One greedy pass over the energy order: each free solution (of low bumps

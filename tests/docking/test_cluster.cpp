@@ -6,6 +6,8 @@
 #include "../runtime/vok_capture.h"
 #include "pose_fixture.h"
 #include "vok_cluster.h"
+#include "vok_fit.h"
+#include "vok_pose.h"
 #include "vok_mol.h"
 #include "vok_platonic.h"
 
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,58 @@ TEST_F(clustering, ModelsAreComparedOverTheReferenceAtomsBothHold) {
   fill_results(&results, {on1, on2, on3, on2_far});
   run({"", {}, 200, 500, 0, 3.0, {}, 0});
   EXPECT_EQ(ids(), (std::vector<int>{0, 0, 1, 2}));
+}
+
+// The greedy passes written plainly, over every solution's alpha carbons
+// placed by its pose and the full RMS: the clustering stops summing as soon
+// as a pair is out of reach, and must group exactly as this does.
+std::vector<int> plain_clusters(const docking_results &r, const std::vector<point3> &ca, int window,
+                                int bumps_limit, double threshold) {
+  int n = r.n_solutions, m = (int)ca.size();
+  std::vector<point3> pts((size_t)n * m);
+  for (int s = 0; s < n; s++)
+    for (int q = 0; q < m; q++) pts[(size_t)s * m + q] = pt_tfpt(vok_solution_pose(&r.solutions[s]), ca[q]);
+  std::vector<int> id(n, -1);
+  int k = 0;
+  for (bool low_only : {true, false})
+    for (int i = 0; i < n; i++) {
+      auto free_one = [&](int s) { return id[s] == -1 && (!low_only || r.solutions[s].bumps <= bumps_limit); };
+      if (!free_one(i)) continue;
+      id[i] = k;
+      for (int j = i + 1; j < n && j < i + window; j++)
+        if (free_one(j) && rms_pts(m, &pts[(size_t)j * m], &pts[(size_t)i * m]) < threshold) id[j] = k;
+      k++;
+    }
+  return id;
+}
+
+TEST_F(clustering, GroupsRandomPosesAsThePlainPasses) {
+  built_model model = peptide();
+  std::vector<point3> ca;
+  for (const built_residue &r : model) ca.push_back(r.atoms[1].p);
+  make_built_slot(&ligand, 2, 1, {model});
+  std::mt19937 g(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::vector<placed> poses;
+  for (int i = 0; i < 300; i++) {
+    int site = i % 4;
+    poses.push_back({20.0f + site + u(g), 0.8f * site + 0.3f * u(g), 0.5f + 0.3f * u(g), 0.3f * u(g),
+                     0.2f * site + 0.2f * u(g), 0.2f * u(g), (short)(i % 7 == 0)});
+  }
+  fill_results(&results, poses);
+  for (int window : {1, 10, 200})
+    for (double threshold : {1.0, 3.0}) {
+      SCOPED_TRACE(testing::Message() << "window " << window << ", threshold " << threshold);
+      run({"", {}, window, 500, 0, threshold, {}, 0});
+      std::vector<int> plain = plain_clusters(results, ca, window, 0, threshold);
+      EXPECT_EQ(ids(), plain);
+      // Neither everything apart nor everything in one cluster.
+      int k = *std::max_element(plain.begin(), plain.end()) + 1;
+      EXPECT_GT(k, 4);
+      if (window > 1 && threshold > 2.0) {
+        EXPECT_LT(k, 250);
+      }
+    }
 }
 
 TEST_F(clustering, LeavesIdsAloneWithoutSolutionsOrResidues) {
