@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -198,6 +199,21 @@ TEST_F(clustering, GroupsRandomPosesAsThePlainPasses) {
         EXPECT_LT(k, 250);
       }
     }
+}
+
+// The bundled squash inhibitor (29 residues) is compared by the alpha
+// carbons its PDB file names " CA ": a lift along z moves each by the same
+// length, so poses 2.9 A apart join at 3 A and poses 3.1 A apart do not. Had
+// no reference atom been found, nothing would join.
+TEST_F(clustering, InhibitorFromItsPdbFileJoinsByItsAlphaCarbons) {
+  setenv("VOK_ROOT", VOK_SOURCE_DIR, 0);
+  {
+    message_capture quiet;
+    ASSERT_EQ(open_molecule(&ligand, 1, 2, VOK_SOURCE_DIR "/examples/1PPE/1PPE_l_u.pdb"), 1);
+  }
+  fill_results(&results, {{20}, {22.9f}, {23.1f}});
+  run({"", {}, 200, 500, 0, 3.0, {}, 0});
+  EXPECT_EQ(ids(), (std::vector<int>{0, 0, 1}));
 }
 
 TEST_F(clustering, LeavesIdsAloneWithoutSolutionsOrResidues) {
