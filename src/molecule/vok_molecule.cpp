@@ -314,6 +314,12 @@ void delete_molecule_airs(molecule_slot *slot, int which) {
 // ---------------------------------------------------------------------------
 // Docking solutions
 
+rigid_transform vok_solution_pose(const docking_solution *s, double r12) {
+  rigid_transform lig = tf_euler(s->ligand_alpha, s->ligand_beta, s->ligand_gamma);
+  rigid_transform rec = tf_euler(0.0, s->receptor_beta, s->receptor_gamma);
+  return tf_tftf(tf_tftf(lig, tf_v({0.0, 0.0, r12})), tf_transpose(rec));
+}
+
 int allocate_docking_solutions(docking_results *results, int capacity) {
   delete_docking_solutions(results);
   if (capacity < 1) return 1;

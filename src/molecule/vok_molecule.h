@@ -249,6 +249,15 @@ struct docking_results {
   int *cluster_of;            // cluster id of each solution
 };
 
+// Where a solution puts the ligand relative to the receptor. The search
+// turned both molecules (receptor (0, beta_r, gamma_r), ligand (alpha_l,
+// beta_l, gamma_l), z-y-z, radians) and set them r12 apart on z; undoing the
+// receptor's turn expresses the ligand in the receptor's docking frame, so
+// every solution of a job shares one frame and poses compare point by point:
+//   P = E(0, beta_r, gamma_r)^T . T(0, 0, r12) . E(alpha_l, beta_l, gamma_l)
+// applied right to left. r12 is passed apart so that a writer can offset it.
+rigid_transform vok_solution_pose(const docking_solution *s, double r12);
+
 // The four slots; null until vok_molecule_slots allocates them.
 extern molecule_slot *molecule;
 // The results of the last docking or matching job, shown and saved by the

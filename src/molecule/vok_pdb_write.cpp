@@ -39,14 +39,6 @@ rigid_transform record_tf(const molecule_slot *slot, int k, bool docking) {
   return docking ? slot->models[k].docking_tf : slot->models[k].model_tf;
 }
 
-// A docking pose of the ligand relative to the receptor: the ligand turned
-// by its angles, lifted by t along z, then the receptor's turn undone.
-rigid_transform pose(const docking_solution *s, double t) {
-  rigid_transform lig = tf_euler(s->ligand_alpha, s->ligand_beta, s->ligand_gamma);
-  rigid_transform rec = tf_euler(0.0, s->receptor_beta, s->receptor_gamma);
-  return tf_tftf(tf_tftf(lig, tf_v({0.0, 0.0, t})), tf_transpose(rec));
-}
-
 // The solution's placement S of the written slot and the model to write
 // (0 or less: every model); prints the role's remark in the write pass.
 rigid_transform placement(const pdb_writer &w, int role, const molecule_slot *receptor,
@@ -75,7 +67,7 @@ rigid_transform placement(const pdb_writer &w, int role, const molecule_slot *re
   if (role == PDB_ROLE_THREEFOLD) {
     if (say) vok_fprintf(w.fs, "REMARK    Threefold receptor coordinates...\n");
     *model = s->receptor_model;
-    return tf_inverse(pose(s, t));
+    return tf_inverse(vok_solution_pose(s, t));
   }
   if (say) vok_fprintf(w.fs, "REMARK    Docked ligand coordinates...\n");
   *model = s->ligand_model;
@@ -84,7 +76,7 @@ rigid_transform placement(const pdb_writer &w, int role, const molecule_slot *re
       ligand->model_kind == 2
           ? tf_tftf(tf_inverse(record_tf(ligand, *model, false)), record_tf(ligand, 1, false))
           : tf_identity();
-  return tf_tftf(tf_tftf(z, pose(s, t)), tf_inverse(record_tf(receptor, s->receptor_model, true)));
+  return tf_tftf(tf_tftf(z, vok_solution_pose(s, t)), tf_inverse(record_tf(receptor, s->receptor_model, true)));
 }
 
 void print_box_remarks(const pdb_writer &w, const double box[6]) {
