@@ -689,9 +689,16 @@ static int face_seed(int a, int b, int c, point3 x) {
   return p < Face_Range[f][1] ? p : c;
 }
 
-// Steepest ascent of x . pole through the neighbour tables. The geodesic
-// triangles are the faces of the poles' convex hull, so a pole with no
-// nearer neighbour is the nearest pole overall.
+// Steepest ascent of x . pole through the neighbour tables, repeated until
+// no neighbour is nearer. The geodesic triangles are the faces of the poles'
+// convex hull, so a pole with no nearer neighbour is the nearest pole
+// overall (as in the simplex method, a local maximum of a linear function
+// over a convex polytope's vertex graph is the global one). The grid start
+// is used the same way: a single sweep over the neighbours of a grid cell's
+// pole is not enough, because the pole a cell is mapped to can lie two or
+// more steps from the nearest pole of a direction near the cell's corners
+// (and cells filled from their diagonal neighbours lie farther still), so
+// that sweep returned poles that were not the nearest.
 static int climb(int best, point3 x) {
   double dbest = dot_product(v_pt(Poles[best]), v_pt(x));
   bool better = true;

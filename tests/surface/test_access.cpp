@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -392,4 +395,97 @@ TEST_F(built_slot, UnloadedSlotIsLeftAlone) {
   EXPECT_EQ(vok_pick_flags(&slot), nullptr);
   EXPECT_FALSE(vok_solvent_culled(&slot));
   EXPECT_EQ(m.text(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Culling on a real protein
+
+namespace {
+
+// The outcome the culling rule gives for a fixture, from its REMARK 250 lines.
+struct cull_outcome {
+  int culled = -1, waters = -1, cycles = -1;
+  std::vector<int> kept;  // residue numbers of the waters left
+};
+
+cull_outcome read_outcome(const char *path) {
+  cull_outcome o;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("REMARK 250 ", 0) != 0) continue;
+    std::istringstream row(line.substr(11));
+    std::string word, of, in_, cycles;
+    row >> word;
+    if (word == "CULLED") row >> o.culled >> of >> o.waters >> in_ >> o.cycles;
+    if (word == "KEPT")
+      for (int k; row >> k;) o.kept.push_back(k);
+  }
+  return o;
+}
+
+}  // namespace
+
+// The squash inhibitor of 1PPE with waters added by tools/make_cull_fixture.py:
+// three buried in its crevices, three lone ones out in the solvent and a
+// cluster of seven whose centre is hidden by the other six until they go.
+// The script works the culling rule out independently (and checks that the
+// outcome holds for any reasonable radii); the test holds Vok to it, then
+// to the second call and to a protein without water.
+TEST(CullFixture, PeelsTheSolventAndKeepsTheBuriedWaters) {
+  vok_surface_install_hooks();
+  setup_platonic();
+  ASSERT_TRUE(vok_molecule_slots());
+  const char *path = VOK_TEST_DATA "/1PPE_l_waters.pdb";
+  cull_outcome want = read_outcome(path);
+  ASSERT_EQ(want.waters, 13) << "missing or damaged fixture";
+  molecule_slot *slot = &molecule[2];
+  {
+    message_capture quiet;
+    ASSERT_EQ(open_molecule(slot, 2, 3, path), 1);
+  }
+  mol_select(slot->store);
+  int atoms;
+  mol_structure(nullptr, nullptr, &atoms, nullptr);
+  std::vector<int> water;  // the waters' oxygens, W 1, W 2, ... in file order
+  for (int i = 0; i < atoms; i++)
+    if (mol_atom_class(i) == 'w') water.push_back(i);
+  ASSERT_EQ((int)water.size(), want.waters);
+
+  message_capture m;
+  vok_cull_solvent(slot);
+  char head[80];
+  std::snprintf(head, sizeof head, "Culled %d water molecules (out of %d) in %d cycles: ", want.culled, want.waters,
+                want.cycles);
+  const std::string text = m.text(), tail = " seconds.\n";
+  ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+  ASSERT_GT(text.size(), std::strlen(head) + tail.size());
+  const std::string seconds = text.substr(std::strlen(head), text.size() - std::strlen(head) - tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+  EXPECT_GE(seconds.size(), 6u) << text;  // %6.3lf
+  EXPECT_EQ(seconds.find_first_not_of(" 0123456789."), std::string::npos) << text;
+  EXPECT_EQ(seconds.substr(seconds.size() - 4, 1), ".") << text;
+
+  mol_select(slot->store);
+  for (int k = 0; k < want.waters; k++) {
+    bool kept = std::find(want.kept.begin(), want.kept.end(), k + 1) != want.kept.end();
+    EXPECT_EQ(mol_atom_access(water[k]), kept ? 1 : 0) << "HOH W " << k + 1;
+  }
+  int protein_off = 0;
+  for (int i = 0; i < atoms; i++)
+    protein_off += mol_atom_class(i) != 'w' && mol_atom_class(i) != 'T' && !mol_atom_access(i);
+  EXPECT_EQ(protein_off, 0);
+
+  m.clear();
+  vok_cull_solvent(slot);
+  EXPECT_EQ(m.text(), "Already culled.\n");
+
+  {
+    message_capture quiet;
+    ASSERT_EQ(open_molecule(slot, 2, 3, VOK_SOURCE_DIR "/examples/1PPE/1PPE_l_u.pdb"), 1);
+  }
+  message_capture dry;  // captures do not nest: a fresh one after the quiet open
+  vok_cull_solvent(slot);
+  vok_cull_solvent(slot);
+  EXPECT_EQ(dry.text(), "No solvent to cull.\nAlready culled.\n");
+  close_molecule(slot);
 }

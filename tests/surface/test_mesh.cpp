@@ -184,6 +184,9 @@ TEST_F(MeshTest, OutputRotationTurnsPositions) {
   expect_pt(vok_pole(17), p);
 }
 
+// Band sizes are read off the grid by looking up phi = 0 and phi = 2 pi at
+// mid-band: the two ends of the wrap must each fall in a cell of that band,
+// the first and the last, so the cells between them are the band's.
 TEST_F(MeshTest, GridBands) {
   struct {
     int order, bands, cells;
@@ -197,11 +200,23 @@ TEST_F(MeshTest, GridBands) {
     EXPECT_EQ(vok_ncells(), c.cells) << "order " << c.order;
     EXPECT_EQ(vok_grid_theta(c.bands - 1), PI);
     EXPECT_EQ(vok_grid_theta(c.bands), 0.0);
-    for (size_t b = 0; b < c.sizes.size(); b++) {
-      double t0 = b == 0 ? 0.0 : vok_grid_theta(b - 1), t1 = vok_grid_theta(b);
-      int first = vok_grid_cell(0.5 * (t0 + t1), 0.0), last = vok_grid_cell(0.5 * (t0 + t1), 2.0 * PI);
-      EXPECT_EQ(last - first + 1, c.sizes[b]) << "order " << c.order << " band " << b;
+    int cells = 0;
+    for (int b = 0; b < c.bands; b++) {
+      double t0 = b == 0 ? 0.0 : vok_grid_theta(b - 1), t1 = vok_grid_theta(b), mid = 0.5 * (t0 + t1);
+      int first = vok_grid_cell(mid, 0.0), last = vok_grid_cell(mid, 2.0 * PI);
+      double lo, hi, p0, p1;
+      vok_grid_region(first, &lo, &hi, &p0, &p1);
+      EXPECT_TRUE(lo == t0 && hi == t1 && p0 == 0.0) << "order " << c.order << " band " << b << ": phi = 0";
+      vok_grid_region(last, &lo, &hi, &p0, &p1);
+      EXPECT_TRUE(lo == t0 && hi == t1 && std::fabs(p1 - 2.0 * PI) < 1e-12)
+          << "order " << c.order << " band " << b << ": phi = 2 pi";
+      EXPECT_EQ(first, cells) << "order " << c.order << " band " << b;
+      if (!c.sizes.empty()) {
+        EXPECT_EQ(last - first + 1, c.sizes[b]) << "order " << c.order << " band " << b;
+      }
+      cells += last - first + 1;
     }
+    EXPECT_EQ(cells, c.cells) << "order " << c.order;
     // Each cell's centre lies in that cell, and the cells tile phi.
     for (int cell = 0; cell < vok_ncells(); cell++) {
       double t0, t1, p0, p1;
@@ -211,20 +226,56 @@ TEST_F(MeshTest, GridBands) {
   }
 }
 
+// Poles, edges and nodes (the triangles) of every order tile a sphere:
+// V - E + F = 2, from the counts and again from the neighbour tables (each
+// edge joins two poles, each node sits in three pole rings).
+TEST_F(MeshTest, EulerCharacteristicOfEveryOrder) {
+  for (int order = -1; order <= 31; order += order < 12 ? 1 : 19) {
+    vok_open_mesh(order, 0.0, 1.0);
+    const int v = vok_npoles(), e = vok_nedges(), f = vok_nnodes();
+    EXPECT_EQ(v - e + f, 2) << "order " << order;
+    int degrees = 0, ring_slots = 0;
+    for (int p = 0; p < v; p++) {
+      int nb[6], ring[6];
+      degrees += vok_pole_poles(p, nb);
+      vok_pole_nodes(p, ring);
+      for (int k : ring) ring_slots += k >= 0;
+    }
+    ASSERT_EQ(degrees % 2, 0);
+    ASSERT_EQ(ring_slots % 3, 0);
+    EXPECT_EQ(v - degrees / 2 + ring_slots / 3, 2) << "order " << order;
+    EXPECT_EQ(3 * f, 2 * e) << "order " << order;
+  }
+}
+
 // Random directions plus the poles themselves, the seams at phi = 0 and
-// 2 pi and the two caps, against a scan of every pole; ties are settled by
-// the distance, not the index.
+// 2 pi, the two caps and the corners of every grid cell, against a scan of
+// every pole; ties are settled by the distance, not the index. With the grid,
+// one sweep over the neighbours of the cell's pole once stopped short of the
+// nearest pole; the climb must go on until it gets there.
 TEST_F(MeshTest, NearestPoleMatchesBruteForce) {
   std::mt19937 rng(12345);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   std::vector<std::pair<double, double>> dirs = {{0.0, 0.0}, {PI, 0.0}, {1.0, 0.0}, {1.0, 2.0 * PI}, {2.0, 1e-13}};
-  for (int k = 0; k < 400; k++) dirs.push_back({std::acos(1.0 - 2.0 * u(rng)), 2.0 * PI * u(rng)});
+  for (int k = 0; k < 4000; k++) dirs.push_back({std::acos(1.0 - 2.0 * u(rng)), 2.0 * PI * u(rng)});
   for (int order : ORDERS) {
     vok_close_mesh();
     vok_open_mesh(order, 0.0, 1.0);
     for (int grid = 0; grid < 2; grid++) {
-      if (grid) vok_enable_grid();
-      for (auto d : dirs) {
+      std::vector<std::pair<double, double>> probe = dirs;
+      if (grid) {
+        vok_enable_grid();
+        // Just inside each cell's corners, where the cell's own pole is
+        // farthest from the direction.
+        for (int cell = 0; cell < vok_ncells(); cell++) {
+          double t0, t1, p0, p1;
+          vok_grid_region(cell, &t0, &t1, &p0, &p1);
+          double dt = 1e-6 * (t1 - t0), dp = 1e-6 * (p1 - p0);
+          for (double t : {t0 + dt, t1 - dt})
+            for (double p : {p0 + dp, p1 - dp}) probe.push_back({t, p});
+        }
+      }
+      for (auto d : probe) {
         int p = vok_nearest_pole(d.first, d.second);
         ASSERT_NEAR(dot_of(p, d.first, d.second), best_dot(d.first, d.second), 1e-12)
             << "order " << order << " grid " << grid << " at " << d.first << ", " << d.second;

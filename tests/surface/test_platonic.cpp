@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "../runtime/vok_capture.h"
 #include "vok_mesh.h"
@@ -115,6 +117,79 @@ TEST_F(PlatonicTest, SamplesTurnTheSetAndItsDualRigidly) {
   }
 }
 
+// Samples against tools/make_sample_oracles.py, which derives every set and
+// its dual from the solids' vertex vectors and the icosahedral construction
+// and turns them with scipy's rotation of the set's first point onto +z. The
+// order inside a set is the mesh numbering, so the set's own points and then
+// its dual's are matched to the oracle as sets, each oracle point once.
+namespace {
+
+struct sample_oracle {
+  int n;
+  std::vector<point3> dirs;
+  std::vector<float> beta;
+};
+
+std::vector<sample_oracle> read_sample_oracles() {
+  std::vector<sample_oracle> sets;
+  FILE *f = std::fopen(VOK_TEST_DATA "/sample_oracles.txt", "r");
+  if (!f) return sets;
+  char line[128];
+  while (std::fgets(line, sizeof line, f)) {
+    int n, count;
+    double b, g;
+    if (std::sscanf(line, "set %d %d", &n, &count) == 2) {
+      sets.push_back({n, {}, {}});
+    } else if (!sets.empty() && std::sscanf(line, "%lf %lf", &b, &g) == 2) {
+      sets.back().dirs.push_back(pt_pp(pp_make(1.0, b, g)));
+      sets.back().beta.push_back((float)b);
+    }
+  }
+  std::fclose(f);
+  return sets;
+}
+
+// Index of the unused oracle direction in [lo, hi) nearest p, or -1 when none
+// lies within tol.
+int match_sample(const sample_oracle &o, std::vector<char> &used, int lo, int hi, point3 p, double tol) {
+  int best = -1;
+  double dbest = tol * tol;
+  for (int k = lo; k < hi; k++) {
+    double d = d2_ptpt(p, o.dirs[k]);
+    if (!used[k] && d < dbest) best = k, dbest = d;
+  }
+  if (best >= 0) used[best] = 1;
+  return best;
+}
+
+}  // namespace
+
+TEST_F(PlatonicTest, SamplesMatchScipyRotationOracle) {
+  std::vector<sample_oracle> sets = read_sample_oracles();
+  ASSERT_EQ(sets.size(), 31u) << "missing or short fixture";
+  for (const sample_oracle &o : sets) {
+    float *s = nullptr;
+    int count = platonic_samples(o.n, &s);
+    ASSERT_EQ(count, (int)o.dirs.size()) << o.n;
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(s[0], 0.0f, 1e-6) << o.n;
+    std::vector<char> used(count, 0);
+    for (int i = 0; i < count; i++) {
+      int lo = i < o.n ? 0 : o.n, hi = i < o.n ? o.n : count;
+      ASSERT_LE(s[2 * i], (float)PI) << o.n << " sample " << i;
+      int k = match_sample(o, used, lo, hi, pt_pp(pp_make(1.0, s[2 * i], s[2 * i + 1])), 2e-6);
+      ASSERT_GE(k, 0) << "set " << o.n << ": sample " << i << " (" << s[2 * i] << ", " << s[2 * i + 1]
+                      << ") is no turned point of the " << (i < o.n ? "set" : "dual");
+      EXPECT_NEAR(s[2 * i], o.beta[k], 2e-6) << o.n << " sample " << i;
+    }
+    vok_vm_free(s);
+  }
+  // The docking driver's default: twelve poles and their twenty nodes.
+  float *s = nullptr;
+  EXPECT_EQ(platonic_samples(12, &s), 32);
+  vok_vm_free(s);
+}
+
 TEST_F(PlatonicTest, SampleSizesOutsideTheTable) {
   float *s = nullptr;
   EXPECT_EQ(platonic_samples(1, &s), 1);
@@ -126,6 +201,9 @@ TEST_F(PlatonicTest, SampleSizesOutsideTheTable) {
   EXPECT_EQ(platonic_samples(100, &s), 0);
   EXPECT_EQ(s, nullptr);
   EXPECT_EQ(unit_sphere_points(100), nullptr);
+  double *north = nullptr;
+  EXPECT_EQ(near_north_points(100, &north, 1.0), 0);
+  EXPECT_EQ(north, nullptr);
   EXPECT_NE(cap.text().find("*Error*"), std::string::npos);
 }
 
@@ -146,22 +224,25 @@ TEST_F(PlatonicTest, UnitSpherePoints) {
 }
 
 // The point at the returned distance along each pole lies on the cube's
-// surface: its largest coordinate is half the edge.
+// surface: its largest coordinate is half the edge, h / max(|ux|, |uy|, |uz|)
+// from the centre. The poles are taken through the mesh's output rotation.
 TEST_F(PlatonicTest, CubeDistances) {
   vok_open_mesh(3, 0.0, 1.0);
-  double *d = unit_cube_poles(2.0);
-  ASSERT_NE(d, nullptr);
-  EXPECT_NEAR(d[0], 1.0, 1e-12);
-  for (int i = 0; i < vok_npoles(); i++) {
-    point3 p = pt_v(v_lambdav(d[i], v_unit(v_pt(vok_pole(i)))));
-    EXPECT_NEAR(std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))), 1.0, 1e-12) << i;
+  const double diagonal_beta = std::acos(1.0 / std::sqrt(3.0));
+  for (int turned = 0; turned < 2; turned++) {
+    if (turned) vok_set_rotation(PI / 4.0, diagonal_beta, 0.0);  // pole 0 onto (1, 1, 1) / sqrt(3)
+    for (double size : {2.0, 5.0}) {
+      double *d = unit_cube_poles(size);
+      ASSERT_NE(d, nullptr);
+      EXPECT_NEAR(d[0], turned ? 0.5 * size * std::sqrt(3.0) : 0.5 * size, 1e-12) << size;
+      for (int i = 0; i < vok_npoles(); i++) {
+        point3 p = pt_v(v_lambdav(d[i], v_unit(v_pt(vok_pole(i)))));
+        EXPECT_NEAR(std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))), 0.5 * size, 1e-12)
+            << "pole " << i << ", size " << size << (turned ? ", turned" : "");
+      }
+      vok_vm_free(d);
+    }
   }
-  vok_vm_free(d);
-  // Pole 0 turned onto the cube diagonal (1, 1, 1) / sqrt(3).
-  vok_set_rotation(PI / 4.0, std::acos(1.0 / std::sqrt(3.0)), 0.0);
-  d = unit_cube_poles(2.0);
-  EXPECT_NEAR(d[0], std::sqrt(3.0), 1e-12);
-  vok_vm_free(d);
   vok_close_mesh();
   EXPECT_EQ(unit_cube_poles(2.0), nullptr);
 }
