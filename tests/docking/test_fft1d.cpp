@@ -206,6 +206,7 @@ void expect_close(double got, double want, const std::string &what) {
 struct brute_case {
   const char *name;
   int type, h, c, mode;
+  int N = 5, receptor_set = 6, ligand_set = 8, last = 4;
 };
 const brute_case kCases[] = {
     {"shape", 0, 1, 0, 0},
@@ -213,18 +214,27 @@ const brute_case kCases[] = {
     {"probe sets", 2, 4, 0, 0},
     {"ligand translation", 0, 1, 0, 1},
     {"ligand orbit with electrostatics", 1, 1, 1, 2},
+    // Above order 15 a full circle of 32 twists is summed by the FFT.
+    {"order 16, the series by FFT", 1, 1, 1, 0, 16, 4, 4, 3},
 };
 
 run_setup setup_of(const brute_case &b) {
   run_setup s;
-  s.N = 5;
+  s.N = b.N;
   s.correlation_type = b.type;
   s.nh_sea = b.h;
   s.nc_sea = b.c;
   s.search_mode = b.mode;
-  s.receptor_set = 6;
-  s.ligand_set = 8;
+  s.receptor_set = b.receptor_set;
+  s.ligand_set = b.ligand_set;
   return s;
+}
+
+stage stage_of(const brute_case &b) {
+  stage st;
+  st.N = b.N;
+  st.last = b.last;
+  return st;
 }
 
 // Every pair's explicit twist energies, the minima vok_min_picker finds on
@@ -233,7 +243,7 @@ run_setup setup_of(const brute_case &b) {
 TEST(Search, EveryHitIsTheExplicitCorrelationAndNoneIsMissing) {
   for (const brute_case &b : kCases) {
     SCOPED_TRACE(b.name);
-    pair_run p(setup_of(b));
+    pair_run p(setup_of(b), stage_of(b));
     p.prepare(SEARCH);
     int n = p.go(SEARCH, false);
     std::vector<hit> hits = fetched();
@@ -376,6 +386,13 @@ TEST(Search, RankAndStartGuess) {
   EXPECT_TRUE(zero);
   EXPECT_EQ(dock.found_zero, 1);
   EXPECT_NE(p.cap.text().find(" including start guess.\n"), std::string::npos);
+  // Nothing passes a cut-off below every energy, yet the rank is the same.
+  p.fresh(-1e30);
+  EXPECT_EQ(p.go(SEARCH, false), 0);
+  EXPECT_NE(p.cap.text().find("-> rank " + std::to_string(below + 1) + "\n"), std::string::npos) << p.cap.text();
+  EXPECT_EQ(dock.found_zero, 0);
+  EXPECT_NE(p.cap.text().find(" but NOT including start guess.\n"), std::string::npos);
+  free_soln();
 }
 
 // --- Serial = forked --------------------------------------------------------------
