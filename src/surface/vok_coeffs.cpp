@@ -406,6 +406,10 @@ int vok_coeffs(const search_params *p, molecule_slot *receptor, molecule_slot *l
   r.slot[LIGAND] = ligand;
   r.spawned = receptor->model_kind == 2 && ligand->model_kind == 2;
   warn_probes(r);
+  if (r.N < 1 || r.N > COEFF_MAX_ORDER) {
+    vok_err("Expansion order N = %d is outside 1..%d.\n", r.N, COEFF_MAX_ORDER);
+    return -1;
+  }
   for (int s = RECEPTOR; s <= LIGAND; s++) vok_docking_model_range(r.slot[s], &r.first[s], &r.last[s]);
   for (molecule_slot *slot : r.slot) check_orders(slot, r.N);
   if (r.type == 1) build_point_group(r, elec_group);

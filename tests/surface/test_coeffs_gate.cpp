@@ -180,6 +180,22 @@ TEST_F(gate, EachCorrelationTypeBuildsItsGroups) {
   }
 }
 
+// An order the expansions cannot take is refused before anything is dropped.
+TEST_F(gate, AnOrderOutsideOneToThirtyThreeIsRefused) {
+  load_both();
+  ASSERT_EQ(quiet_run(), 0);
+  for (int N : {0, -3, 34}) {
+    SCOPED_TRACE(N);
+    p.main_search = N;
+    int rc;
+    std::string said = run(&rc);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(said, "*Error* Expansion order N = " + std::to_string(N) + " is outside 1..33.\n");
+    EXPECT_EQ(groups(rec->models[1]), SHAPE);
+    EXPECT_EQ(rec->shape_order, 6);
+  }
+}
+
 // The gate hands the calculators the search's order and radius limit: the
 // pair it builds is the one the calculator makes on its own.
 TEST_F(gate, ElectrostaticsComeFromTheSearchOrderAndRadiusLimit) {
