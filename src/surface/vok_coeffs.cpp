@@ -297,7 +297,8 @@ static int build_skin(coeff_run &r, int side, int k, double pad, bool extra) {
   if (skin_surface(r, side, k, &s) != 0 || make_grid(&g, std::fmin(r.R, s) + pad, r.h, extra) != 0) return -1;
   model_coeffs &c = coeffs_of(r, side, k);
   int rc = mark_skin(r, side, k, g, 1, 2);
-  if (rc == 0) rc = vok_skin_integrate(r.N, g.side, g.o, g.cells, c.shape[COEFF_EXTERIOR], c.shape[COEFF_INTERIOR], r.h);
+  if (rc == 0)
+    rc = vok_skin_integrate(r.N, g.side, g.o, g.cells, c.shape[COEFF_EXTERIOR], c.shape[COEFF_INTERIOR], r.h);
   vok_vm_free(g.cells);
   if (rc != 0) free_group(&r.slot[side]->models[k], GROUP_SHAPE);
   return rc;
