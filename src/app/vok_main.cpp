@@ -6,6 +6,7 @@
 #include "vok_main.h"
 
 #include "vok_app_hooks.h"
+#include "vok_coeffs.h"
 #include "vok_colours.h"
 #include "vok_docking_hooks.h"
 #include "vok_lock.h"
@@ -92,10 +93,9 @@ int vok_task_startup(int ntask_requested, int ncpus_requested) {
   int n = vok_setup_tasks(ntask_requested, ncpus_requested);
   if (n < 1 || registered) return n;
   vok_alloc_locks();
-  // The shared work blocks (vok_alloc_shared_mem, with the coefficient code)
-  // are made here once that code exists: before any fork, so that every task
-  // inherits them.
-  //
+  // The shared work blocks, made before any fork so that every task inherits
+  // the attachments.
+  vok_alloc_shared_mem();
   // Exit handlers run last registered first: stop the tasks, then remove
   // the locks they might wait on, then the segments.
   atexit(vok_sm_exit);

@@ -170,14 +170,18 @@ struct poly_block {
 // belong to the display code.
 struct solid_block { int display_solid; };
 struct cartoon_block { int display_cartoon; };
-// The displayed surface's settings: its function (0 the Gaussian surface,
-// else a function surface), whether hydrogens join it, its grid spacing and
-// softness, and the probe radius added to every atom.
+// The slot's surface settings: the displayed surface's function (0 the
+// Gaussian surface, else a function surface), whether hydrogens join it, the
+// grid spacing and softness of the slot's surfaces (the displayed one and
+// the docking skin), the probe radius added to every atom of the displayed
+// surface, and the docking probe radii (Angstrom) that the skin surface adds
+// to apolar and polar atoms.
 struct mesh_block {
   int mesh_display;
   int mesh_type;
   int mesh_hydrogens;
   double mesh_grid, mesh_softness, mesh_viewing_probe;
+  double apolar_probe, polar_probe;
 };
 
 struct molecule_slot {

@@ -42,6 +42,9 @@ struct vm_state {
 
 vm_state vm = {0, 0, 0, 0, 0, 0};
 
+// Calls of vok_vm_get left before the injected failure; 0 when none is set.
+int fail_countdown = 0;
+
 struct vm_header {
   void *raw;
   uint32_t words;
@@ -147,10 +150,9 @@ static size_t raw_size(size_t words) { return words * 4 + sizeof(vm_header) + 16
 void *vok_vm_get(size_t n) {
   size_t words = (n + 3) / 4;
   size_t raw_bytes = raw_size(words);
-  if (words > 0xFFFFFFF0u) {
-    errno = ENOMEM;
-  }
-  void *raw = words > 0xFFFFFFF0u ? nullptr : malloc(raw_bytes);
+  bool refuse = words > 0xFFFFFFF0u || (fail_countdown > 0 && --fail_countdown == 0);
+  if (refuse) errno = ENOMEM;
+  void *raw = refuse ? nullptr : malloc(raw_bytes);
   if (raw && !live_add((char *)(((uintptr_t)raw + sizeof(vm_header) + 15) & ~(uintptr_t)15))) {
     free(raw);
     raw = nullptr;
@@ -238,6 +240,8 @@ void vok_vm_free(void *p) {
 size_t vok_vm_size(const void *p) { return (size_t)header_of(p)->words * 4; }
 
 void vok_vm_debug(int level) { vm.flag = level; }
+
+void vok_vm_fail_after(int n) { fail_countdown = n > 0 ? n : 0; }
 
 int64_t vok_vm_total(void) { return vm.allocated / 1024; }
 

@@ -36,6 +36,10 @@ int vok_vm_check(const void *p, const char *label);
 size_t vok_vm_size(const void *p);
 // Report level: 0 default, 1 every MB, 2 trace every call.
 void vok_vm_debug(int level);
+// Test hook: the n-th call of vok_vm_get from now (n >= 1) fails as when
+// the system has no memory left, reported as usual; later calls succeed
+// again. 0 turns a pending failure off, which is the default.
+void vok_vm_fail_after(int n);
 // Bytes held now and at the peak, in KB.
 int64_t vok_vm_total(void);
 int64_t vok_vm_max(void);

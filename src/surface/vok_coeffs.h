@@ -1,5 +1,14 @@
-// Model expansion coefficients: the shared work blocks and the per-model
-// shape vectors.
+// Model expansion coefficients: the gate that readies every model's vectors
+// before a search, the shared work blocks, and the per-model vector groups.
+//
+// The gate (vok_coeffs): a docking or matching search correlates anlm_coeffs
+// vectors of the receptor's and the ligand's models; before it runs, each
+// model it will visit must hold the vectors its correlation type needs, to
+// at least the search's order N. The gate drops vectors of too low an order,
+// builds what is missing (shape skins with vok_skin, electrostatics with
+// vok_electro, probe energies and densities with vok_probe_coeffs), reuses
+// what is there, and copies ligand model 1's vectors to the other models of a
+// spawned ligand (whose orientations all share model 1's atoms).
 //
 // Shared work blocks: a process-wide table of six addresses, all null until
 // vok_alloc_shared_mem fills three of them with System V segments made before
@@ -12,16 +21,23 @@
 // Blocks 0, 1 and 5 stay null. The segments live until exit, when the
 // runtime's vok_sm_exit removes them (or vok_free_shared_mem, earlier).
 //
-// Shape vectors: each model_record holds two, coeffs.shape[0] the exterior
-// skin and coeffs.shape[1] the interior skin, each a guarded block of
-// anlm_size(M) doubles for the order M it was allocated at. The layout is
-// ordered by n, so the first anlm_size(N) values of a block of order M >= N
-// are the expansion of order N. The slot owns the blocks (freed by
-// delete_molecule_gto and the slot code); the two are allocated and freed
-// together.
+// Vector groups: each model_record holds three groups of vectors in its
+// model_coeffs, allocated, freed and copied together:
+//   shape pair      coeffs.shape[0] exterior, [1] interior skin;
+//   electrostatic   coeffs.elec[0] potential, [1] charge density;
+//   probe group     coeffs.probe[0..3] energies, [4..7] densities of probe
+//                   slots 1..4 (slot 4 stays zero).
+// Each vector is a guarded block of anlm_size(M) doubles for the order M it
+// was allocated at. The layout is ordered by n, so the first anlm_size(N)
+// values of a block of order M >= N are the expansion of order N. The slot
+// owns the blocks (freed by delete_molecule_gto / _eto and the slot code).
+// A group is present when its leading vector (the exterior skin, the
+// potential, probe energy 1 with probe density 1) is there and holds at
+// least anlm_size(N) doubles.
 #pragma once
 
 #include "vok_molecule.h"
+#include "vok_search_settings.h"
 
 enum { VOK_SHARED_BLOCKS = 6 };
 
@@ -36,11 +52,33 @@ void *vok_shared_mem(int i);
 // segments back before exit, and for tests).
 void vok_free_shared_mem(void);
 
+// Readies the models of the receptor and ligand slots for a search with
+// parameters p (correlation type p->electrostatics, order N = p->main_search,
+// grid sizes p->grid_size and p->potential_grid_size, radius limit
+// p->grid_margin):
+//   1. warns about docking probe radii outside the recommended ranges
+//      (apolar 1.0..1.75, polar 1.0..1.5 Angstrom), receptor then ligand;
+//   2. drops the shape and probe vectors of a slot whose shape or probe order
+//      is below N, and its electrostatic vectors when that order is below N;
+//   3. builds what type 1 (electrostatic pair) or types 2 and 3 (probe group)
+//      need, and for every type but 4 the shape skins ("Calculating surface
+//      skins: Grid = %.2lfA\n" first);
+//   4. releases the triangle neighbours and vertex colours of both slots'
+//      skin surfaces, which nothing downstream reads.
+// Unloaded slots are left alone. 0 when every model in range holds what the
+// search reads; -1 when a vector, a work grid or a skin surface could not be
+// made (reported): that model's group is then absent, never half made, and
+// the rest has still been built.
+int vok_coeffs(const search_params *p, molecule_slot *receptor, molecule_slot *ligand);
+
 // Frees model k's two shape vectors when present and allocates both
 // zero-filled for order N (fourth argument ignored). 0 on success; -1 for an
 // unloaded slot, a model outside 0..n_models or an order outside 1..33
 // (reported), or when memory runs out (reported; both vectors then null).
 int vok_skin_alloc(molecule_slot *slot, int k, int N, int ignored);
+// The same for the electrostatic pair and for the eight probe vectors.
+int vok_es_alloc(molecule_slot *slot, int k, int N);
+int vok_ge_alloc(molecule_slot *slot, int k, int N);
 // When the slot is loaded and model a holds an exterior skin: prints
 // "Copying skin density coefficients from %s to %s.\n" (the two model
 // names), replaces model b's shape vectors by fresh blocks of order N and
@@ -49,3 +87,10 @@ int vok_skin_alloc(molecule_slot *slot, int k, int N, int ignored);
 // Otherwise nothing. 0 when copied or nothing was to be done; -1 on a failure
 // of vok_skin_alloc (reported).
 int vok_skin_copy(molecule_slot *slot, int a, int b, int N, int ignored);
+// The same for the electrostatic pair, when a holds a potential, printing
+// "Copying energy coefficients from %s to %s.\n", and for the eight probe
+// vectors, when a holds probe energy 1, printing "Copying electrostatic
+// coefficients from %s to %s.\n" (the two texts are the ones users know for
+// these copies, crossed as they are).
+int vok_es_copy(molecule_slot *slot, int a, int b, int N);
+int vok_ge_copy(molecule_slot *slot, int a, int b, int N);

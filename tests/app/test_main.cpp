@@ -4,6 +4,7 @@
 #include "../runtime/vok_capture.h"
 #include "../runtime/vok_child.h"
 #include "vok_app_hooks.h"
+#include "vok_coeffs.h"
 #include "vok_docking_settings.h"
 #include "vok_general_state.h"
 #include "vok_lock.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/sem.h>
+#include <sys/shm.h>
 #include <vector>
 
 namespace {
@@ -91,10 +93,13 @@ TEST(CommandLine, OptionsEnvironmentAndFiles) {
 }
 
 // The task step runs in a child, which then exits normally: its exit
-// handlers must remove the semaphore set it made.
+// handlers must remove the semaphore set and the shared work blocks it made.
+const int kSharedBlocks[] = {2, 3, 4};
+
 struct task_step {
   int count;
   int lock_id;
+  int segment_ids[3];  // of shared work blocks 2, 3 and 4; -1 when not made
 };
 
 task_step run_task_step(int ntask, int ncpus, int *exit_status) {
@@ -102,10 +107,11 @@ task_step run_task_step(int ntask, int ncpus, int *exit_status) {
     task_step s;
     s.count = vok_task_startup(ntask, ncpus);
     s.lock_id = vok_lock_id();
+    for (int i = 0; i < 3; i++) s.segment_ids[i] = vok_sm_id(vok_shared_mem(kSharedBlocks[i]));
     child_report(e, &s, sizeof s);
     exit(0);  // the lead's exit handlers run here
   });
-  task_step s = {-1, -1};
+  task_step s = {-1, -1, {-1, -1, -1}};
   EXPECT_TRUE(child_read(c, &s, sizeof s));
   *exit_status = exit_code(child_finish(c));
   return s;
@@ -123,6 +129,20 @@ TEST(TaskStartup, TasksGetALockSetThatExitRemoves) {
   EXPECT_TRUE(errno == EINVAL || errno == EIDRM) << errno;
 }
 
+TEST(TaskStartup, TasksGetTheSharedWorkBlocksThatExitRemoves) {
+  int status;
+  task_step s = run_task_step(2, 0, &status);
+  EXPECT_EQ(status, 0);
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE("block " + std::to_string(kSharedBlocks[i]));
+    ASSERT_GE(s.segment_ids[i], 0) << "made at start-up";
+    shmid_ds info;
+    errno = 0;
+    EXPECT_EQ(shmctl(s.segment_ids[i], IPC_STAT, &info), -1) << "segment " << s.segment_ids[i] << " left behind";
+    EXPECT_TRUE(errno == EINVAL || errno == EIDRM) << errno;
+  }
+}
+
 TEST(TaskStartup, NoTasksMakeNoLocks) {
   // A request of one processor, or none, means the lead works alone.
   for (int ncpus : {0, 1}) {
@@ -130,6 +150,7 @@ TEST(TaskStartup, NoTasksMakeNoLocks) {
     task_step s = run_task_step(0, ncpus, &status);
     EXPECT_EQ(s.count, 0) << ncpus;
     EXPECT_EQ(s.lock_id, -1) << ncpus;
+    for (int id : s.segment_ids) EXPECT_EQ(id, -1) << ncpus;
     EXPECT_EQ(status, 0);
   }
 }
@@ -171,6 +192,11 @@ TEST(StartState, SlotsTakeTheDotAndHarmonicSurfaceDefaults) {
   EXPECT_EQ(p.surface_alpha, 0.75);
   EXPECT_EQ(slot.style.display_hydrogen, 0);
   EXPECT_EQ(slot.style.display_hbonds, 0);
+  // The docking skin: a water-sized probe on every atom, on the surface grid.
+  EXPECT_EQ(slot.mesh.apolar_probe, 1.4);
+  EXPECT_EQ(slot.mesh.polar_probe, 1.4);
+  EXPECT_EQ(slot.mesh.mesh_grid, 0.75);
+  EXPECT_EQ(slot.mesh.mesh_softness, 1.0);
 }
 
 // The built program with two worker tasks and an option it does not know:
