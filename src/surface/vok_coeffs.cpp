@@ -39,16 +39,16 @@ enum { COEFF_MAX_ORDER = 33 };
 enum coeff_group { GROUP_SHAPE, GROUP_ELEC, GROUP_PROBE };
 
 // The groups as rows: how many vectors, what an error calls them, and what a
-// copy says. The electrostatic and probe copies print the texts users know
-// for them, which name each other's kind.
+// copy says. Each copy names its own kind: the probe group holds the probe
+// energies, so its copy speaks of energy coefficients.
 static const struct {
   int count;
   const char *what;
   const char *copying;
 } group_table[] = {
     {2, "skin", "Copying skin density coefficients from %s to %s.\n"},
-    {2, "electrostatic", "Copying energy coefficients from %s to %s.\n"},
-    {8, "probe", "Copying electrostatic coefficients from %s to %s.\n"},
+    {2, "electrostatic", "Copying electrostatic coefficients from %s to %s.\n"},
+    {8, "probe", "Copying energy coefficients from %s to %s.\n"},
 };
 
 static double **group_vectors(model_coeffs *c, int g) {
@@ -204,17 +204,20 @@ static bool probe_missing(const coeff_run &r, int s, int k, bool spawned_first) 
 
 static int elec_build(const coeff_run &r, int s, int k) {
   if (vok_es_alloc(r.slot[s], k, r.N) != 0) return -1;
-  vok_es_calc(r.slot[s], k, r.N, r.R);
-  return 0;
+  if (vok_es_calc(r.slot[s], k, r.N, r.R) == 0) return 0;
+  free_group(&r.slot[s]->models[k], GROUP_ELEC);  // half-made vectors must not pass for built ones
+  return -1;
 }
 
 // Energies from the molecule's own GRID points; densities of the atoms that
 // answer the partner's probes.
 static int probe_build(const coeff_run &r, int s, int k) {
   if (vok_ge_alloc(r.slot[s], k, r.N) != 0) return -1;
-  vok_ge_calc3(r.slot[s], k, r.N, r.g, r.R);
-  vok_gtau_calc3(r.slot[s], k, r.slot[1 - s], r.N);
-  return 0;
+  if (vok_ge_calc3(r.slot[s], k, r.N, r.g, r.R) == 0 &&
+      vok_gtau_calc3(r.slot[s], k, r.slot[1 - s], r.N) == 0)
+    return 0;
+  free_group(&r.slot[s]->models[k], GROUP_PROBE);
+  return -1;
 }
 
 static const point_group elec_group = {GROUP_ELEC, elec_missing, elec_build};

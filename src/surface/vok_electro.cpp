@@ -75,21 +75,21 @@ void es_potential(int N, const double *density, double *potential, double *work)
 
 }  // namespace
 
-void vok_es_calc(molecule_slot *slot, int k, int N, double R) {
-  if (!slot->loaded) return;
+int vok_es_calc(molecule_slot *slot, int k, int N, double R) {
+  if (!slot->loaded) return 0;
   const char *name = vok_model_name(slot, k);
   vok_msg("Calculating electrostatics for molecule %s.\n", name);
   model_coeffs *c = slot->models && k >= 0 && k <= slot->n_models ? &slot->models[k].coeffs : nullptr;
   if (!c || !c->elec[0] || !c->elec[1]) {
     vok_err("No electrostatic vectors allocated for model %d of %s.\n", k, name);
-    return;
+    return -1;
   }
   anlm_work w;
   double *work = (double *)vok_vm_get(sizeof(double) * (2 * N * N + 2 * N));
   if (!work || anlm_work_init(&w, N, ANLM_ETO) < 0) {
     if (!work) vok_err("No memory for the electrostatics of %s (N = %d).\n", name, N);
     vok_vm_free(work);
-    return;
+    return -1;
   }
   int timer = note_time();
   rigid_transform saved = vok_docking_frame_set(slot, k);
@@ -103,6 +103,7 @@ void vok_es_calc(molecule_slot *slot, int k, int N, double R) {
           delta_time(timer));
   anlm_work_free(&w);
   vok_vm_free(work);
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -24,7 +24,7 @@ extern const double VOK_COULOMB_VOLTS;
 // within 2R of the model's origin (R the radius limit, Angstrom). Returns at
 // once when the slot is not loaded; reports through vok_err and returns when
 // the vectors are missing or work memory is short.
-void vok_es_calc(molecule_slot *slot, int k, int N, double R);
+int vok_es_calc(molecule_slot *slot, int k, int N, double R);
 
 // Positions of all atoms of the slot's molecule in the docking frame of
 // model 0, as a new guarded block of 3 doubles per atom (*points, the

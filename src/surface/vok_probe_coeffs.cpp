@@ -99,18 +99,18 @@ void print_match(const probe_match &m, void *context) {
 
 }  // namespace
 
-void vok_ge_calc3(molecule_slot *slot, int k, int N, double g, double R) {
-  if (!slot->loaded) return;
+int vok_ge_calc3(molecule_slot *slot, int k, int N, double g, double R) {
+  if (!slot->loaded) return 0;
   mol_select(slot->store);
   const int points = mol_energies();
   if (points == 0) {
     vok_msg("No grid energies found for molecule %s.\n", vok_model_name(slot, k));
-    return;
+    return 0;
   }
   vok_msg("Calculating grid energies for molecule %s.\n", vok_model_name(slot, k));
   double **v = probe_vectors(slot, k);
   anlm_work w;
-  if (!v || anlm_work_init(&w, N, ANLM_GTO) < 0) return;
+  if (!v || anlm_work_init(&w, N, ANLM_GTO) < 0) return -1;
   int timer = note_time(), used = 0;
   const double cube = g * g * g;
   rigid_transform saved = vok_docking_frame_set(slot, k);
@@ -127,16 +127,17 @@ void vok_ge_calc3(molecule_slot *slot, int k, int N, double g, double R) {
   vok_msg("Grid energies to N = %d (%d/%d samples) done in %.2lf seconds.\n\n", N, used, points,
           delta_time(timer));
   anlm_work_free(&w);
+  return 0;
 }
 
-void vok_gtau_calc3(molecule_slot *slot, int k, molecule_slot *partner, int N) {
-  if (!slot->loaded) return;
+int vok_gtau_calc3(molecule_slot *slot, int k, molecule_slot *partner, int N) {
+  if (!slot->loaded) return 0;
   vok_msg("Calculating probe-specific densities for molecule %s.\n", vok_model_name(slot, k));
   const char *names[kProbes];
   const int P = partner_probes(partner, names);
   double **v = probe_vectors(slot, k);
   anlm_work w;
-  if (!v || anlm_work_init(&w, N, ANLM_GTO) < 0) return;
+  if (!v || anlm_work_init(&w, N, ANLM_GTO) < 0) return -1;
   int timer = note_time();
   density_sums sums = {&w, v + kDensity, 0};
   rigid_transform saved = vok_docking_frame_set(slot, k);
@@ -146,6 +147,7 @@ void vok_gtau_calc3(molecule_slot *slot, int k, molecule_slot *partner, int N) {
   vok_msg("Grid-specific densities to N = %d (%d samples) done in %.2lf seconds.\n\n", N, sums.count,
           delta_time(timer));
   anlm_work_free(&w);
+  return 0;
 }
 
 void vok_test_grid_data(molecule_slot *slot, molecule_slot *partner) {

@@ -20,9 +20,9 @@
 // Probe energy vectors of model k from the energy points within 1 .. 2R
 // Angstrom of its origin; g is the potential grid size (Angstrom). Returns at
 // once for an unloaded slot, after a message for a molecule without points.
-void vok_ge_calc3(molecule_slot *slot, int k, int N, double g, double R);
+int vok_ge_calc3(molecule_slot *slot, int k, int N, double g, double R);
 // Probe density vectors of model k for the probes of the partner slot.
-void vok_gtau_calc3(molecule_slot *slot, int k, molecule_slot *partner, int N);
+int vok_gtau_calc3(molecule_slot *slot, int k, molecule_slot *partner, int N);
 // Prints the atoms of model 1 of slot that the table matches with the
 // partner's probes, one line each.
 void vok_test_grid_data(molecule_slot *slot, molecule_slot *partner);

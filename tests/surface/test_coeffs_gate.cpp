@@ -359,7 +359,7 @@ TEST_F(gate, SpawnedLigandBuildsModelOneAndCopiesIt) {
     int type;
     int group;
     const char *point_copy;  // the text of the point group's copy
-  } cases[] = {{0, 0, nullptr}, {1, ELEC, "energy"}, {3, PROBE, "electrostatic"}};
+  } cases[] = {{0, 0, nullptr}, {1, ELEC, "electrostatic"}, {3, PROBE, "energy"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.type);
     load_both();
