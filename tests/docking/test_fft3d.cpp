@@ -59,11 +59,11 @@ struct hit {
 
 // Runs one engine into a fresh buffer of `size` and fetches the hits.
 std::vector<hit> run_engine(bool forked, const grid3d &g, int N, double span, double t_crit, int size = 100000,
-                            double *final_crit = nullptr) {
+                            double *final_crit = nullptr, const int32_t *lig_ids = nullptr) {
   alloc_soln(size);
   soln_buffer.t_crit = t_crit;
   auto engine = forked ? vok_3d_search_fork : vok_3d_search;
-  EXPECT_EQ(engine(N, 0, 1000.0, g.fmin, g.fmax, g.fdim, g.mesh, nullptr, span), 0);
+  EXPECT_EQ(engine(N, lig_ids != nullptr, 1000.0, g.fmin, g.fmax, g.fdim, g.mesh, lig_ids, span), 0);
   pair_id *ids;
   uint16_t *aux;
   float *et, *es, *ef;
@@ -208,5 +208,288 @@ INSTANTIATE_TEST_SUITE_P(Cases, BruteForce, ::testing::ValuesIn(kBrute),
                              if (!isalnum((unsigned char)c)) c = '_';
                            return n;
                          });
+
+// --- Lambda table, scan rules ------------------------------------------------
+
+TEST(Lambda, FullSpanIsOneOnlyAtQEqualUModN) {
+  quiet q;
+  const int L = 5, n = 8;
+  complex_value *lam = nullptr;
+  ASSERT_EQ(lambda_make(L, 1 - n / 2, n / 2, n, 2 * kPi, &lam), 0);
+  for (int u = -L; u <= L; u++)
+    for (int k = 0; k < n; k++) {
+      complex_value z = lam[(u + L) * n + k];
+      double want = k == ((u % n) + n) % n ? 1.0 : 0.0;
+      EXPECT_NEAR(z.re, want, 1e-6) << "u=" << u << " q=" << k;
+      EXPECT_NEAR(z.im, 0.0, 1e-6) << "u=" << u << " q=" << k;
+    }
+  vok_vm_free(lam);
+}
+
+// A small serial pass: N 4, an 8 x 4 x 8 transform, receptor samples 0..3.
+struct small_pass {
+  run_setup s;
+  run_scope run;
+  grid3d g{8, 4, 8, 10, 11, 4};
+  explicit small_pass(int N = 4, int nh = 1) : s(make(N, nh)), run(s) {
+    dock.r12_delta = 0.75;
+    EXPECT_EQ(setup_rot_buffers(dock.nh_sea, dock.nc_sea, N, dock.n_ar, dock.n_al), 0);
+  }
+  static run_setup make(int N, int nh) {
+    run_setup r;
+    r.N = N;
+    r.nh_sea = nh;
+    return r;
+  }
+  int needed() const {
+    int k = 0;
+    for (int i = 0; i < g.mesh[0]; i++) k += dock.ar_flags[i] != -1;
+    return k * (g.fmax[0] - g.fmin[0] + 1);
+  }
+};
+
+TEST(Scan, RowBZeroTakesOnlyGammaZero) {
+  quiet q;
+  small_pass p;
+  std::vector<hit> hits = run_engine(false, p.g, 4, kPi, 1e30);
+  int D3 = p.g.fdim[5], cells = (p.g.fdim[4] - 1) * D3 + 1;
+  EXPECT_EQ((int)hits.size(), cells * p.needed());
+  for (const hit &h : hits) {
+    unsigned cell = vok_lid_vid(h.id);
+    EXPECT_FALSE(cell > 0 && (int)cell < D3) << "cell " << cell;
+  }
+}
+
+TEST(Scan, EqualMinimaAlongAlphaKeepTheLowestIndex) {
+  quiet q;
+  small_pass p;
+  // A ligand of degree 0 alone scores every twist alike, so every minimum
+  // is tied over alpha.
+  for (double *v : {dock.bnlm_sig, dock.bnlm_tau})
+    for (int n = 1; n <= 4; n++)
+      for (int l = 1; l < n; l++)
+        for (int m = -l; m <= l; m++) v[anlm_index(n, l, m)] = 0.0;
+  std::vector<hit> hits = run_engine(false, p.g, 4, kPi, 1e30);
+  ASSERT_FALSE(hits.empty());
+  for (const hit &h : hits) EXPECT_EQ(h.aux, 0) << "cell " << vok_lid_vid(h.id);
+}
+
+int progress_calls = 0;
+int counting_hook(int stage, float) {
+  if (stage == 3) progress_calls++;
+  return 0;
+}
+
+TEST(Scan, FlagMinusOneCostsNoTransform) {
+  small_pass p;
+  dock.ar_flags[0] = -1;
+  dock.ar_flags[3] = -1;
+  progress_calls = 0;
+  vok_progress_callback(counting_hook);
+  message_capture cap;
+  std::vector<hit> hits = run_engine(false, p.g, 4, kPi, 1e30);
+  vok_progress_callback(nullptr);
+  EXPECT_EQ(progress_calls, 4);
+  EXPECT_NE(cap.text().find("Done 4 3D FFTs for 1024 orientations"), std::string::npos) << cap.text();
+  for (const hit &h : hits) {
+    EXPECT_NE(vok_rid_vid(h.id), 0u);
+    EXPECT_NE(vok_rid_vid(h.id), 3u);
+  }
+}
+
+// The scan pass's cache rows hold the scan's single shape set while the
+// search has several: only set 1 may be turned and translated, never the
+// sets past the row. The hits are those of set 1 against the ligand cells'
+// nearest samples.
+TEST(Scan, ScanRowsHoldOnlyTheScanSets) {
+  quiet q;
+  small_pass p(4, 4);
+  ASSERT_EQ(setup_rot_buffers(dock.nh_scan, 0, 4, dock.n_ar, dock.n_al), 0);
+  ASSERT_EQ(dock.nh, anlm_size(4));
+  int D2 = p.g.fdim[4], D3 = p.g.fdim[5];
+  int32_t *ids = grid2mesh(kPi, 2 * kPi, D2, D3, dock.n_al, dock.al_samples);
+  ASSERT_NE(ids, nullptr);
+  alloc_soln(100000);
+  soln_buffer.t_crit = 1e30;
+  ASSERT_EQ(vok_3d_search(4, 1, 100.0, p.g.fmin, p.g.fmax, p.g.fdim, p.g.mesh, ids, kPi), 0);
+  pair_id *got;
+  uint16_t *aux;
+  float *et, *es, *ef;
+  int n = fetch_soln(&got, &aux, &et, &es, &ef);
+  EXPECT_EQ(n, ((D2 - 1) * D3 + 1) * p.needed());
+  brute b(4, false);
+  // Neighbouring cells may share their nearest ligand sample, so an id can
+  // come more than once: the cell's energy must be among its hits.
+  std::multimap<pair_id, float> seen;
+  for (int k = 0; k < n; k++) seen.insert({got[k], et[k]});
+  for (int r = 10; r <= 11; r++)
+    for (int i = 0; i < 4; i++) {
+      b.receptor(i, (float)(r * 0.75));
+      for (int cell : {0, D3 + 1, 2 * D3 + 3}) {
+        int bb = cell / D3, c = cell % D3;
+        double e = 1e300;
+        for (int a = 0; a < p.g.fdim[3]; a++)
+          e = std::min(e, b.energy(2 * kPi * a / p.g.fdim[3], kPi * bb / D2, 2 * kPi * c / D3));
+        pair_id id = vok_vid_pack(ids[cell], i, vok_did_r12(r * 0.75));
+        auto range = seen.equal_range(id);
+        bool match = false;
+        for (auto it = range.first; it != range.second; ++it) match |= fabs(it->second - e) < 1e-4 * (1 + fabs(e));
+        EXPECT_TRUE(match) << "cell " << cell << " energy " << e;
+      }
+    }
+  for (void *v : {(void *)got, (void *)aux, (void *)et, (void *)es, (void *)ef, (void *)ids}) vok_vm_free(v);
+}
+
+// --- Forked -----------------------------------------------------------------
+
+search_block *the_search = nullptr;
+scan_block *the_scan = nullptr;
+void *lookup(int i) { return i == 4 ? (void *)the_search : i == 3 ? (void *)the_scan : nullptr; }
+int aborting_hook(int, float) { return 1; }
+
+// The shared hit blocks, the locks and the tasks go with the fixture, and
+// afterwards neither the semaphore set nor any segment this process made is
+// left in the system.
+struct Forked : lock_fixture<search_block> {
+  int sem_id = -1;
+  void SetUp() override {
+    lock_fixture::SetUp();
+    sem_id = vok_lock_id();
+    the_search = shared;
+    the_scan = (scan_block *)vok_sm_get(sizeof(scan_block));
+    ASSERT_NE(the_scan, nullptr);
+    vok_hit_block_lookup(lookup);
+  }
+  void TearDown() override {
+    vok_progress_callback(nullptr);
+    vok_setup_tasks(0, 0);
+    vok_hit_block_lookup(nullptr);
+    the_search = nullptr;
+    the_scan = nullptr;
+    lock_fixture::TearDown();
+    EXPECT_EQ(semctl(sem_id, 0, GETVAL), -1) << "the semaphore set is gone";
+    EXPECT_EQ(segments_made_here(), 0);
+  }
+  static int segments_made_here() {
+    std::ifstream f("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(f, line);  // header
+    int n = 0;
+    while (std::getline(f, line)) {
+      std::istringstream w(line);
+      long key, id, perms, size, cpid;
+      if (w >> key >> id >> perms >> size >> cpid && cpid == getpid()) n++;
+    }
+    return n;
+  }
+};
+
+std::multimap<std::pair<pair_id, int>, float> as_multiset(const std::vector<hit> &h) {
+  std::multimap<std::pair<pair_id, int>, float> m;
+  for (const hit &x : h) m.insert({{x.id, x.aux}, x.e});
+  return m;
+}
+
+// A pass over four distances, so that every task count splits them.
+struct fork_pass : small_pass {
+  fork_pass() {
+    g.fmin[0] = 10;
+    g.fmax[0] = 13;
+    dock.ar_flags[2] = -2;
+  }
+};
+
+TEST_F(Forked, NoCullSameHitsAtZeroTwoAndFourTasks) {
+  quiet q;
+  fork_pass p;
+  const double t_crit = 0.0;
+  std::vector<hit> serial = run_engine(false, p.g, 4, kPi, t_crit);
+  ASSERT_FALSE(serial.empty());
+  auto want = as_multiset(serial);
+  for (int ntask : {0, 2, 4}) {
+    SCOPED_TRACE(std::to_string(ntask) + " tasks");
+    vok_setup_tasks(ntask, 0);
+    ASSERT_EQ(vok_get_ntask(), ntask);
+    std::vector<hit> forked = run_engine(true, p.g, 4, kPi, t_crit);
+    if (ntask == 0) {
+      EXPECT_TRUE(forked.empty());
+      continue;
+    }
+    auto got = as_multiset(forked);
+    ASSERT_EQ(got.size(), want.size());
+    for (auto a = got.begin(), b = want.begin(); a != got.end(); ++a, ++b) {
+      EXPECT_EQ(a->first, b->first);
+      EXPECT_FLOAT_EQ(a->second, b->second);
+    }
+  }
+}
+
+TEST_F(Forked, ScanPassSameHitsAtTwoTasks) {
+  quiet q;
+  fork_pass p;
+  int32_t *ids = grid2mesh(kPi, 2 * kPi, p.g.fdim[4], p.g.fdim[5], dock.n_al, dock.al_samples);
+  ASSERT_NE(ids, nullptr);
+  auto want = as_multiset(run_engine(false, p.g, 4, kPi, 0.0, 100000, nullptr, ids));
+  vok_setup_tasks(2, 0);
+  auto got = as_multiset(run_engine(true, p.g, 4, kPi, 0.0, 100000, nullptr, ids));
+  vok_vm_free(ids);
+  ASSERT_EQ(got.size(), want.size());
+  ASSERT_GT(got.size(), 0u);
+  for (auto a = got.begin(), b = want.begin(); a != got.end(); ++a, ++b) {
+    EXPECT_EQ(a->first, b->first);
+    EXPECT_FLOAT_EQ(a->second, b->second);
+  }
+}
+
+TEST_F(Forked, WithCullsTheHitsBelowBothCutoffsAgree) {
+  quiet q;
+  fork_pass p;
+  const int size = 40;
+  double crit_serial = 0;
+  std::vector<hit> serial = run_engine(false, p.g, 4, kPi, 1e30, size, &crit_serial);
+  for (int ntask : {2, 4}) {
+    SCOPED_TRACE(std::to_string(ntask) + " tasks");
+    vok_setup_tasks(ntask, 0);
+    double crit_forked = 0;
+    std::vector<hit> forked = run_engine(true, p.g, 4, kPi, 1e30, size, &crit_forked);
+    double cut = std::min(crit_serial, crit_forked);
+    std::vector<hit> all = serial;
+    all.insert(all.end(), forked.begin(), forked.end());
+    for (const hit &h : all)
+      ASSERT_GT(fabs(h.e - cut), 1e-4 * (1 + fabs(cut))) << "the fixture keeps energies clear of the cut-off";
+    auto below = [cut](const std::vector<hit> &v) {
+      std::vector<hit> b;
+      for (const hit &h : v)
+        if (h.e < cut) b.push_back(h);
+      return as_multiset(b);
+    };
+    auto a = below(serial), b = below(forked);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_GT(a.size(), 0u);
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+      EXPECT_EQ(x->first, y->first);
+      EXPECT_FLOAT_EQ(x->second, y->second);
+    }
+  }
+}
+
+TEST_F(Forked, AbortStopsTheSerialEngineAndLetsTasksFinish) {
+  quiet q;
+  fork_pass p;
+  std::vector<hit> full = run_engine(false, p.g, 4, kPi, 1e30);
+  vok_progress_callback(aborting_hook);
+  dock.aborting = 0;
+  {
+    message_capture cap;
+    run_engine(false, p.g, 4, kPi, 1e30);
+    EXPECT_EQ(dock.aborting, 1);
+    EXPECT_NE(cap.text().find("Done 1 3D FFTs"), std::string::npos);
+  }
+  vok_setup_tasks(4, 0);
+  dock.aborting = 0;
+  std::vector<hit> forked = run_engine(true, p.g, 4, kPi, 1e30);
+  EXPECT_EQ(forked.size(), full.size());
+  EXPECT_EQ(vok_wait_tasks(), 0);
+}
 
 }  // namespace
