@@ -24,6 +24,7 @@
 #include <ctime>
 
 static int debug_level = 0;
+static fft3d_times last_times;
 
 static double now(void) {
   timespec t;
@@ -56,6 +57,7 @@ struct fft3d_engine {
   // transform including the plan's set-up, scan).
   int transforms, hits, found, rank;
   double t_rot, t_acc, t_fft, t_scan;
+  double t_setup, t_fill, t_tm;     // parts of t_fft, t_acc and t_rot, for the record
 };
 
 // ---------------------------------------------------------------------------
@@ -257,8 +259,10 @@ static void one_sample(fft3d_engine *e, int i, int flag, unsigned did) {
   receptor_side(e, i, flag);
   double t1 = now();
   accumulate(e);
+  double tf = now();
   fill(e);
   double t2 = now();
+  e->t_fill += t2 - tf;
   vok_dft_execute(e->plan);
   double t3 = now();
   if (debug_level > 0 && i == 0) vok_msg(e->worker ? "F[0] = %.4lf.\n" : "F[0]= %.4lf\n", (double)e->x[0].re);
@@ -289,6 +293,7 @@ static int one_distance(fft3d_engine *e, int r, int task) {
       have = true;
       if (tm_get_gto(e->N, &d->vr, -Rf) != 1 || (e->elec && tm_get_eto(e->N, &d->wr, -Rf) != 1)) rc = -1;
       e->t_rot += now() - t0;
+      e->t_tm += now() - t0;
       if (rc) break;
     }
     one_sample(e, i, flag, did);
@@ -328,6 +333,11 @@ static void post_hit(fft3d_engine *e, pair_id id, int a, float E) {
     post_search_block(id, a, E, E, 0.0);
 }
 
+static void keep_times(const fft3d_engine *e) {
+  last_times = fft3d_times{e->transforms, e->t_setup, e->t_tm, e->t_rot - e->t_tm, e->t_acc - e->t_fill,
+                           e->t_fill,     e->t_fft - e->t_setup, e->t_scan};
+}
+
 static double orientations(const fft3d_engine *e, int transforms) {
   return (double)transforms * e->D1 * e->D2 * e->D3;
 }
@@ -359,7 +369,7 @@ static int start(fft3d_engine *e, int N, int scan, double total, const int *fmin
     engine_free(e);
     return -1;
   }
-  e->t_fft = now() - t0;
+  e->t_fft = e->t_setup = now() - t0;
   vok_msg("3D FFT setup: %.2lf s. %d Mb memory.\n", e->t_fft, (int)(vok_vm_total() / 1024));
   double es = 0, ef = 0;
   vok_start_energy(dock.nh_sea, dock.nc_sea, N, &es, &ef);
@@ -370,6 +380,8 @@ static int start(fft3d_engine *e, int N, int scan, double total, const int *fmin
 
 // ---------------------------------------------------------------------------
 // Public
+
+void vok_fft3d_last_times(fft3d_times *out) { *out = last_times; }
 
 void vok_fft3d_debug(int level) { debug_level = level; }
 
@@ -479,6 +491,7 @@ int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, co
   int rc = 0;
   for (int r = e.first; r <= e.last && rc == 0; r++) rc = one_distance(&e, r, -1);
   times_line(&e, nullptr, 0);
+  keep_times(&e);
   vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
   found_line(e.hits, orientations(&e, e.transforms), e.found);
   done_line(&e, e.transforms, e.t_rot + e.t_acc + e.t_fft + e.t_scan);
@@ -494,6 +507,7 @@ int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, co
   for (int r = e->first; r <= e->last; r++)
     if (((r % ntask) + ntask) % ntask == t && one_distance(e, r, t) < 0) break;
   times_line(e, "Task %d: ", t);
+  keep_times(e);
   if (e->scan)
     post_scan_block((uint32_t)VOK_TASK_END, e->transforms, 0.0);
   else

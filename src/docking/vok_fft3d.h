@@ -35,6 +35,16 @@
 
 #include <cstdint>
 
+// Times of the last serial engine call, or of the last worker task in that
+// task (seconds): set-up (tables, G, LM, plan), fetching the translation
+// matrices (once per distance), rotation and translation of the receptor,
+// accumulation, fill, transform, scan; and the transforms done.
+struct fft3d_times {
+  int transforms;
+  double setup, matrices, rotate, accumulate, fill, fft, scan;
+};
+void vok_fft3d_last_times(fft3d_times *out);
+
 // Debug level of the engines' timing lines (0 none); the application sets it.
 void vok_fft3d_debug(int level);
 
