@@ -7,11 +7,14 @@
 // milliseconds: rotate = turning and translating the receptor, accumulate,
 // fill, fft, scan; setup = tables, G, LM and the plan, once per call;
 // matrices = the translation matrices of the distance, computed afresh).
-// BM_Fft3dTasks runs the forked engine over 8 distances and 24 samples at 1,
+// BM_Fft3dTasks runs the forked engine over 8 distances and 96 samples at 1,
 // 2, 4 and 8 worker tasks and reports orientations per second over the whole
-// call. The cut-off is set below every energy, so the figures are those of
+// call; the translation matrices come from a scratch disk cache, filled by
+// one untimed serial pass first, as in a run whose cache is warm. The cut-off is set below every energy, so the figures are those of
 // the engine and not of the hit traffic.
+#include "../tests/runtime/cache_fixture.h"
 #include "vok_anlm.h"
+#include "vok_cache.h"
 #include "vok_dock_state.h"
 #include "vok_fft3d.h"
 #include "vok_lock.h"
@@ -29,12 +32,20 @@
 
 static int drop_messages(const char *) { return 0; }
 
-static const int kSamples = 24;
+// The scratch matrix cache of the whole benchmark, removed at exit.
+static cache_dir &scratch_cache() {
+  static cache_dir dir;
+  return dir;
+}
+
+static const int kSamples = 24, kTaskSamples = 96;
 
 // The run state for order N, one shape set, the 812-point sample sets, the
 // first kSamples receptor samples cached and the rest not needed.
 static bool make_run(int N) {
   vok_logger_callback(drop_messages);
+  scratch_cache();  // the cache probe must not make a directory where the benchmark runs
+  vok_cache_mode(0);
   dock_run_free(&dock);
   setup_platonic();
   dock.nh_sea = 1;
@@ -53,7 +64,7 @@ static bool make_run(int N) {
   for (double *v : {dock.m1_sig, dock.m1_tau, dock.bnlm_sig, dock.bnlm_tau})
     for (int n = 1; n <= N; n++)
       for (int i = anlm_index(n, 0, 0); i < anlm_size(n); i++) v[i] = u(g) / n;
-  if (setup_rot_buffers(1, 0, N, kSamples, 1) != 0) return false;
+  if (setup_rot_buffers(1, 0, N, kTaskSamples, 1) != 0) return false;
   return true;
 }
 
@@ -112,17 +123,29 @@ static void BM_Fft3dTasks(benchmark::State &state) {
   shared_search = (search_block *)vok_sm_get(sizeof(search_block));
   shared_scan = (scan_block *)vok_sm_get(sizeof(scan_block));
   vok_hit_block_lookup(lookup);
-  vok_setup_tasks(ntask, 0);
   grid g(16, 23);
+  g.mesh[0] = kTaskSamples;
+  scratch_cache();
+  vok_cache_mode(1);
+  {
+    grid warm(16, 23);
+    warm.mesh[0] = 1;
+    alloc_soln(1000);
+    soln_buffer.t_crit = -1e30;
+    vok_3d_search(N, 0, 1.0, warm.fmin, warm.fmax, warm.fdim, warm.mesh, nullptr, 3.141592653589793);
+    free_soln();
+  }
+  vok_setup_tasks(ntask, 0);
   for (auto _ : state) {
     alloc_soln(1000);
     soln_buffer.t_crit = -1e30;
     vok_3d_search_fork(N, 0, 1.0, g.fmin, g.fmax, g.fdim, g.mesh, nullptr, 3.141592653589793);
     free_soln();
   }
-  state.SetItemsProcessed(state.iterations() * 8 * kSamples * (int64_t)(64 * 24 * 48));
+  state.SetItemsProcessed(state.iterations() * 8 * kTaskSamples * (int64_t)(64 * 24 * 48));
   state.counters["tasks"] = ntask;
   vok_setup_tasks(0, 0);
+  vok_cache_mode(0);
   vok_hit_block_lookup(nullptr);
   vok_free_locks();
   vok_sm_free(VOK_SM_ALL);
@@ -131,5 +154,5 @@ static void BM_Fft3dTasks(benchmark::State &state) {
 BENCHMARK(BM_Fft3dTasks)
     ->ArgsProduct({{18, 25}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(1)
     ->UseRealTime();
