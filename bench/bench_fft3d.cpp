@@ -7,6 +7,8 @@
 // milliseconds: rotate = turning and translating the receptor, accumulate,
 // fill, fft, scan; setup = tables, G, LM and the plan, once per call;
 // matrices = the translation matrices of the distance, computed afresh).
+// BM_Transform64x24x48 is the transform alone, the engine's single-precision
+// KISS FFT plan beside FFTW's (measured plan), on the same in-place data.
 // BM_Fft3dTasks runs the forked engine over 8 distances and 96 samples at 1,
 // 2, 4 and 8 worker tasks and reports orientations per second over the whole
 // call; the translation matrices come from a scratch disk cache, filled by
@@ -15,6 +17,7 @@
 #include "../tests/runtime/cache_fixture.h"
 #include "vok_anlm.h"
 #include "vok_cache.h"
+#include "vok_dft.h"
 #include "vok_dock_state.h"
 #include "vok_fft3d.h"
 #include "vok_lock.h"
@@ -26,6 +29,7 @@
 #include "vok_vm.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
 #include <algorithm>
 #include <random>
@@ -156,3 +160,27 @@ BENCHMARK(BM_Fft3dTasks)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+static void BM_Transform64x24x48(benchmark::State &state) {
+  int dims[3] = {64, 24, 48}, n = 64 * 24 * 48;
+  bool fftw = state.range(0) != 0;
+  fftwf_complex *x = fftwf_alloc_complex(n);
+  fftwf_plan fp = fftw ? fftwf_plan_dft(3, dims, x, x, FFTW_FORWARD, FFTW_MEASURE) : nullptr;
+  dft_plan *kp = fftw ? nullptr : vok_dft_open(5, 1, 4, 7, 3, dims, x);
+  std::mt19937 g(3);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int i = 0; i < n; i++) x[i][0] = u(g), x[i][1] = u(g);
+  for (auto _ : state) {
+    if (fftw)
+      fftwf_execute(fp);
+    else
+      vok_dft_execute(kp);
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetLabel(fftw ? "FFTW" : "KISS");
+  state.SetItemsProcessed(state.iterations() * (int64_t)n);
+  if (fp) fftwf_destroy_plan(fp);
+  vok_dft_close(kp);
+  fftwf_free(x);
+}
+BENCHMARK(BM_Transform64x24x48)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
