@@ -297,6 +297,23 @@ TEST(Scan, FlagMinusOneCostsNoTransform) {
   }
 }
 
+// The start guess is found only through its own pair id among the hits; a
+// cell the scan skips (b = 0, c != 0) never finds it.
+TEST(Scan, StartGuessFoundOnlyByItsOwnId) {
+  small_pass p;
+  unsigned did = vok_did_r12(10 * 0.75);
+  struct {
+    unsigned cell;
+    const char *line;
+  } cases[] = {{0, "threshold including start guess.\n"}, {1, "threshold but NOT including start guess.\n"}};
+  for (auto &c : cases) {
+    dock.vid_zero = vok_vid_pack(c.cell, 0, did);
+    message_capture cap;
+    run_engine(false, p.g, 4, kPi, 1e30);
+    EXPECT_NE(cap.text().find(c.line), std::string::npos) << "cell " << c.cell;
+  }
+}
+
 // The scan pass's cache rows hold the scan's single shape set while the
 // search has several: only set 1 may be turned and translated, never the
 // sets past the row. The hits are those of set 1 against the ligand cells'
