@@ -321,8 +321,11 @@ TEST(Scan, StartGuessFoundOnlyByItsOwnId) {
 TEST(Scan, ScanRowsHoldOnlyTheScanSets) {
   quiet q;
   small_pass p(4, 4);
-  ASSERT_EQ(setup_rot_buffers(dock.nh_scan, 0, 4, dock.n_ar, dock.n_al), 0);
+  // Rows for the pass's four samples only, so the last sample's row ends
+  // the cache block: a translation of more sets would read past it.
+  ASSERT_EQ(setup_rot_buffers(dock.nh_scan, 0, 4, p.g.mesh[0], dock.n_al), 0);
   ASSERT_EQ(dock.nh, anlm_size(4));
+  ASSERT_EQ(dock.nr_rows, 4);
   int D2 = p.g.fdim[4], D3 = p.g.fdim[5];
   int32_t *ids = grid2mesh(kPi, 2 * kPi, D2, D3, dock.n_al, dock.al_samples);
   ASSERT_NE(ids, nullptr);
