@@ -46,8 +46,9 @@ struct fft3d_engine {
   double total, t_crit, estart;
   hit_fn hit;
   int worker;                       // 1 in a worker task: no progress, no abort
-  // Tables: idx1 by m + hi1, idx2/off2/row2 by q - lo2, idx3 by m' + hi3.
-  int *idx1, *idx2, *idx3, *off1, *off2, *row2, *blk;
+  // Tables: idx1/off1 by m + hi1, idx2/off2/row2 by q - lo2 (m' needs none:
+  // it wraps to m' or D3 + m').
+  int *idx1, *idx2, *off1, *off2, *row2, *blk;
   complex_value *q1, *q2, *q3, *q4, *qw, *acc;
   complex_float *accf, *lm, *x;
   float *emin;                      // D2 D3 minima over alpha
@@ -71,7 +72,7 @@ static inline complex_value zmul(complex_value a, complex_value b) {
 // Set-up and release
 
 static void engine_free(fft3d_engine *e) {
-  void *blocks[] = {e->idx1, e->idx2, e->idx3, e->off1, e->off2, e->row2, e->blk, e->q1, e->q2, e->q3,
+  void *blocks[] = {e->idx1, e->idx2, e->off1, e->off2, e->row2, e->blk, e->q1, e->q2, e->q3,
                     e->q4,   e->qw,   e->acc,  e->accf, e->lm,  e->x,    e->emin, e->amin};
   for (void *b : blocks) vok_vm_free(b);
   vok_dft_close(e->plan);
@@ -120,8 +121,7 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
   int n2 = e->hi2 - e->lo2 + 1, nq = anlm_size(N), plane = e->D2 * e->D3;
   e->idx1 = wrap_table(-e->hi1, e->hi1, e->D1);
   e->idx2 = wrap_table(e->lo2, e->hi2, e->D2);
-  e->idx3 = wrap_table(-e->hi3, e->hi3, e->D3);
-  if (!e->idx1 || !e->idx2 || !e->idx3) return -1;
+  if (!e->idx1 || !e->idx2) return -1;
   e->off1 = scaled_table(e->idx1, 2 * e->hi1 + 1, plane);
   e->off2 = scaled_table(e->idx2, n2, e->D3);
   e->row2 = scaled_table(e->idx2, n2, e->T);
@@ -209,6 +209,14 @@ static void accumulate(fft3d_engine *e) {
   zd2zf(e->T, A, e->accf);
 }
 
+// o[k] += g[k] a[k] for k = k0..k1 (complex floats).
+static inline void madd_run(complex_float *o, const complex_float *g, const complex_float *a, int k0, int k1) {
+  for (int k = k0; k <= k1; k++) {
+    o[k].re += g[k].re * a[k].re - g[k].im * a[k].im;
+    o[k].im += g[k].re * a[k].im + g[k].im * a[k].re;
+  }
+}
+
 // X[m, q, m'] = sum over l of LM[q][l,m,m'] A_l[m,m'], |m| <= hi1, |m'| <= hi3.
 static void fill(fft3d_engine *e) {
   size_t cells = (size_t)e->D1 * e->D2 * e->D3;
@@ -216,7 +224,6 @@ static void fill(fft3d_engine *e) {
   int n2 = e->hi2 - e->lo2 + 1;
   for (int l = 0; l < e->N; l++) {
     int L1 = l < e->hi1 ? l : e->hi1, L3 = l < e->hi3 ? l : e->hi3, w = 2 * l + 1;
-    const int *idx3 = e->idx3 + e->hi3;
     for (int m = -L1; m <= L1; m++) {
       complex_float *xm = e->x + e->off1[m + e->hi1];
       int base = e->blk[l] + w * (m + l) + l;  // element (l, m, 0)
@@ -224,11 +231,9 @@ static void fill(fft3d_engine *e) {
       for (int qi = 0; qi < n2; qi++) {
         complex_float *xq = xm + e->off2[qi];
         const complex_float *g = e->lm + e->row2[qi] + base;
-        for (int k = -L3; k <= L3; k++) {
-          complex_float &o = xq[idx3[k]];
-          o.re += g[k].re * a[k].re - g[k].im * a[k].im;
-          o.im += g[k].re * a[k].im + g[k].im * a[k].re;
-        }
+        // m' >= 0 lands at c = m', m' < 0 at c = D3 + m': two contiguous runs.
+        madd_run(xq, g, a, 0, L3);
+        madd_run(xq + e->D3, g, a, -L3, -1);
       }
     }
   }
