@@ -485,4 +485,3 @@ int vok_1d_refine_fork(int N, int nfft, int span, int count, const pair_id *ids)
   return hits;
 }
 
-int push_scan(pair_id id, int aux, double energy) { return push_search(id, aux, energy, energy, 0.0); }

@@ -52,6 +52,3 @@ int vok_1d_scan_fork(int N, int nr, int nl, int nfft, int span, int first, int l
 int vok_1d_search_fork(int N, int nr, int nl, int nfft, int span, int first, int last, double total);
 int vok_1d_refine_fork(int N, int nfft, int span, int count, const pair_id *ids);
 
-// Appends one scan hit to the solution buffer (culled first when full): the
-// energy as both Etotal and Eshape, 0 as Eforce. As push_search.
-int push_scan(pair_id id, int aux, double energy);

@@ -104,6 +104,8 @@ int push_search(pair_id id, int aux, double e_total, double e_shape, double e_fo
   return 1;
 }
 
+int push_scan(pair_id id, int aux, double energy) { return push_search(id, aux, energy, energy, 0.0); }
+
 int cull_soln(void) {
   solution_buffer *b = &soln_buffer;
   int half = b->n_buffer / 2;

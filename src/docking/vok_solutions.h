@@ -59,6 +59,9 @@ void free_soln(void);
 // below the new threshold. 1 when appended, 0 when the cull left it out, -1
 // when there is no room (no buffer, or the cull could not rank).
 int push_search(pair_id id, int aux, double e_total, double e_shape, double e_force);
+// Appends one scan hit (culled first when full): the energy as both Etotal
+// and Eshape, 0 as Eforce. As push_search.
+int push_scan(pair_id id, int aux, double energy);
 // Culls when more than half the capacity is in use. 0, or -1 when the ranking
 // could not get its work memory (nothing changed).
 int cull_soln(void);

@@ -1,0 +1,584 @@
+// The three-dimensional FFT search engine (see vok_fft3d.h for the
+// mathematics). One engine record holds every table of a call; the serial
+// and the forked engine share its set-up, its distance loop and its scan and
+// differ only in where a hit goes.
+#include "vok_fft3d.h"
+
+#include "vok_anlm.h"
+#include "vok_dft.h"
+#include "vok_dock_state.h"
+#include "vok_jab.h"
+#include "vok_log.h"
+#include "vok_pairid.h"
+#include "vok_progress.h"
+#include "vok_rescore.h"
+#include "vok_search_params.h"
+#include "vok_solutions.h"
+#include "vok_system.h"
+#include "vok_task.h"
+#include "vok_tm.h"
+#include "vok_vm.h"
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+static int debug_level = 0;
+static fft3d_times last_times;
+
+static double now(void) {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+// Rotation-block start of degree l: sum over l' < l of (2l'+1)^2.
+static int block_start(int l) { return l * (4 * l * l - 1) / 3; }
+
+struct fft3d_engine;
+typedef void (*hit_fn)(fft3d_engine *e, pair_id id, int a, float E);
+
+struct fft3d_engine {
+  int N, scan, elec, T;
+  int D1, D2, D3, hi1, lo2, hi2, hi3;
+  int first, last, n_samples;
+  const int32_t *lig_ids;
+  double total, t_crit, estart;
+  hit_fn hit;
+  int worker;                       // 1 in a worker task: no progress, no abort
+  // Tables: idx1/off1 by m + hi1, idx2/off2/row2 by q - lo2 (m' needs none:
+  // it wraps to m' or D3 + m').
+  int *idx1, *idx2, *off1, *off2, *row2, *blk;
+  complex_value *q1, *q2, *q3, *q4, *qw, *acc;
+  complex_float *accf, *lm, *x;
+  float *emin;                      // D2 D3 minima over alpha
+  int *amin;                        // and their first alpha index
+  dft_plan *plan;
+  // Counters and times (rotation and translation, accumulation and fill,
+  // transform including the plan's set-up, scan).
+  int transforms, hits, found, rank;
+  double t_rot, t_acc, t_fft, t_scan;
+  double t_setup, t_fill, t_tm;     // parts of t_fft, t_acc and t_rot, for the record
+};
+
+// ---------------------------------------------------------------------------
+// Complex helpers
+
+static inline complex_value zmul(complex_value a, complex_value b) {
+  return complex_value{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+
+// ---------------------------------------------------------------------------
+// Set-up and release
+
+static void engine_free(fft3d_engine *e) {
+  void *blocks[] = {e->idx1, e->idx2, e->off1, e->off2, e->row2, e->blk, e->q1, e->q2, e->q3,
+                    e->q4,   e->qw,   e->acc,  e->accf, e->lm,  e->x,    e->emin, e->amin};
+  for (void *b : blocks) vok_vm_free(b);
+  vok_dft_close(e->plan);
+  e->plan = nullptr;
+}
+
+// Wrap table idx[j - lo] = (D + j) mod D for j = lo..hi.
+static int *wrap_table(int lo, int hi, int D) {
+  int *t = (int *)vok_vm_get(sizeof(int) * (size_t)(hi - lo + 1));
+  if (t)
+    for (int j = lo; j <= hi; j++) t[j - lo] = ((j % D) + D) % D;
+  return t;
+}
+
+static int *scaled_table(const int *idx, int n, int scale) {
+  int *t = (int *)vok_vm_get(sizeof(int) * (size_t)n);
+  if (t)
+    for (int j = 0; j < n; j++) t[j] = scale * idx[j];
+  return t;
+}
+
+// G and LM for L = N - 1 through the block offsets of lumv_make.
+static int make_lm(fft3d_engine *e, double span) {
+  int32_t *offsets = nullptr;
+  int S = lumv_make(e->N - 1, &offsets);
+  complex_value *G = nullptr;
+  int rc = offsets && gm_make(e->N - 1, S, offsets, &G) == 0 ? 0 : -1;
+  if (rc == 0) rc = lm_make(e->N - 1, e->lo2, e->hi2, e->D2, offsets, G, &e->lm, span);
+  vok_vm_free(G);
+  vok_vm_free(offsets);
+  return rc;
+}
+
+static int engine_setup(fft3d_engine *e, int N, int scan, double total, const int *fmin, const int *fmax,
+                        const int *fdim, const int *mesh, const int32_t *lig_ids, double span) {
+  memset(e, 0, sizeof *e);
+  e->N = N, e->scan = scan, e->total = total, e->lig_ids = lig_ids;
+  e->T = block_start(N);
+  e->D1 = fdim[3], e->D2 = fdim[4], e->D3 = fdim[5];
+  e->hi1 = fmax[3], e->lo2 = fmin[4], e->hi2 = fmax[4], e->hi3 = fmax[5];
+  e->first = fmin[0], e->last = fmax[0];
+  e->n_samples = mesh[0] < dock.n_ar ? mesh[0] : dock.n_ar;
+  // Electrostatics enter the search pass only; the scan correlates shape.
+  e->elec = !scan && dock.correlation_type == 1 && dock.nc_sea >= 1;
+  e->t_crit = soln_buffer.t_crit;
+  int n2 = e->hi2 - e->lo2 + 1, nq = anlm_size(N), plane = e->D2 * e->D3;
+  e->idx1 = wrap_table(-e->hi1, e->hi1, e->D1);
+  e->idx2 = wrap_table(e->lo2, e->hi2, e->D2);
+  if (!e->idx1 || !e->idx2) return -1;
+  e->off1 = scaled_table(e->idx1, 2 * e->hi1 + 1, plane);
+  e->off2 = scaled_table(e->idx2, n2, e->D3);
+  e->row2 = scaled_table(e->idx2, n2, e->T);
+  e->blk = (int *)vok_vm_get(sizeof(int) * (size_t)N);
+  complex_value **vec[] = {&e->q1, &e->q2, &e->q3, &e->q4, &e->qw};
+  for (complex_value **v : vec) *v = (complex_value *)vok_vm_get_0(sizeof(complex_value) * (size_t)nq);
+  e->acc = (complex_value *)vok_vm_get(sizeof(complex_value) * (size_t)e->T);
+  e->accf = (complex_float *)vok_vm_get(sizeof(complex_float) * (size_t)e->T);
+  e->emin = (float *)vok_vm_get(sizeof(float) * (size_t)plane);
+  e->amin = (int *)vok_vm_get(sizeof(int) * (size_t)plane);
+  e->x = (complex_float *)vok_vm_get(sizeof(complex_float) * (size_t)e->D1 * plane);
+  if (!e->off1 || !e->off2 || !e->row2 || !e->blk || !e->q1 || !e->q2 || !e->q3 || !e->q4 || !e->qw ||
+      !e->acc || !e->accf || !e->emin || !e->amin || !e->x)
+    return -1;
+  for (int l = 0; l < N; l++) e->blk[l] = block_start(l);
+  if (make_lm(e, span) != 0) return -1;
+  int dims[3] = {e->D1, e->D2, e->D3};
+  e->plan = vok_dft_open(5, 1, 4, 7, 3, dims, e->x);
+  if (!e->plan) return -1;
+  // The ligand side is the same for every distance and sample.
+  qnlm_abnlm(N, dock.bnlm_tau, dock.bnlm_sig, e->q2);
+  if (e->elec) qnlm_abnlm(N, dock.m2_rho, dock.m2_phi, e->q4);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Per sample: receptor, accumulation, fill, transform, scan
+
+// Q1 (and Q3) of receptor sample i at the current translation. Only shape
+// set 1 enters the correlation, so only set 1 is turned and translated: a
+// cache row holds the sets of its stage (nh_scan in a scan, nh_sea in a
+// search), and one set never reaches past it.
+static void receptor_side(fft3d_engine *e, int i, int flag) {
+  dock_run *d = &dock;
+  int N = e->N;
+  float beta = d->ar_samples[2 * i], gamma = d->ar_samples[2 * i + 1];
+  const double *sig = d->t1nlm, *tau = d->t2nlm;
+  if (flag == -2) {
+    rot_gto(1, N, d->m1_sig, d->t1nlm, 0.0, beta, gamma);
+    rot_gto(1, N, d->m1_tau, d->t2nlm, 0.0, beta, gamma);
+  } else {
+    sig = d->anlm_sas + (size_t)flag * d->nh;
+    tau = d->anlm_tas + (size_t)flag * d->nh;
+  }
+  trn_gto(1, N, &d->vr, sig, d->anlm_sig);
+  trn_gto(1, N, &d->vr, tau, d->anlm_tau);
+  qnlm_abnlm(N, d->anlm_sig, d->anlm_tau, e->qw);
+  qnlm_conj(N, e->qw, e->q1);
+  if (!e->elec) return;
+  const double *phi = d->t1nlm, *rho = d->t2nlm;
+  if (flag == -2) {
+    rot_eto(1, N, d->m1_phi, d->t1nlm, 0.0, beta, gamma);
+    rot_eto(1, N, d->m1_rho, d->t2nlm, 0.0, beta, gamma);
+  } else {
+    phi = d->anlm_pas + (size_t)flag * d->nc;
+    rho = d->anlm_ras + (size_t)flag * d->nc;
+  }
+  trn_eto(1, N, &d->wr, phi, d->anlm_phi);
+  trn_eto(1, N, &d->wr, rho, d->anlm_rho);
+  qnlm_abnlm(N, d->anlm_phi, d->anlm_rho, e->qw);
+  qnlm_conj(N, e->qw, e->q3);
+}
+
+// A_l[m, m'] = sum over n of Q1(n,l,m) Q2(n,l,m') (+ Q3 Q4), then to floats.
+static void accumulate(fft3d_engine *e) {
+  complex_value *A = e->acc;
+  memset(A, 0, sizeof(complex_value) * (size_t)e->T);
+  for (int n = 1; n <= e->N; n++)
+    for (int l = 0; l < n; l++) {
+      int base = anlm_index(n, l, 0), w = 2 * l + 1;
+      const complex_value *b2 = e->q2 + base - l, *b4 = e->q4 + base - l;
+      for (int m = -l; m <= l; m++) {
+        complex_value a1 = e->q1[base + m], a3 = e->elec ? e->q3[base + m] : complex_value{0, 0};
+        complex_value *row = A + e->blk[l] + w * (m + l);
+        for (int k = 0; k < w; k++) {
+          complex_value p = zmul(a1, b2[k]);
+          if (e->elec) {
+            complex_value p3 = zmul(a3, b4[k]);
+            p.re += p3.re, p.im += p3.im;
+          }
+          row[k].re += p.re, row[k].im += p.im;
+        }
+      }
+    }
+  zd2zf(e->T, A, e->accf);
+}
+
+// o[k] += g[k] a[k] for k = k0..k1 (complex floats).
+static inline void madd_run(complex_float *o, const complex_float *g, const complex_float *a, int k0, int k1) {
+  for (int k = k0; k <= k1; k++) {
+    o[k].re += g[k].re * a[k].re - g[k].im * a[k].im;
+    o[k].im += g[k].re * a[k].im + g[k].im * a[k].re;
+  }
+}
+
+// X[m, q, m'] = sum over l of LM[q][l,m,m'] A_l[m,m'], |m| <= hi1, |m'| <= hi3.
+static void fill(fft3d_engine *e) {
+  size_t cells = (size_t)e->D1 * e->D2 * e->D3;
+  memset(e->x, 0, sizeof(complex_float) * cells);
+  int n2 = e->hi2 - e->lo2 + 1;
+  for (int l = 0; l < e->N; l++) {
+    int L1 = l < e->hi1 ? l : e->hi1, L3 = l < e->hi3 ? l : e->hi3, w = 2 * l + 1;
+    for (int m = -L1; m <= L1; m++) {
+      complex_float *xm = e->x + e->off1[m + e->hi1];
+      int base = e->blk[l] + w * (m + l) + l;  // element (l, m, 0)
+      const complex_float *a = e->accf + base;
+      for (int qi = 0; qi < n2; qi++) {
+        complex_float *xq = xm + e->off2[qi];
+        const complex_float *g = e->lm + e->row2[qi] + base;
+        // m' >= 0 lands at c = m', m' < 0 at c = D3 + m': two contiguous runs.
+        madd_run(xq, g, a, 0, L3);
+        madd_run(xq + e->D3, g, a, -L3, -1);
+      }
+    }
+  }
+}
+
+// The lowest real part over alpha of every (beta, gamma) cell, the first
+// alpha index on ties; cells below t_crit go to the hit function. At b = 0
+// every gamma is the same orientation, so only c = 0 is taken.
+static void scan_cells(fft3d_engine *e, int i, unsigned did) {
+  int plane = e->D2 * e->D3;
+  for (int bc = 0; bc < plane; bc++) e->emin[bc] = e->x[bc].re, e->amin[bc] = 0;
+  for (int a = 1; a < e->D1; a++) {
+    const complex_float *p = e->x + (size_t)a * plane;
+    for (int bc = 0; bc < plane; bc++)
+      if (p[bc].re < e->emin[bc]) e->emin[bc] = p[bc].re, e->amin[bc] = a;
+  }
+  for (int bc = 0; bc < plane; bc++) {
+    if (bc > 0 && bc < e->D3) continue;
+    float E = e->emin[bc];
+    if (!((double)E < e->t_crit)) continue;
+    unsigned lid = e->scan ? (unsigned)e->lig_ids[bc] : (unsigned)bc;
+    e->hit(e, vok_vid_pack(lid, (unsigned)i, did), e->amin[bc], E);
+  }
+}
+
+static void one_sample(fft3d_engine *e, int i, int flag, unsigned did) {
+  double t0 = now();
+  receptor_side(e, i, flag);
+  double t1 = now();
+  accumulate(e);
+  double tf = now();
+  fill(e);
+  double t2 = now();
+  e->t_fill += t2 - tf;
+  vok_dft_execute(e->plan);
+  double t3 = now();
+  if (debug_level > 0 && i == 0) vok_msg(e->worker ? "F[0] = %.4lf.\n" : "F[0]= %.4lf\n", (double)e->x[0].re);
+  scan_cells(e, i, did);
+  e->t_rot += t1 - t0, e->t_acc += t2 - t1, e->t_fft += t3 - t2, e->t_scan += now() - t3;
+  e->transforms++;
+}
+
+// Every needed receptor sample at distance index r. The translations are
+// fetched on the first sample that needs them and freed after the last.
+// 1 when the progress hook asked to stop, -1 without a translation, else 0.
+static int one_distance(fft3d_engine *e, int r, int task) {
+  dock_run *d = &dock;
+  double R = r * d->r12_delta;
+  unsigned did = vok_did_r12(R);
+  if (task < 0)
+    vok_msg("R = %.2lf\n", R);
+  else
+    vok_msg("R = %.2lf (Task %d)\n", R, task);
+  int rc = 0;
+  bool have = false;
+  for (int i = 0; i < e->n_samples && rc == 0; i++) {
+    int flag = d->ar_flags[i];
+    if (flag == -1) continue;
+    if (!have) {
+      double t0 = now();
+      float Rf = (float)R;
+      have = true;
+      if (tm_get_gto(e->N, &d->vr, -Rf) != 1 || (e->elec && tm_get_eto(e->N, &d->wr, -Rf) != 1)) rc = -1;
+      e->t_rot += now() - t0;
+      e->t_tm += now() - t0;
+      if (rc) break;
+    }
+    one_sample(e, i, flag, did);
+    if (!e->worker) {
+      d->aborting = vok_progress2(e->scan ? 4 : 3, e->transforms, e->total);
+      if (d->aborting) rc = 1;
+    }
+  }
+  tm_free(&d->vr);
+  tm_free(&d->wr);
+  return rc;
+}
+
+// ---------------------------------------------------------------------------
+// Hits and reports
+
+// The lead's bookkeeping of a kept hit: the start guess found, or the rank
+// of the start guess grown by a better energy.
+static void count_hit(fft3d_engine *e, pair_id id, float E) {
+  e->hits++;
+  if (id == dock.vid_zero)
+    e->found = 1;
+  else if (E < e->estart)
+    e->rank++;
+}
+
+// Serial: to the solution buffer.
+static void push_hit(fft3d_engine *e, pair_id id, int a, float E) {
+  push_scan(id, a, E);
+  count_hit(e, id, E);
+}
+
+static void post_hit(fft3d_engine *e, pair_id id, int a, float E) {
+  if (e->scan)
+    post_scan_block(id, a, E);
+  else
+    post_search_block(id, a, E, E, 0.0);
+}
+
+static void keep_times(const fft3d_engine *e) {
+  last_times = fft3d_times{e->transforms, e->t_setup, e->t_tm, e->t_rot - e->t_tm, e->t_acc - e->t_fill,
+                           e->t_fill,     e->t_fft - e->t_setup, e->t_scan};
+}
+
+static double orientations(const fft3d_engine *e, int transforms) {
+  return (double)transforms * e->D1 * e->D2 * e->D3;
+}
+
+static void found_line(int hits, double total, int found) {
+  vok_msg("3D search found %d/%.0lf within threshold", hits, total);
+  vok_msg(found ? " including start guess.\n" : " but NOT including start guess.\n");
+}
+
+static void done_line(const fft3d_engine *e, int transforms, double seconds) {
+  double o = orientations(e, transforms);
+  vok_msg("Done %d 3D FFTs for %.0lf orientations in %s (%d/s).\n", transforms, o, elapsed_time_string(seconds),
+          seconds > 0 ? (int)(o / seconds) : 0);
+}
+
+static void times_line(const fft3d_engine *e, const char *prefix_fmt, int task) {
+  int rate = e->t_fft > 0 ? (int)(orientations(e, e->transforms) / e->t_fft) : 0;
+  const char *fmt = "Vok: %.2lf s, GF: %.2lf s, FFT: %.2lf s, Scan: %.2lf s, FFT Rate: %d/s.\n";
+  if (prefix_fmt) vok_msg(prefix_fmt, task);
+  vok_msg(fmt, e->t_rot, e->t_acc, e->t_fft, e->t_scan, rate);
+}
+
+// Set-up common to both engines, with the start energy and its message.
+static int start(fft3d_engine *e, int N, int scan, double total, const int *fmin, const int *fmax, const int *fdim,
+                 const int *mesh, const int32_t *lig_ids, double span) {
+  vok_msg("Starting 3D FFT: N=%d.\n", N);
+  double t0 = now();
+  if (engine_setup(e, N, scan, total, fmin, fmax, fdim, mesh, lig_ids, span) != 0) {
+    engine_free(e);
+    return -1;
+  }
+  e->t_fft = e->t_setup = now() - t0;
+  vok_msg("3D FFT setup: %.2lf s. %d Mb memory.\n", e->t_fft, (int)(vok_vm_total() / 1024));
+  double es = 0, ef = 0;
+  vok_start_energy(dock.nh_sea, dock.nc_sea, N, &es, &ef);
+  e->estart = es + ef;
+  vok_msg("Estart = %.2lf KJ/mol (Eshape=%.2lf, Eforce=%.2lf)\n", e->estart, es, ef);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Public
+
+void vok_fft3d_last_times(fft3d_times *out) { *out = last_times; }
+
+void vok_fft3d_debug(int level) { debug_level = level; }
+
+int gm_make(int L, int S, const int32_t *offsets, complex_value **out) {
+  double t0 = now();
+  *out = nullptr;
+  complex_value *G = (complex_value *)vok_vm_get(sizeof(complex_value) * (size_t)S);
+  double *d = (double *)vok_vm_get(sizeof(double) * (size_t)(2 * L + 1));
+  if (!G || !d) {
+    vok_vm_free(G);
+    vok_vm_free(d);
+    return -1;
+  }
+  const double half_pi = 1.5707963267948966;
+  for (int l = 0; l <= L; l++) {
+    int w = 2 * l + 1;
+    for (int v = -l; v <= l; v++) {
+      for (int j = -l; j <= l; j++) d[j + l] = dljm(l, v, j, half_pi);
+      complex_value *g = G + offsets[l * l + l + v];
+      for (int t = -l; t <= l; t++)
+        for (int m = -l; m <= l; m++) {
+          complex_value z = znegi_m(t - m);
+          double s = d[t + l] * d[m + l];
+          g[w * (t + l) + m + l] = complex_value{z.re * s, z.im * s};
+        }
+    }
+  }
+  vok_vm_free(d);
+  *out = G;
+  if (debug_level > 0) vok_msg("G[lvtm] %.3lf s.\n", now() - t0);
+  return 0;
+}
+
+int lambda_make(int L, int lo, int hi, int n, double span, complex_value **out) {
+  *out = (complex_value *)vok_vm_get_0(sizeof(complex_value) * (size_t)(2 * L + 1) * n);
+  complex_value *work = (complex_value *)vok_vm_get(sizeof(complex_value) * (size_t)n);
+  dft_plan *plan = work ? vok_dft_open(6, 2, 4, 0, 1, &n, work) : nullptr;
+  if (!*out || !plan) {
+    vok_dft_close(plan);
+    vok_vm_free(work);
+    vok_vm_free(*out);
+    *out = nullptr;
+    return -1;
+  }
+  // lambda[u] is the inverse DFT of e^(-i u beta_j) / n over the samples
+  // beta_j = span j / n, so sum over q of lambda[u][q] e^(-2 pi i j q / n)
+  // gives back e^(-i u beta_j) at every sample.
+  for (int u = -L; u <= L; u++) {
+    double fu = (float)u;
+    for (int j = 0; j < n; j++) {
+      double ang = span * j * (1.0 / n) * -fu;
+      work[j] = complex_value{cos(ang) / n, sin(ang) / n};
+    }
+    vok_dft_execute(plan);
+    complex_value *row = *out + (size_t)(u + L) * n;
+    for (int q = lo; q <= hi; q++) {
+      int k = ((q % n) + n) % n;
+      row[k] = work[k];
+    }
+  }
+  vok_dft_close(plan);
+  vok_vm_free(work);
+  return 0;
+}
+
+int lm_make(int L, int lo, int hi, int n, const int32_t *offsets, const complex_value *G, complex_float **out,
+            double span) {
+  double t0 = now();
+  *out = nullptr;
+  int T = block_start(L + 1);
+  complex_value *lambda = nullptr;
+  complex_value *LMd = (complex_value *)vok_vm_get_0(sizeof(complex_value) * (size_t)n * T);
+  complex_float *LM = (complex_float *)vok_vm_get(sizeof(complex_float) * (size_t)n * T);
+  if (!LMd || !LM || lambda_make(L, lo, hi, n, span, &lambda) != 0) {
+    vok_vm_free(LMd);
+    vok_vm_free(LM);
+    return -1;
+  }
+  for (int q = lo; q <= hi; q++) {
+    int r = ((q % n) + n) % n;
+    for (int l = 0; l <= L; l++) {
+      int w = 2 * l + 1;
+      complex_value *dst = LMd + (size_t)r * T + block_start(l);
+      for (int v = -l; v <= l; v++) {
+        complex_value lam = lambda[(size_t)(v + L) * n + r];
+        const complex_value *g = G + offsets[l * l + l + v];
+        for (int k = 0; k < w * w; k++) {
+          complex_value p = zmul(g[k], lam);
+          dst[k].re += p.re, dst[k].im += p.im;
+        }
+      }
+    }
+  }
+  vok_vm_free(lambda);
+  zd2zf(n * T, LMd, LM);
+  vok_vm_free(LMd);
+  *out = LM;
+  if (debug_level > 0) vok_msg("L[ulmv] %.3lf s.\n", now() - t0);
+  return 0;
+}
+
+int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, const int *fft_max,
+                  const int *fft_dim, const int *mesh, const int32_t *lig_ids, double span) {
+  fft3d_engine e;
+  if (start(&e, N, scan, progress_total, fft_min, fft_max, fft_dim, mesh, lig_ids, span) != 0) return -1;
+  e.hit = push_hit;
+  int rc = 0;
+  for (int r = e.first; r <= e.last && rc == 0; r++) rc = one_distance(&e, r, -1);
+  times_line(&e, nullptr, 0);
+  keep_times(&e);
+  vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
+  found_line(e.hits, orientations(&e, e.transforms), e.found);
+  done_line(&e, e.transforms, e.t_rot + e.t_acc + e.t_fft + e.t_scan);
+  engine_free(&e);
+  return rc < 0 ? -1 : 0;
+}
+
+// A worker: distances r with r mod ntask = t, its hits posted, then the end
+// marker carrying its transform count.
+[[noreturn]] static void task_run(fft3d_engine *e, int t, int ntask) {
+  e->worker = 1;
+  e->hit = post_hit;
+  for (int r = e->first; r <= e->last; r++)
+    if (((r % ntask) + ntask) % ntask == t && one_distance(e, r, t) < 0) break;
+  times_line(e, "Task %d: ", t);
+  keep_times(e);
+  if (e->scan)
+    post_scan_block((uint32_t)VOK_TASK_END, e->transforms, 0.0);
+  else
+    post_search_block((uint32_t)VOK_TASK_END, e->transforms, 0.0, 0.0, 0.0);
+  vok_end_task(t);
+}
+
+// The lead: every hit of every task, kept when below t_crit.
+static int collect(fft3d_engine *e, int ntask, int *transforms) {
+  hit_stream s;
+  hit_stream_start(&s, ntask);
+  int got, blocks = 0, received = 0;
+  for (;;) {
+    search_hit h;
+    if (e->scan) {
+      scan_hit c;
+      got = next_scan_hit(&s, &c);
+      h = search_hit{c.id, c.aux, c.e, c.e, 0.0f};
+    } else {
+      got = next_search_hit(&s, &h);
+    }
+    if (got != 1) break;
+    if (s.blocks != blocks) {
+      blocks = s.blocks;
+      vok_progress2(e->scan ? 4 : 3, received, e->total);
+    }
+    if (h.id == (uint32_t)VOK_TASK_END) {
+      *transforms += h.aux;
+      continue;
+    }
+    if (h.aux < 0) continue;
+    received++;
+    if (!((double)h.e1 < e->t_crit)) continue;
+    push_search(h.id, h.aux, h.e1, h.e2, h.e3);
+    count_hit(e, h.id, h.e1);
+  }
+  vok_wait_tasks();
+  return got == 0 ? 0 : -1;
+}
+
+int vok_3d_search_fork(int N, int scan, double progress_total, const int *fft_min, const int *fft_max,
+                       const int *fft_dim, const int *mesh, const int32_t *lig_ids, double span) {
+  if (alloc_scan_block() != 0 || alloc_search_block() != 0) {
+    free_scan_block();
+    free_search_block();
+    return -1;
+  }
+  double t0 = now();
+  fft3d_engine e;
+  int rc = start(&e, N, scan, progress_total, fft_min, fft_max, fft_dim, mesh, lig_ids, span);
+  bool built = rc == 0;
+  int ntask = vok_get_ntask();
+  if (rc == 0 && ntask < 1) {
+    found_line(0, 0.0, 0);
+    vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, 1);
+  } else if (rc == 0) {
+    int t = vok_start_tasks(ntask);
+    if (t >= 0) task_run(&e, t, ntask);
+    int transforms = 0;
+    rc = collect(&e, ntask, &transforms);
+    found_line(e.hits, orientations(&e, transforms), e.found);
+    vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
+    done_line(&e, transforms, now() - t0);
+  }
+  if (built) engine_free(&e);
+  free_scan_block();
+  free_search_block();
+  return rc;
+}

@@ -1,0 +1,515 @@
+// The 3D FFT engine: every reported energy against the explicit correlation
+// (receptor turned and translated, ligand turned by the cell's Euler angles,
+// dot products), the cells below t_crit against that brute force, the lambda
+// table, the scan rules (row b = 0, ties along alpha, flag -1), serial
+// against forked at 0, 2 and 4 tasks, and no IPC object left, an aborting
+// progress hook included.
+#include "../runtime/lock_fixture.h"
+#include "../runtime/vok_capture.h"
+#include "dock_fixture.h"
+#include "vok_fft3d.h"
+#include "vok_jab.h"
+#include "vok_lock.h"
+#include "vok_progress.h"
+#include "vok_rotbuf.h"
+#include "vok_solutions.h"
+#include "vok_task.h"
+#include "vok_tm.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/sem.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double kPi = 3.141592653589793;
+
+struct quiet {
+  message_capture cap;
+};
+
+// The grid records of one pass: distances r0..r1, an alpha x beta x gamma
+// transform of D1 x D2 x D3, ns receptor samples.
+struct grid3d {
+  int fmin[6], fmax[6], fdim[6], mesh[3];
+  grid3d(int D1, int D2, int D3, int r0, int r1, int ns) {
+    int h1 = (D1 - 1) / 2, h2 = D2 / 2, h3 = (D3 - 1) / 2;
+    int lo[6] = {r0, 1, 1, -h1, 1 - h2, -h3}, hi[6] = {r1, 1, 1, h1, h2, h3}, d[6] = {r1 - r0 + 1, 1, 1, D1, D2, D3};
+    std::copy(lo, lo + 6, fmin);
+    std::copy(hi, hi + 6, fmax);
+    std::copy(d, d + 6, fdim);
+    mesh[0] = ns, mesh[1] = 1, mesh[2] = 1;
+  }
+};
+
+struct hit {
+  pair_id id;
+  int aux;
+  float e;
+};
+
+// Runs one engine into a fresh buffer of `size` and fetches the hits.
+std::vector<hit> run_engine(bool forked, const grid3d &g, int N, double span, double t_crit, int size = 100000,
+                            double *final_crit = nullptr, const int32_t *lig_ids = nullptr) {
+  alloc_soln(size);
+  soln_buffer.t_crit = t_crit;
+  auto engine = forked ? vok_3d_search_fork : vok_3d_search;
+  EXPECT_EQ(engine(N, lig_ids != nullptr, 1000.0, g.fmin, g.fmax, g.fdim, g.mesh, lig_ids, span), 0);
+  pair_id *ids;
+  uint16_t *aux;
+  float *et, *es, *ef;
+  int n = fetch_soln(&ids, &aux, &et, &es, &ef);
+  if (final_crit) *final_crit = soln_buffer.t_crit;
+  std::vector<hit> out;
+  for (int k = 0; k < n; k++)
+    if (!(ids[k] == dock.vid_zero && et[k] == 0.0f && n == 1)) out.push_back({ids[k], aux[k], et[k]});
+  for (void *p : {(void *)ids, (void *)aux, (void *)et, (void *)es, (void *)ef}) vok_vm_free(p);
+  return out;
+}
+
+// The explicit correlation of receptor sample i at separation R with the
+// ligand turned by (alpha, beta, gamma): shape set 1, plus electrostatics.
+struct brute {
+  int N;
+  bool elec;
+  std::vector<double> sig, tau, phi, rho, l1, l2, l3, l4;
+  brute(int N_, bool e) : N(N_), elec(e) {
+    int nv = anlm_size(N);
+    for (auto *v : {&sig, &tau, &phi, &rho, &l1, &l2, &l3, &l4}) v->assign(nv, 0.0);
+  }
+  void receptor(int i, double R) {
+    std::vector<double> w(anlm_size(N));
+    float b = dock.ar_samples[2 * i], c = dock.ar_samples[2 * i + 1];
+    translation_handle h;
+    tm_init(&h);
+    ASSERT_EQ(tm_get_gto(N, &h, -R), 1);
+    anlm_rotate(N, dock.m1_sig, w.data(), 0, b, c);
+    trn_gto(1, N, &h, w.data(), sig.data());
+    anlm_rotate(N, dock.m1_tau, w.data(), 0, b, c);
+    trn_gto(1, N, &h, w.data(), tau.data());
+    if (elec) {
+      ASSERT_EQ(tm_get_eto(N, &h, -R), 1);
+      anlm_rotate(N, dock.m1_phi, w.data(), 0, b, c);
+      trn_eto(1, N, &h, w.data(), phi.data());
+      anlm_rotate(N, dock.m1_rho, w.data(), 0, b, c);
+      trn_eto(1, N, &h, w.data(), rho.data());
+    }
+    tm_free(&h);
+  }
+  double energy(double a, double b, double c) {
+    anlm_rotate(N, dock.bnlm_sig, l1.data(), a, b, c);
+    anlm_rotate(N, dock.bnlm_tau, l2.data(), a, b, c);
+    double e = anlm_sum(N, sig.data(), l2.data()) + anlm_sum(N, tau.data(), l1.data());
+    if (elec) {
+      anlm_rotate(N, dock.m2_phi, l3.data(), a, b, c);
+      anlm_rotate(N, dock.m2_rho, l4.data(), a, b, c);
+      e += anlm_sum(N, phi.data(), l4.data()) + anlm_sum(N, rho.data(), l3.data());
+    }
+    return e;
+  }
+};
+
+struct brute_case {
+  const char *name;
+  int N, correlation_type;
+  int D1, D2, D3;
+  double span;
+};
+
+const brute_case kBrute[] = {
+    {"shape N4 full beta", 4, 0, 8, 6, 8, kPi},
+    {"shape N5 restricted beta", 5, 0, 10, 6, 10, 2.0},
+    {"shape and electrostatics N5", 5, 1, 10, 8, 10, kPi},
+    {"shape N6", 6, 0, 12, 6, 12, kPi},
+};
+
+class BruteForce : public ::testing::TestWithParam<brute_case> {};
+
+TEST_P(BruteForce, EveryHitIsTheExplicitCorrelationAndTheCellsBelowTcritAgree) {
+  const brute_case &k = GetParam();
+  quiet q;
+  run_setup s;
+  s.N = k.N;
+  s.correlation_type = k.correlation_type;
+  s.nc_sea = k.correlation_type == 1 ? 1 : 0;
+  run_scope run(s);
+  dock.r12_delta = 0.75;
+  ASSERT_EQ(setup_rot_buffers(dock.nh_sea, dock.nc_sea, k.N, dock.n_ar, dock.n_al), 0);
+  const int ns = 4;
+  dock.ar_flags[1] = -2;  // turned when used
+  dock.ar_flags[2] = -1;  // not needed
+  grid3d g(k.D1, k.D2, k.D3, 12, 13, ns);
+  // Oracle minima per (distance, sample, cell) and the energy of every cell.
+  brute b(k.N, k.correlation_type == 1);
+  std::map<pair_id, std::vector<double>> all;  // energies over alpha per cell
+  for (int r = 12; r <= 13; r++) {
+    double R = (float)(r * 0.75);
+    for (int i = 0; i < ns; i++) {
+      if (dock.ar_flags[i] == -1) continue;
+      b.receptor(i, R);
+      for (int bb = 0; bb < k.D2; bb++)
+        for (int c = 0; c < k.D3; c++) {
+          auto &v = all[vok_vid_pack(bb * k.D3 + c, i, vok_did_r12(r * 0.75))];
+          for (int a = 0; a < k.D1; a++)
+            v.push_back(b.energy(2 * kPi * a / k.D1, k.span * bb / k.D2, 2 * kPi * c / k.D3));
+        }
+    }
+  }
+  // A cut-off between two cell minima, well clear of both.
+  std::vector<double> mins;
+  double scale = 0;
+  for (auto &kv : all) {
+    mins.push_back(*std::min_element(kv.second.begin(), kv.second.end()));
+    for (double e : kv.second) scale = std::max(scale, fabs(e));
+  }
+  std::sort(mins.begin(), mins.end());
+  double tol = 2e-5 * scale;
+  size_t at = mins.size() / 2;
+  while (at + 1 < mins.size() && mins[at + 1] - mins[at] < 4 * tol) at++;
+  ASSERT_LT(at + 1, mins.size());
+  double t_crit = 0.5 * (mins[at] + mins[at + 1]);
+
+  std::vector<hit> hits = run_engine(false, g, k.N, k.span, t_crit);
+  std::map<pair_id, hit> got;
+  for (const hit &h : hits) {
+    EXPECT_EQ(got.count(h.id), 0u) << "one hit per cell";
+    got[h.id] = h;
+  }
+  int expected = 0;
+  for (auto &kv : all) {
+    unsigned cell = vok_lid_vid(kv.first);
+    int bb = cell / k.D3, c = cell % k.D3;
+    double m = *std::min_element(kv.second.begin(), kv.second.end());
+    bool want = m < t_crit && !(bb == 0 && c != 0);
+    expected += want;
+    auto it = got.find(kv.first);
+    ASSERT_EQ(it != got.end(), want) << "cell b=" << bb << " c=" << c << " min " << m;
+    if (!want) continue;
+    EXPECT_NEAR(it->second.e, m, tol);
+    EXPECT_NEAR(kv.second[it->second.aux], m, tol) << "the minimum's alpha index";
+  }
+  EXPECT_EQ((int)hits.size(), expected);
+  EXPECT_GT(expected, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BruteForce, ::testing::ValuesIn(kBrute),
+                         [](const ::testing::TestParamInfo<brute_case> &p) {
+                           std::string n = p.param.name;
+                           for (char &c : n)
+                             if (!isalnum((unsigned char)c)) c = '_';
+                           return n;
+                         });
+
+// --- Lambda table, scan rules ------------------------------------------------
+
+TEST(Lambda, FullSpanIsOneOnlyAtQEqualUModN) {
+  quiet q;
+  const int L = 5, n = 8;
+  complex_value *lam = nullptr;
+  ASSERT_EQ(lambda_make(L, 1 - n / 2, n / 2, n, 2 * kPi, &lam), 0);
+  for (int u = -L; u <= L; u++)
+    for (int k = 0; k < n; k++) {
+      complex_value z = lam[(u + L) * n + k];
+      double want = k == ((u % n) + n) % n ? 1.0 : 0.0;
+      EXPECT_NEAR(z.re, want, 1e-6) << "u=" << u << " q=" << k;
+      EXPECT_NEAR(z.im, 0.0, 1e-6) << "u=" << u << " q=" << k;
+    }
+  vok_vm_free(lam);
+}
+
+// A small serial pass: N 4, an 8 x 4 x 8 transform, receptor samples 0..3.
+struct small_pass {
+  run_setup s;
+  run_scope run;
+  grid3d g{8, 4, 8, 10, 11, 4};
+  explicit small_pass(int N = 4, int nh = 1) : s(make(N, nh)), run(s) {
+    dock.r12_delta = 0.75;
+    EXPECT_EQ(setup_rot_buffers(dock.nh_sea, dock.nc_sea, N, dock.n_ar, dock.n_al), 0);
+  }
+  static run_setup make(int N, int nh) {
+    run_setup r;
+    r.N = N;
+    r.nh_sea = nh;
+    return r;
+  }
+  int needed() const {
+    int k = 0;
+    for (int i = 0; i < g.mesh[0]; i++) k += dock.ar_flags[i] != -1;
+    return k * (g.fmax[0] - g.fmin[0] + 1);
+  }
+};
+
+TEST(Scan, RowBZeroTakesOnlyGammaZero) {
+  quiet q;
+  small_pass p;
+  std::vector<hit> hits = run_engine(false, p.g, 4, kPi, 1e30);
+  int D3 = p.g.fdim[5], cells = (p.g.fdim[4] - 1) * D3 + 1;
+  EXPECT_EQ((int)hits.size(), cells * p.needed());
+  for (const hit &h : hits) {
+    unsigned cell = vok_lid_vid(h.id);
+    EXPECT_FALSE(cell > 0 && (int)cell < D3) << "cell " << cell;
+  }
+}
+
+TEST(Scan, EqualMinimaAlongAlphaKeepTheLowestIndex) {
+  quiet q;
+  small_pass p;
+  // A ligand of degree 0 alone scores every twist alike, so every minimum
+  // is tied over alpha.
+  for (double *v : {dock.bnlm_sig, dock.bnlm_tau})
+    for (int n = 1; n <= 4; n++)
+      for (int l = 1; l < n; l++)
+        for (int m = -l; m <= l; m++) v[anlm_index(n, l, m)] = 0.0;
+  std::vector<hit> hits = run_engine(false, p.g, 4, kPi, 1e30);
+  ASSERT_FALSE(hits.empty());
+  for (const hit &h : hits) EXPECT_EQ(h.aux, 0) << "cell " << vok_lid_vid(h.id);
+}
+
+int progress_calls = 0;
+int counting_hook(int stage, float) {
+  if (stage == 3) progress_calls++;
+  return 0;
+}
+
+TEST(Scan, FlagMinusOneCostsNoTransform) {
+  small_pass p;
+  dock.ar_flags[0] = -1;
+  dock.ar_flags[3] = -1;
+  progress_calls = 0;
+  vok_progress_callback(counting_hook);
+  message_capture cap;
+  std::vector<hit> hits = run_engine(false, p.g, 4, kPi, 1e30);
+  vok_progress_callback(nullptr);
+  EXPECT_EQ(progress_calls, 4);
+  EXPECT_NE(cap.text().find("Done 4 3D FFTs for 1024 orientations"), std::string::npos) << cap.text();
+  for (const hit &h : hits) {
+    EXPECT_NE(vok_rid_vid(h.id), 0u);
+    EXPECT_NE(vok_rid_vid(h.id), 3u);
+  }
+}
+
+// The start guess is found only through its own pair id among the hits; a
+// cell the scan skips (b = 0, c != 0) never finds it.
+TEST(Scan, StartGuessFoundOnlyByItsOwnId) {
+  small_pass p;
+  unsigned did = vok_did_r12(10 * 0.75);
+  struct {
+    unsigned cell;
+    const char *line;
+  } cases[] = {{0, "threshold including start guess.\n"}, {1, "threshold but NOT including start guess.\n"}};
+  for (auto &c : cases) {
+    dock.vid_zero = vok_vid_pack(c.cell, 0, did);
+    message_capture cap;
+    run_engine(false, p.g, 4, kPi, 1e30);
+    EXPECT_NE(cap.text().find(c.line), std::string::npos) << "cell " << c.cell;
+  }
+}
+
+// The scan pass's cache rows hold the scan's single shape set while the
+// search has several: only set 1 may be turned and translated, never the
+// sets past the row. The hits are those of set 1 against the ligand cells'
+// nearest samples.
+TEST(Scan, ScanRowsHoldOnlyTheScanSets) {
+  quiet q;
+  small_pass p(4, 4);
+  // Rows for the pass's four samples only, so the last sample's row ends
+  // the cache block: a translation of more sets would read past it.
+  ASSERT_EQ(setup_rot_buffers(dock.nh_scan, 0, 4, p.g.mesh[0], dock.n_al), 0);
+  ASSERT_EQ(dock.nh, anlm_size(4));
+  ASSERT_EQ(dock.nr_rows, 4);
+  int D2 = p.g.fdim[4], D3 = p.g.fdim[5];
+  int32_t *ids = grid2mesh(kPi, 2 * kPi, D2, D3, dock.n_al, dock.al_samples);
+  ASSERT_NE(ids, nullptr);
+  alloc_soln(100000);
+  soln_buffer.t_crit = 1e30;
+  ASSERT_EQ(vok_3d_search(4, 1, 100.0, p.g.fmin, p.g.fmax, p.g.fdim, p.g.mesh, ids, kPi), 0);
+  pair_id *got;
+  uint16_t *aux;
+  float *et, *es, *ef;
+  int n = fetch_soln(&got, &aux, &et, &es, &ef);
+  EXPECT_EQ(n, ((D2 - 1) * D3 + 1) * p.needed());
+  brute b(4, false);
+  // Neighbouring cells may share their nearest ligand sample, so an id can
+  // come more than once: the cell's energy must be among its hits.
+  std::multimap<pair_id, float> seen;
+  for (int k = 0; k < n; k++) seen.insert({got[k], et[k]});
+  for (int r = 10; r <= 11; r++)
+    for (int i = 0; i < 4; i++) {
+      b.receptor(i, (float)(r * 0.75));
+      for (int cell : {0, D3 + 1, 2 * D3 + 3}) {
+        int bb = cell / D3, c = cell % D3;
+        double e = 1e300;
+        for (int a = 0; a < p.g.fdim[3]; a++)
+          e = std::min(e, b.energy(2 * kPi * a / p.g.fdim[3], kPi * bb / D2, 2 * kPi * c / D3));
+        pair_id id = vok_vid_pack(ids[cell], i, vok_did_r12(r * 0.75));
+        auto range = seen.equal_range(id);
+        bool match = false;
+        for (auto it = range.first; it != range.second; ++it) match |= fabs(it->second - e) < 1e-4 * (1 + fabs(e));
+        EXPECT_TRUE(match) << "cell " << cell << " energy " << e;
+      }
+    }
+  for (void *v : {(void *)got, (void *)aux, (void *)et, (void *)es, (void *)ef, (void *)ids}) vok_vm_free(v);
+}
+
+// --- Forked -----------------------------------------------------------------
+
+search_block *the_search = nullptr;
+scan_block *the_scan = nullptr;
+void *lookup(int i) { return i == 4 ? (void *)the_search : i == 3 ? (void *)the_scan : nullptr; }
+int aborting_hook(int, float) { return 1; }
+
+// The shared hit blocks, the locks and the tasks go with the fixture, and
+// afterwards neither the semaphore set nor any segment this process made is
+// left in the system.
+struct Forked : lock_fixture<search_block> {
+  int sem_id = -1;
+  void SetUp() override {
+    lock_fixture::SetUp();
+    sem_id = vok_lock_id();
+    the_search = shared;
+    the_scan = (scan_block *)vok_sm_get(sizeof(scan_block));
+    ASSERT_NE(the_scan, nullptr);
+    vok_hit_block_lookup(lookup);
+  }
+  void TearDown() override {
+    vok_progress_callback(nullptr);
+    vok_setup_tasks(0, 0);
+    vok_hit_block_lookup(nullptr);
+    the_search = nullptr;
+    the_scan = nullptr;
+    lock_fixture::TearDown();
+    EXPECT_EQ(semctl(sem_id, 0, GETVAL), -1) << "the semaphore set is gone";
+    EXPECT_EQ(segments_made_here(), 0);
+  }
+  static int segments_made_here() {
+    std::ifstream f("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(f, line);  // header
+    int n = 0;
+    while (std::getline(f, line)) {
+      std::istringstream w(line);
+      long key, id, perms, size, cpid;
+      if (w >> key >> id >> perms >> size >> cpid && cpid == getpid()) n++;
+    }
+    return n;
+  }
+};
+
+std::multimap<std::pair<pair_id, int>, float> as_multiset(const std::vector<hit> &h) {
+  std::multimap<std::pair<pair_id, int>, float> m;
+  for (const hit &x : h) m.insert({{x.id, x.aux}, x.e});
+  return m;
+}
+
+// A pass over four distances, so that every task count splits them.
+struct fork_pass : small_pass {
+  fork_pass() {
+    g.fmin[0] = 10;
+    g.fmax[0] = 13;
+    dock.ar_flags[2] = -2;
+  }
+};
+
+TEST_F(Forked, NoCullSameHitsAtZeroTwoAndFourTasks) {
+  quiet q;
+  fork_pass p;
+  const double t_crit = 0.0;
+  std::vector<hit> serial = run_engine(false, p.g, 4, kPi, t_crit);
+  ASSERT_FALSE(serial.empty());
+  auto want = as_multiset(serial);
+  for (int ntask : {0, 2, 4}) {
+    SCOPED_TRACE(std::to_string(ntask) + " tasks");
+    vok_setup_tasks(ntask, 0);
+    ASSERT_EQ(vok_get_ntask(), ntask);
+    std::vector<hit> forked = run_engine(true, p.g, 4, kPi, t_crit);
+    if (ntask == 0) {
+      EXPECT_TRUE(forked.empty());
+      continue;
+    }
+    auto got = as_multiset(forked);
+    ASSERT_EQ(got.size(), want.size());
+    for (auto a = got.begin(), b = want.begin(); a != got.end(); ++a, ++b) {
+      EXPECT_EQ(a->first, b->first);
+      EXPECT_FLOAT_EQ(a->second, b->second);
+    }
+  }
+}
+
+TEST_F(Forked, ScanPassSameHitsAtTwoTasks) {
+  quiet q;
+  fork_pass p;
+  int32_t *ids = grid2mesh(kPi, 2 * kPi, p.g.fdim[4], p.g.fdim[5], dock.n_al, dock.al_samples);
+  ASSERT_NE(ids, nullptr);
+  auto want = as_multiset(run_engine(false, p.g, 4, kPi, 0.0, 100000, nullptr, ids));
+  vok_setup_tasks(2, 0);
+  auto got = as_multiset(run_engine(true, p.g, 4, kPi, 0.0, 100000, nullptr, ids));
+  vok_vm_free(ids);
+  ASSERT_EQ(got.size(), want.size());
+  ASSERT_GT(got.size(), 0u);
+  for (auto a = got.begin(), b = want.begin(); a != got.end(); ++a, ++b) {
+    EXPECT_EQ(a->first, b->first);
+    EXPECT_FLOAT_EQ(a->second, b->second);
+  }
+}
+
+TEST_F(Forked, WithCullsTheHitsBelowBothCutoffsAgree) {
+  quiet q;
+  fork_pass p;
+  const int size = 40;
+  double crit_serial = 0;
+  std::vector<hit> serial = run_engine(false, p.g, 4, kPi, 1e30, size, &crit_serial);
+  for (int ntask : {2, 4}) {
+    SCOPED_TRACE(std::to_string(ntask) + " tasks");
+    vok_setup_tasks(ntask, 0);
+    double crit_forked = 0;
+    std::vector<hit> forked = run_engine(true, p.g, 4, kPi, 1e30, size, &crit_forked);
+    double cut = std::min(crit_serial, crit_forked);
+    std::vector<hit> all = serial;
+    all.insert(all.end(), forked.begin(), forked.end());
+    for (const hit &h : all)
+      ASSERT_GT(fabs(h.e - cut), 1e-4 * (1 + fabs(cut))) << "the fixture keeps energies clear of the cut-off";
+    auto below = [cut](const std::vector<hit> &v) {
+      std::vector<hit> b;
+      for (const hit &h : v)
+        if (h.e < cut) b.push_back(h);
+      return as_multiset(b);
+    };
+    auto a = below(serial), b = below(forked);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_GT(a.size(), 0u);
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y) {
+      EXPECT_EQ(x->first, y->first);
+      EXPECT_FLOAT_EQ(x->second, y->second);
+    }
+  }
+}
+
+TEST_F(Forked, AbortStopsTheSerialEngineAndLetsTasksFinish) {
+  quiet q;
+  fork_pass p;
+  std::vector<hit> full = run_engine(false, p.g, 4, kPi, 1e30);
+  vok_progress_callback(aborting_hook);
+  dock.aborting = 0;
+  {
+    message_capture cap;
+    run_engine(false, p.g, 4, kPi, 1e30);
+    EXPECT_EQ(dock.aborting, 1);
+    EXPECT_NE(cap.text().find("Done 1 3D FFTs"), std::string::npos);
+  }
+  vok_setup_tasks(4, 0);
+  dock.aborting = 0;
+  std::vector<hit> forked = run_engine(true, p.g, 4, kPi, 1e30);
+  EXPECT_EQ(forked.size(), full.size());
+  EXPECT_EQ(vok_wait_tasks(), 0);
+}
+
+}  // namespace
