@@ -8,13 +8,17 @@
 // of the plane test is known without arithmetic.
 #include "../runtime/vok_capture.h"
 #include "pose_fixture.h"
+#include "vok_docking_frame.h"
 #include "vok_hbonds.h"
+#include "vok_model.h"
 #include "vok_mol.h"
 #include "vok_vm.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -270,6 +274,97 @@ TEST_F(hbonds, SolutionPastTheResultsIsAnError) {
   EXPECT_EQ(vok_complex_hbonds(&results, &receptor, 1, &ligand, 1, 1, &first, &second), -1);
   EXPECT_EQ(first, nullptr);
   EXPECT_NE(cap.text().find("no docking solution 2"), std::string::npos) << cap.text();
+}
+
+// ---------------------------------------------------------------------------
+// The bound 1PPE complex (trypsin and its squash inhibitor as they sit in the
+// crystal, with the hydrogens the reader adds) against a plain reference:
+// every donor hydrogen of one molecule against every acceptor of the other,
+// the rules written out directly, no grid.
+
+struct plain_atom {
+  point3 p;
+  int donor, acceptor, model;
+  std::vector<int> nb;
+  bool polar;
+};
+
+std::vector<plain_atom> plain_atoms(const molecule_slot *slot, double lift) {
+  std::vector<plain_atom> atoms;
+  rigid_transform saved = vok_docking_frame_set(slot, 0);
+  int first, last;
+  vok_model_atoms(slot, 0, &first, &last);
+  for (int i = first; i <= last; i++) {
+    char alt = mol_atom_altatm(i);
+    bool used = (alt == ' ' || alt == 'A') && mol_atom_access(i);
+    const int *list;
+    int n = mol_atom_atoms(i, &list);
+    const char *name = mol_atom_iname(i);
+    point3 p = mol_atom_pt(i);
+    p.z += lift;
+    atoms.push_back({p, used ? mol_atom_pr(i) : 0, used ? mol_atom_lp(i) : 0, mol_atom_model(i),
+                     std::vector<int>(list, list + n), name && strchr("NOS", name[0]) && name[0]});
+    for (int &k : atoms.back().nb) k -= first;
+  }
+  vok_docking_frame_restore(slot, saved);
+  return atoms;
+}
+
+// Count and summed length of the bonds from donors in d to acceptors in a.
+void plain_bonds(const std::vector<plain_atom> &d, const std::vector<plain_atom> &a, bool same,
+                 int &count, double &length) {
+  for (size_t i = 0; i < d.size(); i++) {
+    const plain_atom &h = d[i];
+    if (!h.donor || h.nb.size() != 1 || !d[h.nb[0]].polar) continue;
+    point3 x = d[h.nb[0]].p;
+    for (size_t j = 0; j < a.size(); j++) {
+      const plain_atom &A = a[j];
+      if (!A.acceptor || (same && (i == j || (size_t)h.nb[0] == j || h.model != A.model))) continue;
+      if (d_ptpt(h.p, A.p) > 3.5) continue;
+      if (a_ptptpt(x, h.p, A.p) < 105.0 * M_PI / 180.0) continue;
+      if ((A.acceptor == 4 || A.acceptor == 5) && A.nb.size() > 1) {
+        vector3 n = v_cross(v_ptpt(A.p, a[A.nb[0]].p), v_ptpt(A.p, a[A.nb[1]].p));
+        if (std::fabs(a_vv(n, v_ptpt(h.p, A.p)) * 180.0 / M_PI - 90.0) > 30.0) continue;
+      }
+      count++;
+      length += d_ptpt(h.p, A.p);
+    }
+  }
+}
+
+double summed_length(int n, const point3 *first, const point3 *second) {
+  double s = 0.0;
+  for (int k = 0; k < n; k++) s += d_ptpt(first[k], second[k]);
+  return s;
+}
+
+TEST_F(hbonds, BoundComplexMatchesPlainScan) {
+  setenv("VOK_ROOT", VOK_SOURCE_DIR, 0);
+  {
+    message_capture quiet;
+    ASSERT_EQ(open_molecule(&receptor, 0, 1, VOK_SOURCE_DIR "/examples/1PPE/1PPE_r_b-matched.pdb"), 1);
+    ASSERT_EQ(open_molecule(&ligand, 1, 2, VOK_SOURCE_DIR "/examples/1PPE/1PPE_l_b-matched.pdb"), 1);
+    vok_model_setup_two(&receptor, &ligand, 0);
+  }
+  double d = d_ptpt(receptor.origin, ligand.origin);
+  std::vector<plain_atom> r = plain_atoms(&receptor, 0.0), l = plain_atoms(&ligand, d);
+  int expect = 0;
+  double length = 0.0;
+  plain_bonds(r, l, false, expect, length);
+  plain_bonds(l, r, false, expect, length);
+  int n = vok_complex_hbonds(&results, &receptor, 1, &ligand, 1, -1, &first, &second);
+  EXPECT_GT(n, 5) << "a tight protease-inhibitor interface";
+  EXPECT_EQ(n, expect);
+  EXPECT_NEAR(summed_length(n, first, second), length, 1e-9);
+  vok_vm_free(first);
+  vok_vm_free(second);
+
+  expect = 0, length = 0.0;
+  plain_bonds(r, r, true, expect, length);
+  n = vok_molecule_hbonds(&receptor, 1, &first, &second);
+  EXPECT_GT(n, 50) << "trypsin's own main-chain and side-chain bonds";
+  EXPECT_EQ(n, expect);
+  EXPECT_NEAR(summed_length(n, first, second), length, 1e-9);
 }
 
 }  // namespace
