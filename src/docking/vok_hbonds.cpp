@@ -138,6 +138,25 @@ void place(hb_side &s, rigid_transform pose) {
   }
 }
 
+// Keeps only the entries inside box grown by the cut-off: the others are too
+// far from everything the box holds to bond with it. Across an interface this
+// leaves the two facing surfaces, so the cell grid spans the contact region
+// instead of both molecules.
+void keep_near(hb_side &s, bounding_box box) {
+  box = {box.xmin - Cutoff, box.ymin - Cutoff, box.zmin - Cutoff,
+         box.xmax + Cutoff, box.ymax + Cutoff, box.zmax + Cutoff};
+  int n = 0;
+  for (int q = 0; q < s.n; q++) {
+    point3 p = s.pt[q];
+    if (p.x < box.xmin || p.x > box.xmax || p.y < box.ymin || p.y > box.ymax || p.z < box.zmin ||
+        p.z > box.zmax)
+      continue;
+    s.e[n] = s.e[q];
+    s.pt[n++] = p;
+  }
+  s.n = n;
+}
+
 // The bond test for donor hydrogen h at hp and acceptor a at ap. Within one
 // molecule the two must be different atoms and the acceptor must not be the
 // hydrogen's own heavy atom; across molecules atom numbers do not compare.
@@ -198,8 +217,7 @@ int scan_pairs(const hb_side &p, int pmode, const hb_side &q, int qmode, bool sa
                const uint32_t (*pairs)[2], point3 **first, point3 **second) {
   hb_out o{};
   if (!open_out(o, np)) {
-    close_out(o, first, second);
-    *first = *second = nullptr;
+    close_out(o, first, second);  // frees whichever block was had
     return -1;
   }
   for (int k = 0; k < np; k++) {
@@ -327,6 +345,11 @@ int vok_complex_hbonds(const docking_results *results, const molecule_slot *rece
   int n = ok ? 0 : -1;
   if (ok && r.n > 0 && l.n > 0) {
     place(l, pose);
+    bounding_box rbox = box_pts(r.n, r.pt), lbox = box_pts(l.n, l.pt);
+    keep_near(r, lbox);
+    keep_near(l, rbox);
+  }
+  if (ok && r.n > 0 && l.n > 0) {
     bounding_box box = box_box(box_pts(r.n, r.pt), box_pts(l.n, l.pt));
     uint32_t(*pairs)[2] = nullptr;
     int np = vok_interface_pairs(r.n, r.pt, l.n, l.pt, box, &pairs, Cutoff);
