@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct built_atom {
@@ -21,11 +22,13 @@ struct built_atom {
   point3 p;
   double radius = 1.7;
   char cls = 'b';
+  int donor = 0, acceptor = 0;  // hydrogen-bond codes
 };
 
 struct built_residue {
   const char *name;
   std::vector<built_atom> atoms;
+  std::vector<std::pair<int, int>> bonds = {};  // atom positions within the residue
 };
 
 using built_model = std::vector<built_residue>;
@@ -43,10 +46,14 @@ inline void make_built_slot(molecule_slot *slot, int store, int role, const std:
     int number = 0;
     for (const built_residue &r : model) {
       f.residue(r.name, std::to_string(++number).c_str());
+      int first = f.s->atoms->count;
       for (const built_atom &a : r.atoms) {
         int i = f.atom(a.name, a.p, a.cls);
         f.s->atoms->radius[i] = (float)a.radius;
+        f.s->atoms->donor[i] = (unsigned char)a.donor;
+        f.s->atoms->acceptor[i] = (unsigned char)a.acceptor;
       }
+      for (const auto &b : r.bonds) f.bond(first + b.first, first + b.second);
     }
   }
   f.finish();
