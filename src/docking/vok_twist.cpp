@@ -5,6 +5,7 @@
 #include "vok_trig.h"
 #include "vok_vm.h"
 
+#include <climits>
 #include <cstring>
 
 static const double kTwoPi = 6.283185307179586;
@@ -139,12 +140,14 @@ void twist_table_free(twist_table *t) {
   *t = twist_table{};
 }
 
-int alloc_alpha_cache(int n) {
+int twist_cache_build(twist_table *t, int n, int m_range) {
   static const int kFft[][2] = {{32, 5}, {64, 6}, {128, 7}, {256, 8}};
   for (const auto &f : kFft)
     if (f[0] == n && vok_fft_alloc(f[1]) != 0) return -1;
-  return twist_table_build(&dock.twist, n, dock.m_range);
+  return twist_table_build(t, n, m_range);
 }
+
+int alloc_alpha_cache(int n) { return twist_cache_build(&dock.twist, n, dock.m_range); }
 
 void free_alpha_cache(void) { twist_table_free(&dock.twist); }
 
@@ -174,8 +177,10 @@ void twist_series(const twist_table *t, int N, int span, const double *fc, const
   });
 }
 
-void vok_twist_scan(int N, int n, int span, const double *fc, const double *fs, double *E) {
-  if (dock.docking_fft > 0 && span == n && N > 15 && N <= 64 && vok_fft_size() == n) {
+void twist_series_fft(const twist_table *t, int N, int span, int fft_above, const double *fc, const double *fs,
+                      double *E) {
+  int n = t->n;
+  if (span == n && N > fft_above && N <= 64 && vok_fft_size() == n) {
     // The FFT's Hartley path reads the constant term as (a0 + b0) / 2; the
     // series' sine coefficient of j = 0 multiplies sin 0 and so never counts.
     double b[64];
@@ -184,7 +189,13 @@ void vok_twist_scan(int N, int n, int span, const double *fc, const double *fs, 
     vok_fft_fs(N, fc, b, E);
     return;
   }
-  twist_series(&dock.twist, N, span, fc, fs, E);
+  twist_series(t, N, span, fc, fs, E);
+}
+
+void vok_twist_scan(int N, int n, int span, const double *fc, const double *fs, double *E) {
+  // The docker sums by FFT only in FFT mode, and from order 16.
+  (void)n;
+  twist_series_fft(&dock.twist, N, span, dock.docking_fft > 0 ? 15 : INT_MAX, fc, fs, E);
 }
 
 void vok_twist_search(int h, int c, int N, int n, int span) {

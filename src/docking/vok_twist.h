@@ -32,8 +32,10 @@ int twist_table_build(twist_table *t, int n, int m_range);
 // Frees the rows; t empty.
 void twist_table_free(twist_table *t);
 
-// The run's twist tables for n twists at the run's m_range, and for n = 32,
-// 64, 128 or 256 the FFT tables of 2^5..2^8 points. 0 or -1 (reported).
+// Builds t for n twists and |m| <= m_range and, for n = 32, 64, 128 or 256,
+// the FFT tables of 2^5..2^8 points. 0 or -1 (reported).
+int twist_cache_build(twist_table *t, int n, int m_range);
+// twist_cache_build of the run's tables at the run's m_range.
 int alloc_alpha_cache(int n);
 // Frees the run's twist tables (the FFT tables stay until vok_fft_free).
 void free_alpha_cache(void);
@@ -49,6 +51,13 @@ double local_prod(int n, const double *a, const double *b);
 // of the window (only those are written), from t's rows. N above
 // t->m_range + 1 is cut to it.
 void twist_series(const twist_table *t, int N, int span, const double *fc, const double *fs, double *E);
+// The series of the window from t's rows, or by vok_fft_fs when the window
+// is the full circle (span = t->n), N > fft_above (the order from which the
+// FFT pays; the docker and the matcher's passes switch at different orders)
+// and the FFT tables hold t->n points. Only 32, 64, 128 and 256 twists have
+// such tables; any other count is summed directly.
+void twist_series_fft(const twist_table *t, int N, int span, int fft_above, const double *fc, const double *fs,
+                      double *E);
 // The run's twist scan: with the FFT mode positive, a full circle (span = n),
 // N > 15 and FFT tables of n points, the series by vok_fft_fs; otherwise
 // twist_series on the run's table.
