@@ -64,6 +64,9 @@ struct model_record {
   int harmonic_surface;       // cleared when harmonic components 5 and 6 are dropped
   point3 centre;              // expansion centre in the model's own frame
   model_coeffs coeffs;        // owned
+  int function_built;         // the shape pair was integrated for a function surface
+                              // (its spacing and hydrogens, not a search's): a search
+                              // must rebuild it; cleared when the pair is freed
   shd_set *shd;               // harmonic data, owned by the store
   double *gnome;              // gnomonic radii, one per mesh pole, owned
   double gnome_probe, gnome_softness, gnome_spacing; // what the radii were built with
@@ -170,14 +173,28 @@ struct poly_block {
 // belong to the display code.
 struct solid_block { int display_solid; };
 struct cartoon_block { int display_cartoon; };
-// The displayed surface's settings: its function (0 the Gaussian surface,
-// else a function surface), whether hydrogens join it, its grid spacing and
-// softness, and the probe radius added to every atom.
+// The slot's surface settings: the displayed surface's function (0 the
+// Gaussian surface, else a function surface), whether hydrogens join it, the
+// grid spacing and softness of the slot's surfaces (the displayed one and
+// the docking skin), the probe radius added to every atom of the displayed
+// surface, and the docking probe radii (Angstrom) that the skin surface adds
+// to apolar and polar atoms.
 struct mesh_block {
   int mesh_display;
   int mesh_type;
   int mesh_hydrogens;
   double mesh_grid, mesh_softness, mesh_viewing_probe;
+  double apolar_probe, polar_probe;
+};
+
+// What the shape vectors of a slot's models were last integrated with for a
+// function surface: order, grid spacing and the two probe radii. Unset (set
+// 0) at start and whenever the shape vectors are dropped, so that a slot's
+// first function surface drops the expansions it finds.
+struct function_skin_key {
+  int set;
+  int order;
+  double spacing, apolar_probe, polar_probe;
 };
 
 struct molecule_slot {
@@ -219,6 +236,8 @@ struct molecule_slot {
   solid_block solid;
   cartoon_block cartoon;
   mesh_block mesh;
+  double sigma_tau_shift;     // z distance of the displayed function surface, Angstrom
+  function_skin_key function_key;
   int n_normals;              // surface normals
   point3 *normal_a, *normal_b;
   rigid_transform pdb_frame;  // docking frame back to the receptor file's frame

@@ -38,6 +38,7 @@ static void free_shape(model_record *m) {
     vok_vm_free(v);
     v = nullptr;
   }
+  m->function_built = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -98,5 +99,6 @@ int vok_skin_copy(molecule_slot *slot, int a, int b, int N, int ignored) {
     size_t have = vok_vm_size(src);
     vok_copy(src, to->coeffs.shape[s], have < bytes ? have : bytes);
   }
+  to->function_built = from->function_built;  // a copy is no better than its source
   return 0;
 }
