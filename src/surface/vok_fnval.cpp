@@ -261,7 +261,7 @@ static int translated_vector(const model_record *m, const fn_kind &fk, int N, do
 // The Laplacians have no natural level: contour where most of the grid lies,
 // from a 21-bin histogram of the values. A flat grid has no bins; its level
 // is its one value.
-static float histogram_level(const float *v, size_t count, float lo, float hi) {
+float vok_histogram_level(const float *v, size_t count, float lo, float hi) {
   if (!(hi > lo)) {
     vok_msg("Colour contouring on bin %d = %.2lf\n", 1, (double)lo);
     return lo;
@@ -299,7 +299,7 @@ static int contour_function(molecule_slot *slot, int k, const fn_kind &fk, int c
   float lo = 1e20f, hi = -1e20f;
   for (size_t i = 0; i < count; i++) lo = std::fmin(lo, values[i]), hi = std::fmax(hi, values[i]);
   vok_msg("Grid data range: [%.2f,%.2f]\n", (double)lo, (double)hi);
-  float level = fk.level >= 0.0f ? fk.level : histogram_level(values, count, lo, hi);
+  float level = fk.level >= 0.0f ? fk.level : vok_histogram_level(values, count, lo, hi);
   contour_surface c = vok_contour(cull, n, n, n, shifted, values, h, level);
   vok_vm_free(values);
   vok_surface_store(record, &c);

@@ -29,6 +29,8 @@
 // shape vectors were integrated with in function_key.
 #pragma once
 
+#include <cstddef>
+
 #include "vok_geom.h"
 #include "vok_molecule.h"
 
@@ -77,6 +79,13 @@ int vok_setup_electro(molecule_slot *slot, int k, int N);
 // Laplacian of a GTO expansion in the same basis. Prints "Laplacian to N =
 // %d done in %.2lf seconds.\n".
 void vok_skin_laplacian(int N, const double *in, double *out);
+
+// The contour level of a Laplacian grid of count values between lo and hi:
+// 21 bins, value v in bin trunc(20 (v - lo) / (hi - lo)); with b the fullest
+// bin (the first of equals), lo + (hi - lo)(b + 1.5) 0.05, lowered to 0.9 hi
+// when above it. A flat grid (hi = lo) has no bins: its level is lo. Prints
+// "Colour contouring on bin %d = %.2lf\n" (b + 1, level).
+float vok_histogram_level(const float *v, size_t count, float lo, float hi);
 
 // Builds into the record, unless it already holds it, the function surface
 // of kind 1..5 of model k at order N, grid spacing h and offset d along z;
