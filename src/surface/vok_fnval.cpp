@@ -446,7 +446,6 @@ int vok_function_surface(molecule_slot *slot, int k, int hydrogens, int cull, in
     rc = vok_setup_electro(slot, k, N);
   }
   if (rc < 0) return 0;
-  m = &slot->models[k];
   if (record->kind == kind) return 1;
   delete_msurf(record);
   if (!contour_function(slot, k, fk, cull, N, n, o, h, d, record)) return 0;
