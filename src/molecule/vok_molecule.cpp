@@ -51,6 +51,7 @@ bool model_span(const molecule_slot *slot, int model, int *k0, int *k1) {
 
 void free_shape_probe(model_record *m) {
   for (double *&v : m->coeffs.shape) free_ptr(v);
+  m->function_built = 0;
   for (double *&v : m->coeffs.probe) free_ptr(v);
 }
 
@@ -351,6 +352,7 @@ void delete_molecule_gto(molecule_slot *slot, int model) {
   if (!slot->loaded) return;
   each_model(slot, model, free_shape_probe);
   slot->shape_order = slot->probe_order = -1;
+  slot->function_key.set = 0;
 }
 
 void delete_molecule_eto(molecule_slot *slot, int model) {

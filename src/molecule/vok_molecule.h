@@ -64,6 +64,9 @@ struct model_record {
   int harmonic_surface;       // cleared when harmonic components 5 and 6 are dropped
   point3 centre;              // expansion centre in the model's own frame
   model_coeffs coeffs;        // owned
+  int function_built;         // the shape pair was integrated for a function surface
+                              // (its spacing and hydrogens, not a search's): a search
+                              // must rebuild it; cleared when the pair is freed
   shd_set *shd;               // harmonic data, owned by the store
   double *gnome;              // gnomonic radii, one per mesh pole, owned
   double gnome_probe, gnome_softness, gnome_spacing; // what the radii were built with
@@ -184,6 +187,16 @@ struct mesh_block {
   double apolar_probe, polar_probe;
 };
 
+// What the shape vectors of a slot's models were last integrated with for a
+// function surface: order, grid spacing and the two probe radii. Unset (set
+// 0) at start and whenever the shape vectors are dropped, so that a slot's
+// first function surface drops the expansions it finds.
+struct function_skin_key {
+  int set;
+  int order;
+  double spacing, apolar_probe, polar_probe;
+};
+
 struct molecule_slot {
   int loaded;                 // non-zero while a structure is bound
   int role;                   // 0 receptor, 1 ligand, 2 complex
@@ -223,6 +236,8 @@ struct molecule_slot {
   solid_block solid;
   cartoon_block cartoon;
   mesh_block mesh;
+  double sigma_tau_shift;     // z distance of the displayed function surface, Angstrom
+  function_skin_key function_key;
   int n_normals;              // surface normals
   point3 *normal_a, *normal_b;
   rigid_transform pdb_frame;  // docking frame back to the receptor file's frame

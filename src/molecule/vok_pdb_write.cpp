@@ -125,17 +125,6 @@ void print_line(file_stream *fs, rigid_transform tf) {
   vok_fprintf(fs, " %.6lf %.6lf %.6lf %.6lf %.6lf %.6lf\n", t.x, t.y, t.z, alpha, beta, gamma);
 }
 
-// Splits a residue number text into the number and its insertion code: a
-// final letter is the code ("52A" -> "52", 'A').
-void split_number(const char *text, char *number, char *insertion) {
-  size_t n = strlen(text);
-  *insertion = ' ';
-  if (n > 0 && isalpha((unsigned char)text[n - 1])) *insertion = text[--n];
-  if (n > 5) n = 5;
-  memcpy(number, text, n);
-  number[n] = 0;
-}
-
 int serial_of(pdb_writer &w, int atom) {
   if (w.base < 0) w.base = atom;
   return w.first_serial + (atom - w.base);
@@ -151,19 +140,7 @@ void write_atom(pdb_writer &w, int i, const char *resname, const char *chain, co
     w.box_set = true;
     return;
   }
-  // Past five digits the serial takes the record name's last two columns.
-  const char *format = serial > 99999
-                           ? "ATOM%7d %-4s%1c%-4s%-1s%4s%1c   %8.3f%8.3f%8.3f%6.2f%6.2f\n"
-                           : "%-6s%5d %-4s%1c%-4s%-1s%4s%1c   %8.3f%8.3f%8.3f%6.2f%6.2f\n";
-  const char *name = mol_atom_ename(i);
-  double occupancy = mol_atom_occupancy(i), temperature = mol_atom_temperature(i);
-  if (serial > 99999)
-    vok_fprintf(w.fs, format, serial, name, mol_atom_altatm(i), resname, chain, number, insertion,
-                p.x, p.y, p.z, occupancy, temperature);
-  else
-    vok_fprintf(w.fs, format, mol_atom_hetatm(i) == 'A' ? "ATOM  " : "HETATM", serial, name,
-                mol_atom_altatm(i), resname, chain, number, insertion, p.x, p.y, p.z, occupancy,
-                temperature);
+  pdb_atom_line(w.fs, serial, i, resname, chain, number, insertion, p);
 }
 
 // The residues of every chain that lie inside atoms first..last.
@@ -178,13 +155,12 @@ void write_residues(pdb_writer &w, int first, int last) {
       int a0, a1;
       mol_resnum_info(c, k, name, text, &a0, &a1);
       if (a0 < first || a1 > last || a1 < a0) continue;
-      split_number(text, number, &insertion);
+      pdb_split_number(text, number, &insertion);
       if (strcmp(name, "ter") == 0) {
         int serial = serial_of(w, a0);
         w.last_serial = serial;
         if (!w.measure)
-          vok_fprintf(w.fs, "TER   %5d %-4s%1c%-4s%-1s%4s%1c   \n", serial, "", ' ', previous,
-                      chain, number, insertion);
+          pdb_ter_line(w.fs, serial, previous, chain, number, insertion);
         continue;
       }
       for (int i = a0; i <= a1; i++) write_atom(w, i, name, chain, number, insertion);
@@ -254,6 +230,37 @@ void dump_vector(file_stream *fs, const double *v, int n) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Record lines
+
+void pdb_split_number(const char *text, char *number, char *insertion) {
+  size_t n = strlen(text);
+  *insertion = ' ';
+  if (n > 0 && isalpha((unsigned char)text[n - 1])) *insertion = text[--n];
+  if (n > 5) n = 5;
+  memcpy(number, text, n);
+  number[n] = 0;
+}
+
+void pdb_atom_line(file_stream *fs, int serial, int i, const char *resname, const char *chain,
+                   const char *number, char insertion, point3 p) {
+  // Past five digits the serial takes the record name's last two columns.
+  const char *name = mol_atom_ename(i);
+  double occupancy = mol_atom_occupancy(i), temperature = mol_atom_temperature(i);
+  if (serial > 99999)
+    vok_fprintf(fs, "ATOM%7d %-4s%1c%-4s%-1s%4s%1c   %8.3f%8.3f%8.3f%6.2f%6.2f\n", serial, name,
+                mol_atom_altatm(i), resname, chain, number, insertion, p.x, p.y, p.z, occupancy, temperature);
+  else
+    vok_fprintf(fs, "%-6s%5d %-4s%1c%-4s%-1s%4s%1c   %8.3f%8.3f%8.3f%6.2f%6.2f\n",
+                mol_atom_hetatm(i) == 'A' ? "ATOM  " : "HETATM", serial, name, mol_atom_altatm(i), resname, chain,
+                number, insertion, p.x, p.y, p.z, occupancy, temperature);
+}
+
+void pdb_ter_line(file_stream *fs, int serial, const char *resname, const char *chain, const char *number,
+                  char insertion) {
+  vok_fprintf(fs, "TER   %5d %-4s%1c%-4s%-1s%4s%1c   \n", serial, "", ' ', resname, chain, number, insertion);
+}
 
 // ---------------------------------------------------------------------------
 // The writer

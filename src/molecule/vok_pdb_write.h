@@ -41,6 +41,18 @@ enum pdb_write_mode {
   PDB_WRITE_LINE = 3          // the placement as " x y z alpha beta gamma"
 };
 
+// Record lines shared by the writers of structures. A residue number text
+// ending in a letter is split into the number and that insertion code ("52A"
+// -> "52", 'A'; otherwise the whole text and a blank); number holds 6 bytes.
+void pdb_split_number(const char *text, char *number, char *insertion);
+// Atom i of the current store record as an ATOM or HETATM line at position
+// p with the given serial and residue fields ("ATOM%7d" past 99999).
+void pdb_atom_line(file_stream *fs, int serial, int i, const char *resname, const char *chain,
+                   const char *number, char insertion, point3 p);
+// A TER line carrying the residue name and number of the chain it ends.
+void pdb_ter_line(file_stream *fs, int serial, const char *resname, const char *chain, const char *number,
+                  char insertion);
+
 enum pdb_write_role { PDB_ROLE_RECEPTOR = 0, PDB_ROLE_LIGAND = 1, PDB_ROLE_THREEFOLD = 3 };
 
 // Writes (measure 0) or measures (measure non-zero) the slot of `role`:

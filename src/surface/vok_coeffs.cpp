@@ -4,6 +4,7 @@
 
 #include "vok_anlm.h"
 #include "vok_electro.h"
+#include "vok_fnval.h"
 #include "vok_lock.h"
 #include "vok_log.h"
 #include "vok_model.h"
@@ -66,6 +67,7 @@ static void free_group(model_record *m, int g) {
     vok_vm_free(v[i]);
     v[i] = nullptr;
   }
+  if (g == GROUP_SHAPE) m->function_built = 0;
 }
 
 // Frees the group and allocates it zero-filled for order N: all of it, or
@@ -112,6 +114,9 @@ static int copy_group(molecule_slot *slot, int a, int b, int N, int g) {
     size_t have = vok_vm_size(src[i]);
     vok_copy(src[i], dst[i], have < bytes ? have : bytes);
   }
+  // A copy is no better than its source: skins made for a function surface
+  // stay marked as such.
+  if (g == GROUP_SHAPE) slot->models[b].function_built = from->function_built;
   return 0;
 }
 
@@ -329,8 +334,11 @@ static int build_shared(coeff_run &r, int kr, int kl, double pad) {
   return rc;
 }
 
+// Skins integrated for a function surface used that surface's spacing and
+// hydrogen setting, not the search's: a search builds its own over them.
 static bool skin_missing(const coeff_run &r, int s, int k) {
-  return !holds(coeffs_of(r, s, k).shape[COEFF_EXTERIOR], r.N);
+  return !holds(coeffs_of(r, s, k).shape[COEFF_EXTERIOR], r.N) ||
+         vok_skin_function_built(&r.slot[s]->models[k]);
 }
 
 static void build_skin_range(coeff_run &r, int s, int first, int last, double pad, bool extra) {

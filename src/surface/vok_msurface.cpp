@@ -6,10 +6,13 @@
 
 #include "vok_busy.h"
 #include "vok_contour.h"
+#include "vok_fnval.h"
+#include "vok_general_state.h"
 #include "vok_log.h"
 #include "vok_model.h"
 #include "vok_mol.h"
 #include "vok_system.h"
+#include "vok_anlm.h"
 #include "vok_vm.h"
 
 // ===========================================================================
@@ -277,12 +280,88 @@ int vok_gaussian_surface(molecule_slot *slot, int model, int hydrogens, int cull
 int vok_calculate_msurface(molecule_slot *slot) {
   if (!slot || !slot->loaded) return 0;
   const mesh_block &m = slot->mesh;
-  if (m.mesh_type != 0) {
-    vok_wrn("Function surfaces are not available yet: no surface made.\n");
-    return 0;
-  }
   int model = slot->display_model > 0 ? slot->display_model : 0;
+  if (m.mesh_type != 0)
+    return vok_function_surface(slot, model, m.mesh_hydrogens, 1, m.mesh_type, gs.harmonic_order, gs.harmonic_spare,
+                                &slot->surfaces[SURFACE_SHOWN], m.mesh_grid, m.mesh_softness, slot->sigma_tau_shift);
   double probe = m.mesh_viewing_probe;
   return vok_gaussian_surface(slot, model, m.mesh_hydrogens, 1, &slot->surfaces[SURFACE_SHOWN], probe, probe,
                               m.mesh_grid, m.mesh_softness);
 }
+
+// ===========================================================================
+// Property values at the vertices
+
+// What one family of surface properties is made from: its first property
+// array, how many, its basis and the messages that close it.
+struct property_family {
+  int first, count, gto;
+  const char *done;
+  const char *lines[4];
+};
+
+static const property_family probe_family = {
+    MSURF_PROBE_1, 4, 1, "Calculated surface grid potentials to N=%d at %d vsurf.vertices in %.2lf seconds.\n",
+    {"Probe 1 Energy (KJ/mol):   %9.3f (min) to %9.3f (max)\n", "Probe 2 Energy (KJ/mol):   %9.3f (min) to %9.3f (max)\n",
+     "Probe 3 Energy (KJ/mol):   %9.3f (min) to %9.3f (max)\n", "Probe 4 Energy (KJ/mol):   %9.3f (min) to %9.3f (max)\n"}};
+
+static const property_family electro_family = {
+    MSURF_POTENTIAL, 2, 0, "Calculated surface electrostatics to N=%d at %d vsurf.vertices in %.2lf seconds.\n",
+    {"Electrostatic Potential (mV):   %9.3f (min) to %9.3f (max)\n",
+     "Surface Charge Density (e/A^3): %9.3f (min) to %9.3f (max)\n\n"}};
+
+// Fresh arrays for the family, one float per vertex. 0, or -1 (reported).
+static int property_arrays(msurface_record *r, const property_family &f) {
+  size_t n = r->n_vertices > 0 ? (size_t)r->n_vertices : 1;
+  for (int p = f.first; p < f.first + f.count; p++) {
+    vok_vm_free(r->values[p]);
+    r->values[p] = (float *)vok_vm_get_0(n * sizeof(float));
+    if (!r->values[p]) {
+      vok_err("No memory for the surface property values.\n");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+static void property_ranges(msurface_record *r, const property_family &f) {
+  for (int p = f.first; p < f.first + f.count; p++) {
+    float lo = 1e21f, hi = -1e21f;
+    for (int v = 0; v < r->n_vertices; v++) lo = std::fmin(lo, r->values[p][v]), hi = std::fmax(hi, r->values[p][v]);
+    r->ranges[p][0] = lo, r->ranges[p][1] = hi;
+  }
+}
+
+// The family's values at the displayed surface's vertices: the model's
+// expansions, moved to where the surface sits, evaluated at each vertex.
+static int compute_family(molecule_slot *slot, const property_family &f) {
+  if (!slot || !slot->loaded) return -1;
+  msurface_record *r = &slot->surfaces[SURFACE_SHOWN];
+  int m = r->model > 0 ? r->model : 0, N = gs.harmonic_order, timer = note_time();
+  if (r->n_vertices < 0 || property_arrays(r, f) < 0) return -1;
+  if ((f.gto ? vok_setup_grid(slot, m, N) : vok_setup_electro(slot, m, N)) < 0) return -1;
+  const model_coeffs &c = slot->models[m].coeffs;
+  double *const *src = f.gto ? &c.probe[COEFF_PROBE_ENERGY] : c.elec;
+  double *work = (double *)vok_vm_get((size_t)f.count * anlm_size(N) * sizeof(double));
+  if (!work || vok_fn_translate(f.gto, N, r->offset, f.count, src, work) < 0) {
+    vok_vm_free(work);
+    vok_err("No memory for the surface property expansions.\n");
+    return -1;
+  }
+  size_t sz = (size_t)anlm_size(N);
+  float **out = &r->values[f.first];
+  int rc = f.gto ? vok_steric_fn(r->n_vertices, N, work, work + sz, work + 2 * sz, work + 3 * sz, r->vertices, out[0],
+                                 out[1], out[2], out[3])
+                 : vok_electro_fn(r->n_vertices, N, work, work + sz, r->vertices, out[0], out[1]);
+  vok_vm_free(work);
+  if (rc < 0) return -1;
+  property_ranges(r, f);
+  vok_msg(f.done, N, r->n_vertices, delta_time(timer));
+  for (int p = 0; p < f.count; p++)
+    vok_msg(f.lines[p], (double)r->ranges[f.first + p][0], (double)r->ranges[f.first + p][1]);
+  return 0;
+}
+
+int vok_grid_compute(molecule_slot *slot) { return compute_family(slot, probe_family); }
+
+int vok_electro_compute(molecule_slot *slot) { return compute_family(slot, electro_family); }

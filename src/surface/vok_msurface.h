@@ -76,8 +76,19 @@ int vok_gaussian_surface(molecule_slot *slot, int model, int hydrogens, int cull
                          double apolar_probe, double polar_probe, double h, double s);
 
 // The slot's displayed surface from its mesh settings: the display model (all
-// atoms when 0 or less), the mesh hydrogen flag, culling on, the viewing
-// probe on every atom, the mesh spacing and softness. Function surfaces
-// (a non-zero mesh type) are not built yet: that warns and makes nothing.
-// Returns what vok_gaussian_surface returns, 0 for a function surface.
+// atoms when 0 or less), the mesh hydrogen flag, culling on, the mesh
+// spacing and softness. A non-zero mesh type is the function of a function
+// surface (vok_fnval.h) at the general settings' harmonic order and the
+// slot's z distance sigma_tau_shift; otherwise the Gaussian surface with the
+// viewing probe on every atom. Returns what vok_function_surface or
+// vok_gaussian_surface returns.
 int vok_calculate_msurface(molecule_slot *slot);
+
+// Property values at the displayed surface's vertices, from the expansions
+// of the surface's model at the general settings' harmonic order, moved by
+// the record's offset along z: vok_grid_compute fills the four probe-energy
+// arrays (building the probe expansions when missing), vok_electro_compute
+// the potential and charge-density arrays; both set the ranges and report
+// them. 0, or -1 for an unloaded slot, no surface, or a failure (reported).
+int vok_grid_compute(molecule_slot *slot);
+int vok_electro_compute(molecule_slot *slot);

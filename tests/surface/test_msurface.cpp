@@ -417,13 +417,12 @@ TEST_F(msurface, DisplayedSurfaceTakesTheMeshSettings) {
   EXPECT_EQ(shown.polar_probe, 0.3);
   EXPECT_EQ(shown.hydrogens, 1);
   EXPECT_EQ(shown.cull, 1);
-  int triangles = shown.n_triangles;
+  // A mesh type names the function of a function surface, which replaces it.
   slot.mesh.mesh_type = 2;
-  m.clear();
-  EXPECT_EQ(vok_calculate_msurface(&slot), 0);
-  EXPECT_NE(m.text().find("*Warning* Function surfaces are not available yet"), std::string::npos);
-  EXPECT_EQ(shown.n_triangles, triangles);  // untouched
+  EXPECT_EQ(vok_calculate_msurface(&slot), 1);
+  EXPECT_EQ(shown.kind, 2);
   EXPECT_EQ(shown.spacing, 0.6);
+  EXPECT_EQ(shown.apolar_probe, 2.0);  // the docking probes shape function surfaces
 }
 
 TEST_F(msurface, BadSpacingIsRefused) {
