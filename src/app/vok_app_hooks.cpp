@@ -16,8 +16,8 @@ poly_block default_poly = {0, 1, -1, 1, 0, 0, 0, 0.75};
 solid_block default_solid = {0};
 cartoon_block default_cartoon = {0};
 // The displayed surface: Gaussian, no hydrogens, 0.75 A grid, softness 1,
-// no viewing probe.
-mesh_block default_mesh = {0, 0, 0, 0.75, 1.0, 0.0};
+// no viewing probe; solid, every segment, atom colours, opaque.
+mesh_block default_mesh = {0, 0, 0, 0.75, 1.0, 0.0, 1, 0, 1, 0, 0, 1.0};
 
 static int debug_level(void) { return vok_debug; }
 

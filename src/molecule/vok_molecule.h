@@ -172,12 +172,19 @@ struct solid_block { int display_solid; };
 struct cartoon_block { int display_cartoon; };
 // The displayed surface's settings: its function (0 the Gaussian surface,
 // else a function surface), whether hydrogens join it, its grid spacing and
-// softness, and the probe radius added to every atom.
+// softness, and the probe radius added to every atom. Then how it is drawn:
+// style (0 wireframe, 1 solid, 2 solid and wireframe, 3 points), which
+// segments (1 primary, 2 secondary, else all), colour mode (0 polar angle,
+// 1 atom colours, 2 chain colours, 3..8 potential, charge density, probe
+// energies 1..4), back-face culling and transparency switches, and the
+// opacity 0..1 given to every vertex colour.
 struct mesh_block {
   int mesh_display;
   int mesh_type;
   int mesh_hydrogens;
   double mesh_grid, mesh_softness, mesh_viewing_probe;
+  int mesh_style, mesh_draw, mesh_colour, mesh_culling, mesh_transparency;
+  double mesh_alpha;
 };
 
 struct molecule_slot {

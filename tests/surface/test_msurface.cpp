@@ -406,7 +406,7 @@ TEST_F(msurface, DotSampleRecordReleasesItsOldArrays) {
 
 TEST_F(msurface, DisplayedSurfaceTakesTheMeshSettings) {
   make_molecule(&slot, {{"CA", {0, 0, 0}, 1.7f, ' ', 1}});
-  slot.mesh = {1, 0, 1, 0.6, 1.5, 0.3};
+  slot.mesh = {1, 0, 1, 0.6, 1.5, 0.3, 1, 0, 1, 0, 0, 1.0};
   message_capture m;
   ASSERT_EQ(vok_calculate_msurface(&slot), 1);
   const msurface_record &shown = slot.surfaces[SURFACE_SHOWN];
