@@ -17,8 +17,8 @@ solid_block default_solid = {0};
 cartoon_block default_cartoon = {0};
 // The displayed surface: Gaussian, no hydrogens, 0.75 A grid, softness 1,
 // no viewing probe; docking probes of 1.4 A (a water) on apolar and polar
-// atoms alike.
-mesh_block default_mesh = {0, 0, 0, 0.75, 1.0, 0.0, 1.4, 1.4};
+// atoms alike; drawn solid, every segment, atom colours, opaque.
+mesh_block default_mesh = {0, 0, 0, 0.75, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
 
 static int debug_level(void) { return vok_debug; }
 

@@ -5,12 +5,14 @@
 // slots and opens the structure files named on the command line.
 #include "vok_main.h"
 
+
 #include "vok_app_hooks.h"
 #include "vok_coeffs.h"
 #include "vok_colours.h"
 #include "vok_docking_hooks.h"
 #include "vok_lock.h"
 #include "vok_log.h"
+#include "vok_mesh_ramps.h"
 #include "vok_molecule.h"
 #include "vok_state.h"
 #include "vok_surface_hooks.h"
@@ -117,6 +119,7 @@ static int vok_setup(void) {
   vok_msg("%s starting at %s on host %s.\n", vok_version(), vok_datetime(), vok_hostname());
   molecule_slot *slots = vok_molecule_slots();
   if (!slots) return 0;
+  vok_make_mramps();
   for (int i = 0; i < MOL_N_SLOTS; i++) vok_default_styles(&slots[i]);
   return 1;
 }

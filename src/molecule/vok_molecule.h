@@ -178,13 +178,20 @@ struct cartoon_block { int display_cartoon; };
 // grid spacing and softness of the slot's surfaces (the displayed one and
 // the docking skin), the probe radius added to every atom of the displayed
 // surface, and the docking probe radii (Angstrom) that the skin surface adds
-// to apolar and polar atoms.
+// to apolar and polar atoms. Then how the displayed surface is drawn: style
+// (0 wireframe, 1 solid, 2 solid and wireframe, 3 points), which segments
+// (1 primary, 2 secondary, else all), colour mode (0 polar angle, 1 atom
+// colours, 2 chain colours, 3..8 potential, charge density, probe energies
+// 1..4), back-face culling and transparency switches, and the opacity 0..1
+// given to every vertex colour.
 struct mesh_block {
   int mesh_display;
   int mesh_type;
   int mesh_hydrogens;
   double mesh_grid, mesh_softness, mesh_viewing_probe;
   double apolar_probe, polar_probe;
+  int mesh_style, mesh_draw, mesh_colour, mesh_culling, mesh_transparency;
+  double mesh_alpha;
 };
 
 // What the shape vectors of a slot's models were last integrated with for a

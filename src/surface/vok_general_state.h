@@ -25,11 +25,14 @@ struct general_state {
   int harmonic_order;         // expansion order N of surface properties and function surfaces
   int harmonic_spare;         // the setting after it, handed on with it; 0
   colour_ramp mesh_ramps[GS_N_MESH_RAMPS];
+  int mesh_scope;             // slot whose mesh settings change; negative: receptor and ligand
+  int mesh_ramp_type;         // the current mesh ramp
 };
 
 // The settings; they hold their start values from the beginning.
 extern general_state gs;
 
 // Puts the fields above back to their start values: line width 1, order 12,
-// the setting after it 0, the mesh ramps zero (made later by the application).
+// the setting after it 0, the mesh ramps zero (made later by the application),
+// mesh scope -1 and current mesh ramp 0.
 void vok_general_state_init(void);

@@ -171,8 +171,8 @@ TEST(StartState, InitGivesEveryBlockItsStartValues) {
   EXPECT_EQ(docking.solutions, nullptr);
 }
 
-// What a slot starts with for its dot and harmonic surfaces.
-TEST(StartState, SlotsTakeTheDotAndHarmonicSurfaceDefaults) {
+// What a slot starts with for its dot, harmonic and displayed surfaces.
+TEST(StartState, SlotsTakeTheSurfaceDefaults) {
   molecule_slot slot{};
   vok_default_styles(&slot);
   const dots_block &d = slot.dots;
@@ -197,6 +197,13 @@ TEST(StartState, SlotsTakeTheDotAndHarmonicSurfaceDefaults) {
   EXPECT_EQ(slot.mesh.polar_probe, 1.4);
   EXPECT_EQ(slot.mesh.mesh_grid, 0.75);
   EXPECT_EQ(slot.mesh.mesh_softness, 1.0);
+  const mesh_block &m = slot.mesh;
+  EXPECT_EQ(m.mesh_style, 1);   // solid
+  EXPECT_EQ(m.mesh_draw, 0);    // every segment
+  EXPECT_EQ(m.mesh_colour, 1);  // atom colours
+  EXPECT_EQ(m.mesh_alpha, 1.0);
+  EXPECT_EQ(m.mesh_culling, 0);
+  EXPECT_EQ(m.mesh_transparency, 0);
 }
 
 // The built program with two worker tasks and an option it does not know:

@@ -7,6 +7,7 @@
 // sphere that atom alone already brings the density up to the level.
 #include "../molecule/mol_fixture.h"
 #include "../runtime/vok_capture.h"
+#include "surface_slot.h"
 #include "vok_busy.h"
 #include "vok_contour.h"
 #include "vok_model.h"
@@ -103,43 +104,6 @@ int open_edges(const msurface_record &s) {
     bad += e.second != 1 || back == directed.end() || back->second != 1;
   }
   return bad;
-}
-
-// A slot bound to store record `store` as opening binds it, after the
-// fixture has filled the record.
-void bind(molecule_slot *slot, int store) {
-  close_molecule(slot);
-  slot->loaded = 1;
-  slot->store = store;
-  snprintf(slot->code, sizeof slot->code, "1abc");
-  mol_select(store);
-  slot->n_models = mol_models();
-  ASSERT_EQ(allocate_molecule_model(slot), 1);
-  for (int k = 0; k <= slot->n_models; k++) mol_model_atoms(k, &slot->models[k].first_atom, &slot->models[k].last_atom);
-}
-
-struct atom_spec {
-  const char *name;
-  point3 at;
-  float radius;
-  char altloc;
-  int access;
-};
-
-// One model, one residue, the given atoms, bound to slot.
-void make_molecule(molecule_slot *slot, const std::vector<atom_spec> &atoms) {
-  mol_fixture f(1);
-  f.model(1, "1");
-  f.chain('A');
-  f.residue("ALA", "1");
-  for (const atom_spec &a : atoms) {
-    int i = f.atom(a.name, a.at);
-    f.s->atoms->radius[i] = a.radius;
-    f.s->atoms->altloc[i] = a.altloc;
-    f.s->atoms->access[i] = (unsigned char)a.access;
-  }
-  f.finish();
-  bind(slot, 1);
 }
 
 std::vector<int> busy_calls;
@@ -406,7 +370,7 @@ TEST_F(msurface, DotSampleRecordReleasesItsOldArrays) {
 
 TEST_F(msurface, DisplayedSurfaceTakesTheMeshSettings) {
   make_molecule(&slot, {{"CA", {0, 0, 0}, 1.7f, ' ', 1}});
-  slot.mesh = {1, 0, 1, 0.6, 1.5, 0.3, 2.0, 2.0};  // docking probes play no part here
+  slot.mesh = {1, 0, 1, 0.6, 1.5, 0.3, 2.0, 2.0, 1, 0, 1, 0, 0, 1.0};  // docking probes play no part here
   message_capture m;
   ASSERT_EQ(vok_calculate_msurface(&slot), 1);
   const msurface_record &shown = slot.surfaces[SURFACE_SHOWN];
