@@ -25,7 +25,7 @@ molecule_slot *slots() {
     quiet_run_in_tree();
     vok_surface_install_hooks();
     molecule_slot *m = vok_molecule_slots();
-    for (int i = 0; i < 2; i++) m[i].mesh = {0, 0, 0, 0.75, 1.0, 0.0, 1.4, 1.4};  // start-up settings
+    for (int i = 0; i < 2; i++) m[i].mesh = {0, 0, 0, 0.75, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};  // start-up settings
     return m;
   }();
   return s;

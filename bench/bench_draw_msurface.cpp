@@ -36,7 +36,7 @@ static molecule_slot *receptor(void) {
   glMatrixMode(GL_MODELVIEW);
   slot = &vok_molecule_slots()[0];
   open_molecule(slot, 0, 1, VOK_SOURCE_DIR "/examples/2SNI/2SNI_r_u.pdb");
-  slot->mesh = {1, 0, 0, 0.6, 1.0, 0.0, 1, 0, 1, 0, 0, 1.0};
+  slot->mesh = {1, 0, 0, 0.6, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
   vok_calculate_msurface(slot);
   return slot;
 }

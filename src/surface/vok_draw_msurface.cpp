@@ -268,7 +268,17 @@ int vok_msurface_colour(molecule_slot *slot) {
     mol_colour_mode(0);
     return rc;
   }
-  if (mode >= 0 && mode < kNModes) ramp_colours(r, kModes[mode], alpha);
+  if (mode >= 0 && mode < kNModes) {
+    // A property the surface does not hold yet is evaluated now, from the
+    // model's expansions: the potential and charge density together, the
+    // four probe energies together.
+    int p = kModes[mode].property;
+    if (p >= 0 && !r->values[p]) {
+      int rc = p == MSURF_POTENTIAL || p == MSURF_CHARGE ? vok_electro_compute(slot) : vok_grid_compute(slot);
+      if (rc < 0) return -1;
+    }
+    ramp_colours(r, kModes[mode], alpha);
+  }
   return 0;
 }
 

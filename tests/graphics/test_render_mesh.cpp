@@ -40,7 +40,7 @@ protected:
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     make_molecule(&slot, {{"CA", {0, 0, 0}, 1.6f, ' ', 1, 'A'}});
-    slot.mesh = {1, 0, 0, 0.5, 1.0, 0.0, 1, 0, 1, 0, 0, 1.0};
+    slot.mesh = {1, 0, 0, 0.5, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
   }
   void TearDown() override {
     delete_mesh_dlist(&slot);

@@ -78,7 +78,7 @@ struct gate : ::testing::Test {
     rec = &molecule[0];
     lig = &molecule[1];
     // Coarse surfaces and the start-up docking probes.
-    for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4};
+    for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
   }
   void TearDown() override {
     vok_vm_fail_after(0);

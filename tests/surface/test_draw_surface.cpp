@@ -81,7 +81,7 @@ protected:
   // atom colour on a 0.5 A grid.
   void two_atoms() {
     make_molecule(&slot, {{"CA", {-1.25, 0, 0}, 1.6f, ' ', 1, 'A'}, {"CB", {1.25, 0, 0}, 1.6f, ' ', 1, 'B'}});
-    slot.mesh = {1, 0, 0, 0.5, 1.0, 0.0, 1, 0, 1, 0, 0, 1.0};
+    slot.mesh = {1, 0, 0, 0.5, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
     slot.dots = {1, 1, -1, 3, 0.0, 1.0, 0.5};
     slot.display_model = 0;
   }
@@ -193,6 +193,34 @@ TEST_F(DrawSurface, PropertyModesColourThroughTheirRamps) {
 // Mode 0: the polar angle of each vertex through "Classic" (0..pi, band
 // pi/4 .. 3 pi/4), blended by hand: red (1, 0, 0) to grey 0.9 below the
 // band, grey to blue (0, 0, 1) above it.
+// A real protein coloured by potential: the drawing evaluates the missing
+// property itself, and a charged inhibitor's surface reaches both ends of
+// the potential ramp fitted to it.
+TEST_F(DrawSurface, BundledProteinByPotentialShowsBothRampEnds) {
+  message_capture quiet;
+  ASSERT_EQ(open_molecule(&slot, 0, 1, VOK_SOURCE_DIR "/examples/1PPE/1PPE_l_u.pdb"), 1);
+  slot.mesh.mesh_grid = 1.0;
+  slot.mesh.mesh_colour = 3;  // potential
+  slot.mesh.mesh_alpha = 1.0;
+  slot.display_model = 0;
+  ASSERT_EQ(vok_calculate_msurface(&slot), 1);
+  ASSERT_EQ(shown().values[MSURF_POTENTIAL], nullptr);
+  ASSERT_EQ(vok_msurface_colour(&slot), 0);
+  ASSERT_NE(shown().values[MSURF_POTENTIAL], nullptr) << "the drawing computes what it colours by";
+  colour_ramp ramp;
+  vok_get_mramp(&ramp, 1);
+  unsigned int low = (unsigned)vok_ramp_value(&ramp, 1.0, ramp.min);
+  unsigned int high = (unsigned)vok_ramp_value(&ramp, 1.0, ramp.max);
+  ASSERT_NE(low, high);
+  int n_low = 0, n_high = 0;
+  for (int v = 0; v < shown().n_vertices; v++) {
+    n_low += near_colour(shown().colours[v], low) ? 1 : 0;
+    n_high += near_colour(shown().colours[v], high) ? 1 : 0;
+  }
+  EXPECT_GT(n_low, 0);
+  EXPECT_GT(n_high, 0);
+}
+
 TEST_F(DrawSurface, PolarAngleModeBlendsRedGreyBlue) {
   two_atoms();
   make_shown();

@@ -213,7 +213,7 @@ struct FunctionSurface : ::testing::Test {
     delete_msurf(&record);
     // One carbon of radius 1.7 at the origin, docking probes of 1.0.
     make_molecule(&slot, 1, {{"ALA", "1", "CB", {0, 0, 0}, 0.5f, ' ', 1}});
-    slot.mesh = {1, 0, 0, 0.75, 1.0, 0.0, 1.0, 1.0};
+    slot.mesh = {1, 0, 0, 0.75, 1.0, 0.0, 1.0, 1.0, 1, 0, 1, 0, 0, 1.0};
     slot.shape_order = slot.elec_order = slot.probe_order = -1;
   }
   void TearDown() override {
@@ -309,7 +309,7 @@ TEST_F(FunctionSurface, SkinKeyLivesOnTheSlotNotInTheSkinRecord) {
   // function surface drops it, since the key starts unset.
   close_molecule(&slot);
   make_molecule(&slot, 1, {{"ALA", "1", "CB", {0, 0, 0}, 0.5f, ' ', 1}});
-  slot.mesh = {1, 0, 0, 0.75, 1.0, 0.0, 1.0, 1.0};
+  slot.mesh = {1, 0, 0, 0.75, 1.0, 0.0, 1.0, 1.0, 1, 0, 1, 0, 0, 1.0};
   ASSERT_EQ(vok_skin_alloc(&slot, 0, 12, 0), 0);
   slot.shape_order = 12;
   slot.models[0].coeffs.shape[0][0] = 12345.0;
