@@ -79,8 +79,7 @@ static void engine_free(fft3d_engine *e) {
   e->plan = nullptr;
 }
 
-// Wrap table idx[j - lo] = (D + j) mod D for j = lo..hi.
-static int *wrap_table(int lo, int hi, int D) {
+int *fft_wrap_table(int lo, int hi, int D) {
   int *t = (int *)vok_vm_get(sizeof(int) * (size_t)(hi - lo + 1));
   if (t)
     for (int j = lo; j <= hi; j++) t[j - lo] = ((j % D) + D) % D;
@@ -119,8 +118,8 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
   e->elec = !scan && dock.correlation_type == 1 && dock.nc_sea >= 1;
   e->t_crit = soln_buffer.t_crit;
   int n2 = e->hi2 - e->lo2 + 1, nq = anlm_size(N), plane = e->D2 * e->D3;
-  e->idx1 = wrap_table(-e->hi1, e->hi1, e->D1);
-  e->idx2 = wrap_table(e->lo2, e->hi2, e->D2);
+  e->idx1 = fft_wrap_table(-e->hi1, e->hi1, e->D1);
+  e->idx2 = fft_wrap_table(e->lo2, e->hi2, e->D2);
   if (!e->idx1 || !e->idx2) return -1;
   e->off1 = scaled_table(e->idx1, 2 * e->hi1 + 1, plane);
   e->off2 = scaled_table(e->idx2, n2, e->D3);
@@ -209,14 +208,6 @@ static void accumulate(fft3d_engine *e) {
   zd2zf(e->T, A, e->accf);
 }
 
-// o[k] += g[k] a[k] for k = k0..k1 (complex floats).
-static inline void madd_run(complex_float *o, const complex_float *g, const complex_float *a, int k0, int k1) {
-  for (int k = k0; k <= k1; k++) {
-    o[k].re += g[k].re * a[k].re - g[k].im * a[k].im;
-    o[k].im += g[k].re * a[k].im + g[k].im * a[k].re;
-  }
-}
-
 // X[m, q, m'] = sum over l of LM[q][l,m,m'] A_l[m,m'], |m| <= hi1, |m'| <= hi3.
 static void fill(fft3d_engine *e) {
   size_t cells = (size_t)e->D1 * e->D2 * e->D3;
@@ -232,8 +223,8 @@ static void fill(fft3d_engine *e) {
         complex_float *xq = xm + e->off2[qi];
         const complex_float *g = e->lm + e->row2[qi] + base;
         // m' >= 0 lands at c = m', m' < 0 at c = D3 + m': two contiguous runs.
-        madd_run(xq, g, a, 0, L3);
-        madd_run(xq + e->D3, g, a, -L3, -1);
+        fft_madd_run(xq, g, a, 0, L3);
+        fft_madd_run(xq + e->D3, g, a, -L3, -1);
       }
     }
   }
@@ -347,8 +338,8 @@ static double orientations(const fft3d_engine *e, int transforms) {
   return (double)transforms * e->D1 * e->D2 * e->D3;
 }
 
-static void found_line(int hits, double total, int found) {
-  vok_msg("3D search found %d/%.0lf within threshold", hits, total);
+void fft_found_line(int dims, int hits, double total, int found) {
+  vok_msg("%dD search found %d/%.0lf within threshold", dims, hits, total);
   vok_msg(found ? " including start guess.\n" : " but NOT including start guess.\n");
 }
 
@@ -498,7 +489,7 @@ int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, co
   times_line(&e, nullptr, 0);
   keep_times(&e);
   vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
-  found_line(e.hits, orientations(&e, e.transforms), e.found);
+  fft_found_line(3, e.hits, orientations(&e, e.transforms), e.found);
   done_line(&e, e.transforms, e.t_rot + e.t_acc + e.t_fft + e.t_scan);
   engine_free(&e);
   return rc < 0 ? -1 : 0;
@@ -566,14 +557,14 @@ int vok_3d_search_fork(int N, int scan, double progress_total, const int *fft_mi
   bool built = rc == 0;
   int ntask = vok_get_ntask();
   if (rc == 0 && ntask < 1) {
-    found_line(0, 0.0, 0);
+    fft_found_line(3, 0, 0.0, 0);
     vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, 1);
   } else if (rc == 0) {
     int t = vok_start_tasks(ntask);
     if (t >= 0) task_run(&e, t, ntask);
     int transforms = 0;
     rc = collect(&e, ntask, &transforms);
-    found_line(e.hits, orientations(&e, transforms), e.found);
+    fft_found_line(3, e.hits, orientations(&e, transforms), e.found);
     vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
     done_line(&e, transforms, now() - t0);
   }

@@ -73,3 +73,18 @@ int lm_make(int L, int lo, int hi, int n, const int32_t *offsets, const complex_
 // The lambda table alone: (2L+1) rows of n complex doubles, row u + L,
 // entries (q+n) mod n for q = lo..hi (the rest zero). 0 or -1.
 int lambda_make(int L, int lo, int hi, int n, double span, complex_value **out);
+
+// --- Pieces shared with the 5D engine ----------------------------------------
+// Wrap table idx[j - lo] = (D + j) mod D for j = lo..hi (a guarded block; null
+// when memory is short).
+int *fft_wrap_table(int lo, int hi, int D);
+// o[k] += g[k] a[k] for k = k0..k1 (complex floats): one contiguous run of a
+// fill, where the FFT index of a frequency j is j or D + j.
+inline void fft_madd_run(complex_float *o, const complex_float *g, const complex_float *a, int k0, int k1) {
+  for (int k = k0; k <= k1; k++) {
+    o[k].re += g[k].re * a[k].re - g[k].im * a[k].im;
+    o[k].im += g[k].re * a[k].im + g[k].im * a[k].re;
+  }
+}
+// "%dD search found %d/%.0lf within threshold" with the start-guess ending.
+void fft_found_line(int dims, int hits, double total, int found);

@@ -7,6 +7,7 @@
 #include "../runtime/lock_fixture.h"
 #include "../runtime/vok_capture.h"
 #include "dock_fixture.h"
+#include "fft_brute.h"
 #include "vok_fft3d.h"
 #include "vok_jab.h"
 #include "vok_lock.h"
@@ -75,48 +76,6 @@ std::vector<hit> run_engine(bool forked, const grid3d &g, int N, double span, do
   for (void *p : {(void *)ids, (void *)aux, (void *)et, (void *)es, (void *)ef}) vok_vm_free(p);
   return out;
 }
-
-// The explicit correlation of receptor sample i at separation R with the
-// ligand turned by (alpha, beta, gamma): shape set 1, plus electrostatics.
-struct brute {
-  int N;
-  bool elec;
-  std::vector<double> sig, tau, phi, rho, l1, l2, l3, l4;
-  brute(int N_, bool e) : N(N_), elec(e) {
-    int nv = anlm_size(N);
-    for (auto *v : {&sig, &tau, &phi, &rho, &l1, &l2, &l3, &l4}) v->assign(nv, 0.0);
-  }
-  void receptor(int i, double R) {
-    std::vector<double> w(anlm_size(N));
-    float b = dock.ar_samples[2 * i], c = dock.ar_samples[2 * i + 1];
-    translation_handle h;
-    tm_init(&h);
-    ASSERT_EQ(tm_get_gto(N, &h, -R), 1);
-    anlm_rotate(N, dock.m1_sig, w.data(), 0, b, c);
-    trn_gto(1, N, &h, w.data(), sig.data());
-    anlm_rotate(N, dock.m1_tau, w.data(), 0, b, c);
-    trn_gto(1, N, &h, w.data(), tau.data());
-    if (elec) {
-      ASSERT_EQ(tm_get_eto(N, &h, -R), 1);
-      anlm_rotate(N, dock.m1_phi, w.data(), 0, b, c);
-      trn_eto(1, N, &h, w.data(), phi.data());
-      anlm_rotate(N, dock.m1_rho, w.data(), 0, b, c);
-      trn_eto(1, N, &h, w.data(), rho.data());
-    }
-    tm_free(&h);
-  }
-  double energy(double a, double b, double c) {
-    anlm_rotate(N, dock.bnlm_sig, l1.data(), a, b, c);
-    anlm_rotate(N, dock.bnlm_tau, l2.data(), a, b, c);
-    double e = anlm_sum(N, sig.data(), l2.data()) + anlm_sum(N, tau.data(), l1.data());
-    if (elec) {
-      anlm_rotate(N, dock.m2_phi, l3.data(), a, b, c);
-      anlm_rotate(N, dock.m2_rho, l4.data(), a, b, c);
-      e += anlm_sum(N, phi.data(), l4.data()) + anlm_sum(N, rho.data(), l3.data());
-    }
-    return e;
-  }
-};
 
 struct brute_case {
   const char *name;
