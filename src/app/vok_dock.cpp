@@ -155,7 +155,8 @@ int vok_dock_main(int argc, char **argv) {
   setup_platonic();
   if (!open_files(&req)) return 1;
   setup_molecules();
-  if (req.r12_given) app.molecule_separation = req.r12;
+  // The job docks at the start separation (showing no solution puts it back).
+  if (req.r12_given) app.molecule_separation = app.start_separation = req.r12;
   int ran = activate_docking();
   if (ran < 0) {
     vok_msg("Docking is not available in this build yet.\n");
