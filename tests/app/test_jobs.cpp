@@ -211,3 +211,25 @@ TEST_F(post_job, SaveRangeWithoutAJobWarns) {
   EXPECT_EQ(said.text(), "*Warning* There are no docking solutions to save.\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
+
+// With a complex open the table ends with how near each cluster's top
+// solution comes to it. Counted by hand: order 1, 3, 2 in clusters 1, 1, 2
+// with RMS 2, 4 and 8; the tops are solutions 1 (2.00) and 2 (8.00).
+TEST_F(post_job, ClusterSummaryCountsTopsWithinEachThreshold) {
+  {
+    message_capture quiet;
+    apply_clustering(1);
+  }
+  open(2, "target");
+  const float rms[] = {2.0f, 8.0f, 4.0f};
+  for (int i = 0; i < 3; i++) docking.solutions[i].reference_rms = rms[i];
+  message_capture said;
+  print_solutions();
+  const std::string &t = said.text();
+  for (const char *line : {
+           "Cluster summary for the top solutions from each of 2 clusters...\n",
+           "Cluster rank of 1st top within  3A = 1 (2.00). 1 tops (1 total) within  3A.\n",
+           "Cluster rank of 1st top within  5A = 1 (2.00). 1 tops (2 total) within  5A.\n",
+           "Cluster rank of 1st top within 10A = 1 (2.00). 2 tops (3 total) within 10A.\n"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << t;
+}
