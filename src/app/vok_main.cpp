@@ -14,6 +14,7 @@
 #include "vok_log.h"
 #include "vok_mesh_ramps.h"
 #include "vok_molecule.h"
+#include "vok_options.h"
 #include "vok_state.h"
 #include "vok_surface_hooks.h"
 #include "vok_system.h"
@@ -22,72 +23,25 @@
 #include "vok_vm.h"
 
 #include <cstdlib>
-#include <cstring>
-
-// How an option acts on the request: sets a flag, counts its repeats, takes
-// the next word as a base-10 integer, or (an option whose work is not in
-// this build yet) is reported and ignored together with the word it takes,
-// so that its value is never mistaken for a structure file.
-enum option_kind { OPT_SET, OPT_COUNT, OPT_VALUE, OPT_IGNORE_VALUE };
-
-static const struct {
-  const char *name;
-  option_kind kind;
-  int start_request::*field;
-} kOptions[] = {
-    {"-ncpu", OPT_VALUE, &start_request::ncpus_requested},
-    {"-ntask", OPT_VALUE, &start_request::ntask_requested},
-    {"-debug", OPT_COUNT, &start_request::debug},
-    {"-noexec", OPT_SET, &start_request::noexec},
-    {"-nice", OPT_IGNORE_VALUE, nullptr},
-    {"-log", OPT_IGNORE_VALUE, nullptr},
-    {"-l", OPT_IGNORE_VALUE, nullptr},
-};
-
-static int to_int(const char *word) { return (int)strtol(word, nullptr, 10); }
-
-// Acts on option argv[*i], moving *i past a value it takes. 0 when the
-// reading must stop (a value option with no word after it).
-static int read_option(start_request *req, int argc, char **argv, int *i) {
-  const char *word = argv[*i];
-  for (const auto &o : kOptions) {
-    if (strcmp(word, o.name) != 0) continue;
-    switch (o.kind) {
-    case OPT_SET:
-      req->*o.field = 1;
-      return 1;
-    case OPT_COUNT:
-      req->*o.field += 1;
-      return 1;
-    case OPT_VALUE:
-      if (*i + 1 >= argc) return 0;
-      req->*o.field = to_int(argv[++*i]);
-      return 1;
-    case OPT_IGNORE_VALUE:
-      vok_msg("Ignoring unrecognised option: %s\n", word);
-      if (*i + 1 < argc) ++*i;
-      return 1;
-    }
-  }
-  vok_msg("Ignoring unrecognised option: %s\n", word);
-  return 1;
-}
 
 void vok_read_command_line(start_request *req, int argc, char **argv) {
   *req = start_request{};
   // An unset variable reads as "", which is 0: no tasks unless asked for.
-  req->ncpus_requested = to_int(vok_getenv("VOK_CPUS"));
-  for (int i = 1; i < argc; i++) {
-    if (argv[i][0] == '-') {
-      if (!read_option(req, argc, argv, &i)) return;
-      continue;
-    }
-    if (req->n_files == VOK_MAX_FILES) {
-      vok_err("A maximum of 3 structure files can be given on the command line\n");
-      return;
-    }
-    req->mol_files[req->n_files++] = argv[i];
-  }
+  req->ncpus_requested = (int)strtol(vok_getenv("VOK_CPUS"), nullptr, 10);
+  // Options whose work is not in this build yet are reported and ignored
+  // together with the word they take, so that a value is never mistaken for
+  // a structure file.
+  const option_row table[] = {
+      {"-ncpu", OPT_INT, &req->ncpus_requested, nullptr, nullptr, nullptr, 0, nullptr},
+      {"-ntask", OPT_INT, &req->ntask_requested, nullptr, nullptr, nullptr, 0, nullptr},
+      {"-debug", OPT_COUNT, &req->debug, nullptr, nullptr, nullptr, 0, nullptr},
+      {"-noexec", OPT_SET, &req->noexec, nullptr, nullptr, nullptr, 0, nullptr},
+      {"-nice", OPT_IGNORE_VALUE, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
+      {"-log", OPT_IGNORE_VALUE, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
+      {"-l", OPT_IGNORE_VALUE, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
+  };
+  req->n_files = vok_read_options(table, (int)(sizeof table / sizeof table[0]), 0, argc, argv,
+                                  req->mol_files, VOK_MAX_FILES);
 }
 
 int vok_task_startup(int ntask_requested, int ncpus_requested) {
@@ -107,9 +61,7 @@ int vok_task_startup(int ntask_requested, int ncpus_requested) {
   return n;
 }
 
-// Every layer below the GUI installs its hooks and takes its start values
-// before anything is opened.
-static int vok_setup(void) {
+int vok_setup(void) {
   vok_init_state();
   vok_app_install_hooks();
   vok_surface_install_hooks();

@@ -37,5 +37,11 @@ void vok_read_command_line(start_request *req, int argc, char **argv);
 // it once, before anything forks.
 int vok_task_startup(int ntask_requested, int ncpus_requested);
 
+// Every layer below the GUI installs its hooks and takes its start values,
+// the settings blocks start afresh and the molecule slots are made with the
+// default styles: what every program of Vok does before it opens anything.
+// 0 when the slots cannot be allocated.
+int vok_setup(void);
+
 // Runs Vok with its command line; the process exit status.
 int vok_main(int argc, char **argv);

@@ -3,12 +3,27 @@
 
 #include "vok_docking_settings.h"
 #include "vok_general_state.h"
-#include "vok_molecule.h"
 #include "vok_search_settings.h"
+#include "vok_state_actions.h"
+
+app_state app;
+
+static void app_state_init(void) {
+  for (int i = 0; i < MOL_N_SLOTS; i++)
+    app.edit_rotation[i] = app.edit_translation[i] = app.edit_origin[i] = tf_identity();
+  app.edits_pending = 0;
+  app.auto_positioning = 1;
+  app.molecule_separation = app.start_separation = app.molecule_shift = 0.0;
+  app.complex_fit = -1.0;
+  app.job_kind = 0;
+  app.selected_solution = -1;
+  vok_shown_solution = -1;
+}
 
 void vok_init_state(void) {
   vok_general_state_init();
   vok_search_settings_init();
   vok_docking_settings_init();
+  app_state_init();
   delete_docking_solutions(&docking);
 }

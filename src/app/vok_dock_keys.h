@@ -1,0 +1,22 @@
+// The docking parameters that need more than storing a value: what the
+// commands for the sample counts, the correlation type and the number of
+// solutions do to the docking settings `ds`.
+//
+// Angular sampling of the receptor (role 0) or the ligand (role 1): a
+// sample count n names a point set; its spacing is the step (degrees), the
+// pole set nearest that spacing the sample count, and the FFT size the one
+// of the nearest tabulated step.
+#pragma once
+
+enum { DOCK_SAMPLES_CAP = 1280 };
+
+// Caps n at 1280 and sets the role's step, sample count and FFT size from
+// the point set of n; prints "Receptor step size: %.2lf deg. B=%d, M=%d,
+// T=%d.\n" (or "Ligand ..."). A count that names no point set has spacing 0
+// and so takes the finest set.
+void docking_samples(int role, int n);
+// Sets the correlation type and says which: 0 shape only, 1
+// electrostatics, 2 old and 3 new probe potentials, 4 PIPER potentials.
+void docking_correlation(int type);
+// Sets the number of solutions kept, at least 1.
+void max_docking_solutions(int n);

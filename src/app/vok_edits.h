@@ -1,0 +1,31 @@
+// Placing the molecules: pending edits, their commit, and fitting the ligand
+// onto a reference complex.
+//
+// Edits are kept per slot in `app` (vok_state.h) until a commit writes them
+// into the coordinates: the rotation edit turns the molecule about its
+// centre, the translation edit moves its origin point, and the origin edit
+// moves the origin within the molecule. Every commit then turns the whole
+// scene so that the ligand's origin lies on the receptor's +z axis, the
+// frame in which the searches place the ligand a separation R12 along z,
+// and takes that distance as the separation. Committed coordinates make any
+// docking results stale, so a commit drops them.
+//
+// All operations act on the global slots (`molecule`) and do nothing to
+// slots that are not open. Lengths in Angstrom, angles in radians.
+#pragma once
+
+// Sets the edit transforms of a slot (-1: of all four) to the identity.
+void clear_mol_transformations(int slot);
+// Writes the pending edits into the coordinates; with force 0 only when an
+// edit is pending. Then turns the ligand's origin onto the receptor's +z
+// axis, takes the separation, re-places the complex on the receptor and
+// measures the ligand against it, and drops the docking results.
+void commit_mol_edits(int force);
+// Fits the ligand onto its place in the complex and commits the fit. With
+// the ligand or the complex not open it warns "Fitting ligand to complex
+// requires both to be open.\n" and returns 0; 1 when it fitted.
+int apply_ligand_fitting(void);
+// Places the open molecules afresh: each centred, receptor and ligand set on
+// the z axis facing each other (`app.auto_positioning` pulls them to 0.8 of
+// their radii), edits cleared, and everything committed.
+void setup_molecules(void);

@@ -1,0 +1,94 @@
+// Jobs and the solutions they leave.
+#include "vok_jobs.h"
+
+#include "vok_cluster.h"
+#include "vok_docking_settings.h"
+#include "vok_log.h"
+#include "vok_molecule.h"
+#include "vok_reports.h"
+#include "vok_restraint.h"
+#include "vok_search_settings.h"
+#include "vok_sort.h"
+#include "vok_state.h"
+#include "vok_state_actions.h"
+
+#include <cstdint>
+
+static int cluster_view(void) { return cs.sort_mode == 1 && cs.cluster_mode == 1; }
+
+int solution_for(int n) {
+  if (!docking.solutions) return -1;
+  if (cluster_view()) {
+    if (n < 0 || n >= docking.n_clusters) return -1;
+    for (int i = 0; i < docking.n_solutions; i++)
+      if (docking.cluster_of[docking.order[i]] == n) return docking.order[i];
+    return -1;
+  }
+  return n >= 0 && n < docking.n_solutions ? docking.order[n] : -1;
+}
+
+// The display order by cluster id; the radix sort is stable, so within a
+// cluster the solutions keep their search order.
+static void order_by_cluster(void) {
+  vok_sortl((const int32_t *)docking.cluster_of, docking.n_solutions, docking.order);
+}
+
+static void order_as_found(void) {
+  for (int i = 0; i < docking.n_solutions; i++) docking.order[i] = i;
+}
+
+// The docking driver is built apart from this module and joins the program
+// at merge; until then a docking job reports that it cannot run.
+static int run_docker(search_params *params) {
+  (void)params;
+  return -1;  // DOCKER CALL: vok_docker(params, &docking, &molecule[0], &molecule[1]); return 1;
+}
+
+int select_solution(int n) {
+  int s = solution_for(n);
+  app.selected_solution = s < 0 ? -1 : n;
+  vok_shown_solution = s;
+  if (s >= 0 && (app.job_kind == 1 || app.job_kind == 2))
+    app.molecule_separation = docking.solutions[s].r12;
+  else
+    app.molecule_separation = app.start_separation;
+  refresh_hbonds();
+  return s;
+}
+
+void apply_clustering(int recluster) {
+  if (docking.n_solutions < 1 || !molecule) return;
+  int before = vok_shown_solution;
+  if (recluster) {
+    vok_restraint(&ds, &docking, &molecule[0], &molecule[1]);
+    vok_cluster(&docking, &molecule[0], &molecule[1], cs.cluster_window, cs.max_clusters,
+                cs.cluster_bumps, cs.cluster_threshold);
+  }
+  if (cs.sort_mode)
+    order_by_cluster();
+  else
+    order_as_found();
+  select_solution(0);
+  if (recluster) print_solutions();
+  if (vok_shown_solution != before) print_solution();
+}
+
+int activate_docking(void) {
+  if (!molecule || !molecule[0].loaded || !molecule[1].loaded) {
+    vok_msg("Docking needs both a Receptor and a Ligand to be open.\n");
+    return 0;
+  }
+  app.job_kind = molecule[0].model_kind == 2 && molecule[1].model_kind == 2 ? 3 : 2;
+  select_solution(-1);
+  ds.problem_type = app.job_kind;
+  ds.separation = app.job_kind == 3 ? ms.macro_docking_separation : app.molecule_separation;
+  return vok_run_job(1);
+}
+
+int vok_run_job(int job) {
+  if (job != 1) return 0;
+  int ran = run_docker(&ds);
+  if (ran < 1) return ran;
+  apply_clustering(1);
+  return 1;
+}

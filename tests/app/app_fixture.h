@@ -1,0 +1,75 @@
+// The application's molecules for its tests: the settings at their start
+// values, the four global slots, and the bundled 1PPE structures (trypsin,
+// its squash inhibitor and their complex, bound and unbound) opened into
+// them; synthetic docking results placed by their angles and separation.
+#pragma once
+
+#include "../runtime/vok_capture.h"
+#include "vok_complex.h"
+#include "vok_main.h"
+#include "vok_mol.h"
+#include "vok_model.h"
+#include "vok_molecule.h"
+#include "vok_state.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+static const std::string k1PPE = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
+
+struct app_fixture : ::testing::Test {
+  void SetUp() override {
+    setenv("VOK_ROOT", VOK_SOURCE_DIR, 0);
+    message_capture quiet;
+    ASSERT_EQ(vok_setup(), 1);
+  }
+  void TearDown() override {
+    vok_complex_close();
+    for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]);
+    for (int store = 1; store <= 3; store++) mol_close(store);
+    vok_init_state();
+  }
+  // Opens examples/1PPE/1PPE_<name>.pdb into slot (store slot + 1).
+  static void open(int slot, const std::string &name) {
+    message_capture quiet;
+    ASSERT_EQ(open_molecule(&molecule[slot], slot, slot + 1, (k1PPE + name + ".pdb").c_str()), 1)
+        << name;
+  }
+  // Where atom i of a slot is drawn: the store's transform, the model chain
+  // to the origin, then the slot's origin point.
+  static point3 scene_pt(int slot, int i) {
+    rigid_transform M;
+    vok_mol_to_origin(&M, &molecule[slot], 1);
+    mol_select(molecule[slot].store);
+    point3 p = pt_tfpt(M, mol_atom_pt(i));
+    point3 o = molecule[slot].origin;
+    return pt_make(p.x + o.x, p.y + o.y, p.z + o.z);
+  }
+};
+
+// One synthetic solution: energies and where it puts the ligand (ligand
+// alpha, beta, gamma, receptor beta, gamma; radians) at separation r12.
+struct fake_solution {
+  float e_shape;
+  float angles[5];
+  float r12;
+};
+
+// Fills `docking` with the solutions, in the order given.
+inline void make_results(const std::vector<fake_solution> &list) {
+  ASSERT_EQ(allocate_docking_solutions(&docking, (int)list.size()), 1);
+  docking.n_solutions = (int)list.size();
+  for (size_t i = 0; i < list.size(); i++) {
+    docking_solution &s = docking.solutions[i];
+    s.receptor_model = s.ligand_model = 1;
+    s.bumps = 0;
+    s.e_shape = s.e_total = list[i].e_shape;
+    s.ligand_alpha = list[i].angles[0], s.ligand_beta = list[i].angles[1];
+    s.ligand_gamma = list[i].angles[2], s.receptor_beta = list[i].angles[3];
+    s.receptor_gamma = list[i].angles[4];
+    s.r12 = list[i].r12;
+    s.reference_rms = -1.0f;
+  }
+}

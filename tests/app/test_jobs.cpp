@@ -1,0 +1,235 @@
+// The post-job step, the docking job start and saving a range of solutions.
+#include "app_fixture.h"
+#include "vok_docking_settings.h"
+#include "vok_edits.h"
+#include "vok_jobs.h"
+#include "vok_reports.h"
+#include "vok_search_settings.h"
+#include "vok_state_actions.h"
+#include "vok_test_util.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+// Three solutions of the bound 1PPE pair: the first and the third put the
+// ligand in the same place, the second turns it by 90 degrees, far past
+// the clustering threshold.
+const std::vector<fake_solution> kThree = {
+    {-30.0f, {0.2f, 0.3f, 0.1f, 0.0f, 0.0f}, 21.0f},
+    {-20.0f, {0.2f, 1.87f, 0.1f, 0.0f, 0.0f}, 22.0f},
+    {-10.0f, {0.2f, 0.3f, 0.1f, 0.0f, 0.0f}, 21.0f},
+};
+
+struct post_job : app_fixture {
+  void SetUp() override {
+    app_fixture::SetUp();
+    open(0, "r_b-matched");
+    open(1, "l_b-matched");
+    message_capture quiet;
+    setup_molecules();
+    make_results(kThree);
+    app.job_kind = 2;
+  }
+};
+
+}  // namespace
+
+TEST_F(app_fixture, ApplyClusteringWithoutSolutionsDoesNothing) {
+  vok_shown_solution = 7;
+  app.selected_solution = 7;
+  message_capture said;
+  apply_clustering(1);
+  EXPECT_EQ(said.text(), "");
+  EXPECT_EQ(vok_shown_solution, 7);
+  EXPECT_EQ(app.selected_solution, 7);
+}
+
+// Reclustering rescores (no restraints: Etotal = Eshape + Eforce), groups
+// the first and third solutions, orders by cluster, selects the first and
+// prints the table.
+TEST_F(post_job, ReclusterGroupsOrdersAndSelectsTheFirst) {
+  docking.solutions[1].e_force = -1.5f;
+  message_capture said;
+  apply_clustering(1);
+  EXPECT_EQ(docking.n_clusters, 2);
+  EXPECT_EQ(docking.cluster_of[0], 0);
+  EXPECT_EQ(docking.cluster_of[1], 1);
+  EXPECT_EQ(docking.cluster_of[2], 0);
+  EXPECT_EQ(docking.order[0], 0);
+  EXPECT_EQ(docking.order[1], 2);
+  EXPECT_EQ(docking.order[2], 1);
+  EXPECT_FLOAT_EQ(docking.solutions[1].e_total, -21.5f);
+  EXPECT_EQ(vok_shown_solution, 0);
+  EXPECT_EQ(app.selected_solution, 0);
+  EXPECT_NEAR(app.molecule_separation, 21.0, 1e-6) << "a docking job shows the solution's R12";
+  const std::string &t = said.text();
+  EXPECT_NE(t.find("No AIRs enabled or defined. Skipping restraint checks.\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("Clst Soln  Models  Etotal"), std::string::npos) << t;
+  EXPECT_NE(t.find("   2    2 000:000   -21.5   -20.0    -1.5     0.0"), std::string::npos) << t;
+}
+
+// The sort and cluster modes decide the order and what a number selects.
+TEST_F(post_job, SortModesOrderAndSelect) {
+  {
+    message_capture quiet;
+    apply_clustering(1);
+  }
+  const struct {
+    const char *name;
+    int sort_mode, cluster_mode;
+    int order[3];
+    int select_1;  // the solution that number 1 selects
+  } cases[] = {
+      {"cluster view: number 1 is the second cluster", 1, 1, {0, 2, 1}, 1},
+      {"sorted by cluster, numbers are positions", 1, 0, {0, 2, 1}, 2},
+      {"search order", 0, 1, {0, 1, 2}, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    cs.sort_mode = c.sort_mode, cs.cluster_mode = c.cluster_mode;
+    vok_shown_solution = 2;
+    message_capture said;
+    apply_clustering(0);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(docking.order[i], c.order[i]) << i;
+    EXPECT_EQ(vok_shown_solution, 0) << "the first is selected";
+    EXPECT_EQ(said.text().find("Clst Soln"), std::string::npos) << "no table without reclustering";
+    EXPECT_EQ(select_solution(1), c.select_1);
+    EXPECT_EQ(select_solution(3), -1);
+    EXPECT_EQ(app.selected_solution, -1);
+    EXPECT_DOUBLE_EQ(app.molecule_separation, app.start_separation);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The docking job start
+
+namespace {
+struct job_case {
+  const char *name;
+  bool spawn;        // both slots hold spawned assembly orientations
+  int problem_type;
+  double separation;  // expected ds.separation; the start separation is 31.5
+};
+}  // namespace
+
+TEST_F(app_fixture, DockingJobStartSetsProblemTypeAndSeparation) {
+  const job_case cases[] = {
+      {"single models: docking at the current separation", false, 2, 31.5},
+      {"spawned models: assembly docking at the normals' length", true, 3, 25.0},
+  };
+  for (const job_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    open(0, "r_u");
+    open(1, "l_u");
+    {
+      message_capture quiet;
+      setup_molecules();
+      if (c.spawn) {
+        ASSERT_EQ(vok_model_spawn(&molecule[0], &molecule[1], pt_make(0, 0, 0), pt_make(0, 0, 30)), 1);
+      }
+    }
+    ASSERT_EQ(molecule[0].model_kind == 2 && molecule[1].model_kind == 2, c.spawn);
+    // Starting the job shows no solution, which puts the start separation
+    // back on show; that is the separation docked at.
+    app.start_separation = 31.5;
+    app.molecule_separation = 9.0;
+    ds.problem_type = ds.separation = 0;
+    message_capture said;
+    int ran = activate_docking();
+    EXPECT_EQ(ran, -1) << "the docking driver is not in this build";
+    EXPECT_EQ(ds.problem_type, c.problem_type);
+    EXPECT_EQ(app.job_kind, c.problem_type);
+    EXPECT_DOUBLE_EQ(ds.separation, c.separation);
+    EXPECT_EQ(vok_shown_solution, -1);
+  }
+}
+
+TEST_F(app_fixture, DockingJobNeedsBothMolecules) {
+  open(0, "r_u");
+  ds.problem_type = 0;
+  message_capture said;
+  EXPECT_EQ(activate_docking(), 0);
+  EXPECT_EQ(said.text(), "Docking needs both a Receptor and a Ligand to be open.\n");
+  EXPECT_EQ(ds.problem_type, 0);
+  EXPECT_EQ(app.job_kind, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Saving a range of solutions
+
+namespace {
+// Atom records, with the TER records that the store counts among its atoms.
+int atom_records(const std::string &text) {
+  return (int)(occurrences(text, "\nATOM ") + occurrences(text, "\nHETATM") +
+               occurrences(text, "\nTER "));
+}
+}  // namespace
+
+TEST_F(post_job, SaveRangeWritesOneNumberedFilePerSolution) {
+  {
+    message_capture quiet;
+    apply_clustering(1);
+  }
+  const struct {
+    const char *name;
+    int cluster_mode;
+    int files;  // written for orientations 1..5
+  } cases[] = {{"one file per solution", 0, 3}, {"one per cluster in cluster view", 1, 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    cs.cluster_mode = c.cluster_mode;
+    scratch_dir dir("vok_dock_save");
+    ASSERT_FALSE(dir.path.empty());
+    message_capture said;
+    EXPECT_EQ(save_range_multi(1, 5, (dir.path + "/").c_str(), "dock", "pdb"), c.files);
+    for (int k = 1; k <= 5; k++) {
+      char name[32];
+      snprintf(name, sizeof name, "dock%04d.pdb", k);
+      EXPECT_EQ(std::filesystem::exists(dir.file(name)), k <= c.files) << name;
+    }
+    std::string line = "Saving orientation 2 (solution 3) to " + dir.path + "/dock0002.pdb\n";
+    if (c.cluster_mode) line = "Saving orientation 2 (solution 2) to " + dir.path + "/dock0002.pdb\n";
+    EXPECT_NE(said.text().find(line), std::string::npos) << said.text();
+    // Receptor and ligand in one file.
+    std::string pdb = slurp(dir.file("dock0001.pdb"));
+    int n_rec, n_lig, unused;
+    mol_select(molecule[0].store);
+    mol_structure(&unused, &unused, &n_rec, &unused);
+    mol_select(molecule[1].store);
+    mol_structure(&unused, &unused, &n_lig, &unused);
+    EXPECT_EQ(atom_records(pdb), n_rec + n_lig);
+  }
+}
+
+TEST_F(post_job, SaveRangeWithoutAJobWarns) {
+  app.job_kind = 0;
+  scratch_dir dir("vok_dock_save");
+  message_capture said;
+  EXPECT_EQ(save_range_multi(1, 3, dir.path.c_str(), "dock", "pdb"), 0);
+  EXPECT_EQ(said.text(), "*Warning* There are no docking solutions to save.\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+// With a complex open the table ends with how near each cluster's top
+// solution comes to it. Counted by hand: order 1, 3, 2 in clusters 1, 1, 2
+// with RMS 2, 4 and 8; the tops are solutions 1 (2.00) and 2 (8.00).
+TEST_F(post_job, ClusterSummaryCountsTopsWithinEachThreshold) {
+  {
+    message_capture quiet;
+    apply_clustering(1);
+  }
+  open(2, "target");
+  const float rms[] = {2.0f, 8.0f, 4.0f};
+  for (int i = 0; i < 3; i++) docking.solutions[i].reference_rms = rms[i];
+  message_capture said;
+  print_solutions();
+  const std::string &t = said.text();
+  for (const char *line : {
+           "Cluster summary for the top solutions from each of 2 clusters...\n",
+           "Cluster rank of 1st top within  3A = 1 (2.00). 1 tops (1 total) within  3A.\n",
+           "Cluster rank of 1st top within  5A = 1 (2.00). 1 tops (2 total) within  5A.\n",
+           "Cluster rank of 1st top within 10A = 1 (2.00). 2 tops (3 total) within 10A.\n"})
+    EXPECT_NE(t.find(line), std::string::npos) << line << t;
+}
