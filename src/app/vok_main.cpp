@@ -13,6 +13,7 @@
 #include "vok_lock.h"
 #include "vok_log.h"
 #include "vok_mesh_ramps.h"
+#include "vok_surface_ramps.h"
 #include "vok_molecule.h"
 #include "vok_options.h"
 #include "vok_state.h"
@@ -72,6 +73,7 @@ int vok_setup(void) {
   molecule_slot *slots = vok_molecule_slots();
   if (!slots) return 0;
   vok_make_mramps();
+  vok_make_sramps();
   for (int i = 0; i < MOL_N_SLOTS; i++) vok_default_styles(&slots[i]);
   return 1;
 }

@@ -1,7 +1,7 @@
 // The general settings read by the surface and docking layers.
 #include "vok_general_state.h"
 
-static const general_state kStart = {1.0f, 12, 0, {}, -1, 0};
+static const general_state kStart = {1.0f, 12, 0, {}, -1, 0, {}, 0, -1};
 
 general_state gs = kStart;
 

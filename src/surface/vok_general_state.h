@@ -18,7 +18,13 @@
 
 #include "vok_ramp.h"
 
-enum { GS_N_MESH_RAMPS = 6 };
+//
+// Surface ramps: surface_ramps[0] colours the harmonic surface by polar angle
+// (0 to pi), 1..4 by the properties of a structure file's surface expansion
+// ("MEP (KCal/mol)", "IEL (KCal/mol)", "EAL (KCal/mol)", "ALPHA (A^3)"); made
+// at start-up by vok_make_sramps (vok_surface_ramps.h), zero until then.
+
+enum { GS_N_MESH_RAMPS = 6, GS_N_SURFACE_RAMPS = 5 };
 
 struct general_state {
   float projection_scale;     // line width of the scene's lines, pixels
@@ -27,6 +33,9 @@ struct general_state {
   colour_ramp mesh_ramps[GS_N_MESH_RAMPS];
   int mesh_scope;             // slot whose mesh settings change; negative: receptor and ligand
   int mesh_ramp_type;         // the current mesh ramp
+  colour_ramp surface_ramps[GS_N_SURFACE_RAMPS];
+  int surface_ramp_type;      // the current surface ramp
+  int poly_scope;             // slot whose harmonic-surface settings change; negative: receptor and ligand
 };
 
 // The settings; they hold their start values from the beginning.
@@ -34,5 +43,6 @@ extern general_state gs;
 
 // Puts the fields above back to their start values: line width 1, order 12,
 // the setting after it 0, the mesh ramps zero (made later by the application),
-// mesh scope -1 and current mesh ramp 0.
+// mesh scope -1 and current mesh ramp 0; the surface ramps zero, current
+// surface ramp 0 and surface scope -1.
 void vok_general_state_init(void);

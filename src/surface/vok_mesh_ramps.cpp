@@ -8,22 +8,9 @@
 
 static const double kPi = 3.14159265358979323846;
 
-static const double kLow[3] = {1.0, 0.0, 0.0};
-static const double kMid[3] = {0.9, 0.9, 0.9};
-static const double kHigh[3] = {0.0, 0.0, 1.0};
-
-struct mramp_row {
-  const char *title;
-  double a, b, fraction;
-};
-
-static const mramp_row kRamps[GS_N_MESH_RAMPS] = {
-    {"Classic", 0.0, kPi, 0.5},
-    {"Potential (mV)", -1.0, 1.0, 0.15},
-    {"Charge Density (e/A^3)", -1.0, 1.0, 0.15},
-    {"Probe 1 (KJ/mol)", -1.0, 1.0, 0.15},
-    {"Probe 2 (KJ/mol)", -1.0, 1.0, 0.15},
-    {"Probe 3 (KJ/mol)", -1.0, 1.0, 0.15},
+// Titles of the property ramps 1..5; ramp 0 is the classic ramp.
+static const char *const kTitles[GS_N_MESH_RAMPS - 1] = {
+    "Potential (mV)", "Charge Density (e/A^3)", "Probe 1 (KJ/mol)", "Probe 2 (KJ/mol)", "Probe 3 (KJ/mol)",
 };
 
 // Slot s (0 receptor, 1 ligand) is chosen by a scope equal to s or negative.
@@ -42,20 +29,12 @@ static void widen_by_property(int p, double *lo, double *hi) {
 }
 
 void vok_make_mramps(void) {
-  for (int k = 0; k < GS_N_MESH_RAMPS; k++) {
-    const mramp_row &r = kRamps[k];
-    vok_ramp_make(&gs.mesh_ramps[k], r.title, kLow, kMid, kHigh, r.a, r.b, r.fraction);
-  }
+  vok_ramp_make_table(gs.mesh_ramps, GS_N_MESH_RAMPS, kTitles);
   gs.mesh_ramp_type = 0;
 }
 
 colour_ramp *vok_get_mramp(colour_ramp *out, int n) {
-  int current = gs.mesh_ramp_type >= 0 && gs.mesh_ramp_type < GS_N_MESH_RAMPS ? gs.mesh_ramp_type : 0;
-  if (n == -2) vok_ramp_reset(&gs.mesh_ramps[current]);
-  if (n < 0) n = current;
-  if (n >= GS_N_MESH_RAMPS) n = 0;
-  *out = gs.mesh_ramps[n];
-  return out;
+  return vok_ramp_table_get(out, gs.mesh_ramps, GS_N_MESH_RAMPS, gs.mesh_ramp_type, n);
 }
 
 void vok_rescale_mramp(int n) {
@@ -67,7 +46,5 @@ void vok_rescale_mramp(int n) {
     lo = 0.0, hi = kPi;
   else
     widen_by_property(n - 1, &lo, &hi);
-  colour_ramp *ramp = &gs.mesh_ramps[n];
-  if (std::fabs(ramp->min - lo) <= 0.001 && std::fabs(ramp->max - hi) <= 0.001) return;
-  vok_ramp_range(ramp, lo, hi, 0.15);
+  vok_ramp_fit(&gs.mesh_ramps[n], lo, hi);
 }

@@ -117,3 +117,33 @@ int vok_ramp_value(const colour_ramp *ramp, double alpha, double value) {
   for (double &c : rgba) c = unit_clamp(c);
   return vok_rgba_d2i(rgba);
 }
+
+// ===========================================================================
+// Ramp tables
+
+static const double kTableLow[3] = {1.0, 0.0, 0.0};
+static const double kTableMid[3] = {0.9, 0.9, 0.9};
+static const double kTableHigh[3] = {0.0, 0.0, 1.0};
+static const double kTablePi = 3.14159265358979323846;
+
+void vok_ramp_make_table(colour_ramp *ramps, int n, const char *const *titles) {
+  for (int k = 0; k < n; k++) {
+    bool classic = k == 0;
+    vok_ramp_make(&ramps[k], classic ? "Classic" : titles[k - 1], kTableLow, kTableMid, kTableHigh,
+                  classic ? 0.0 : -1.0, classic ? kTablePi : 1.0, classic ? 0.5 : 0.15);
+  }
+}
+
+colour_ramp *vok_ramp_table_get(colour_ramp *out, colour_ramp *ramps, int n, int current, int k) {
+  if (current < 0 || current >= n) current = 0;
+  if (k == -2) vok_ramp_reset(&ramps[current]);
+  if (k < 0) k = current;
+  if (k >= n) k = 0;
+  *out = ramps[k];
+  return out;
+}
+
+int vok_ramp_fit(colour_ramp *ramp, double lo, double hi) {
+  if (std::fabs(ramp->min - lo) <= 0.001 && std::fabs(ramp->max - hi) <= 0.001) return 0;
+  return vok_ramp_range(ramp, lo, hi, 0.15);
+}

@@ -49,3 +49,25 @@ void vok_ramp_reset(colour_ramp *ramp);
 // Packed RGBA colour of `value` with opacity `alpha` (clamped to 0..1). A
 // value that is not a number takes max_colour.
 int vok_ramp_value(const colour_ramp *ramp, double alpha, double value);
+
+// ---------------------------------------------------------------------------
+// Ramp tables. The application keeps its ramps in small tables whose ramp 0
+// ("Classic") colours by polar angle over 0..pi with a middle band of 0.5, and
+// whose other ramps colour a property: made over -1..1 with a band of 0.15 and
+// refitted to the data before they colour. Every table ramp runs red at the
+// low end, light grey in the band and blue at the high end.
+
+// Makes ramps[0] the classic ramp and ramps[k] (k = 1..n-1) property ramps
+// titled titles[k - 1].
+void vok_ramp_make_table(colour_ramp *ramps, int n, const char *const *titles);
+
+// Copies ramp k of an n-ramp table to *out and returns out. k = -1: the
+// current ramp; k = -2: the current ramp after its made colours are restored.
+// A current index or any other k outside 0..n-1 stands for ramp 0.
+colour_ramp *vok_ramp_table_get(colour_ramp *out, colour_ramp *ramps, int n, int current, int k);
+
+// Fits a table ramp to the data range lo..hi (band 0.15). A ramp whose ends
+// both lie within 0.001 of lo and hi already fits and is left alone, so
+// drawing the same data again does not disturb a band set by hand. Returns 1
+// when the ramp changed, else 0.
+int vok_ramp_fit(colour_ramp *ramp, double lo, double hi);
