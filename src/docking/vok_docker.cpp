@@ -329,10 +329,7 @@ void print_score_rms(int soln, int bumps, double e_total, double e_shape, double
   if (bumps >= 0) snprintf(text, sizeof text, "%3d", bumps);
   int column = rms <= 4.0 ? 0 : rms <= 6.0 ? 1 : 2;
   const char *format = kRows[std::fabs(e_total) > 100000.0][column];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   vok_msg(format, soln, e_total, e_shape, e_force, e_air, rms, text);
-#pragma GCC diagnostic pop
 }
 
 double vok_docker_rms(int receptor_model, int ligand_model, double r12, const float *angles) {

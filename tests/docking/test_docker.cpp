@@ -79,6 +79,15 @@ struct soln {
 
 int abort_on_search(int stage, float) { return stage == 3; }
 
+std::vector<std::pair<int, float>> &progress_calls() {
+  static std::vector<std::pair<int, float>> calls;
+  return calls;
+}
+int record_progress(int stage, float percent) {
+  progress_calls().push_back({stage, percent});
+  return 0;
+}
+
 struct docker : ::testing::Test {
   search_params p;
   molecule_slot *rec = nullptr, *lig = nullptr;
@@ -311,6 +320,9 @@ TEST_F(docker, RefusedRunsEndWithNoSolutions) {
       {"order past 33",
        [](search_params &q, molecule_slot *, molecule_slot *) { q.main_search = 34; },
        "*Error* Docking orders must lie within 1..33"},
+      {"coefficients failed",
+       [](search_params &, molecule_slot *r, molecule_slot *) { r->mesh.mesh_grid = 0.0; },
+       "*Error* Expansion coefficients could not be made: nothing docked.\n"},
       {"multi-docking of unequal counts",
        [](search_params &q, molecule_slot *r, molecule_slot *l) {
          q.problem_type = 3;
@@ -324,8 +336,13 @@ TEST_F(docker, RefusedRunsEndWithNoSolutions) {
     TearDown();
     SetUp();
     c.set(p, rec, lig);
+    progress_calls().clear();
+    vok_progress_callback(record_progress);
     run();
+    vok_progress_callback(nullptr);
     EXPECT_TRUE(says(c.line)) << said;
+    ASSERT_FALSE(progress_calls().empty());
+    EXPECT_EQ(progress_calls().back(), std::make_pair(0, 100.0f)) << "progress end reported";
     EXPECT_EQ(res.n_solutions, 0);
     EXPECT_EQ(dock.ar_samples, nullptr) << "the run state is released";
   }
