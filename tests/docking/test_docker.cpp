@@ -1,0 +1,518 @@
+// The docking driver and the model-pair driver end to end on two small
+// molecules built in code: the merge cap by model pairs, the FFT grid's
+// warnings and adjusted ranges, the 5D memory fallback, the refused and
+// skipped runs, serial against forked runs, and no System V objects left
+// behind after a normal run, an error and an abort. A re-docking of the bound
+// 1PPE inhibitor closes the file.
+#include "../runtime/vok_capture.h"
+#include "../surface/coeffs_fixture.h"
+#include "vok_cache.h"
+#include "vok_coeffs.h"
+#include "vok_complex.h"
+#include "vok_dock_state.h"
+#include "vok_docker.h"
+#include "vok_lock.h"
+#include "vok_model.h"
+#include "vok_progress.h"
+#include "vok_search_params.h"
+#include "vok_surface_hooks.h"
+#include "vok_system.h"
+#include "vok_task.h"
+#include "vok_threefold.h"
+#include "vok_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/sem.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// A serine side chain and a lysine tip: a few Angstrom across, so a coarse
+// grid expands them in a moment, and lopsided enough that orientations differ.
+const std::vector<fixture_atom> kReceptor = {
+    {"SER", "1", "N", {-1.4, 0.3, 0.0}, -0.3f, ' ', 1}, {"SER", "1", "CA", {0.0, 0.0, 0.2}, 0.1f, ' ', 1},
+    {"SER", "1", "C", {0.6, 1.3, -0.4}, 0.5f, ' ', 1},  {"SER", "1", "O", {0.1, 2.4, 0.1}, -0.5f, ' ', 1},
+    {"SER", "1", "CB", {0.7, -1.2, 0.6}, 0.0f, ' ', 1}, {"SER", "1", "OG", {2.0, -1.0, 1.1}, -0.4f, ' ', 1},
+};
+const std::vector<fixture_atom> kLigand = {
+    {"LYS", "7", "CE", {0.0, 0.0, -0.8}, 0.0f, ' ', 1},
+    {"LYS", "7", "NZ", {0.3, 0.2, 0.6}, 1.0f, ' ', 1},
+    {"LYS", "7", "CD", {-0.9, 1.0, -1.4}, 0.0f, ' ', 1},
+};
+
+// Gives the slot n models of the same atoms (as a multi-model file does).
+void set_models(molecule_slot *slot, int n) {
+  int first = slot->models[1].first_atom, last = slot->models[1].last_atom;
+  deallocate_molecule_model(slot);  // with the old count, before it changes
+  slot->n_models = n;
+  slot->model_kind = n > 1 ? 1 : 0;
+  ASSERT_EQ(allocate_molecule_model(slot), 1);
+  for (int k = 0; k <= n; k++) {
+    model_record *m = &slot->models[k];
+    m->id = k;
+    m->enabled = 1;
+    m->first_atom = first, m->last_atom = last;
+  }
+}
+
+// One solution as the comparisons see it.
+struct soln {
+  unsigned id;
+  int alpha, rm, lm;
+  float e;
+  bool operator<(const soln &o) const { return std::tie(rm, lm, id, alpha) < std::tie(o.rm, o.lm, o.id, o.alpha); }
+};
+
+int abort_on_search(int stage, float) { return stage == 3; }
+
+std::vector<std::pair<int, float>> &progress_calls() {
+  static std::vector<std::pair<int, float>> calls;
+  return calls;
+}
+int record_progress(int stage, float percent) {
+  progress_calls().push_back({stage, percent});
+  return 0;
+}
+
+struct docker : ::testing::Test {
+  search_params p;
+  molecule_slot *rec = nullptr, *lig = nullptr;
+  docking_results res{};
+  std::string said;
+
+  static void SetUpTestSuite() {
+    vok_surface_install_hooks();
+    ASSERT_TRUE(vok_molecule_slots());
+    static scratch_dir cache("vok_docker_cache");
+    setenv("VOK_CACHE", cache.path.c_str(), 1);
+    vok_cache_reset();
+  }
+  void SetUp() override {
+    ASSERT_EQ(vok_search_defaults(&p, SEARCH_DOCKING), 0);
+    p.problem_type = 2;
+    p.main_scan = 0;
+    p.main_search = 6;
+    p.grid_size = 1.2;
+    p.fft_type = 1;
+    p.receptor_samples = p.ligand_samples = 12;
+    p.r12_range = 2;
+    p.r12_substeps = 0;
+    p.separation = 6.0;
+    rec = &molecule[0];
+    lig = &molecule[1];
+    make_molecule(rec, 1, kReceptor);
+    make_molecule(lig, 2, kLigand);
+    // Coarse surfaces and the start-up docking probes.
+    for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4};
+    vok_correlation_reset();
+  }
+  void TearDown() override {
+    vok_set_mb_memory(0);
+    vok_progress_callback(nullptr);
+    vok_correlation_reset();
+    delete_docking_solutions(&res);
+    close_molecule(rec);
+    close_molecule(lig);
+  }
+  void run() {
+    message_capture cap;
+    vok_docker(&p, &res, rec, lig);
+    said = cap.text();
+  }
+  bool says(const std::string &what) const { return said.find(what) != std::string::npos; }
+  std::vector<soln> solutions() const {
+    std::vector<soln> v;
+    for (int i = 0; i < res.n_solutions; i++) {
+      const docking_solution &s = res.solutions[i];
+      v.push_back({s.id, s.alpha_index, s.receptor_model, s.ligand_model, s.e_total});
+    }
+    return v;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The merge
+
+// The kept count grows as sqrt(pairs) x maximum; every pair is docked, and
+// the kept list is ranked by Etotal.
+TEST_F(docker, MergeKeepsSqrtPairsTimesMaximum) {
+  struct {
+    int nr, nl, cap;
+  } cases[] = {{1, 1, 2000}, {2, 2, 4000}, {3, 3, 6000}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.nr) + "x" + std::to_string(c.nl));
+    set_models(rec, c.nr);
+    set_models(lig, c.nl);
+    run();
+    EXPECT_TRUE(says("Saving top " + std::to_string(c.cap) + " orientations.\n")) << said;
+    EXPECT_EQ(dock.tops.count, 0) << "the run state is released";
+    ASSERT_GT(res.n_solutions, 0);
+    EXPECT_LE(res.n_solutions, c.cap);
+    std::set<std::pair<int, int>> pairs;
+    for (const soln &s : solutions()) pairs.insert({s.rm, s.lm});
+    EXPECT_EQ((int)pairs.size(), c.nr * c.nl);
+    for (int i = 1; i < res.n_solutions; i++)
+      EXPECT_LE(res.solutions[i - 1].e_total, res.solutions[i].e_total) << i;
+    EXPECT_EQ(occurrences(said, "Docking correlation summary"), (size_t)(c.nr * c.nl + (c.nr * c.nl > 1)));
+  }
+}
+
+// Without a reference complex every solution's RMS is -1, and the angles
+// lie where the sample sets and the twist circle put them.
+TEST_F(docker, NoReferenceGivesRmsMinusOne) {
+  vok_complex_close();
+  run();
+  ASSERT_GT(res.n_solutions, 0);
+  for (int i = 0; i < res.n_solutions; i++) {
+    const docking_solution &s = res.solutions[i];
+    EXPECT_EQ(s.reference_rms, -1.0f) << i;
+    EXPECT_EQ(s.bumps, -1) << i;
+    EXPECT_EQ(s.future, 0.0f);
+    EXPECT_GE(s.r12, 5.25f - 1e-4f);
+    EXPECT_LE(s.r12, 6.75f + 1e-4f);
+    double k = s.ligand_alpha / (2 * kPi / 64);
+    EXPECT_NEAR(k, std::round(k), 1e-4) << "a twist sample";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The grid of a pair
+
+TEST_F(docker, GridMessages) {
+  struct {
+    const char *name;
+    int fft, receptor_fft;
+    double receptor_range;
+    const char *line;
+  } cases[] = {
+      {"size 33 reset", 1, 33, kPi, "*Warning* Resetting receptor FFT (beta,gamma) limits to 32x64.\n"},
+      {"half range in 3D", 3, 24, kPi / 2, "Adjusting receptor FFT range: 12 * 8.12 = 97.50.\n"},
+      {"3D total", 3, 24, kPi, "Total 6D space: Iterate[3,32,1] x FFT[64,24,48] = 7077888.\n"},
+      {"1D total", 1, 24, kPi, "Total 6D space: Iterate[3,32,1,32,1] x FFT[64] = 196608.\n"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    p.fft_type = c.fft;
+    p.receptor_bandlimit = c.receptor_fft;
+    p.receptor_range_angle = c.receptor_range;
+    run();
+    EXPECT_TRUE(says(c.line)) << said;
+    EXPECT_GT(res.n_solutions, 0);
+  }
+}
+
+// 5D on a machine too small for it, and 5D without its engine: both search
+// in 3D and say why.
+TEST_F(docker, FiveDFallsBackToThreeD) {
+  struct {
+    int mb;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {1,
+       {"Estimating 5D FFT will require about ", "*Warning* The 5D FFT needs about ",
+        "*Warning* Insufficient system memory for 5D FFT. Using 3D instead.\n", "Total 6D space: Iterate[3,32,1]"}},
+      {0, {"*Warning* The 5D FFT engine is not built into this program. Using 3D instead.\n",
+           "Total 6D space: Iterate[3,32,1]"}},
+  };
+  p.fft_type = 5;
+  for (auto &c : cases) {
+    vok_set_mb_memory(c.mb);
+    run();
+    for (const std::string &l : c.lines) EXPECT_TRUE(says(l)) << l << "\n" << said;
+    EXPECT_GT(res.n_solutions, 0);
+  }
+}
+
+// Every engine with and without a coarse scan, the ligand-axis search modes
+// and post-processing: each run keeps solutions; in the ligand-axis modes
+// the ligand shares the receptor's beta; bumps are counted from level 1.
+TEST_F(docker, EnginesScansModesAndLevels) {
+  struct {
+    const char *name;
+    int fft, scan, mode, refine;
+  } cases[] = {
+      {"1D scan", 1, 4, 0, 0},         {"3D scan", 3, 4, 0, 0},      {"3D search", 3, 0, 0, 0},
+      {"translation", 1, 0, 1, 0},     {"orbit", 1, 0, 2, 0},        {"bumps", 1, 0, 0, 1},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    p.fft_type = c.fft, p.main_scan = c.scan, p.search_mode = c.mode, p.refine = c.refine;
+    run();
+    ASSERT_GT(res.n_solutions, 0) << said;
+    EXPECT_EQ(occurrences(said, "Best start orientation") + occurrences(said, "Starting guess not found"),
+              c.scan > 0 ? 2u : 1u);
+    for (int i = 0; i < res.n_solutions; i++) {
+      const docking_solution &s = res.solutions[i];
+      if (c.mode) {
+        EXPECT_EQ(s.ligand_beta, s.receptor_beta) << i;
+      }
+      EXPECT_EQ(s.bumps >= 0, c.refine > 0) << i;
+    }
+  }
+}
+
+// With the three-fold filter on, every kept solution passes it.
+TEST_F(docker, ThreefoldFilterDropsFailures) {
+  p.threefold_hack = 1;
+  run();
+  EXPECT_TRUE(says("\nThreefold symmetry checks: pass = ")) << said;
+  for (int i = 0; i < res.n_solutions; i++) {
+    const docking_solution &s = res.solutions[i];
+    EXPECT_EQ(vok_check_threefold(s.r12, s.receptor_beta, s.receptor_gamma, s.ligand_alpha, s.ligand_beta,
+                                  s.ligand_gamma),
+              1)
+        << i;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Faults
+
+// Q = 0 would make the matching combination -Q/Q a NaN; the factor is -1.
+TEST_F(docker, MatchingWithQZeroStaysFinite) {
+  p.problem_type = 1;
+  anlm_cross_q(0.0);
+  run();
+  ASSERT_GT(res.n_solutions, 0);
+  for (int i = 0; i < res.n_solutions; i++) EXPECT_TRUE(std::isfinite(res.solutions[i].e_total)) << i;
+}
+
+// A skin expansion of zero length cannot be normalised: the pair is skipped.
+TEST_F(docker, ZeroSkinSkipsThePair) {
+  p.problem_type = 1;
+  {
+    message_capture quiet;
+    ASSERT_EQ(vok_coeffs(&p, rec, lig), 0);
+  }
+  // The gate keeps vectors of the search's order, so the emptied skin stays.
+  double *sigma = lig->models[1].coeffs.shape[COEFF_EXTERIOR];
+  std::fill(sigma, sigma + anlm_size(p.main_search), 0.0);
+  run();
+  EXPECT_TRUE(says("is empty (zero length): pair skipped.\n")) << said;
+  EXPECT_EQ(res.n_solutions, 0);
+}
+
+// Runs that end with no solutions, each with its reason.
+TEST_F(docker, RefusedRunsEndWithNoSolutions) {
+  struct {
+    const char *name;
+    void (*set)(search_params &, molecule_slot *, molecule_slot *);
+    const char *line;
+  } cases[] = {
+      {"pair potentials", [](search_params &q, molecule_slot *, molecule_slot *) { q.electrostatics = 4; },
+       "*Error* Correlation type 4 (pair potentials) has no expansion coefficients"},
+      {"no sample set", [](search_params &q, molecule_slot *, molecule_slot *) { q.receptor_samples = 13; },
+       "*Error* No rotational samples for 13 receptor and 12 ligand samples"},
+      {"order past 33",
+       [](search_params &q, molecule_slot *, molecule_slot *) { q.main_search = 34; },
+       "*Error* Docking orders must lie within 1..33"},
+      {"coefficients failed",
+       [](search_params &, molecule_slot *r, molecule_slot *) { r->mesh.mesh_grid = 0.0; },
+       "*Error* Expansion coefficients could not be made: nothing docked.\n"},
+      {"multi-docking of unequal counts",
+       [](search_params &q, molecule_slot *r, molecule_slot *l) {
+         q.problem_type = 3;
+         set_models(r, 2);
+         set_models(l, 3);
+       },
+       "*Warning* Multi-docking pairs equal numbers of start orientations, not 2 with 3: nothing docked.\n"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.set(p, rec, lig);
+    progress_calls().clear();
+    vok_progress_callback(record_progress);
+    run();
+    vok_progress_callback(nullptr);
+    EXPECT_TRUE(says(c.line)) << said;
+    ASSERT_FALSE(progress_calls().empty());
+    EXPECT_EQ(progress_calls().back(), std::make_pair(0, 100.0f)) << "progress end reported";
+    EXPECT_EQ(res.n_solutions, 0);
+    EXPECT_EQ(dock.ar_samples, nullptr) << "the run state is released";
+  }
+}
+
+// samples x samples x distances passes 2^31 here; formed in 32 bits it
+// would wrap and the buffer would drop to its floor. An abort in the first
+// stage then ends the run with no solutions.
+TEST_F(docker, HugeItemCountIsCappedNotWrapped) {
+  p.receptor_samples = p.ligand_samples = 1692;
+  p.r12_range = 63;
+  p.r12_step = 0.05;
+  p.separation = 32.0;
+  vok_progress_callback(abort_on_search);
+  run();
+  EXPECT_TRUE(says("Working buffer for 30000 orientations")) << said.substr(0, 3000);
+  EXPECT_EQ(res.n_solutions, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Worker tasks and System V objects
+
+// With the program's locks and shared blocks: serial and forked runs at 0
+// and 2 tasks keep the same solutions, where nothing is culled.
+TEST_F(docker, ForkedEqualsSerial) {
+  vok_alloc_locks();
+  vok_alloc_shared_mem();
+  p.max_solutions = 100000;
+  std::vector<std::vector<soln>> got;
+  for (int ntask : {0, 2}) {
+    vok_setup_tasks(ntask, 0);
+    run();
+    // The serial engine reports its rate in orientations, the forked one not.
+    EXPECT_EQ(says("orientations/s."), ntask == 0) << said;
+    std::vector<soln> s = solutions();
+    std::sort(s.begin(), s.end());
+    got.push_back(s);
+  }
+  vok_setup_tasks(0, 0);
+  vok_free_shared_mem();
+  vok_free_locks();
+  ASSERT_EQ(got[0].size(), got[1].size());
+  ASSERT_GT(got[0].size(), 1u);
+  for (size_t i = 0; i < got[0].size(); i++) {
+    EXPECT_EQ(got[0][i].id, got[1][i].id) << i;
+    EXPECT_EQ(got[0][i].alpha, got[1][i].alpha) << i;
+    EXPECT_FLOAT_EQ(got[0][i].e, got[1][i].e) << i;
+  }
+}
+
+// The segments a process made that are still there.
+int segments_of(pid_t pid) {
+  std::ifstream f("/proc/sysvipc/shm");
+  std::string line;
+  std::getline(f, line);
+  int n = 0;
+  while (std::getline(f, line)) {
+    std::istringstream w(line);
+    long key, id, perms, size, cpid;
+    if (w >> key >> id >> perms >> size >> cpid && cpid == pid) n++;
+  }
+  return n;
+}
+
+// A child sets up as the program does (2 tasks, locks, shared blocks, their
+// removal at exit), docks and exits; it hands its semaphore set's id back
+// through a pipe. Nothing of it may stay.
+TEST_F(docker, NoSystemVObjectsLeftBehind) {
+  enum { NORMAL, ERROR, ABORT };
+  for (int kind : {NORMAL, ERROR, ABORT}) {
+    SCOPED_TRACE(kind);
+    int fd[2];
+    ASSERT_EQ(pipe(fd), 0);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fd[0]);
+      vok_setup_tasks(2, 0);
+      vok_alloc_locks();
+      vok_alloc_shared_mem();
+      atexit(vok_sm_exit);
+      atexit(vok_free_locks);
+      int sem = vok_lock_id();
+      if (write(fd[1], &sem, sizeof sem) != (ssize_t)sizeof sem) _exit(3);
+      close(fd[1]);
+      if (kind == ERROR) p.electrostatics = 4;
+      if (kind == ABORT) vok_progress_callback(abort_on_search);
+      message_capture quiet;
+      vok_docker(&p, &res, rec, lig);
+      exit(kind == ABORT ? (res.n_solutions == 0 ? 0 : 2) : 0);
+    }
+    close(fd[1]);
+    int sem = -1;
+    ASSERT_EQ(read(fd[0], &sem, sizeof sem), (ssize_t)sizeof sem);
+    close(fd[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(segments_of(child), 0);
+    EXPECT_EQ(semctl(sem, 0, GETVAL), -1) << "semaphore set removed";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Re-docking
+
+// The bound inhibitor of 1PPE, turned about its centre, docked back onto its
+// bound trypsin with the complex as reference: a pose within 5 A of the
+// complex ranks in the top 10 at a small setting (order 16, 162 receptor
+// samples, three separations around the true one), in a few seconds.
+TEST(redocking, BoundInhibitorFindsItsSite) {
+  const std::string dir = VOK_SOURCE_DIR "/examples/1PPE/";
+  setenv("VOK_ROOT", VOK_SOURCE_DIR, 0);
+  vok_surface_install_hooks();
+  ASSERT_TRUE(vok_molecule_slots());
+  static scratch_dir cache("vok_redock_cache");
+  setenv("VOK_CACHE", cache.path.c_str(), 1);
+  vok_cache_reset();
+  molecule_slot *rec = &molecule[0], *lig = &molecule[1], *cpx = &molecule[2];
+  {
+    message_capture quiet;
+    ASSERT_EQ(open_molecule(rec, 0, 1, (dir + "1PPE_r_b-matched.pdb").c_str()), 1);
+    ASSERT_EQ(open_molecule(lig, 1, 2, (dir + "1PPE_l_b-matched.pdb").c_str()), 1);
+    ASSERT_EQ(open_molecule(cpx, 2, 3, (dir + "1PPE_target.pdb").c_str()), 1);
+    // As committing the scene does: the receptor-to-ligand direction onto
+    // +z, both centres at their origins.
+    vok_model_setup_two(rec, lig, 0);
+    for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4};
+    mol_select(lig->store);
+    mol_transform(tf_tftf(mol_get_transform(), tf_euler(0.7, 1.1, -2.3)));
+    vok_complex_receptor(cpx, rec);
+    ASSERT_GE(vok_complex_ligand(cpx, lig, 0.0), 0.0);
+  }
+  double R = lig->origin.z - rec->origin.z;
+  search_params p;
+  ASSERT_EQ(vok_search_defaults(&p, SEARCH_DOCKING), 0);
+  p.problem_type = 2;
+  p.main_scan = 0;
+  p.main_search = 16;
+  p.fft_type = 3;
+  p.receptor_samples = 162;
+  p.r12_range = 2;
+  p.r12_substeps = 0;
+  p.separation = R;
+  p.max_solutions = 200;
+  docking_results res{};
+  auto t0 = std::chrono::steady_clock::now();
+  std::string said;
+  {
+    message_capture cap;
+    vok_docker(&p, &res, rec, lig);
+    said = cap.text();
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_GT(res.n_solutions, 10) << said;
+  float best = 1e30f;
+  int rank = 0;
+  for (int i = 0; i < 10; i++)
+    if (res.solutions[i].reference_rms >= 0.0f && res.solutions[i].reference_rms < best)
+      best = res.solutions[i].reference_rms, rank = i + 1;
+  std::printf("Re-docking 1PPE: R12 %.2f, best top-10 RMS %.2f A at rank %d, %.1f s\n", R, best, rank, seconds);
+  EXPECT_LT(best, 5.0f);
+  delete_docking_solutions(&res);
+  vok_complex_close();
+  for (molecule_slot *s : {rec, lig, cpx}) close_molecule(s);
+}
+
+}  // namespace
