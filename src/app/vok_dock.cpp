@@ -157,12 +157,7 @@ int vok_dock_main(int argc, char **argv) {
   setup_molecules();
   // The job docks at the start separation (showing no solution puts it back).
   if (req.r12_given) app.molecule_separation = app.start_separation = req.r12;
-  int ran = activate_docking();
-  if (ran < 0) {
-    vok_msg("Docking is not available in this build yet.\n");
-    return 3;
-  }
-  if (ran == 0 || docking.n_solutions < 1) return 1;
+  if (activate_docking() < 1) return 1;
   if (req.save_count > 0 && save_range_multi(1, req.save_count, req.save_dir, "dock", "pdb") < 1)
     return 1;
   return 0;

@@ -41,6 +41,6 @@ struct dock_request {
 // Reads argv into *req and the docking settings `ds` (which must hold their
 // start values first). 0, or -1 after reporting what is wrong.
 int vok_dock_read_options(dock_request *req, int argc, char **argv);
-// Runs the command; the exit status: 0 docked, 1 a file or the run failed,
-// 2 bad command line, 3 docking not available in this build.
+// Runs the command; the exit status: 0 docked, 1 a file or the run failed
+// (or kept no solution), 2 bad command line.
 int vok_dock_main(int argc, char **argv);

@@ -2,6 +2,7 @@
 #include "vok_jobs.h"
 
 #include "vok_cluster.h"
+#include "vok_docker.h"
 #include "vok_docking_settings.h"
 #include "vok_log.h"
 #include "vok_molecule.h"
@@ -37,11 +38,12 @@ static void order_as_found(void) {
   for (int i = 0; i < docking.n_solutions; i++) docking.order[i] = i;
 }
 
-// The docking driver is built apart from this module and joins the program
-// at merge; until then a docking job reports that it cannot run.
-static int run_docker(search_params *params) {
-  (void)params;
-  return -1;  // DOCKER CALL: vok_docker(params, &docking, &molecule[0], &molecule[1]); return 1;
+// One docking search over the receptor and ligand slots into the global
+// results: 1 when it kept solutions, 0 when it kept none (an abort, or a
+// run the driver refused and reported).
+static int run_docker(const search_params *params) {
+  vok_docker(params, &docking, &molecule[0], &molecule[1]);
+  return docking.n_solutions > 0 ? 1 : 0;
 }
 
 int select_solution(int n) {

@@ -136,9 +136,13 @@ TEST_F(app_fixture, DockingJobStartSetsProblemTypeAndSeparation) {
     app.start_separation = 31.5;
     app.molecule_separation = 9.0;
     ds.problem_type = ds.separation = 0;
+    // Pair potentials are refused by the driver before any search, so the
+    // job starts and ends at once with nothing kept.
+    ds.electrostatics = 4;
     message_capture said;
     int ran = activate_docking();
-    EXPECT_EQ(ran, -1) << "the docking driver is not in this build";
+    EXPECT_EQ(ran, 0);
+    EXPECT_NE(said.text().find("*Error* "), std::string::npos);
     EXPECT_EQ(ds.problem_type, c.problem_type);
     EXPECT_EQ(app.job_kind, c.problem_type);
     EXPECT_DOUBLE_EQ(ds.separation, c.separation);

@@ -117,7 +117,7 @@ struct docker : ::testing::Test {
     make_molecule(rec, 1, kReceptor);
     make_molecule(lig, 2, kLigand);
     // Coarse surfaces and the start-up docking probes.
-    for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4};
+    for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
     vok_correlation_reset();
   }
   void TearDown() override {
@@ -475,7 +475,7 @@ TEST(redocking, BoundInhibitorFindsItsSite) {
     // As committing the scene does: the receptor-to-ligand direction onto
     // +z, both centres at their origins.
     vok_model_setup_two(rec, lig, 0);
-    for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4};
+    for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
     mol_select(lig->store);
     mol_transform(tf_tftf(mol_get_transform(), tf_euler(0.7, 1.1, -2.3)));
     vok_complex_receptor(cpx, rec);
