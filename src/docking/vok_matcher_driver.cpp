@@ -89,7 +89,12 @@ int within(const float *samples, int n, double range) {
   return k;
 }
 
-int clamp_i64(int64_t v, int64_t lo, int64_t hi) { return (int)(v < lo ? lo : v > hi ? hi : v); }
+// Into [lo, hi]; when lo > hi, hi wins (the scan's working size then comes
+// out at its ceiling).
+int clamp_i64(int64_t v, int64_t lo, int64_t hi) {
+  if (v < lo) v = lo;
+  return (int)(v > hi ? hi : v);
+}
 
 // ---------------------------------------------------------------------------
 // One model pair
