@@ -4,6 +4,11 @@
 // worker tasks. The counter "orient_per_s" is the figure the matcher prints
 // ("Average: ... orientations/sec."); wall time is real time per run. The
 // coefficients are made once, before timing.
+//
+// On the 8-core development machine (others' builds running, load 6-10):
+// 1 task 1.63 s (113 M orientations/s), 2 tasks 0.94 s (197 M, efficiency
+// 87%), 4 tasks 0.65 s (285 M, 63%), 8 tasks 0.47 s (391 M, 43%); the lead
+// does no search work, and the picker's share is dealt by distance span.
 #include "vok_cache.h"
 #include "vok_coeffs.h"
 #include "vok_lock.h"

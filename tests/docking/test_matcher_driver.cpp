@@ -399,12 +399,35 @@ TEST_F(MatcherRun, ZeroChargeSkipsThePair) {
   EXPECT_EQ(results.n_solutions, 0);
 }
 
-TEST_F(MatcherRun, EmptySampleSetEndsWithNoSolutions) {
+// A run that cannot start ends with no solutions and says why.
+TEST_F(MatcherRun, RunsThatCannotStartSaveNothing) {
+  struct row {
+    const char *name;
+    void (*spoil)(search_params *, molecule_slot *);
+    const char *said;
+  } rows[] = {
+      // First, while no skins are held to be reused.
+      {"no skins without surface settings", [](search_params *, molecule_slot *r) { r->mesh = {}; },
+       "Surface grid spacing 0.000 is not positive"},
+      {"no sample set of 7", [](search_params *q, molecule_slot *) { q->receptor_samples = 7; }, "nothing matched"},
+      {"R12 step 0", [](search_params *q, molecule_slot *) { q->r12_step = 0.0; }, "The R12 step must be positive"},
+  };
   self_match_slots(false);
-  p.receptor_samples = 7;  // no such set
-  std::string text = run();
-  EXPECT_EQ(results.n_solutions, 0);
-  EXPECT_NE(text.find("nothing matched"), std::string::npos) << text;
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    search_params saved = p;
+    mesh_block mesh = receptor.mesh;
+    r.spoil(&p, &receptor);
+    std::string text = run();
+    EXPECT_EQ(results.n_solutions, 0);
+    EXPECT_NE(text.find(r.said), std::string::npos) << text;
+    p = saved;
+    receptor.mesh = mesh;
+  }
+  // Any kind but 2 and 3 matches shapes.
+  p.search_mode = 5;
+  EXPECT_NE(run().find("Matching shapes: 6D rotation/translation (optimal).\n"), std::string::npos);
+  EXPECT_EQ(results.n_solutions, p.max_solutions);
 }
 
 // The test kind stores its fitted turn in the first record, the one its
