@@ -110,7 +110,7 @@ static int search_axis(canon_work &w, const shd_set *set, rigid_transform *T, do
 static void search_twist(canon_work &w, const shd_set *set, rigid_transform *T, double step, int half) {
   turn_shape(w, set, *T);
   best_dir b = {kWorst, 0.0, 0.0, 0, 0};
-  double twist = kTwistDegrees * 0.017453292519943295;
+  double twist = deg2rad(kTwistDegrees);
   for (int k = 0; k < kTwistSamples; k++) consider(&b, score(w, kHalfPi, k * twist), kHalfPi, k * twist, 0, 0);
   *T = after(tf_rotz(-b.phi), *T);
   debug_line("Score-X ", b.score, *T);
