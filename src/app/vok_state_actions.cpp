@@ -1,10 +1,23 @@
 // Operations that state changes of the dispatcher run.
 #include "vok_state_actions.h"
 
+#include "vok_canonical.h"
+#include "vok_docking_settings.h"
+#include "vok_gnome.h"
 #include "vok_hbonds.h"
 #include "vok_log.h"
+#include "vok_model.h"
 #include "vok_molecule.h"
 #include "vok_probe_coeffs.h"
+
+// Stand-in for commit_mol_edits(1) with the turn as the slot's only pending
+// edit, until the edit transforms land here: the commit applies a rotation
+// edit R (with no origin shift) to the coordinates through
+// vok_transform_model, about the molecule's centre. Replace the body by
+// setting the slot's rotation edit to R and calling commit_mol_edits(1).
+static void commit_canonical_turn(molecule_slot *slot, rigid_transform R) {
+  vok_transform_model(slot, 0, tf_rtf(R));
+}
 
 int vok_harmonic_integral(void) {
   if (!molecule || !molecule[0].loaded) {
@@ -25,4 +38,25 @@ void refresh_hbonds(void) {
   vok_delete_hbonds(HBOND_COMPLEX);
   if (!molecule) return;
   vok_create_hbonds(&docking, &molecule[0], &molecule[1], &molecule[2], vok_shown_solution);
+}
+
+int canonicalise_molecule(int which) {
+  static const char *const kRole[2] = {"receptor", "ligand"};
+  if (which != 0 && which != 1) return 0;
+  molecule_slot *slot = molecule ? &molecule[which] : nullptr;
+  if (!slot || !slot->loaded) {
+    vok_wrn("No open %s to be normalised.\n", kRole[which]);
+    return 0;
+  }
+  vok_msg("Normalising %s to principle axes.\n", kRole[which]);
+  int model = slot->display_model > 0 ? slot->display_model : 0;
+  if (!vok_gnome(slot, model)) return 0;
+  // Only a turn found now is committed: a model already canonical keeps its
+  // old turn in the record, and committing that again would turn the
+  // molecule a second time.
+  int known = slot->models[model].canonical;
+  vok_canonical(slot, model, ys.harmonic_order[0], ys.mesh_poles, ys.mesh_nodes);
+  if (known || !slot->models[model].canonical) return 0;
+  commit_canonical_turn(slot, slot->models[model].canonical_tf);
+  return 1;
 }

@@ -18,3 +18,11 @@ extern int vok_shown_solution;
 // hydrogen-bond slots up to date for the receptor, the ligand, the complex
 // slot's display switch and the solution on show.
 void refresh_hbonds(void);
+
+// Turns the receptor (slot 0) or ligand (1) to its canonical orientation:
+// prints "Normalising receptor to principle axes.\n" (or ligand), projects
+// the dot surface of the displayed model onto the sphere mesh and computes the
+// orientation with the harmonic settings (ys); a newly found turn is committed
+// to the molecule's coordinates. An empty slot warns "No open receptor to be
+// normalised.\n" (or ligand). Returns 1 when the molecule was turned, else 0.
+int canonicalise_molecule(int slot);

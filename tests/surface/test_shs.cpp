@@ -299,3 +299,16 @@ TEST_F(Shs, NoPolesGiveEmptyRange) {
   EXPECT_EQ(lo, 1e30);
   EXPECT_EQ(hi, -1e30);
 }
+
+// Above 12 poles the quadrature runs over the nodes, of which there are about
+// twice as many as poles; the node loop once read pole_values[node] before
+// averaging the node's three poles, past the end of the pole array (seen by
+// the sanitizer build, as the block here is exactly one value per pole).
+TEST_F(Shs, NodeQuadratureReadsNoPoleValuePastTheMesh) {
+  vok_open_mesh(12, 0.0, 1.0);
+  ASSERT_GT(vok_nnodes(), vok_npoles());
+  std::vector<double> poles((size_t)vok_npoles(), 3.5);
+  std::vector<double> a = integrate(4, poles);
+  EXPECT_NEAR(a[0], 3.5 * std::sqrt(4 * PI), 1e-11);
+  vok_close_mesh();
+}
