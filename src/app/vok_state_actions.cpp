@@ -3,20 +3,23 @@
 
 #include "vok_canonical.h"
 #include "vok_docking_settings.h"
+#include "vok_edits.h"
 #include "vok_gnome.h"
 #include "vok_hbonds.h"
 #include "vok_log.h"
 #include "vok_model.h"
 #include "vok_molecule.h"
 #include "vok_probe_coeffs.h"
+#include "vok_state.h"
 
-// Stand-in for commit_mol_edits(1) with the turn as the slot's only pending
-// edit, until the edit transforms land here: the commit applies a rotation
-// edit R (with no origin shift) to the coordinates through
-// vok_transform_model, about the molecule's centre. Replace the body by
-// setting the slot's rotation edit to R and calling commit_mol_edits(1).
+// The canonical turn becomes the slot's pending rotation edit and is
+// committed like any other edit, so the pair and the complex are placed
+// again after it.
 static void commit_canonical_turn(molecule_slot *slot, rigid_transform R) {
-  vok_transform_model(slot, 0, tf_rtf(R));
+  int i = (int)(slot - molecule);
+  app.edit_rotation[i] = tf_rtf(R);
+  app.edits_pending = 1;
+  commit_mol_edits(1);
 }
 
 int vok_harmonic_integral(void) {
