@@ -1,5 +1,5 @@
 # Quick start on a fresh Debian 12 machine (as root):
-#   make run    install what is missing, build, run Vok on the bundled example
+#   make run    install what is missing, build, dock the bundled 1PPE pair
 #   make test   install what is missing, build, run the whole test suite
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
@@ -26,8 +26,13 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Docks the bundled unbound 1PPE pair at the default settings over every
+# processor, scores each solution against the bound complex, and saves the
+# ten best as build/dock_1PPE/dock0001.pdb ... dock0010.pdb.
 run: build
-	./$(BUILD)/vok -noexec examples/1PPE/1PPE_r_u.pdb examples/1PPE/1PPE_l_u.pdb examples/1PPE/1PPE_target.pdb
+	mkdir -p $(BUILD)/dock_1PPE
+	./$(BUILD)/vok_dock examples/1PPE/1PPE_r_u.pdb examples/1PPE/1PPE_l_u.pdb examples/1PPE/1PPE_target.pdb \
+	  -ncpu -1 -save 10 $(BUILD)/dock_1PPE
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
