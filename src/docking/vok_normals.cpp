@@ -191,7 +191,7 @@ int setup_macro_normals(int flag) {
   int model = slot->display_model > 0 ? slot->display_model : 0;
   if (!project_surface(slot, model) || slot->n_normals > 0) return flag;
   model_record *m = &slot->models[gnome_record(slot)];
-  if (!m->shd) return flag;
+  if (!m->shd || vok_npoles() <= 0) return flag;  // the radii belong to the open mesh
   gui_busy_cursor(1);
   int timer = note_time();
   if (vok_shs_store(m->shd, 5, NORMAL_SHAPE_ORDER, vok_npoles(), vok_nnodes(), m->gnome) == 0) {
