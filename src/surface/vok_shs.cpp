@@ -99,11 +99,13 @@ static int quadrature_ready(int L, int n_poles, int n_nodes) {
 // w_j v_j per point; a node's value is the mean of its three poles.
 static void weighted_values(const double *pole_values, bool nodes) {
   for (int j = 0; j < Q.n_points; j++) {
-    double v = pole_values[j];
-    if (nodes) {
+    double v;
+    if (nodes) {  // j counts nodes, which outnumber the poles: read only the three poles
       int a, b, c;
       vok_node_poles(j, &a, &b, &c);
       v = (pole_values[a] + pole_values[b] + pole_values[c]) * THIRD;
+    } else {
+      v = pole_values[j];
     }
     Q.wv[j] = Q.weight[j] * v;
   }
