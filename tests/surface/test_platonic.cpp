@@ -264,6 +264,25 @@ TEST(SphereOverlap, Volumes) {
   }
 }
 
+// Random pairs against Monte Carlo estimates (tools/make_sphere_overlap_oracle.py):
+// points drawn in the smaller sphere, counted inside the larger. Five
+// standard errors of the estimate bound the difference.
+TEST(SphereOverlap, MonteCarloPairs) {
+  FILE *f = std::fopen(VOK_TEST_DATA "/sphere_overlap_mc.txt", "r");
+  ASSERT_NE(f, nullptr);
+  char line[256];
+  int pairs = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    double r1, r2, d, volume, error;
+    if (line[0] == '#' || std::sscanf(line, "%lf %lf %lf %lf %lf", &r1, &r2, &d, &volume, &error) != 5) continue;
+    EXPECT_NEAR(sphere_overlap_volume(r1, r2, d), volume, 5.0 * error + 1e-9) << r1 << " " << r2 << " " << d;
+    EXPECT_EQ(sphere_overlap_volume(r1, r2, d), sphere_overlap_volume(r2, r1, d));
+    pairs++;
+  }
+  std::fclose(f);
+  EXPECT_EQ(pairs, 12);
+}
+
 TEST_F(PlatonicTest, NorthFirstCopies) {
   struct {
     int n, count, moved;  // moved: the slot that gets the former first point, -1 none

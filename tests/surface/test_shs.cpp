@@ -151,6 +151,21 @@ TEST_F(Shs, ConstantRadiusGivesOnlyA00) {
   }
 }
 
+// Above 12 poles the quadrature runs over the nodes, which outnumber the
+// poles about two to one; it once read the value array by node index too,
+// past its end (AddressSanitizer shows the read on this exact-size block).
+TEST_F(Shs, NodeQuadratureReadsOnlyThePoleValues) {
+  vok_open_mesh(3, 0.0, 1.0);
+  ASSERT_GT(vok_nnodes(), vok_npoles());
+  double *r = (double *)vok_vm_get(sizeof(double) * (size_t)vok_npoles());
+  for (int i = 0; i < vok_npoles(); i++) r[i] = 2.0;
+  double a[4];
+  ASSERT_EQ(vok_shs_integrate(1, vok_npoles(), vok_nnodes(), r, a), 0);
+  EXPECT_NEAR(a[0], 2.0 * std::sqrt(4 * PI), 1e-11);
+  vok_vm_free(r);
+  vok_close_mesh();
+}
+
 // The cached tables follow the mesh and the order: a lower order reads a
 // prefix, a higher one rebuilds, a new mesh rebuilds.
 TEST_F(Shs, CachedTablesFollowMeshAndOrder) {
@@ -300,15 +315,3 @@ TEST_F(Shs, NoPolesGiveEmptyRange) {
   EXPECT_EQ(hi, -1e30);
 }
 
-// Above 12 poles the quadrature runs over the nodes, of which there are about
-// twice as many as poles; the node loop once read pole_values[node] before
-// averaging the node's three poles, past the end of the pole array (seen by
-// the sanitizer build, as the block here is exactly one value per pole).
-TEST_F(Shs, NodeQuadratureReadsNoPoleValuePastTheMesh) {
-  vok_open_mesh(12, 0.0, 1.0);
-  ASSERT_GT(vok_nnodes(), vok_npoles());
-  std::vector<double> poles((size_t)vok_npoles(), 3.5);
-  std::vector<double> a = integrate(4, poles);
-  EXPECT_NEAR(a[0], 3.5 * std::sqrt(4 * PI), 1e-11);
-  vok_close_mesh();
-}
