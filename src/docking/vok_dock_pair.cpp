@@ -281,12 +281,12 @@ static int run_5d_stage(const stage &s) {
 
 // Runs one scan or search stage; 0 or -1.
 static int run_stage(const stage &s) {
-  int h = s.scan ? dock.nh_scan : dock.nh_sea, c = s.scan ? dock.nc_scan : dock.nc_sea;
-  int span = num_alpha_samples(s.mesh[2], s.range_a);
   int rc;
   if (s.kind == MASTER_5D) {
     rc = run_5d_stage(s);
   } else {
+    int h = s.scan ? dock.nh_scan : dock.nh_sea, c = s.scan ? dock.nc_scan : dock.nc_sea;
+    int span = num_alpha_samples(s.mesh[2], s.range_a);
     if (s.kind == MASTER_1D) {
       if (alloc_alpha_cache(s.mesh[2]) != 0) return -1;
       memset(dock.e_twist, 0, sizeof(double) * DOCK_TWIST_MAX);
