@@ -43,6 +43,26 @@ static int search_order(int n) {
   return 1;
 }
 
+static int match_scan_order(int n) {
+  if (n >= 1 && !order_in_range("-matching_main_scan", n, 1)) return 0;
+  ss.main_scan = n;
+  return 1;
+}
+
+static int match_search_order(int n) {
+  if (!order_in_range("-matching_main_search", n, 1)) return 0;
+  ss.main_search = n;
+  return 1;
+}
+
+// Any kind is taken, as the command takes it; the job says when a kind runs
+// no search.
+static int match_kind(int m) {
+  matching_search_mode(m);
+  reading->match_given = 1;
+  return 1;
+}
+
 // A sample count must name a point set (after the cap); the command itself
 // would take spacing 0 and the finest set for any other number.
 static int samples_ok(const char *option, int n) {
@@ -118,6 +138,9 @@ int vok_dock_read_options(dock_request *req, int argc, char **argv) {
       {"-max_docking_solutions", OPT_INT, nullptr, nullptr, max_solutions, nullptr, 0, nullptr},
       {"-docking_receptor_samples", OPT_INT, nullptr, nullptr, receptor_samples, nullptr, 0, nullptr},
       {"-docking_ligand_samples", OPT_INT, nullptr, nullptr, ligand_samples, nullptr, 0, nullptr},
+      {"-match", OPT_INT, &req->match_kind, nullptr, match_kind, nullptr, 0, nullptr},
+      {"-matching_main_scan", OPT_INT, nullptr, nullptr, match_scan_order, nullptr, 0, nullptr},
+      {"-matching_main_search", OPT_INT, nullptr, nullptr, match_search_order, nullptr, 0, nullptr},
       {"-ntask", OPT_INT, &req->ntask, nullptr, nullptr, nullptr, 0, nullptr},
       {"-ncpu", OPT_INT, &req->ncpus, nullptr, nullptr, nullptr, 0, nullptr},
       {"-r12", OPT_DOUBLE, nullptr, &req->r12, nullptr, r12_given, 0, nullptr},
@@ -157,7 +180,7 @@ int vok_dock_main(int argc, char **argv) {
   setup_molecules();
   // The job docks at the start separation (showing no solution puts it back).
   if (req.r12_given) app.molecule_separation = app.start_separation = req.r12;
-  if (activate_docking() < 1) return 1;
+  if ((req.match_given ? activate_matching() : activate_docking()) < 1) return 1;
   if (req.save_count > 0 && save_range_multi(1, req.save_count, req.save_dir, "dock", "pdb") < 1)
     return 1;
   return 0;

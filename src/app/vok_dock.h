@@ -4,7 +4,8 @@
 //
 // Opens the receptor, the ligand and, when given, the reference complex,
 // places them (ligand on the receptor's +z axis), docks the ligand with the
-// docking settings and prints the ranked, clustered solutions. It is a
+// docking settings (or, with -match, matches it with the matching settings)
+// and prints the ranked, clustered solutions. It is a
 // stop-gap until batch mode runs the same through a macro.
 //
 // Options (each acts as the docking command of the same name does):
@@ -17,6 +18,11 @@
 //                               rotational samples (at most 1280; a count
 //                               that names no sample set is refused)
 //   -ntask n, -ncpu n           worker tasks, as for vok
+//   -match k                    match instead of dock, by kind k (0 shape
+//                               density, 1 shape + skin, 2 charge density,
+//                               3 potential, 4 test) with the matching
+//                               settings; a matching starts at separation 0
+//   -matching_main_scan, -matching_main_search   matching orders
 //   -r12 d                      start separation (default: the distance of
 //                               the origins once the molecules are placed)
 //   -save N DIR                 solutions 1..N in display order as
@@ -30,6 +36,7 @@
 
 struct dock_request {
   int ntask, ncpus;          // as start_request
+  int match_given, match_kind;  // -match: a matching job of this kind
   int r12_given;
   double r12;
   int save_count;            // 0: nothing saved

@@ -37,4 +37,9 @@ void docking_correlation(int type) {
   if (type >= 0 && type < (int)(sizeof kSaid / sizeof kSaid[0])) vok_msg("%s", kSaid[type]);
 }
 
+void matching_search_mode(int m) {
+  ss.search_mode = m;
+  ss.electrostatics = m == 2 || m == 3 ? 1 : 0;
+}
+
 void max_docking_solutions(int n) { ds.max_solutions = n < 1 ? 1 : n; }

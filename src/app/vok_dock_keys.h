@@ -1,6 +1,7 @@
 // The docking parameters that need more than storing a value: what the
 // commands for the sample counts, the correlation type and the number of
-// solutions do to the docking settings `ds`.
+// solutions do to the docking settings `ds`, and what the matching kind does
+// to the matching settings `ss`.
 //
 // Angular sampling of the receptor (role 0) or the ligand (role 1): a
 // sample count n names a point set; its spacing is the step (degrees), the
@@ -18,5 +19,9 @@ void docking_samples(int role, int n);
 // Sets the correlation type and says which: 0 shape only, 1
 // electrostatics, 2 old and 3 new probe potentials, 4 PIPER potentials.
 void docking_correlation(int type);
+// Sets the matching kind (0 shape density, 1 shape + skin, 2 charge density,
+// 3 potential, 4 test) and with it the matching correlation: electrostatic
+// for the charge and potential kinds, else shape only.
+void matching_search_mode(int m);
 // Sets the number of solutions kept, at least 1.
 void max_docking_solutions(int n);

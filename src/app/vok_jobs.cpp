@@ -5,6 +5,7 @@
 #include "vok_docker.h"
 #include "vok_docking_settings.h"
 #include "vok_log.h"
+#include "vok_matcher_driver.h"
 #include "vok_molecule.h"
 #include "vok_reports.h"
 #include "vok_restraint.h"
@@ -38,13 +39,21 @@ static void order_as_found(void) {
   for (int i = 0; i < docking.n_solutions; i++) docking.order[i] = i;
 }
 
-// One docking search over the receptor and ligand slots into the global
-// results: 1 when it kept solutions, 0 when it kept none (an abort, or a
-// run the driver refused and reported).
-static int run_docker(const search_params *params) {
-  vok_docker(params, &docking, &molecule[0], &molecule[1]);
+typedef void (*search_fn)(const search_params *, docking_results *, molecule_slot *, molecule_slot *);
+
+// One search over the receptor and ligand slots into the global results: 1
+// when it kept solutions, 0 when it kept none (an abort, or a run the driver
+// refused and reported).
+static int run_search(search_fn search, const search_params *params) {
+  search(params, &docking, &molecule[0], &molecule[1]);
   return docking.n_solutions > 0 ? 1 : 0;
 }
+
+// The matching kinds, by ss.search_mode: shape density, shape + skin (the
+// docker's matching problem, scored as docking scores), charge density,
+// potential, and the rotation-fit test.
+static const search_fn kMatchKinds[] = {vok_matcher, vok_docker, vok_matcher, vok_matcher, vok_matcher_test};
+enum { MATCH_KINDS = (int)(sizeof kMatchKinds / sizeof kMatchKinds[0]) };
 
 int select_solution(int n) {
   int s = solution_for(n);
@@ -75,11 +84,15 @@ void apply_clustering(int recluster) {
   if (vok_shown_solution != before) print_solution();
 }
 
+// Both slots must be open for a job; else says so with the job's word.
+static int both_open(const char *job) {
+  if (molecule && molecule[0].loaded && molecule[1].loaded) return 1;
+  vok_msg("%s needs both a Receptor and a Ligand to be open.\n", job);
+  return 0;
+}
+
 int activate_docking(void) {
-  if (!molecule || !molecule[0].loaded || !molecule[1].loaded) {
-    vok_msg("Docking needs both a Receptor and a Ligand to be open.\n");
-    return 0;
-  }
+  if (!both_open("Docking")) return 0;
   app.job_kind = molecule[0].model_kind == 2 && molecule[1].model_kind == 2 ? 3 : 2;
   select_solution(-1);
   ds.problem_type = app.job_kind;
@@ -87,9 +100,30 @@ int activate_docking(void) {
   return vok_run_job(1);
 }
 
+// A matching superposes the two molecules from coincident centres, so its
+// separation window starts at 0 whatever the scene shows.
+int activate_matching(void) {
+  if (!both_open("Matching")) return 0;
+  select_solution(-1);
+  ss.separation = 0.0;
+  app.job_kind = ss.problem_type;
+  return vok_run_job(2);
+}
+
 int vok_run_job(int job) {
-  if (job != 1) return 0;
-  int ran = run_docker(&ds);
+  int ran;
+  if (job == 1) {
+    ran = run_search(vok_docker, &ds);
+  } else if (job == 2) {
+    int kind = ss.search_mode;
+    if (kind < 0 || kind >= MATCH_KINDS) {
+      vok_err("Matching kind %d is not one of 0 to %d: no search run.\n", kind, MATCH_KINDS - 1);
+      return 0;
+    }
+    ran = run_search(kMatchKinds[kind], &ss);
+  } else {
+    return 0;
+  }
   if (ran < 1) return ran;
   apply_clustering(1);
   return 1;

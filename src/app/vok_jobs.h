@@ -29,7 +29,14 @@ void apply_clustering(int recluster);
 // and ds.separation is the assembly separation of `ms` for kind 3, else the
 // current separation. Then runs job 1 and returns what vok_run_job does.
 int activate_docking(void);
-// Runs job 1 (docking with `ds`, then apply_clustering(1)). 1 when the job
-// ran, 0 for a job this build does not run, -1 when the docking driver is
-// not in this build.
+// Starts the matching job: both slots must be open ("Matching needs both a
+// Receptor and a Ligand to be open.\n", 0). ss.separation becomes 0 and the
+// job kind ss.problem_type; then runs job 2 and returns what vok_run_job does.
+int activate_matching(void);
+// Runs a job on the receptor and ligand slots, then apply_clustering(1).
+// Job 1: docking with `ds`. Job 2: matching with `ss` by its kind
+// ss.search_mode: 0 shape, 2 charge density, 3 potential through the
+// matcher, 1 "Shape + Skin" through the docker, 4 the rotation-fit test; any
+// other kind runs no search and says so (0). 1 when the job kept solutions,
+// 0 when it kept none or the job is not one of these.
 int vok_run_job(int job);

@@ -5,6 +5,7 @@
 #include "vok_docker.h"
 #include "vok_fft1d.h"
 #include "vok_fft3d.h"
+#include "vok_fft5d.h"
 #include "vok_log.h"
 #include "vok_model.h"
 #include "vok_pairid.h"
@@ -260,7 +261,7 @@ struct stage {
   bool scan;        // coarse scan (shape only) or final search
   const int *fmin, *fmax, *fdim, *mesh;
   double range_r, range_l, range_a;
-  const int32_t *lig_grid;
+  const int32_t *rec_grid, *lig_grid;  // nearest samples of the grid cells (scan ids)
 };
 
 // Progress total of a stage: the items its engine walks.
@@ -271,27 +272,40 @@ static double stage_items(const stage &s) {
   return in_range(dock.al_samples, s.mesh[1], dock.al_range) * d * r;
 }
 
+// The 5D engine scores every receptor and ligand orientation of a distance
+// in one transform: it needs no rotation buffers and has no forked variant,
+// and it reports its own progress per distance.
+static int run_5d_stage(const stage &s) {
+  return vok_5d_search(s.N, s.scan, s.fmin, s.fmax, s.fdim, s.rec_grid, s.lig_grid, s.range_r, s.range_l);
+}
+
 // Runs one scan or search stage; 0 or -1.
 static int run_stage(const stage &s) {
-  int h = s.scan ? dock.nh_scan : dock.nh_sea, c = s.scan ? dock.nc_scan : dock.nc_sea;
-  int span = num_alpha_samples(s.mesh[2], s.range_a);
-  if (s.kind == MASTER_1D) {
-    if (alloc_alpha_cache(s.mesh[2]) != 0) return -1;
-    memset(dock.e_twist, 0, sizeof(double) * DOCK_TWIST_MAX);
-  }
-  if (setup_rot_buffers(h, c, s.N, s.mesh[0], s.mesh[1]) != 0) return -1;
-  double total = stage_items(s);
-  bool fork = forked_stage();
-  int first = s.fmin[0], last = s.fmax[0], rc;
-  if (s.kind == MASTER_1D) {
-    typedef int (*engine1d)(int, int, int, int, int, int, int, double);
-    static const engine1d kEngines[2][2] = {{vok_1d_search, vok_1d_search_fork}, {vok_1d_scan, vok_1d_scan_fork}};
-    rc = kEngines[s.scan][fork](s.N, s.mesh[0], s.mesh[1], s.mesh[2], span, first, last, total);
+  int rc;
+  if (s.kind == MASTER_5D) {
+    rc = run_5d_stage(s);
   } else {
-    auto engine = fork ? vok_3d_search_fork : vok_3d_search;
-    rc = engine(s.N, s.scan, total, s.fmin, s.fmax, s.fdim, s.mesh, s.scan ? s.lig_grid : nullptr, s.range_l);
+    int h = s.scan ? dock.nh_scan : dock.nh_sea, c = s.scan ? dock.nc_scan : dock.nc_sea;
+    int span = num_alpha_samples(s.mesh[2], s.range_a);
+    if (s.kind == MASTER_1D) {
+      if (alloc_alpha_cache(s.mesh[2]) != 0) return -1;
+      memset(dock.e_twist, 0, sizeof(double) * DOCK_TWIST_MAX);
+    }
+    if (setup_rot_buffers(h, c, s.N, s.mesh[0], s.mesh[1]) != 0) return -1;
+    double total = stage_items(s);
+    bool fork = forked_stage();
+    int first = s.fmin[0], last = s.fmax[0];
+    if (s.kind == MASTER_1D) {
+      typedef int (*engine1d)(int, int, int, int, int, int, int, double);
+      static const engine1d kEngines[2][2] = {{vok_1d_search, vok_1d_search_fork},
+                                              {vok_1d_scan, vok_1d_scan_fork}};
+      rc = kEngines[s.scan][fork](s.N, s.mesh[0], s.mesh[1], s.mesh[2], span, first, last, total);
+    } else {
+      auto engine = fork ? vok_3d_search_fork : vok_3d_search;
+      rc = engine(s.N, s.scan, total, s.fmin, s.fmax, s.fdim, s.mesh, s.scan ? s.lig_grid : nullptr, s.range_l);
+    }
+    if (s.scan) free_rot_buffers();
   }
-  if (s.scan) free_rot_buffers();
   dock.aborting = vok_progress1(s.scan ? 4 : 3, 1.0);
   return rc < 0 ? -1 : 0;
 }
@@ -468,7 +482,7 @@ int vok_1d_master(int scan_order, int search_order, const int *fft_min, const in
                   const int *mesh_scan, const int *mesh_search, double receptor_range, double ligand_range,
                   double alpha_range) {
   stage s = {MASTER_1D, 0, false, fft_min, fft_max, fft_dim, nullptr, receptor_range, ligand_range, alpha_range,
-             nullptr};
+             nullptr, nullptr};
   return run_master(s, scan_order, search_order, mesh_scan, mesh_search);
 }
 
@@ -476,17 +490,16 @@ int vok_3d_master(int scan_order, int search_order, const int *fft_min, const in
                   const int *mesh_scan, const int *mesh_search, double receptor_range, double ligand_range,
                   double alpha_range, const int32_t *ligand_grid) {
   stage s = {MASTER_3D, 0, false, fft_min, fft_max, fft_dim, nullptr, receptor_range, ligand_range, alpha_range,
-             ligand_grid};
+             nullptr, ligand_grid};
   return run_master(s, scan_order, search_order, mesh_scan, mesh_search);
 }
 
-// The five-dimensional engine is not part of this program yet. Its master
-// keeps its place in the pair driver and reports the absence, so that the
-// driver takes the 3D road it takes when memory is short.
-int vok_5d_master(int, int, const int *, const int *, const int *, const int *, const int *, double, double,
-                  double, const int32_t *, const int32_t *) {
-  vok_wrn("The 5D FFT engine is not built into this program. Using 3D instead.\n");
-  return -1;
+int vok_5d_master(int scan_order, int search_order, const int *fft_min, const int *fft_max, const int *fft_dim,
+                  const int *mesh_scan, const int *mesh_search, double receptor_range, double ligand_range,
+                  double alpha_range, const int32_t *receptor_grid, const int32_t *ligand_grid) {
+  stage s = {MASTER_5D, 0, false, fft_min, fft_max, fft_dim, nullptr, receptor_range, ligand_range, alpha_range,
+             receptor_grid, ligand_grid};
+  return run_master(s, scan_order, search_order, mesh_scan, mesh_search);
 }
 
 void vok_docker_stats(int n, const uint32_t *ids, const uint16_t *alphas, const float *e_total, const float *,
@@ -530,12 +543,10 @@ static int search_pair(double rr, double lr, double ar, int mode, int N1, int N,
     int need = (int)((double)(int64_t)(total * 7.62939453125e-06) * 6 / 5);
     vok_msg("Estimating 5D FFT will require about %dMb memory.\n", need);
     int have = vok_mb_memory();
-    bool fallback = have < need;
-    if (fallback) {
-      vok_msg("\n");
-      vok_wrn("The 5D FFT needs about %d MB memory but found only %d MB.\n", need, have);
-      vok_wrn("Insufficient system memory for 5D FFT. Using 3D instead.\n");
-    } else {
+    if (have >= need) {
+      // Once the 5D engine has run, its result stands: after a failure the
+      // buffer may already hold its grid-cell ids, which a 3D search would
+      // mix with sample ids.
       vok_msg("\n");
       vok_msg("Total 6D space: Iterate[%d] x FFT[%d,%d,%d,%d,%d] = %.0lf.\n", dim[0], dim[1], dim[2], dim[3], dim[4],
               dim[5], total);
@@ -544,12 +555,12 @@ static int search_pair(double rr, double lr, double ar, int mode, int N1, int N,
       int rc = gr && gl ? vok_5d_master(N1, N, mn, mx, dim, ms, mf, k->range_r, k->range_l, ar, gr, gl) : -1;
       vok_vm_free(gr);
       vok_vm_free(gl);
-      fallback = rc != 0 && !dock.aborting;
-      if (!fallback) {
-        k->mode = 5;
-        return rc;
-      }
+      k->mode = 5;
+      return rc;
     }
+    vok_msg("\n");
+    vok_wrn("The 5D FFT needs about %d MB memory but found only %d MB.\n", need, have);
+    vok_wrn("Insufficient system memory for 5D FFT. Using 3D instead.\n");
     dim[1] = ns_r, dim[2] = 1;
     total = grid_total(dim);
     mode = 3;

@@ -13,9 +13,10 @@
 // A master runs an optional coarse scan at the scan order and then the final
 // search at order N, or, after a scan, the one-dimensional refinement of the
 // resampled scan hits; the forked engine variants are used when worker tasks
-// are configured and shared work block 2 exists. The 5D engine is not built
-// into this program yet: its master says so, and the pair driver then takes
-// the same 3D road as when memory is short.
+// are configured and shared work block 2 exists. The 5D engine (one transform
+// per distance over both sides' angles, no forked variant) runs when the
+// memory estimate of its grid fits the machine; otherwise the pair is
+// searched in 3D.
 //
 // Every block a pair allocates is freed before it returns; the solution
 // buffer is made at the start and freed at the end of each pair.
@@ -37,8 +38,9 @@ void vok_dock_pair(double receptor_range, double ligand_range, double alpha_rang
 // mesh_search: (receptor, ligand, twist) sample counts of the two stages;
 // ranges as above (3D and 5D take the adjusted beta ranges). The 3D master
 // reads the ligand grid (fft_dim[4] x fft_dim[5] nearest ligand samples,
-// grid2mesh) in its scan; the 5D master both grids. 0, or -1 when a stage
-// could not get its memory (reported) or, for 5D, when the engine is absent.
+// grid2mesh) in its scan; the 5D master both grids (receptor fft_dim[1] x
+// fft_dim[2], ligand fft_dim[4] x fft_dim[5]) in its scan. 0, or -1 when a
+// stage could not get its memory or a translation (reported).
 int vok_1d_master(int scan_order, int search_order, const int *fft_min, const int *fft_max, const int *fft_dim,
                   const int *mesh_scan, const int *mesh_search, double receptor_range, double ligand_range,
                   double alpha_range);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +200,44 @@ TEST(DockOptions, TwoFilesAreNeeded) {
   EXPECT_EQ(cap.text(), "*Error* Usage: vok_dock REC LIG [COMPLEX] [options]\n");
 }
 
+// -match sets the matching kind and, with it, the matching correlation
+// (electrostatic for charge densities and potentials); the problem type and
+// the docking settings stay as they were. Any kind is read: the job says
+// when one runs no search.
+TEST(DockOptions, MatchSetsTheMatchingKindAndCorrelation) {
+  const struct {
+    const char *kind;
+    int electrostatics;
+  } cases[] = {{"0", 0}, {"1", 0}, {"2", 1}, {"3", 1}, {"4", 0}, {"7", 0}};
+  search_params start_ss, start_ds;
+  vok_search_defaults(&start_ss, SEARCH_MATCHING);
+  vok_search_defaults(&start_ds, SEARCH_DOCKING);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("-match ") + c.kind);
+    dock_request req;
+    std::string said;
+    ASSERT_EQ(read_words({"-match", c.kind, "-r12", "10"}, &req, &said), 0) << said;
+    EXPECT_EQ(req.match_given, 1);
+    EXPECT_EQ(ss.search_mode, atoi(c.kind));
+    EXPECT_EQ(ss.electrostatics, c.electrostatics);
+    EXPECT_EQ(ss.problem_type, start_ss.problem_type);
+    EXPECT_EQ(ds.search_mode, start_ds.search_mode);
+    EXPECT_EQ(ds.electrostatics, start_ds.electrostatics);
+  }
+  dock_request req;
+  std::string said;
+  ASSERT_EQ(read_words({"-matching_main_scan", "4", "-matching_main_search", "8"}, &req, &said), 0) << said;
+  EXPECT_EQ(req.match_given, 0) << "docking unless -match is given";
+  EXPECT_EQ(ss.main_scan, 4);
+  EXPECT_EQ(ss.main_search, 8);
+  EXPECT_EQ(ds.main_search, start_ds.main_search);
+  EXPECT_EQ(read_words({"-matching_main_search", "34"}, &req, &said), -1);
+  EXPECT_EQ(said, "*Error* Option -matching_main_search: order 34 is outside 1..33.\n");
+  EXPECT_EQ(read_words({"-match", "two"}, &req, &said), -1);
+  EXPECT_EQ(said, "*Error* Bad value for option -match: two\n");
+  vok_search_settings_init();
+}
+
 // ---------------------------------------------------------------------------
 // The built program
 
@@ -208,6 +247,7 @@ child_run run_dock(std::vector<const char *> args) {
     std::vector<char *> argv = {(char *)"vok_dock"};
     for (const char *a : args) argv.push_back((char *)a);
     argv.push_back(nullptr);
+    setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
     execv(VOK_BINARY_DIR "/vok_dock", argv.data());
     _exit(127);
   });
@@ -237,4 +277,35 @@ TEST(DockProgram, BadInputEndsWithANonZeroStatus) {
     EXPECT_EQ(exit_code(status), c.status) << run.out;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
   }
+}
+
+// -match 2 -r12 10: the inhibitor matched against itself by charge density,
+// from separation 0 whatever -r12 says, at a small order; the solutions are
+// clustered and listed. A kind outside 0..4 runs no search and says so.
+TEST(DockProgram, MatchRunsTheMatchingJob) {
+  scratch_dir cache("vok_dock_match_cache");
+  setenv("VOK_CACHE", cache.path.c_str(), 1);
+  const std::string lig = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_l_u.pdb";
+  const struct {
+    const char *kind;
+    int status;
+    std::vector<const char *> said, not_said;
+  } cases[] = {
+      {"2",
+       0,
+       {"Matching charge densites: 6D rotation/translation (optimal).\n",
+        "Using intermolecular distance R12 = 0.00, rounded to 0.00\n", "Clst Soln  Models  Etotal"},
+       {"Docking receptor:", "*Error*"}},
+      {"7", 1, {"*Error* Matching kind 7 is not one of 0 to 4: no search run.\n"}, {"Matching receptor:", "Clst"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("-match ") + c.kind);
+    child_run run =
+        run_dock({lig.c_str(), lig.c_str(), "-match", c.kind, "-r12", "10", "-matching_main_search", "6"});
+    int status = child_finish(run, 120.0);
+    EXPECT_EQ(exit_code(status), c.status) << run.out;
+    for (const char *w : c.said) EXPECT_NE(run.out.find(w), std::string::npos) << w << "\n" << run.out;
+    for (const char *w : c.not_said) EXPECT_EQ(run.out.find(w), std::string::npos) << w << "\n" << run.out;
+  }
+  unsetenv("VOK_CACHE");
 }

@@ -161,6 +161,86 @@ TEST_F(app_fixture, DockingJobNeedsBothMolecules) {
 }
 
 // ---------------------------------------------------------------------------
+// The matching job
+
+namespace {
+// The inhibitor against itself at a small order and a few samples, so each
+// kind's search takes a moment.
+void small_matching(int kind) {
+  vok_search_defaults(&ss, SEARCH_MATCHING);
+  ss.search_mode = kind;
+  ss.electrostatics = kind == 2 || kind == 3;
+  ss.main_scan = 0;
+  ss.main_search = 6;
+  ss.receptor_samples = 12;
+  ss.ligand_samples = 4;
+  ss.r12_range = 0;
+}
+}  // namespace
+
+// Job 2 runs the search of the matching kind: the matcher for shapes,
+// charge densities and potentials, the docker for "Shape + Skin", the
+// rotation fit for the test kind; each leaves solutions, which are then
+// clustered and listed. A kind outside 0..4 runs no search, says so and
+// leaves the results alone. The job starts from separation 0 whatever is
+// on show, and its kind is the matching problem type.
+TEST_F(app_fixture, MatchingJobDispatchesByKind) {
+  scratch_dir cache("vok_jobs_match_cache");
+  setenv("VOK_CACHE", cache.path.c_str(), 1);
+  open(0, "l_u");
+  open(1, "l_u");
+  {
+    message_capture quiet;
+    setup_molecules();
+  }
+  const struct {
+    int kind, ran;
+    const char *said, *not_said;
+  } cases[] = {
+      {0, 1, "Matching shapes: 6D rotation/translation (optimal).\n", "Docking receptor:"},
+      {1, 1, "\nDocking receptor: 1PPE_l_u and ligand: 1PPE_l_u...\n", "Matching receptor:"},
+      {2, 1, "Matching charge densites: 6D rotation/translation (optimal).\n", "Docking receptor:"},
+      {3, 1, "Matching potentials: 6D rotation/translation (optimal).\n", "Docking receptor:"},
+      {4, 1, "vok_matcher_test here.\n", "Matching receptor:"},
+      {7, 0, "*Error* Matching kind 7 is not one of 0 to 4: no search run.\n", "Clst Soln"},
+      {-1, 0, "*Error* Matching kind -1 is not one of 0 to 4: no search run.\n", "Clst Soln"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind));
+    small_matching(c.kind);
+    app.molecule_separation = app.start_separation = 10.0;
+    int before = docking.n_solutions;
+    message_capture said;
+    EXPECT_EQ(activate_matching(), c.ran);
+    const std::string &t = said.text();
+    EXPECT_NE(t.find(c.said), std::string::npos) << t;
+    EXPECT_EQ(t.find(c.not_said), std::string::npos) << t;
+    EXPECT_EQ(ss.separation, 0.0);
+    EXPECT_EQ(app.job_kind, ss.problem_type);
+    if (c.ran) {
+      EXPECT_GT(docking.n_solutions, 0);
+      EXPECT_NE(t.find("Clst Soln  Models  Etotal"), std::string::npos) << "clustered and listed";
+      EXPECT_EQ(vok_shown_solution, docking.order[0]);
+    } else {
+      EXPECT_EQ(docking.n_solutions, before);
+    }
+  }
+  unsetenv("VOK_CACHE");
+  vok_search_settings_init();
+}
+
+TEST_F(app_fixture, MatchingJobNeedsBothMolecules) {
+  open(1, "l_u");
+  ss.separation = 5.0;
+  message_capture said;
+  EXPECT_EQ(activate_matching(), 0);
+  EXPECT_EQ(said.text(), "Matching needs both a Receptor and a Ligand to be open.\n");
+  EXPECT_EQ(ss.separation, 5.0);
+  EXPECT_EQ(app.job_kind, 0);
+  vok_search_settings_init();
+}
+
+// ---------------------------------------------------------------------------
 // Saving a range of solutions
 
 namespace {

@@ -31,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -215,25 +216,77 @@ TEST_F(docker, GridMessages) {
   }
 }
 
-// 5D on a machine too small for it, and 5D without its engine: both search
-// in 3D and say why.
-TEST_F(docker, FiveDFallsBackToThreeD) {
-  struct {
-    int mb;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {1,
-       {"Estimating 5D FFT will require about ", "*Warning* The 5D FFT needs about ",
-        "*Warning* Insufficient system memory for 5D FFT. Using 3D instead.\n", "Total 6D space: Iterate[3,32,1]"}},
-      {0, {"*Warning* The 5D FFT engine is not built into this program. Using 3D instead.\n",
-           "Total 6D space: Iterate[3,32,1]"}},
-  };
+// 5D on a machine too small for it searches in 3D and says why.
+TEST_F(docker, FiveDFallsBackToThreeDWhenMemoryIsShort) {
   p.fft_type = 5;
-  for (auto &c : cases) {
-    vok_set_mb_memory(c.mb);
+  vok_set_mb_memory(1);
+  run();
+  for (const char *l : {"Estimating 5D FFT will require about ", "*Warning* The 5D FFT needs about ",
+                        "*Warning* Insufficient system memory for 5D FFT. Using 3D instead.\n",
+                        "Total 6D space: Iterate[3,32,1]"})
+    EXPECT_TRUE(says(l)) << l << "\n" << said;
+  EXPECT_FALSE(says("Starting 5D FFT")) << said;
+  EXPECT_GT(res.n_solutions, 0);
+}
+
+// With the memory it needs, mode 5 runs the 5D engine. Its grid and the 3D
+// engine's share the ligand axes and the receptor orientation (0, 0) (the
+// pole sample, and grid cell p = q = 0), so every orientation both runs keep
+// is decoded to the same angles and must score the same. The FFT sizes
+// cover order 4 (|m| <= 3 on every gamma and twist axis), so neither engine
+// drops a term; no refinement, so the energies are the engines' own.
+TEST_F(docker, FiveDEngineAgreesWithThreeDWhereTheGridsMeet) {
+  p.main_search = 4;
+  p.receptor_bandlimit = p.ligand_bandlimit = p.alpha_bandlimit = 4;
+  p.refine = 0;
+  p.max_solutions = 100000;
+  typedef std::tuple<float, float, float, float, float> key;  // R12, ligand beta, gamma, receptor beta, gamma
+  std::map<key, std::pair<int, float>> by_mode[2];
+  for (int m = 0; m < 2; m++) {
+    p.fft_type = m ? 5 : 3;
     run();
-    for (const std::string &l : c.lines) EXPECT_TRUE(says(l)) << l << "\n" << said;
-    EXPECT_GT(res.n_solutions, 0);
+    ASSERT_GT(res.n_solutions, 0) << said;
+    EXPECT_EQ(says("Starting 5D FFT: N=4.\n"), m == 1) << said;
+    if (m) {
+      EXPECT_TRUE(says("Total 6D space: Iterate[3] x FFT[4,8,8,4,8] = ")) << said;
+    }
+    EXPECT_FALSE(says("Using 3D instead")) << said;
+    for (int i = 0; i < res.n_solutions; i++) {
+      const docking_solution &s = res.solutions[i];
+      key k{s.r12, s.ligand_beta, s.ligand_gamma, s.receptor_beta, s.receptor_gamma};
+      by_mode[m][k] = {s.alpha_index, s.e_total};
+    }
+    delete_docking_solutions(&res);
+  }
+  int shared = 0, pole = 0;
+  for (const auto &e : by_mode[0]) {
+    pole += std::get<3>(e.first) == 0.0f && std::get<4>(e.first) == 0.0f;
+    auto f = by_mode[1].find(e.first);
+    if (f == by_mode[1].end()) continue;
+    shared++;
+    EXPECT_EQ(f->second.first, e.second.first) << "twist of the minimum, cell " << shared;
+    EXPECT_NEAR(f->second.second, e.second.second, 1e-4f * std::max(1.0f, std::fabs(e.second.second)))
+        << "cell " << shared;
+  }
+  ASSERT_GT(pole, 0) << "the pole sample is docked in 3D";
+  EXPECT_GE(shared, pole) << "the 5D run keeps every pole cell of the 3D run (nothing is culled here)";
+}
+
+// A 5D scan at a low order picks the nearest samples of its grid cells; the
+// best of them are refined in one dimension at the final order, so the
+// solutions lie on the sample sets and the twist circle, not on the grid.
+TEST_F(docker, FiveDScanThenRefinement) {
+  p.fft_type = 5;
+  p.main_scan = 2;
+  p.receptor_bandlimit = p.ligand_bandlimit = p.alpha_bandlimit = 4;
+  run();
+  ASSERT_GT(res.n_solutions, 0) << said;
+  EXPECT_TRUE(says("Starting 5D FFT: N=2.\n")) << said;
+  EXPECT_FALSE(says("Using 3D instead")) << said;
+  EXPECT_EQ(occurrences(said, "Best start orientation") + occurrences(said, "Starting guess not found"), 2u);
+  for (int i = 0; i < res.n_solutions; i++) {
+    double k = res.solutions[i].ligand_alpha / (2 * kPi / 64);
+    EXPECT_NEAR(k, std::round(k), 1e-4) << "a twist sample of the refinement, " << i;
   }
 }
 
