@@ -7,8 +7,16 @@
 // largest centroid distance a corner may have.
 static const double kAngleWindow = 7.5;
 static const double kMinDistanceShare = 0.75;
+// The bounds are included, but the angles are computed: the relation is
+// composed from Euler angles and its turn read back through an arc cosine of
+// the trace, which lands some 1e-14 degrees to either side of an exact
+// bound (a pure turn of 112.5 degrees reads 112.49999999999999). This slack,
+// far below any angle that matters, lets a value on the bound pass.
+static const double kRoundingSlack = 1e-9;
 
-static bool near_120(double degrees) { return degrees >= 120.0 - kAngleWindow && degrees <= 120.0 + kAngleWindow; }
+static bool near_120(double degrees) {
+  return degrees >= 120.0 - kAngleWindow - kRoundingSlack && degrees <= 120.0 + kAngleWindow + kRoundingSlack;
+}
 
 rigid_transform vok_threefold_relation(double R, double beta_r, double gamma_r, double alpha_l, double beta_l,
                                        double gamma_l) {

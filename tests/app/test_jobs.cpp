@@ -1,8 +1,12 @@
 // The post-job step, the docking job start and saving a range of solutions.
 #include "app_fixture.h"
+#include "vok_cache.h"
 #include "vok_docking_settings.h"
 #include "vok_edits.h"
 #include "vok_jobs.h"
+#include "vok_mesh.h"
+#include "vok_normals.h"
+#include "vok_platonic.h"
 #include "vok_reports.h"
 #include "vok_search_settings.h"
 #include "vok_state_actions.h"
@@ -238,6 +242,104 @@ TEST_F(app_fixture, MatchingJobNeedsBothMolecules) {
   EXPECT_EQ(ss.separation, 5.0);
   EXPECT_EQ(app.job_kind, 0);
   vok_search_settings_init();
+}
+
+// ---------------------------------------------------------------------------
+// Assembly docking runs end to end: spawned start orientations in both slots
+// are docked pair by pair at the normals' length, and solutions come back.
+
+namespace {
+struct assembly_run : app_fixture {
+  static void SetUpTestSuite() {
+    static scratch_dir cache("vok_jobs_cache");
+    setenv("VOK_CACHE", cache.path.c_str(), 1);
+    vok_cache_reset();
+  }
+  void SetUp() override {
+    app_fixture::SetUp();
+    open(0, "r_b-matched");
+    open(1, "l_b-matched");
+    {
+      message_capture quiet;
+      setup_molecules();
+    }
+    // A tiny search: order 6 without a scan, 12-sample sets, a 2 A window
+    // of separations about the start; coarse docking skins.
+    ds.main_scan = 0, ds.main_search = 6, ds.grid_size = 1.2, ds.fft_type = 1;
+    ds.receptor_samples = ds.ligand_samples = 12;
+    ds.r12_range = 2, ds.r12_substeps = 0;
+    for (int s = 0; s < 2; s++) molecule[s].mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
+    app.start_separation = app.molecule_separation = 31.5;
+  }
+  void TearDown() override {
+    vok_close_mesh();
+    app_fixture::TearDown();
+  }
+  // Runs the docking job; its messages.
+  std::string run(int *ran) {
+    message_capture said;
+    *ran = activate_docking();
+    return said.text();
+  }
+  // Every solution docks one orientation against its partner (model k of the
+  // receptor with model k of the ligand, k from 1, the placement before the
+  // spawns, to the last spawned), at a separation inside the window about r12.
+  static void expect_solutions(int last_model, double r12) {
+    ASSERT_GT(docking.n_solutions, 0);
+    for (int i = 0; i < docking.n_solutions; i++) {
+      const docking_solution &d = docking.solutions[i];
+      EXPECT_EQ(d.receptor_model, d.ligand_model) << i;
+      EXPECT_GE(d.receptor_model, 1) << i;
+      EXPECT_LE(d.receptor_model, last_model) << i;
+      EXPECT_LE(std::fabs(d.r12 - r12), ds.r12_range) << i;
+    }
+  }
+};
+}  // namespace
+
+TEST_F(assembly_run, SpawnedSlotsDockAsAssembliesAtR12Of25) {
+  {
+    message_capture quiet;
+    ASSERT_EQ(vok_model_spawn(&molecule[0], &molecule[1], pt_make(0, 0, 0), pt_make(0, 0, 30)), 1);
+  }
+  int ran = 0;
+  std::string said = run(&ran);
+  EXPECT_EQ(ran, 1) << said;
+  EXPECT_EQ(ds.problem_type, 3);
+  EXPECT_DOUBLE_EQ(ds.separation, 25.0);
+  EXPECT_NE(said.find("Docking 2 pairs of starting orientations...\n"), std::string::npos) << said;
+  expect_solutions(2, 25.0);
+}
+
+// Activating the receptor's surface normals spawns the orientations; the
+// normals need the dot surface and its gnomonic radii, which the activation
+// makes itself on the open mesh.
+TEST_F(assembly_run, ActivatedNormalsDockPairByPairAtTheNormalsLength) {
+  setup_platonic();
+  vok_open_mesh(3, 0.0, 1.0);
+  ys.mesh_poles = vok_npoles();
+  ys.mesh_nodes = vok_nnodes();
+  for (int s = 0; s < 2; s++) molecule[s].dots.probe_radius = 1.4, molecule[s].dots.dot_grid = 1.0;
+  ms.macro_auto_coverage = 0;
+  ms.macro_min_coverage = 2;
+  ms.macro_docking_separation = 22.0;  // not the start value, so its source shows
+  {
+    message_capture said;
+    ASSERT_EQ(activate_macro_normals(), 2) << said.text();
+    EXPECT_NE(said.text().find("Calculated 2 surface normals (docking orientations) in "), std::string::npos)
+        << said.text();
+  }
+  for (int s = 0; s < 2; s++) {
+    EXPECT_EQ(molecule[s].model_kind, 2) << s;
+    EXPECT_EQ(molecule[s].n_models, 3) << s;
+  }
+  int ran = 0;
+  std::string said = run(&ran);
+  EXPECT_EQ(ran, 1) << said;
+  EXPECT_EQ(ds.problem_type, 3);
+  EXPECT_DOUBLE_EQ(ds.separation, 22.0);
+  EXPECT_NE(said.find("Docking 3 pairs of starting orientations...\n"), std::string::npos) << said;
+  expect_solutions(3, 22.0);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -218,7 +219,8 @@ TEST(SolutionBuffer, AllocReportsItsSize) {
     int n;
     const char *said;
   } rows[] = {{1000, "Working buffer for 1000 orientations: (1Mb)\n"},
-              {40000, "Working buffer for 40000 orientations: (2Mb)\n"}};
+              {40000, "Working buffer for 40000 orientations: (2Mb)\n"},
+              {1000000, "Working buffer for 1000000 orientations: (27Mb)\n"}};
   for (const row &r : rows) {
     message_capture cap;
     ASSERT_EQ(alloc_soln(r.n), 0);
@@ -231,6 +233,24 @@ TEST(SolutionBuffer, AllocReportsItsSize) {
 
 // ---------------------------------------------------------------------------
 // Hit blocks streamed by forked tasks
+
+// The blocks are a byte layout shared between processes: the lead and its
+// tasks must agree on every array's offset, and the total, not only on the
+// struct's name.
+TEST(HitBlockLayout, ArraysSitAtTheirByteOffsets) {
+  struct row {
+    const char *field;
+    size_t got, want;
+  } rows[] = {
+      {"search n", offsetof(search_block, n), 0},         {"search id", offsetof(search_block, id), 4},
+      {"search aux", offsetof(search_block, aux), 52420}, {"search e1", offsetof(search_block, e1), 104836},
+      {"search e2", offsetof(search_block, e2), 157252},  {"search e3", offsetof(search_block, e3), 209668},
+      {"search total", sizeof(search_block), 262084},     {"scan n", offsetof(scan_block, n), 0},
+      {"scan id", offsetof(scan_block, id), 4},           {"scan aux", offsetof(scan_block, aux), 87364},
+      {"scan e", offsetof(scan_block, e), 174724},        {"scan total", sizeof(scan_block), 262084},
+  };
+  for (const row &r : rows) EXPECT_EQ(r.got, r.want) << r.field;
+}
 
 struct shared_blocks {
   search_block search;

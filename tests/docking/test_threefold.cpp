@@ -82,6 +82,15 @@ TEST(ThreefoldFilter, ScrewMotionsPassOnlyWhenTheyCloseARing) {
       {"tilted three-fold far from the origin", {-1, 1, 1}, {0, 25, -4}, 120, 0, 1, 1},
       {"near three-fold turning 125 degrees", {0.3, -1, 0.2}, {6, 1, 2}, 125, 0, 1, 1},
       {"turn of 130 degrees pinches a corner", {0, 0, 1}, {10, 0, 0}, 130, 0, 0, 0},
+      // The edges of the window for a pure turn. The copies sit on a circle
+      // about the axis at 0 and +-t, so the centre triangle's angle between
+      // the two images is 2 atan(3 cot(t/2)): 126.97 at t = 112.5, which the
+      // turn window includes, and 111.89 at t = 127.5, below the triangle's
+      // 112.5. A pure turn therefore passes from 112.5 to 126.97 degrees.
+      {"pure turn on the low bound, read back a hair below it", {0, 0, 1}, {10, 0, 0}, 112.5, 0, 1, 1},
+      {"tilted pure turn of 112.5 degrees", {1, -2, 0.5}, {-4, 9, 6}, 112.5, 0, 1, 1},
+      {"pure turn of 126.9 degrees, just inside", {0.3, -1, 0.2}, {6, 1, 2}, 126.9, 0, 1, 1},
+      {"pure turn of 127.5 degrees: its triangle angle is 111.89", {0, 0, 1}, {10, 0, 0}, 127.5, 0, 0, 0},
       {"three-fold with a helical rise", {0, 1, 0}, {8, 0, 3}, 120, 1.0, 0, 0},
       {"pure shift", {1, 0, 0}, {0, 3, 0}, 0, 2.0, 0, 0},
       {"axis through the reference copy", {0, 0, 1}, {0, 0, 5}, 120, 0, 0, 0},
