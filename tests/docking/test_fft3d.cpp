@@ -4,9 +4,9 @@
 // table, the scan rules (row b = 0, ties along alpha, flag -1), serial
 // against forked at 0, 2 and 4 tasks, and no IPC object left, an aborting
 // progress hook included.
-#include "../runtime/lock_fixture.h"
 #include "../runtime/vok_capture.h"
 #include "dock_fixture.h"
+#include "ipc_fixture.h"
 #include "fft_brute.h"
 #include "vok_fft3d.h"
 #include "vok_jab.h"
@@ -329,37 +329,18 @@ int aborting_hook(int, float) { return 1; }
 // The shared hit blocks, the locks and the tasks go with the fixture, and
 // afterwards neither the semaphore set nor any segment this process made is
 // left in the system.
-struct Forked : lock_fixture<search_block> {
-  int sem_id = -1;
+struct Forked : ipc_fixture<search_block> {
   void SetUp() override {
-    lock_fixture::SetUp();
-    sem_id = vok_lock_id();
+    ipc_fixture::SetUp();
     the_search = shared;
     the_scan = (scan_block *)vok_sm_get(sizeof(scan_block));
     ASSERT_NE(the_scan, nullptr);
     vok_hit_block_lookup(lookup);
   }
   void TearDown() override {
-    vok_progress_callback(nullptr);
-    vok_setup_tasks(0, 0);
-    vok_hit_block_lookup(nullptr);
     the_search = nullptr;
     the_scan = nullptr;
-    lock_fixture::TearDown();
-    EXPECT_EQ(semctl(sem_id, 0, GETVAL), -1) << "the semaphore set is gone";
-    EXPECT_EQ(segments_made_here(), 0);
-  }
-  static int segments_made_here() {
-    std::ifstream f("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(f, line);  // header
-    int n = 0;
-    while (std::getline(f, line)) {
-      std::istringstream w(line);
-      long key, id, perms, size, cpid;
-      if (w >> key >> id >> perms >> size >> cpid && cpid == getpid()) n++;
-    }
-    return n;
+    ipc_fixture::TearDown();
   }
 };
 

@@ -14,6 +14,7 @@
 #include "vok_refine_mm.h"
 #include "vok_solutions.h"
 #include "vok_task.h"
+#include "vok_test_ipc.h"
 #include "vok_test_util.h"
 
 #include <gtest/gtest.h>
@@ -307,23 +308,6 @@ shared_blocks *the_shared = nullptr;
 void *lookup(int i) {
   if (!the_shared) return nullptr;
   return i == 4 || i == 2 ? (void *)&the_shared->search : nullptr;
-}
-
-// The ids listed by "ipcs -m" (segments) or "ipcs -s" (semaphore sets).
-std::set<int> ipcs_ids(const char *option) {
-  std::set<int> ids;
-  std::string cmd = std::string("ipcs ") + option + " 2>/dev/null";
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return ids;
-  char line[512];
-  while (fgets(line, sizeof line, p)) {
-    std::istringstream in(line);
-    std::string key;
-    int id;
-    if (in >> key >> id && key.rfind("0x", 0) == 0) ids.insert(id);
-  }
-  pclose(p);
-  return ids;
 }
 
 struct run_result {
