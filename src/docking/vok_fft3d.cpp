@@ -149,39 +149,53 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
 // ---------------------------------------------------------------------------
 // Per sample: receptor, accumulation, fill, transform, scan
 
+// One correlation term of the receptor: the rotation and translation of its
+// kind of expansion (GTO for shape, ETO for electrostatics), its two
+// expansions at rest, their cache rows (stride doubles each) and where the
+// translated pair goes.
+struct receptor_term {
+  int (*rot)(int, int, const double *, double *, double, double, double);
+  void (*trn)(int, int, const translation_handle *, const double *, double *);
+  const double *rest_a, *rest_b, *cache_a, *cache_b;
+  size_t stride;
+  const translation_handle *h;
+  double *moved_a, *moved_b;
+};
+
+// q = conj(Q) of one term: both expansions turned to (0, beta, gamma) now
+// (flag -2) or read from cache row flag, then translated.
+static void receptor_q(fft3d_engine *e, const receptor_term &t, int flag, float beta, float gamma,
+                       complex_value *q) {
+  dock_run *d = &dock;
+  int N = e->N;
+  const double *a = d->t1nlm, *b = d->t2nlm;
+  if (flag == -2) {
+    t.rot(1, N, t.rest_a, d->t1nlm, 0.0, beta, gamma);
+    t.rot(1, N, t.rest_b, d->t2nlm, 0.0, beta, gamma);
+  } else {
+    a = t.cache_a + (size_t)flag * t.stride;
+    b = t.cache_b + (size_t)flag * t.stride;
+  }
+  t.trn(1, N, t.h, a, t.moved_a);
+  t.trn(1, N, t.h, b, t.moved_b);
+  qnlm_abnlm(N, t.moved_a, t.moved_b, e->qw);
+  qnlm_conj(N, e->qw, q);
+}
+
 // Q1 (and Q3) of receptor sample i at the current translation. Only shape
 // set 1 enters the correlation, so only set 1 is turned and translated: a
 // cache row holds the sets of its stage (nh_scan in a scan, nh_sea in a
 // search), and one set never reaches past it.
 static void receptor_side(fft3d_engine *e, int i, int flag) {
   dock_run *d = &dock;
-  int N = e->N;
   float beta = d->ar_samples[2 * i], gamma = d->ar_samples[2 * i + 1];
-  const double *sig = d->t1nlm, *tau = d->t2nlm;
-  if (flag == -2) {
-    rot_gto(1, N, d->m1_sig, d->t1nlm, 0.0, beta, gamma);
-    rot_gto(1, N, d->m1_tau, d->t2nlm, 0.0, beta, gamma);
-  } else {
-    sig = d->anlm_sas + (size_t)flag * d->nh;
-    tau = d->anlm_tas + (size_t)flag * d->nh;
-  }
-  trn_gto(1, N, &d->vr, sig, d->anlm_sig);
-  trn_gto(1, N, &d->vr, tau, d->anlm_tau);
-  qnlm_abnlm(N, d->anlm_sig, d->anlm_tau, e->qw);
-  qnlm_conj(N, e->qw, e->q1);
+  const receptor_term shape = {rot_gto,       trn_gto, d->m1_sig,     d->m1_tau,  d->anlm_sas,
+                               d->anlm_tas,   (size_t)d->nh, &d->vr, d->anlm_sig, d->anlm_tau};
+  receptor_q(e, shape, flag, beta, gamma, e->q1);
   if (!e->elec) return;
-  const double *phi = d->t1nlm, *rho = d->t2nlm;
-  if (flag == -2) {
-    rot_eto(1, N, d->m1_phi, d->t1nlm, 0.0, beta, gamma);
-    rot_eto(1, N, d->m1_rho, d->t2nlm, 0.0, beta, gamma);
-  } else {
-    phi = d->anlm_pas + (size_t)flag * d->nc;
-    rho = d->anlm_ras + (size_t)flag * d->nc;
-  }
-  trn_eto(1, N, &d->wr, phi, d->anlm_phi);
-  trn_eto(1, N, &d->wr, rho, d->anlm_rho);
-  qnlm_abnlm(N, d->anlm_phi, d->anlm_rho, e->qw);
-  qnlm_conj(N, e->qw, e->q3);
+  const receptor_term elec = {rot_eto,     trn_eto,       d->m1_phi, d->m1_rho,   d->anlm_pas,
+                              d->anlm_ras, (size_t)d->nc, &d->wr,    d->anlm_phi, d->anlm_rho};
+  receptor_q(e, elec, flag, beta, gamma, e->q3);
 }
 
 // A_l[m, m'] = sum over n of Q1(n,l,m) Q2(n,l,m') (+ Q3 Q4), then to floats.
