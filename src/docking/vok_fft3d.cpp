@@ -21,16 +21,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <ctime>
 
 static int debug_level = 0;
 static fft3d_times last_times;
-
-static double now(void) {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
-}
 
 // Rotation-block start of degree l: sum over l' < l of (2l'+1)^2.
 static int block_start(int l) { return l * (4 * l * l - 1) / 3; }
@@ -265,19 +258,19 @@ static void scan_cells(fft3d_engine *e, int i, unsigned did) {
 }
 
 static void one_sample(fft3d_engine *e, int i, int flag, unsigned did) {
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   receptor_side(e, i, flag);
-  double t1 = now();
+  double t1 = vok_monotonic_seconds();
   accumulate(e);
-  double tf = now();
+  double tf = vok_monotonic_seconds();
   fill(e);
-  double t2 = now();
+  double t2 = vok_monotonic_seconds();
   e->t_fill += t2 - tf;
   vok_dft_execute(e->plan);
-  double t3 = now();
+  double t3 = vok_monotonic_seconds();
   if (debug_level > 0 && i == 0) vok_msg(e->worker ? "F[0] = %.4lf.\n" : "F[0]= %.4lf\n", (double)e->x[0].re);
   scan_cells(e, i, did);
-  e->t_rot += t1 - t0, e->t_acc += t2 - t1, e->t_fft += t3 - t2, e->t_scan += now() - t3;
+  e->t_rot += t1 - t0, e->t_acc += t2 - t1, e->t_fft += t3 - t2, e->t_scan += vok_monotonic_seconds() - t3;
   e->transforms++;
 }
 
@@ -298,12 +291,12 @@ static int one_distance(fft3d_engine *e, int r, int task) {
     int flag = d->ar_flags[i];
     if (flag == -1) continue;
     if (!have) {
-      double t0 = now();
+      double t0 = vok_monotonic_seconds();
       float Rf = (float)R;
       have = true;
       if (tm_get_gto(e->N, &d->vr, -Rf) != 1 || (e->elec && tm_get_eto(e->N, &d->wr, -Rf) != 1)) rc = -1;
-      e->t_rot += now() - t0;
-      e->t_tm += now() - t0;
+      e->t_rot += vok_monotonic_seconds() - t0;
+      e->t_tm += vok_monotonic_seconds() - t0;
       if (rc) break;
     }
     one_sample(e, i, flag, did);
@@ -374,12 +367,12 @@ static void times_line(const fft3d_engine *e, const char *prefix_fmt, int task) 
 static int start(fft3d_engine *e, int N, int scan, double total, const int *fmin, const int *fmax, const int *fdim,
                  const int *mesh, const int32_t *lig_ids, double span) {
   vok_msg("Starting 3D FFT: N=%d.\n", N);
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   if (engine_setup(e, N, scan, total, fmin, fmax, fdim, mesh, lig_ids, span) != 0) {
     engine_free(e);
     return -1;
   }
-  e->t_fft = e->t_setup = now() - t0;
+  e->t_fft = e->t_setup = vok_monotonic_seconds() - t0;
   vok_msg("3D FFT setup: %.2lf s. %d Mb memory.\n", e->t_fft, (int)(vok_vm_total() / 1024));
   double es = 0, ef = 0;
   vok_start_energy(dock.nh_sea, dock.nc_sea, N, &es, &ef);
@@ -396,7 +389,7 @@ void vok_fft3d_last_times(fft3d_times *out) { *out = last_times; }
 void vok_fft3d_debug(int level) { debug_level = level; }
 
 int gm_make(int L, int S, const int32_t *offsets, complex_value **out) {
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   *out = nullptr;
   complex_value *G = (complex_value *)vok_vm_get(sizeof(complex_value) * (size_t)S);
   double *d = (double *)vok_vm_get(sizeof(double) * (size_t)(2 * L + 1));
@@ -421,7 +414,7 @@ int gm_make(int L, int S, const int32_t *offsets, complex_value **out) {
   }
   vok_vm_free(d);
   *out = G;
-  if (debug_level > 0) vok_msg("G[lvtm] %.3lf s.\n", now() - t0);
+  if (debug_level > 0) vok_msg("G[lvtm] %.3lf s.\n", vok_monotonic_seconds() - t0);
   return 0;
 }
 
@@ -459,7 +452,7 @@ int lambda_make(int L, int lo, int hi, int n, double span, complex_value **out) 
 
 int lm_make(int L, int lo, int hi, int n, const int32_t *offsets, const complex_value *G, complex_float **out,
             double span) {
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   *out = nullptr;
   int T = block_start(L + 1);
   complex_value *lambda = nullptr;
@@ -489,7 +482,7 @@ int lm_make(int L, int lo, int hi, int n, const int32_t *offsets, const complex_
   zd2zf(n * T, LMd, LM);
   vok_vm_free(LMd);
   *out = LM;
-  if (debug_level > 0) vok_msg("L[ulmv] %.3lf s.\n", now() - t0);
+  if (debug_level > 0) vok_msg("L[ulmv] %.3lf s.\n", vok_monotonic_seconds() - t0);
   return 0;
 }
 
@@ -565,7 +558,7 @@ int vok_3d_search_fork(int N, int scan, double progress_total, const int *fft_mi
     free_search_block();
     return -1;
   }
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   fft3d_engine e;
   int rc = start(&e, N, scan, progress_total, fft_min, fft_max, fft_dim, mesh, lig_ids, span);
   bool built = rc == 0;
@@ -580,7 +573,7 @@ int vok_3d_search_fork(int N, int scan, double progress_total, const int *fft_mi
     rc = collect(&e, ntask, &transforms);
     fft_found_line(3, e.hits, orientations(&e, transforms), e.found);
     vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
-    done_line(&e, transforms, now() - t0);
+    done_line(&e, transforms, vok_monotonic_seconds() - t0);
   }
   if (built) engine_free(&e);
   free_scan_block();
