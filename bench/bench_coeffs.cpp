@@ -41,9 +41,7 @@ void load(molecule_slot *m, bool pair) {
     return;
   }
   open_molecule(&m[1], 1, 2, VOK_SOURCE_DIR "/examples/2SNI/2SNI_l_u.pdb");
-  mol_select(m[1].store);
-  int codes[] = {993, 996, 990};
-  for (int k = 0; k < 3; k++) mol_current()->energies->probe[k] = codes[k];
+  report_three_probes(&m[1]);
   vok_model_setup_two(&m[0], &m[1], 1);
 }
 

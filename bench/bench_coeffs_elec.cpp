@@ -25,9 +25,7 @@ molecule_slot *slots() {
     open_molecule(&m[0], 0, 1, VOK_SOURCE_DIR "/examples/2SNI/2SNI_r_u.pdb");
     open_molecule(&m[1], 1, 2, VOK_SOURCE_DIR "/examples/2SNI/2SNI_l_u.pdb");
     vok_model_setup_one(&m[0]);
-    mol_select(m[1].store);
-    int codes[] = {993, 996, 990};
-    for (int k = 0; k < 3; k++) mol_current()->energies->probe[k] = codes[k];
+    report_three_probes(&m[1]);
     return m;
   }();
   return s;

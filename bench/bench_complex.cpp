@@ -1,15 +1,10 @@
 // Scoring docking solutions against the reference complex: vok_complex_rms
 // runs once per solution kept, over the complex's reference atoms (the
 // inhibitor CA atoms of 1PPE, and the 2SNI inhibitor's for a larger set).
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
+#include "bench_mol_files.h"
 
 #include "vok_complex.h"
 #include "vok_log.h"
-#include "vok_mol.h"
-#include "vok_molecule.h"
-#include "vok_test_util.h"
 
 namespace {
 
@@ -17,11 +12,9 @@ struct reference {
   molecule_slot ligand{}, complex{};
   bool ok = false;
   explicit reference(const char *entry) {
-    if (!getenv("VOK_ROOT")) setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
-    vok_logger_callback(quiet_sink);
-    std::string dir = std::string(VOK_SOURCE_DIR "/examples/") + entry + "/" + entry;
-    ok = open_molecule(&complex, 2, 3, (dir + "_target.pdb").c_str()) &&
-         open_molecule(&ligand, 1, 2, (dir + "_l_u.pdb").c_str()) &&
+    quiet_run_in_tree();
+    ok = open_molecule(&complex, 2, 3, example_file(entry, "_target.pdb").c_str()) &&
+         open_molecule(&ligand, 1, 2, example_file(entry, "_l_u.pdb").c_str()) &&
          vok_complex_ligand(&complex, &ligand, 0.0) >= 0.0;
     vok_logger_callback(nullptr);
   }

@@ -8,6 +8,7 @@
 // made once before timing into a scratch disk cache, which then serves
 // them; the directory is removed at the end.
 #include "../tests/runtime/cache_fixture.h"
+#include "bench_dock_run.h"
 #include "vok_anlm.h"
 #include "vok_dock_state.h"
 #include "vok_fft.h"
@@ -27,25 +28,12 @@
 #include <set>
 #include <vector>
 
-static int drop_messages(const char *) { return 0; }
-
 static const double kSeparations[] = {10.0, 12.5, 15.0};
 
 // The run state for order N with one shape set, the 812-point sets and the
 // ids; the caches hold the samples the ids name.
 static bool make_run(int N, int count, std::vector<uint32_t> &ids) {
-  vok_logger_callback(drop_messages);
-  dock_run_free(&dock);
-  setup_platonic();
-  dock.nh_sea = 1;
-  dock.docking_fft = 1;
-  if (dock_run_alloc_work(&dock, N) != 0) return false;
-  dock.n_ar = platonic_samples(812, &dock.ar_samples);
-  dock.n_al = platonic_samples(812, &dock.al_samples);
-  dock.ar_flags = (int32_t *)vok_vm_get_0(sizeof(int32_t) * dock.n_ar);
-  dock.al_flags = (int32_t *)vok_vm_get_0(sizeof(int32_t) * dock.n_al);
-  if (!dock.ar_flags || !dock.al_flags) return false;
-  dock.ar_range = dock.al_range = 3.141592653589793 + 0.001;
+  if (!bench_dock_run(N, 1, 0)) return false;
   std::mt19937 g(7);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (double *v : {dock.m1_sig, dock.m1_tau, dock.bnlm_sig, dock.bnlm_tau})

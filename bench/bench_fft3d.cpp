@@ -15,6 +15,7 @@
 // one untimed serial pass first, as in a run whose cache is warm. The cut-off is set below every energy, so the figures are those of
 // the engine and not of the hit traffic.
 #include "../tests/runtime/cache_fixture.h"
+#include "bench_dock_run.h"
 #include "vok_anlm.h"
 #include "vok_cache.h"
 #include "vok_dft.h"
@@ -34,8 +35,6 @@
 #include <algorithm>
 #include <random>
 
-static int drop_messages(const char *) { return 0; }
-
 // The scratch matrix cache of the whole benchmark, removed at exit.
 static cache_dir &scratch_cache() {
   static cache_dir dir;
@@ -47,27 +46,11 @@ static const int kSamples = 24, kTaskSamples = 96;
 // The run state for order N, one shape set, the 812-point sample sets, the
 // first kSamples receptor samples cached and the rest not needed.
 static bool make_run(int N) {
-  vok_logger_callback(drop_messages);
   scratch_cache();  // the cache probe must not make a directory where the benchmark runs
   vok_cache_mode(0);
-  dock_run_free(&dock);
-  setup_platonic();
-  dock.nh_sea = 1;
-  dock.nh_scan = 1;
-  dock.docking_fft = 3;
-  if (dock_run_alloc_work(&dock, N) != 0) return false;
-  dock.n_ar = platonic_samples(812, &dock.ar_samples);
-  dock.n_al = platonic_samples(812, &dock.al_samples);
-  dock.ar_flags = (int32_t *)vok_vm_get_0(sizeof(int32_t) * dock.n_ar);
-  dock.al_flags = (int32_t *)vok_vm_get_0(sizeof(int32_t) * dock.n_al);
-  if (!dock.ar_flags || !dock.al_flags) return false;
-  dock.ar_range = dock.al_range = 3.141592653589793 + 0.001;
+  if (!bench_dock_run(N, 3, 1)) return false;
   dock.r12_delta = 0.75;
-  std::mt19937 g(11);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  for (double *v : {dock.m1_sig, dock.m1_tau, dock.bnlm_sig, dock.bnlm_tau})
-    for (int n = 1; n <= N; n++)
-      for (int i = anlm_index(n, 0, 0); i < anlm_size(n); i++) v[i] = u(g) / n;
+  bench_random_shapes(N, 11);
   if (setup_rot_buffers(1, 0, N, kTaskSamples, 1) != 0) return false;
   return true;
 }
@@ -164,23 +147,6 @@ BENCHMARK(BM_Fft3dTasks)
 static void BM_Transform64x24x48(benchmark::State &state) {
   int dims[3] = {64, 24, 48}, n = 64 * 24 * 48;
   bool fftw = state.range(0) != 0;
-  fftwf_complex *x = fftwf_alloc_complex(n);
-  fftwf_plan fp = fftw ? fftwf_plan_dft(3, dims, x, x, FFTW_FORWARD, FFTW_MEASURE) : nullptr;
-  dft_plan *kp = fftw ? nullptr : vok_dft_open(5, 1, 4, 7, 3, dims, x);
-  std::mt19937 g(3);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  for (int i = 0; i < n; i++) x[i][0] = u(g), x[i][1] = u(g);
-  for (auto _ : state) {
-    if (fftw)
-      fftwf_execute(fp);
-    else
-      vok_dft_execute(kp);
-    benchmark::DoNotOptimize(x);
-  }
-  state.SetLabel(fftw ? "FFTW" : "KISS");
-  state.SetItemsProcessed(state.iterations() * (int64_t)n);
-  if (fp) fftwf_destroy_plan(fp);
-  vok_dft_close(kp);
-  fftwf_free(x);
+  time_transform(state, fftw, 3, dims, n);
 }
 BENCHMARK(BM_Transform64x24x48)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

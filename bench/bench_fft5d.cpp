@@ -10,6 +10,7 @@
 // alone, the engine's KISS FFT plan beside FFTW's (measured plan). The
 // cut-off is below every energy, so no hit traffic is timed.
 #include "../tests/runtime/cache_fixture.h"
+#include "bench_dock_run.h"
 #include "vok_anlm.h"
 #include "vok_cache.h"
 #include "vok_dft.h"
@@ -24,10 +25,8 @@
 
 #include <random>
 
-static int drop_messages(const char *) { return 0; }
-
 static bool make_run(int N) {
-  vok_logger_callback(drop_messages);
+  vok_logger_callback(bench_drop_messages);
   static cache_dir dir;  // the cache probe must not make a directory where the benchmark runs
   vok_cache_mode(0);
   dock_run_free(&dock);
@@ -36,11 +35,7 @@ static bool make_run(int N) {
   dock.docking_fft = 5;
   if (dock_run_alloc_work(&dock, N) != 0) return false;
   dock.r12_delta = 0.75;
-  std::mt19937 g(11);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  for (double *v : {dock.m1_sig, dock.m1_tau, dock.bnlm_sig, dock.bnlm_tau})
-    for (int n = 1; n <= N; n++)
-      for (int i = anlm_index(n, 0, 0); i < anlm_size(n); i++) v[i] = u(g) / n;
+  bench_random_shapes(N, 11);
   return true;
 }
 
@@ -98,23 +93,6 @@ static void BM_Transform5d(benchmark::State &state) {
   int N = (int)state.range(0);
   bool fftw = state.range(1) != 0;
   int dims[5] = {N, 2 * N, 2 * N, N, 2 * N}, n = 16 * N * N * N * N * N;
-  fftwf_complex *x = fftwf_alloc_complex(n);
-  fftwf_plan fp = fftw ? fftwf_plan_dft(5, dims, x, x, FFTW_FORWARD, FFTW_MEASURE) : nullptr;
-  dft_plan *kp = fftw ? nullptr : vok_dft_open(5, 1, 4, 7, 5, dims, x);
-  std::mt19937 g(3);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  for (int i = 0; i < n; i++) x[i][0] = u(g), x[i][1] = u(g);
-  for (auto _ : state) {
-    if (fftw)
-      fftwf_execute(fp);
-    else
-      vok_dft_execute(kp);
-    benchmark::DoNotOptimize(x);
-  }
-  state.SetLabel(fftw ? "FFTW" : "KISS");
-  state.SetItemsProcessed(state.iterations() * (int64_t)n);
-  if (fp) fftwf_destroy_plan(fp);
-  vok_dft_close(kp);
-  fftwf_free(x);
+  time_transform(state, fftw, 5, dims, n);
 }
 BENCHMARK(BM_Transform5d)->ArgsProduct({{12, 16}, {0, 1}})->Unit(benchmark::kMillisecond);

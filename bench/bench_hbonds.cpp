@@ -4,9 +4,8 @@
 // the cell grid; beside it runs the plain scan that a grid replaces, every
 // receptor donor or acceptor against every ligand one, with the same 3.5 A
 // distance test and nothing else, as the floor a brute-force search pays.
-#include <benchmark/benchmark.h>
+#include "bench_mol_files.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,11 +24,9 @@ struct bound_complex {
   molecule_slot receptor{}, ligand{};
   bool ok = false;
   explicit bound_complex(const char *entry) {
-    if (!getenv("VOK_ROOT")) setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
-    vok_logger_callback(quiet_sink);
-    std::string dir = std::string(VOK_SOURCE_DIR "/examples/") + entry + "/" + entry;
-    ok = open_molecule(&receptor, 0, 1, (dir + "_r_b-matched.pdb").c_str()) &&
-         open_molecule(&ligand, 1, 2, (dir + "_l_b-matched.pdb").c_str());
+    quiet_run_in_tree();
+    ok = open_molecule(&receptor, 0, 1, example_file(entry, "_r_b-matched.pdb").c_str()) &&
+         open_molecule(&ligand, 1, 2, example_file(entry, "_l_b-matched.pdb").c_str());
     if (ok) vok_model_setup_two(&receptor, &ligand, 0);
     vok_logger_callback(nullptr);
   }

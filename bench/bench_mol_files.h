@@ -15,6 +15,7 @@
 #include "vok_file.h"
 #include "vok_log.h"
 #include "vok_mol.h"
+#include "vok_molecule.h"
 #include "vok_test_util.h"
 
 // Points VOK_ROOT at the source tree unless it is set, so the data tables
@@ -24,10 +25,24 @@ inline void quiet_run_in_tree() {
   vok_logger_callback(quiet_sink);
 }
 
+// The bundled example file of entry with the given ending, e.g.
+// example_file("2SNI", "_l_u.pdb") for examples/2SNI/2SNI_l_u.pdb.
+inline std::string example_file(const char *entry, const char *ending) {
+  return std::string(VOK_SOURCE_DIR "/examples/") + entry + "/" + entry + ending;
+}
+
+// Makes the slot's molecule report the three probes a docking run's ligand
+// reports (codes 993, 996 and 990), so probe coefficients are asked of it.
+inline void report_three_probes(molecule_slot *slot) {
+  mol_select(slot->store);
+  int codes[] = {993, 996, 990};
+  for (int k = 0; k < 3; k++) mol_current()->energies->probe[k] = codes[k];
+}
+
 // The entry's ATOM, HETATM and TER records, each with its newline.
 inline std::vector<std::string> entry_records() {
   std::vector<std::string> lines;
-  std::ifstream in(VOK_SOURCE_DIR "/examples/2SNI/2SNI_target.pdb");
+  std::ifstream in(example_file("2SNI", "_target.pdb"));
   for (std::string line; std::getline(in, line);)
     if (line.rfind("ATOM", 0) == 0 || line.rfind("HETATM", 0) == 0 || line.rfind("TER", 0) == 0)
       lines.push_back(line + "\n");

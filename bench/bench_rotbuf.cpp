@@ -5,6 +5,7 @@
 // what the one-dimensional engine does per sample pair: reduce the receptor
 // and ligand rows into the Fourier coefficients, then evaluate the series on
 // the full circle of 64 twists (FFT or direct sums) or on a window of 17.
+#include "bench_dock_run.h"
 #include "vok_anlm.h"
 #include "vok_dock_state.h"
 #include "vok_fft.h"
@@ -18,26 +19,14 @@
 
 #include <random>
 
-static int drop_messages(const char *) { return 0; }
-
 // The run state for order N with one shape set and the 812-point sample sets.
 static bool make_run(int N) {
-  vok_logger_callback(drop_messages);
-  dock_run_free(&dock);
-  setup_platonic();
-  dock.nh_sea = 1;
-  dock.docking_fft = 1;
-  if (dock_run_alloc_work(&dock, N) != 0) return false;
-  dock.n_ar = platonic_samples(812, &dock.ar_samples);
-  dock.n_al = platonic_samples(812, &dock.al_samples);
-  dock.ar_flags = (int32_t *)vok_vm_get_0(sizeof(int32_t) * dock.n_ar);
-  dock.al_flags = (int32_t *)vok_vm_get_0(sizeof(int32_t) * dock.n_al);
-  dock.ar_range = dock.al_range = 3.141592653589793 + 0.001;
+  if (!bench_dock_run(N, 1, 0)) return false;
   std::mt19937 g(7);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (double *v : {dock.m1_sig, dock.m1_tau, dock.bnlm_sig, dock.bnlm_tau})
     for (int i = 0; i < dock.nv; i++) v[i] = u(g);
-  return dock.ar_flags && dock.al_flags;
+  return true;
 }
 
 static void BM_RotationCache812(benchmark::State &state) {

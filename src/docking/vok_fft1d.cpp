@@ -419,19 +419,24 @@ static int forked_distances(pass *p, int nr, int nl, int first, int last, double
   return p->kind == KIND_SCAN ? forked<scan_hit>(p, total, work) : forked<search_hit>(p, total, work);
 }
 
+// A scan or search pass over receptor distances first..last, run here or by
+// the forked tasks: the four public distance engines differ only in these.
+static int distance_pass(pass_kind kind, bool fork, int N, int nr, int nl, int nfft, int span, int first, int last,
+                         double total) {
+  pass p;
+  pass_init(&p, kind, N, nfft, span);
+  return fork ? forked_distances(&p, nr, nl, first, last, total) : serial_distances(&p, nr, nl, first, last, total);
+}
+
 // ---------------------------------------------------------------------------
 // Serial engines
 
 int vok_1d_scan(int N, int nr, int nl, int nfft, int span, int first, int last, double total) {
-  pass p;
-  pass_init(&p, KIND_SCAN, N, nfft, span);
-  return serial_distances(&p, nr, nl, first, last, total);
+  return distance_pass(KIND_SCAN, false, N, nr, nl, nfft, span, first, last, total);
 }
 
 int vok_1d_search(int N, int nr, int nl, int nfft, int span, int first, int last, double total) {
-  pass p;
-  pass_init(&p, KIND_SEARCH, N, nfft, span);
-  return serial_distances(&p, nr, nl, first, last, total);
+  return distance_pass(KIND_SEARCH, false, N, nr, nl, nfft, span, first, last, total);
 }
 
 int vok_1d_refine(int N, int nfft, int span, int count, const pair_id *ids) {
@@ -451,15 +456,11 @@ int vok_1d_refine(int N, int nfft, int span, int count, const pair_id *ids) {
 // Forked twins
 
 int vok_1d_scan_fork(int N, int nr, int nl, int nfft, int span, int first, int last, double total) {
-  pass p;
-  pass_init(&p, KIND_SCAN, N, nfft, span);
-  return forked_distances(&p, nr, nl, first, last, total);
+  return distance_pass(KIND_SCAN, true, N, nr, nl, nfft, span, first, last, total);
 }
 
 int vok_1d_search_fork(int N, int nr, int nl, int nfft, int span, int first, int last, double total) {
-  pass p;
-  pass_init(&p, KIND_SEARCH, N, nfft, span);
-  return forked_distances(&p, nr, nl, first, last, total);
+  return distance_pass(KIND_SEARCH, true, N, nr, nl, nfft, span, first, last, total);
 }
 
 int vok_1d_refine_fork(int N, int nfft, int span, int count, const pair_id *ids) {

@@ -21,16 +21,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <ctime>
 
 static int debug_level = 0;
 static fft3d_times last_times;
-
-static double now(void) {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
-}
 
 // Rotation-block start of degree l: sum over l' < l of (2l'+1)^2.
 static int block_start(int l) { return l * (4 * l * l - 1) / 3; }
@@ -149,39 +142,53 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
 // ---------------------------------------------------------------------------
 // Per sample: receptor, accumulation, fill, transform, scan
 
+// One correlation term of the receptor: the rotation and translation of its
+// kind of expansion (GTO for shape, ETO for electrostatics), its two
+// expansions at rest, their cache rows (stride doubles each) and where the
+// translated pair goes.
+struct receptor_term {
+  int (*rot)(int, int, const double *, double *, double, double, double);
+  void (*trn)(int, int, const translation_handle *, const double *, double *);
+  const double *rest_a, *rest_b, *cache_a, *cache_b;
+  size_t stride;
+  const translation_handle *h;
+  double *moved_a, *moved_b;
+};
+
+// q = conj(Q) of one term: both expansions turned to (0, beta, gamma) now
+// (flag -2) or read from cache row flag, then translated.
+static void receptor_q(fft3d_engine *e, const receptor_term &t, int flag, float beta, float gamma,
+                       complex_value *q) {
+  dock_run *d = &dock;
+  int N = e->N;
+  const double *a = d->t1nlm, *b = d->t2nlm;
+  if (flag == -2) {
+    t.rot(1, N, t.rest_a, d->t1nlm, 0.0, beta, gamma);
+    t.rot(1, N, t.rest_b, d->t2nlm, 0.0, beta, gamma);
+  } else {
+    a = t.cache_a + (size_t)flag * t.stride;
+    b = t.cache_b + (size_t)flag * t.stride;
+  }
+  t.trn(1, N, t.h, a, t.moved_a);
+  t.trn(1, N, t.h, b, t.moved_b);
+  qnlm_abnlm(N, t.moved_a, t.moved_b, e->qw);
+  qnlm_conj(N, e->qw, q);
+}
+
 // Q1 (and Q3) of receptor sample i at the current translation. Only shape
 // set 1 enters the correlation, so only set 1 is turned and translated: a
 // cache row holds the sets of its stage (nh_scan in a scan, nh_sea in a
 // search), and one set never reaches past it.
 static void receptor_side(fft3d_engine *e, int i, int flag) {
   dock_run *d = &dock;
-  int N = e->N;
   float beta = d->ar_samples[2 * i], gamma = d->ar_samples[2 * i + 1];
-  const double *sig = d->t1nlm, *tau = d->t2nlm;
-  if (flag == -2) {
-    rot_gto(1, N, d->m1_sig, d->t1nlm, 0.0, beta, gamma);
-    rot_gto(1, N, d->m1_tau, d->t2nlm, 0.0, beta, gamma);
-  } else {
-    sig = d->anlm_sas + (size_t)flag * d->nh;
-    tau = d->anlm_tas + (size_t)flag * d->nh;
-  }
-  trn_gto(1, N, &d->vr, sig, d->anlm_sig);
-  trn_gto(1, N, &d->vr, tau, d->anlm_tau);
-  qnlm_abnlm(N, d->anlm_sig, d->anlm_tau, e->qw);
-  qnlm_conj(N, e->qw, e->q1);
+  const receptor_term shape = {rot_gto,       trn_gto, d->m1_sig,     d->m1_tau,  d->anlm_sas,
+                               d->anlm_tas,   (size_t)d->nh, &d->vr, d->anlm_sig, d->anlm_tau};
+  receptor_q(e, shape, flag, beta, gamma, e->q1);
   if (!e->elec) return;
-  const double *phi = d->t1nlm, *rho = d->t2nlm;
-  if (flag == -2) {
-    rot_eto(1, N, d->m1_phi, d->t1nlm, 0.0, beta, gamma);
-    rot_eto(1, N, d->m1_rho, d->t2nlm, 0.0, beta, gamma);
-  } else {
-    phi = d->anlm_pas + (size_t)flag * d->nc;
-    rho = d->anlm_ras + (size_t)flag * d->nc;
-  }
-  trn_eto(1, N, &d->wr, phi, d->anlm_phi);
-  trn_eto(1, N, &d->wr, rho, d->anlm_rho);
-  qnlm_abnlm(N, d->anlm_phi, d->anlm_rho, e->qw);
-  qnlm_conj(N, e->qw, e->q3);
+  const receptor_term elec = {rot_eto,     trn_eto,       d->m1_phi, d->m1_rho,   d->anlm_pas,
+                              d->anlm_ras, (size_t)d->nc, &d->wr,    d->anlm_phi, d->anlm_rho};
+  receptor_q(e, elec, flag, beta, gamma, e->q3);
 }
 
 // A_l[m, m'] = sum over n of Q1(n,l,m) Q2(n,l,m') (+ Q3 Q4), then to floats.
@@ -251,19 +258,19 @@ static void scan_cells(fft3d_engine *e, int i, unsigned did) {
 }
 
 static void one_sample(fft3d_engine *e, int i, int flag, unsigned did) {
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   receptor_side(e, i, flag);
-  double t1 = now();
+  double t1 = vok_monotonic_seconds();
   accumulate(e);
-  double tf = now();
+  double tf = vok_monotonic_seconds();
   fill(e);
-  double t2 = now();
+  double t2 = vok_monotonic_seconds();
   e->t_fill += t2 - tf;
   vok_dft_execute(e->plan);
-  double t3 = now();
+  double t3 = vok_monotonic_seconds();
   if (debug_level > 0 && i == 0) vok_msg(e->worker ? "F[0] = %.4lf.\n" : "F[0]= %.4lf\n", (double)e->x[0].re);
   scan_cells(e, i, did);
-  e->t_rot += t1 - t0, e->t_acc += t2 - t1, e->t_fft += t3 - t2, e->t_scan += now() - t3;
+  e->t_rot += t1 - t0, e->t_acc += t2 - t1, e->t_fft += t3 - t2, e->t_scan += vok_monotonic_seconds() - t3;
   e->transforms++;
 }
 
@@ -284,12 +291,12 @@ static int one_distance(fft3d_engine *e, int r, int task) {
     int flag = d->ar_flags[i];
     if (flag == -1) continue;
     if (!have) {
-      double t0 = now();
+      double t0 = vok_monotonic_seconds();
       float Rf = (float)R;
       have = true;
       if (tm_get_gto(e->N, &d->vr, -Rf) != 1 || (e->elec && tm_get_eto(e->N, &d->wr, -Rf) != 1)) rc = -1;
-      e->t_rot += now() - t0;
-      e->t_tm += now() - t0;
+      e->t_rot += vok_monotonic_seconds() - t0;
+      e->t_tm += vok_monotonic_seconds() - t0;
       if (rc) break;
     }
     one_sample(e, i, flag, did);
@@ -360,12 +367,12 @@ static void times_line(const fft3d_engine *e, const char *prefix_fmt, int task) 
 static int start(fft3d_engine *e, int N, int scan, double total, const int *fmin, const int *fmax, const int *fdim,
                  const int *mesh, const int32_t *lig_ids, double span) {
   vok_msg("Starting 3D FFT: N=%d.\n", N);
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   if (engine_setup(e, N, scan, total, fmin, fmax, fdim, mesh, lig_ids, span) != 0) {
     engine_free(e);
     return -1;
   }
-  e->t_fft = e->t_setup = now() - t0;
+  e->t_fft = e->t_setup = vok_monotonic_seconds() - t0;
   vok_msg("3D FFT setup: %.2lf s. %d Mb memory.\n", e->t_fft, (int)(vok_vm_total() / 1024));
   double es = 0, ef = 0;
   vok_start_energy(dock.nh_sea, dock.nc_sea, N, &es, &ef);
@@ -382,7 +389,7 @@ void vok_fft3d_last_times(fft3d_times *out) { *out = last_times; }
 void vok_fft3d_debug(int level) { debug_level = level; }
 
 int gm_make(int L, int S, const int32_t *offsets, complex_value **out) {
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   *out = nullptr;
   complex_value *G = (complex_value *)vok_vm_get(sizeof(complex_value) * (size_t)S);
   double *d = (double *)vok_vm_get(sizeof(double) * (size_t)(2 * L + 1));
@@ -407,7 +414,7 @@ int gm_make(int L, int S, const int32_t *offsets, complex_value **out) {
   }
   vok_vm_free(d);
   *out = G;
-  if (debug_level > 0) vok_msg("G[lvtm] %.3lf s.\n", now() - t0);
+  if (debug_level > 0) vok_msg("G[lvtm] %.3lf s.\n", vok_monotonic_seconds() - t0);
   return 0;
 }
 
@@ -445,7 +452,7 @@ int lambda_make(int L, int lo, int hi, int n, double span, complex_value **out) 
 
 int lm_make(int L, int lo, int hi, int n, const int32_t *offsets, const complex_value *G, complex_float **out,
             double span) {
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   *out = nullptr;
   int T = block_start(L + 1);
   complex_value *lambda = nullptr;
@@ -475,7 +482,7 @@ int lm_make(int L, int lo, int hi, int n, const int32_t *offsets, const complex_
   zd2zf(n * T, LMd, LM);
   vok_vm_free(LMd);
   *out = LM;
-  if (debug_level > 0) vok_msg("L[ulmv] %.3lf s.\n", now() - t0);
+  if (debug_level > 0) vok_msg("L[ulmv] %.3lf s.\n", vok_monotonic_seconds() - t0);
   return 0;
 }
 
@@ -551,7 +558,7 @@ int vok_3d_search_fork(int N, int scan, double progress_total, const int *fft_mi
     free_search_block();
     return -1;
   }
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   fft3d_engine e;
   int rc = start(&e, N, scan, progress_total, fft_min, fft_max, fft_dim, mesh, lig_ids, span);
   bool built = rc == 0;
@@ -566,7 +573,7 @@ int vok_3d_search_fork(int N, int scan, double progress_total, const int *fft_mi
     rc = collect(&e, ntask, &transforms);
     fft_found_line(3, e.hits, orientations(&e, transforms), e.found);
     vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
-    done_line(&e, transforms, now() - t0);
+    done_line(&e, transforms, vok_monotonic_seconds() - t0);
   }
   if (built) engine_free(&e);
   free_scan_block();

@@ -18,16 +18,9 @@
 #include "vok_vm.h"
 
 #include <cstring>
-#include <ctime>
 
 static int debug_level = 0;
 static fft5d_stats last_stats;
-
-static double now(void) {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
-}
 
 // Rotation-block start of degree l: sum over l' < l of (2l'+1)^2.
 static int block_start(int l) { return l * (4 * l * l - 1) / 3; }
@@ -248,7 +241,7 @@ static int engine_setup(fft5d_engine *e, int N, int scan, const int *fmin, const
 // S at separation R (shape, plus electrostatics) into Sf. 0 or -1.
 static int couple(fft5d_engine *e, float Rf) {
   dock_run *d = &dock;
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   memset(e->S, 0, sizeof(complex_value) * (size_t)e->s_size);
   int rc = tm_get_gto(e->N, &d->vr, -Rf) == 1 ? 0 : -1;
   if (rc == 0 && e->elec && tm_get_eto(e->N, &d->wr, -Rf) != 1) rc = -1;
@@ -258,7 +251,7 @@ static int couple(fft5d_engine *e, float Rf) {
     vok_err("5D FFT: no packed translation matrix at R = %.2f.\n", (double)Rf);
     rc = -1;
   }
-  double t1 = now();
+  double t1 = vok_monotonic_seconds();
   e->st.matrices += t1 - t0;
   if (rc == 0) rc = sm_load(e->N - 1, e->N, e->x_size, d->vr.matrix, e->P, e->Q, e->x_off, e->X, e->s_off, e->S);
   if (rc == 0 && e->elec)
@@ -266,7 +259,7 @@ static int couple(fft5d_engine *e, float Rf) {
   tm_free(&d->vr);
   tm_free(&d->wr);
   if (rc == 0) sf_convert(e);
-  e->st.sm_load += now() - t1;
+  e->st.sm_load += vok_monotonic_seconds() - t1;
   return rc;
 }
 
@@ -332,20 +325,20 @@ static long phase2(fft5d_engine *e, int p) {
 
 static void fill(fft5d_engine *e) {
   size_t cells = (size_t)e->D[1] * e->D[2] * e->D[3] * e->D[4] * e->D[5];
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   // The whole buffer, not just the slabs of [lo1, hi1]: the transform of the
   // last distance left values everywhere.
   memset(e->F, 0, sizeof(complex_float) * cells);
-  double dt0 = now() - t0, dt1 = 0, dt2 = 0;
+  double dt0 = vok_monotonic_seconds() - t0, dt1 = 0, dt2 = 0;
   long n1 = 0, n2 = 0;
   for (int p = e->lo[1]; p <= e->hi[1]; p++) {
-    double ta = now();
+    double ta = vok_monotonic_seconds();
     memset(e->Y, 0, sizeof(complex_float) * (size_t)e->D[2] * e->T);
-    double tb = now();
+    double tb = vok_monotonic_seconds();
     n1 += phase1(e, p);
-    double tc = now();
+    double tc = vok_monotonic_seconds();
     n2 += phase2(e, p);
-    dt0 += tb - ta, dt1 += tc - tb, dt2 += now() - tc;
+    dt0 += tb - ta, dt1 += tc - tb, dt2 += vok_monotonic_seconds() - tc;
   }
   e->st.phase0 += dt0, e->st.phase1 += dt1, e->st.phase2 += dt2;
   // Counted in units of 1024 per transform, as the report sums them.
@@ -393,17 +386,17 @@ static int one_distance(fft5d_engine *e, int r) {
   double R = r * dock.r12_delta;
   unsigned did = vok_did_r12(R);
   vok_msg("R = %.2lf\n", R);
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   if (couple(e, (float)R) != 0) return -1;
   fill(e);
-  double t1 = now();
+  double t1 = vok_monotonic_seconds();
   if (debug_level > 0) vok_msg("E[pqmuv] %.2lf s.\n", t1 - t0);
   vok_dft_execute(e->plan);
-  double t2 = now();
+  double t2 = vok_monotonic_seconds();
   e->st.fft += t2 - t1;
   if (debug_level > 0) vok_msg("FFT: %.2lf s. F[0] = %.4lf.\n", t2 - t1, (double)e->F[0].re);
   scan_cells(e, did);
-  e->st.scan += now() - t2;
+  e->st.scan += vok_monotonic_seconds() - t2;
   e->st.transforms++;
   dock.aborting = vok_progress2(e->scan ? 4 : 3, e->st.transforms, e->steps);
   return dock.aborting ? 1 : 0;
@@ -448,26 +441,26 @@ void sm_layout(int N, int *s_off, int *x_off, int *s_size, int *x_size) {
 int sm_load(int L, int N, int x_size, const double *T, const complex_value *P, const complex_value *Q,
             const int *x_off, complex_value *X, const int *s_off, complex_value *S) {
   (void)L;  // N - 1, the largest degree: the loops read it from N
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   const int *tab = T ? tm_table(N) : nullptr;
   if (T && !tab) return -1;
   memset(X, 0, sizeof(complex_value) * (size_t)x_size);
   sm_stage1(N, T, tab, P, x_off, X);
   sm_stage2(N, Q, x_off, X, s_off, S);
-  if (debug_level > 0) vok_msg("S[jqlmv] %.3lf s.\n", now() - t0);
+  if (debug_level > 0) vok_msg("S[jqlmv] %.3lf s.\n", vok_monotonic_seconds() - t0);
   return 0;
 }
 
 int vok_5d_search(int N, int scan, const int *fft_min, const int *fft_max, const int *fft_dim,
                   const int32_t *rec_ids, const int32_t *lig_ids, double rec_span, double lig_span) {
   vok_msg("Starting 5D FFT: N=%d.\n", N);
-  double t0 = now();
+  double t0 = vok_monotonic_seconds();
   fft5d_engine e;
   if (engine_setup(&e, N, scan, fft_min, fft_max, fft_dim, rec_ids, lig_ids, rec_span, lig_span) != 0) {
     engine_free(&e);
     return -1;
   }
-  e.st.setup = now() - t0;
+  e.st.setup = vok_monotonic_seconds() - t0;
   vok_msg("5D FFT setup: %.2lf s. %d Mb memory.\n", e.st.setup, (int)(vok_vm_total() / 1024));
   double es = 0, ef = 0;
   vok_start_energy(dock.nh_sea, dock.nc_sea, N, &es, &ef);

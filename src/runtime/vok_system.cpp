@@ -223,6 +223,12 @@ double delta_time(int slot) {
   return dt;
 }
 
+double vok_monotonic_seconds(void) {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
 double vok_elapsed_time(void) {
   static int started = 0;
   static struct timeval last;

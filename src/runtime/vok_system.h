@@ -64,6 +64,9 @@ int note_time(void);
 double delta_time(int slot);
 // Seconds since the previous call (0.0 the first time).
 double vok_elapsed_time(void);
+// Seconds on the monotonic clock from an arbitrary origin: differences time
+// a stage and never jump with the wall clock.
+double vok_monotonic_seconds(void);
 // "%d hr, %d min, %d sec" or "%d min, %d sec".
 const char *elapsed_time_string(double seconds);
 // A pseudo-random number in [lo, hi]; the generator is seeded once with 1971.

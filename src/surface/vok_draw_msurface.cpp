@@ -33,64 +33,10 @@ static const double kBlendReach = 1.25;
 // ===========================================================================
 // Atom colours
 
-struct blend_atoms {
-  int n;
-  point3 *centres;
-  float *radii;
-  int *colours;       // colour numbers
-  double largest;
-  bounding_box box;   // of the centres and the frame origin
-};
-
-static void free_blend_atoms(blend_atoms *a) {
-  vok_vm_free(a->centres);
-  vok_vm_free(a->radii);
-  vok_vm_free(a->colours);
-  *a = {};
-}
-
-// The model's atoms as the Gaussian surface selects them, in its docking
-// frame. 0, or -1 when memory runs out (reported).
-static int gather_blend_atoms(blend_atoms *a, molecule_slot *slot, int model, int hydrogens, double increment,
-                              double z_shift) {
-  *a = {};
-  a->box = box_pt(pt_zero());
-  int first, last;
-  vok_model_atoms(slot, model, &first, &last);
-  if (first < 0 || last < first) return 0;
-  size_t room = (size_t)(last - first + 1);
-  a->centres = (point3 *)vok_vm_get(room * sizeof(point3));
-  a->radii = (float *)vok_vm_get(room * sizeof(float));
-  a->colours = (int *)vok_vm_get(room * sizeof(int));
-  if (!a->centres || !a->radii || !a->colours) {
-    free_blend_atoms(a);
-    vok_err("Out of memory for the atoms colouring a surface.\n");
-    return -1;
-  }
-  mol_select(slot->store);
-  rigid_transform saved = mol_get_transform(), origin;
-  vok_model_to_origin(&origin, slot, model);
-  mol_transform(tf_tftf(saved, origin));
-  for (int i = first; i <= last; i++) {
-    float r = vok_msurface_radius(i, hydrogens);
-    if (r <= 0.0f) continue;
-    r += (float)increment;
-    point3 p = mol_atom_pt(i);
-    p.z += z_shift;
-    a->centres[a->n] = p;
-    a->radii[a->n] = r;
-    a->colours[a->n++] = mol_atom_colour(i);
-    a->box = box_boxpt(a->box, p);
-    if (r > a->largest) a->largest = r;
-  }
-  mol_transform(saved);
-  return 0;
-}
-
 // Adds each close pair's weighted atom colour to its vertex. The cell search
 // hands over every pair in neighbouring cells, so the distance is tested
 // here: only pairs closer than the reach take part.
-static void blend_pairs(int n_pairs, const uint32_t (*pairs)[2], const point3 *vertices, const blend_atoms *a,
+static void blend_pairs(int n_pairs, const uint32_t (*pairs)[2], const point3 *vertices, const msurface_atoms *a,
                         double (*rgb)[3], double *weight) {
   const double q = kPi * std::pow(kBlendLambda, -2.0 / 3.0);
   const double reach2 = (kBlendReach * a->largest) * (kBlendReach * a->largest);
@@ -285,10 +231,13 @@ int vok_msurface_colour(molecule_slot *slot) {
 int vok_vertex_atom_colour(molecule_slot *slot, int model, int hydrogens, int n, const point3 *vertices,
                            unsigned int *colours, double increment, double z_shift, double alpha) {
   if (n <= 0) return 0;
-  blend_atoms a;
-  if (gather_blend_atoms(&a, slot, model, hydrogens, increment, z_shift) < 0) return -1;
+  // The atoms as the Gaussian surface selects them, each radius grown by the
+  // increment and each centre moved along z with the drawn surface.
+  msurface_atoms a;
+  point3 shift = {0.0, 0.0, z_shift};
+  if (vok_msurface_atoms(&a, slot, model, hydrogens, {increment, 0.0, 0.0, shift}, true) < 0) return -1;
   if (a.n == 0) {
-    free_blend_atoms(&a);
+    vok_msurface_atoms_free(&a);
     return 0;
   }
   double(*rgb)[3] = (double(*)[3])vok_vm_get_0((size_t)n * sizeof *rgb);
@@ -312,7 +261,7 @@ int vok_vertex_atom_colour(molecule_slot *slot, int model, int hydrogens, int n,
   vok_vm_free(pairs);
   vok_vm_free(rgb);
   vok_vm_free(weight);
-  free_blend_atoms(&a);
+  vok_msurface_atoms_free(&a);
   return n_pairs < 0 ? -1 : 0;
 }
 

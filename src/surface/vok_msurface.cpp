@@ -86,60 +86,12 @@ static void sample_atom(point3 p, float r, int ni, int nj, int nk, point3 o, flo
 // ===========================================================================
 // Atoms of a surface
 
-struct surface_atoms {
-  int n;
-  point3 *centres;
-  float *radii;
-  bounding_box box;  // of the centres and the frame origin
-  float largest;     // radius
-};
-
-static void free_atoms(surface_atoms *a) {
-  vok_vm_free(a->centres);
-  vok_vm_free(a->radii);
-  *a = {};
-}
-
-// Radius plus the probe of the atom's kind (polar or apolar).
-static float probe_radius(int i, float r, double apolar, double polar) {
-  if (mol_is_polar(i)) r += (float)polar;
-  if (mol_is_apolar(i)) r += (float)apolar;
+// Radius plus the growth for every atom and the probe of the atom's kind.
+static float grown_radius(int i, float r, const msurface_atom_growth &g) {
+  r += (float)g.grow;
+  if (mol_is_polar(i)) r += (float)g.polar;
+  if (mol_is_apolar(i)) r += (float)g.apolar;
   return r;
-}
-
-// The model's usable atoms in its docking frame. 0, or -1 when memory ran
-// out (reported).
-static int gather_atoms(surface_atoms *a, const molecule_slot *slot, int model, int hydrogens, double apolar,
-                        double polar) {
-  *a = {};
-  a->box = box_pt(pt_zero());
-  int first, last;
-  vok_model_atoms(slot, model, &first, &last);
-  if (first < 0 || last < first) return 0;
-  size_t room = (size_t)(last - first + 1);
-  a->centres = (point3 *)vok_vm_get(room * sizeof(point3));
-  a->radii = (float *)vok_vm_get(room * sizeof(float));
-  if (!a->centres || !a->radii) {
-    free_atoms(a);
-    vok_err("Out of memory for the atoms of a surface.\n");
-    return -1;
-  }
-  mol_select(slot->store);
-  rigid_transform saved = mol_get_transform(), origin;
-  vok_model_to_origin(&origin, slot, model);
-  mol_transform(tf_tftf(saved, origin));
-  for (int i = first; i <= last; i++) {
-    float r = vok_msurface_radius(i, hydrogens);
-    if (r <= 0.0f) continue;
-    r = probe_radius(i, r, apolar, polar);
-    point3 p = mol_atom_pt(i);
-    a->centres[a->n] = p;
-    a->radii[a->n++] = r;
-    a->box = box_boxpt(a->box, p);
-    if (r > a->largest) a->largest = r;
-  }
-  mol_transform(saved);
-  return 0;
 }
 
 // ===========================================================================
@@ -167,7 +119,7 @@ static double surface_extent(const msurface_record *r) {
 
 // Samples the atoms onto a grid and contours it into the record. 1, or 0
 // when the grid is too large or memory ran out (reported).
-static int contour_atoms(const surface_atoms *a, msurface_record *record, int cull, double h) {
+static int contour_atoms(const msurface_atoms *a, msurface_record *record, int cull, double h) {
   int ni, nj, nk;
   point3 origin;
   vok_setup_8cell(a->box, &ni, &nj, &nk, &origin, a->largest, h);
@@ -243,6 +195,49 @@ float vok_msurface_radius(int i, int hydrogens) {
   return hydrogen ? 1.0f : 0.0f;
 }
 
+int vok_msurface_atoms(msurface_atoms *a, const molecule_slot *slot, int model, int hydrogens,
+                       const msurface_atom_growth &g, bool colours) {
+  *a = {};
+  a->box = box_pt(pt_zero());
+  int first, last;
+  vok_model_atoms(slot, model, &first, &last);
+  if (first < 0 || last < first) return 0;
+  size_t room = (size_t)(last - first + 1);
+  a->centres = (point3 *)vok_vm_get(room * sizeof(point3));
+  a->radii = (float *)vok_vm_get(room * sizeof(float));
+  if (colours) a->colours = (int *)vok_vm_get(room * sizeof(int));
+  if (!a->centres || !a->radii || (colours && !a->colours)) {
+    vok_msurface_atoms_free(a);
+    vok_err("Out of memory for the atoms of a surface.\n");
+    return -1;
+  }
+  mol_select(slot->store);
+  rigid_transform saved = mol_get_transform(), origin;
+  vok_model_to_origin(&origin, slot, model);
+  mol_transform(tf_tftf(saved, origin));
+  for (int i = first; i <= last; i++) {
+    float r = vok_msurface_radius(i, hydrogens);
+    if (r <= 0.0f) continue;
+    r = grown_radius(i, r, g);
+    point3 p = mol_atom_pt(i);
+    p.x += g.shift.x, p.y += g.shift.y, p.z += g.shift.z;
+    if (colours) a->colours[a->n] = mol_atom_colour(i);
+    a->centres[a->n] = p;
+    a->radii[a->n++] = r;
+    a->box = box_boxpt(a->box, p);
+    if (r > a->largest) a->largest = r;
+  }
+  mol_transform(saved);
+  return 0;
+}
+
+void vok_msurface_atoms_free(msurface_atoms *a) {
+  vok_vm_free(a->centres);
+  vok_vm_free(a->radii);
+  vok_vm_free(a->colours);
+  *a = {};
+}
+
 int vok_gaussian_surface(molecule_slot *slot, int model, int hydrogens, int cull, msurface_record *record,
                          double apolar_probe, double polar_probe, double h, double s) {
   if (!slot || !slot->loaded || !record) return 0;
@@ -256,17 +251,18 @@ int vok_gaussian_surface(molecule_slot *slot, int model, int hydrogens, int cull
   vok_msg("\nContouring surface for molecule %s.\n", vok_model_name(slot, model));
   vok_msg("Polar probe = %.2lfA, Apolar probe = %.2lfA\n", polar_probe, apolar_probe);
   delete_molecule_mesh(slot);
-  surface_atoms atoms;
-  if (gather_atoms(&atoms, slot, model, hydrogens, apolar_probe, polar_probe) < 0) return 0;
+  msurface_atoms atoms;
+  if (vok_msurface_atoms(&atoms, slot, model, hydrogens, {0.0, apolar_probe, polar_probe, pt_zero()}, false) < 0)
+    return 0;
   if (atoms.n == 0) {
-    free_atoms(&atoms);
+    vok_msurface_atoms_free(&atoms);
     vok_wrn("No enabled atoms in molecule. Can't make a surface.\n");
     return 0;
   }
   gui_busy_cursor(1);
   vok_gaussian_softness(s);
   int made = contour_atoms(&atoms, record, cull, h);
-  free_atoms(&atoms);
+  vok_msurface_atoms_free(&atoms);
   if (made) {
     record->extent = surface_extent(record);
     record->spacing = h, record->softness = s, record->cull = cull, record->kind = 0;

@@ -63,6 +63,30 @@ int vok_sample_8cell(int n_atoms, const point3 *centres, const float *radii, int
 // when it has no positive radius; a hydrogen without a radius takes 1.0.
 float vok_msurface_radius(int i, int hydrogens);
 
+// The atoms of one model that a surface is made of, in the model's docking
+// frame, and what each radius grows by: grow for every atom, then apolar or
+// polar by the atom's kind (both 0 for a bare radius). shift is added to the
+// centres; the box holds the frame origin and every centre.
+struct msurface_atom_growth {
+  double grow, apolar, polar;
+  point3 shift;
+};
+struct msurface_atoms {
+  int n;
+  point3 *centres;
+  float *radii;
+  int *colours;  // atom colour numbers, only when asked for
+  bounding_box box;
+  double largest;  // radius
+};
+
+// Fills a with the model's atoms that vok_msurface_radius keeps, their
+// colours too when colours is set. 0, or -1 when memory runs out (reported,
+// a left empty). vok_msurface_atoms_free frees the arrays.
+int vok_msurface_atoms(msurface_atoms *a, const molecule_slot *slot, int model, int hydrogens,
+                       const msurface_atom_growth &g, bool colours);
+void vok_msurface_atoms_free(msurface_atoms *a);
+
 // Makes the Gaussian surface of the slot's model into the record unless the
 // record already holds it: hydrogens included when asked, culled short edges
 // when cull is set, apolar and polar probe radii added to the atoms of each

@@ -92,6 +92,16 @@ struct gl_server {
   }
 };
 
+// An orthographic view of the box |x|, |y| <= half, |z| <= depth, with an
+// identity model view, so drawn coordinates map straight to the view.
+inline void gl_ortho_view(double half, double depth) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-half, half, -half, half, -depth, depth);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
 // One record of the feedback buffer: its token and the floats that follow.
 struct feedback_item {
   int token;

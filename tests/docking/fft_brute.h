@@ -6,10 +6,16 @@
 #include "vok_anlm.h"
 #include "vok_dock_state.h"
 #include "vok_jab.h"
+#include "vok_pairid.h"
 #include "vok_tm.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 // The explicit correlation of receptor sample i at separation R with the
@@ -52,5 +58,66 @@ struct brute {
       e += anlm_sum(N, phi.data(), l4.data()) + anlm_sum(N, rho.data(), l3.data());
     }
     return e;
+  }
+};
+
+// The explicit energies of each cell over the alpha samples, by pair id.
+typedef std::map<pair_id, std::vector<double>> cell_energies;
+
+// A cut-off between two cell minima well clear of both: from the median cell
+// minimum upwards, the first gap of at least 4 tol, where tol is 2e-5 of the
+// largest energy. False when no such gap exists.
+inline bool cell_cutoff(const cell_energies &all, double *t_crit, double *tol) {
+  std::vector<double> mins;
+  double scale = 0;
+  for (auto &kv : all) {
+    mins.push_back(*std::min_element(kv.second.begin(), kv.second.end()));
+    for (double e : kv.second) scale = std::max(scale, fabs(e));
+  }
+  std::sort(mins.begin(), mins.end());
+  *tol = 2e-5 * scale;
+  size_t at = mins.size() / 2;
+  while (at + 1 < mins.size() && mins[at + 1] - mins[at] < 4 * *tol) at++;
+  if (at + 1 >= mins.size()) return false;
+  *t_crit = 0.5 * (mins[at] + mins[at + 1]);
+  return true;
+}
+
+// The engine's hits against the explicit energies: one hit per cell, and
+// exactly the cells whose minimum is below t_crit and that skip(id) does not
+// pass over (an orientation another cell already stands for), each with the
+// minimum's energy and alpha index. describe(id) names a cell in a failure.
+template <class Hit, class Skip, class Describe>
+void expect_cell_minima(const std::vector<Hit> &hits, const cell_energies &all, double t_crit, double tol,
+                        Skip skip, Describe describe) {
+  std::map<pair_id, Hit> got;
+  for (const Hit &h : hits) {
+    EXPECT_EQ(got.count(h.id), 0u) << "one hit per cell";
+    got[h.id] = h;
+  }
+  int expected = 0;
+  for (auto &kv : all) {
+    double m = *std::min_element(kv.second.begin(), kv.second.end());
+    bool want = m < t_crit && !skip(kv.first);
+    expected += want;
+    auto it = got.find(kv.first);
+    ASSERT_EQ(it != got.end(), want) << "cell " << describe(kv.first) << " min " << m;
+    if (!want) continue;
+    EXPECT_NEAR(it->second.e, m, tol);
+    EXPECT_NEAR(kv.second[it->second.aux], m, tol) << "the minimum's alpha index";
+  }
+  EXPECT_EQ((int)hits.size(), expected);
+  EXPECT_GT(expected, 0);
+}
+
+// A parameterised test's name from its case's name, every character that a
+// test name may not hold turned into '_'.
+struct case_name {
+  template <class T>
+  std::string operator()(const ::testing::TestParamInfo<T> &p) const {
+    std::string n = p.param.name;
+    for (char &c : n)
+      if (!isalnum((unsigned char)c)) c = '_';
+    return n;
   }
 };

@@ -4,9 +4,9 @@
 // refinement against the search, the walk's edge cases, and serial against
 // forked at 0, 2 and 4 tasks with and without an aborting progress hook,
 // leaving no IPC object behind.
-#include "../runtime/lock_fixture.h"
 #include "../runtime/vok_capture.h"
 #include "dock_fixture.h"
+#include "ipc_fixture.h"
 #include "vok_fft1d.h"
 #include "vok_jab.h"
 #include "vok_lock.h"
@@ -403,36 +403,17 @@ int aborting_hook(int, float) { return 1; }
 
 // The locks, shared hit blocks 3 and 4; afterwards neither the semaphore set
 // nor any segment this process made is left.
-struct Tasks : lock_fixture<search_block> {
-  int sem_id = -1;
+struct Tasks : ipc_fixture<search_block> {
   void SetUp() override {
-    lock_fixture::SetUp();
-    sem_id = vok_lock_id();
+    ipc_fixture::SetUp();
     blocks[4] = shared;
     blocks[3] = vok_sm_get(sizeof(scan_block));
     ASSERT_NE(blocks[3], nullptr);
     vok_hit_block_lookup(lookup);
   }
   void TearDown() override {
-    vok_progress_callback(nullptr);
-    vok_setup_tasks(0, 0);
-    vok_hit_block_lookup(nullptr);
     blocks[3] = blocks[4] = nullptr;
-    lock_fixture::TearDown();
-    EXPECT_EQ(semctl(sem_id, 0, GETVAL), -1) << "the semaphore set is gone";
-    EXPECT_EQ(segments_made_here(), 0);
-  }
-  static int segments_made_here() {
-    std::ifstream f("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(f, line);
-    int n = 0;
-    while (std::getline(f, line)) {
-      std::istringstream w(line);
-      long key, id, perms, size, cpid;
-      if (w >> key >> id >> perms >> size >> cpid && cpid == getpid()) n++;
-    }
-    return n;
+    ipc_fixture::TearDown();
   }
 };
 

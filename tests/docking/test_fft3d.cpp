@@ -4,9 +4,9 @@
 // table, the scan rules (row b = 0, ties along alpha, flag -1), serial
 // against forked at 0, 2 and 4 tasks, and no IPC object left, an aborting
 // progress hook included.
-#include "../runtime/lock_fixture.h"
 #include "../runtime/vok_capture.h"
 #include "dock_fixture.h"
+#include "ipc_fixture.h"
 #include "fft_brute.h"
 #include "vok_fft3d.h"
 #include "vok_jab.h"
@@ -109,7 +109,7 @@ TEST_P(BruteForce, EveryHitIsTheExplicitCorrelationAndTheCellsBelowTcritAgree) {
   grid3d g(k.D1, k.D2, k.D3, 12, 13, ns);
   // Oracle minima per (distance, sample, cell) and the energy of every cell.
   brute b(k.N, k.correlation_type == 1);
-  std::map<pair_id, std::vector<double>> all;  // energies over alpha per cell
+  cell_energies all;
   for (int r = 12; r <= 13; r++) {
     double R = (float)(r * 0.75);
     for (int i = 0; i < ns; i++) {
@@ -124,49 +124,20 @@ TEST_P(BruteForce, EveryHitIsTheExplicitCorrelationAndTheCellsBelowTcritAgree) {
     }
   }
   // A cut-off between two cell minima, well clear of both.
-  std::vector<double> mins;
-  double scale = 0;
-  for (auto &kv : all) {
-    mins.push_back(*std::min_element(kv.second.begin(), kv.second.end()));
-    for (double e : kv.second) scale = std::max(scale, fabs(e));
-  }
-  std::sort(mins.begin(), mins.end());
-  double tol = 2e-5 * scale;
-  size_t at = mins.size() / 2;
-  while (at + 1 < mins.size() && mins[at + 1] - mins[at] < 4 * tol) at++;
-  ASSERT_LT(at + 1, mins.size());
-  double t_crit = 0.5 * (mins[at] + mins[at + 1]);
+  double t_crit, tol;
+  ASSERT_TRUE(cell_cutoff(all, &t_crit, &tol)) << "no clear gap between the cell minima";
 
   std::vector<hit> hits = run_engine(false, g, k.N, k.span, t_crit);
-  std::map<pair_id, hit> got;
-  for (const hit &h : hits) {
-    EXPECT_EQ(got.count(h.id), 0u) << "one hit per cell";
-    got[h.id] = h;
-  }
-  int expected = 0;
-  for (auto &kv : all) {
-    unsigned cell = vok_lid_vid(kv.first);
-    int bb = cell / k.D3, c = cell % k.D3;
-    double m = *std::min_element(kv.second.begin(), kv.second.end());
-    bool want = m < t_crit && !(bb == 0 && c != 0);
-    expected += want;
-    auto it = got.find(kv.first);
-    ASSERT_EQ(it != got.end(), want) << "cell b=" << bb << " c=" << c << " min " << m;
-    if (!want) continue;
-    EXPECT_NEAR(it->second.e, m, tol);
-    EXPECT_NEAR(kv.second[it->second.aux], m, tol) << "the minimum's alpha index";
-  }
-  EXPECT_EQ((int)hits.size(), expected);
-  EXPECT_GT(expected, 0);
+  // At beta 0 every gamma is one orientation: only c = 0 is reported there.
+  auto skip = [&](pair_id id) { return vok_lid_vid(id) / k.D3 == 0 && vok_lid_vid(id) % k.D3 != 0; };
+  auto describe = [&](pair_id id) {
+    return "b=" + std::to_string(vok_lid_vid(id) / k.D3) + " c=" + std::to_string(vok_lid_vid(id) % k.D3);
+  };
+  expect_cell_minima(hits, all, t_crit, tol, skip, describe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BruteForce, ::testing::ValuesIn(kBrute),
-                         [](const ::testing::TestParamInfo<brute_case> &p) {
-                           std::string n = p.param.name;
-                           for (char &c : n)
-                             if (!isalnum((unsigned char)c)) c = '_';
-                           return n;
-                         });
+                         case_name());
 
 // --- Lambda table, scan rules ------------------------------------------------
 
@@ -329,37 +300,18 @@ int aborting_hook(int, float) { return 1; }
 // The shared hit blocks, the locks and the tasks go with the fixture, and
 // afterwards neither the semaphore set nor any segment this process made is
 // left in the system.
-struct Forked : lock_fixture<search_block> {
-  int sem_id = -1;
+struct Forked : ipc_fixture<search_block> {
   void SetUp() override {
-    lock_fixture::SetUp();
-    sem_id = vok_lock_id();
+    ipc_fixture::SetUp();
     the_search = shared;
     the_scan = (scan_block *)vok_sm_get(sizeof(scan_block));
     ASSERT_NE(the_scan, nullptr);
     vok_hit_block_lookup(lookup);
   }
   void TearDown() override {
-    vok_progress_callback(nullptr);
-    vok_setup_tasks(0, 0);
-    vok_hit_block_lookup(nullptr);
     the_search = nullptr;
     the_scan = nullptr;
-    lock_fixture::TearDown();
-    EXPECT_EQ(semctl(sem_id, 0, GETVAL), -1) << "the semaphore set is gone";
-    EXPECT_EQ(segments_made_here(), 0);
-  }
-  static int segments_made_here() {
-    std::ifstream f("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(f, line);  // header
-    int n = 0;
-    while (std::getline(f, line)) {
-      std::istringstream w(line);
-      long key, id, perms, size, cpid;
-      if (w >> key >> id >> perms >> size >> cpid && cpid == getpid()) n++;
-    }
-    return n;
+    ipc_fixture::TearDown();
   }
 };
 

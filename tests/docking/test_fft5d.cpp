@@ -100,7 +100,7 @@ TEST_P(BruteForce5d, EveryHitIsTheExplicitCorrelationAndTheCellsBelowTcritAgree)
   grid5d g(k.D, 12, 13);
   const int *D = g.fdim;
   brute b(k.N, k.correlation_type == 1);
-  std::map<pair_id, std::vector<double>> all;  // energies over alpha per cell
+  cell_energies all;
   for (int r = 12; r <= 13; r++) {
     double R = (float)(r * 0.75);
     unsigned did = vok_did_r12(r * 0.75);
@@ -115,49 +115,26 @@ TEST_P(BruteForce5d, EveryHitIsTheExplicitCorrelationAndTheCellsBelowTcritAgree)
           }
       }
   }
-  std::vector<double> mins;
-  double scale = 0;
-  for (auto &kv : all) {
-    mins.push_back(*std::min_element(kv.second.begin(), kv.second.end()));
-    for (double e : kv.second) scale = std::max(scale, fabs(e));
-  }
-  std::sort(mins.begin(), mins.end());
-  double tol = 2e-5 * scale;
-  size_t at = mins.size() / 2;
-  while (at + 1 < mins.size() && mins[at + 1] - mins[at] < 4 * tol) at++;
-  ASSERT_LT(at + 1, mins.size());
-  double t_crit = 0.5 * (mins[at] + mins[at + 1]);
+  double t_crit, tol;
+  ASSERT_TRUE(cell_cutoff(all, &t_crit, &tol)) << "no clear gap between the cell minima";
 
   std::vector<hit> hits = run5d(g, k.N, k.rspan, k.lspan, t_crit);
-  std::map<pair_id, hit> got;
-  for (const hit &h : hits) {
-    EXPECT_EQ(got.count(h.id), 0u) << "one hit per cell";
-    got[h.id] = h;
-  }
-  int expected = 0;
-  for (auto &kv : all) {
-    unsigned lc = vok_lid_vid(kv.first), rc = vok_rid_vid(kv.first);
-    int bb = lc / D[5], c = lc % D[5], p = rc / D[2], q = rc % D[2];
-    double m = *std::min_element(kv.second.begin(), kv.second.end());
-    bool want = m < t_crit && !(bb == 0 && c != 0) && !(p == 0 && q != 0);
-    expected += want;
-    auto it = got.find(kv.first);
-    ASSERT_EQ(it != got.end(), want) << "cell p=" << p << " q=" << q << " b=" << bb << " c=" << c << " min " << m;
-    if (!want) continue;
-    EXPECT_NEAR(it->second.e, m, tol);
-    EXPECT_NEAR(kv.second[it->second.aux], m, tol) << "the minimum's alpha index";
-  }
-  EXPECT_EQ((int)hits.size(), expected);
-  EXPECT_GT(expected, 0);
+  // At beta 0 every gamma is one orientation, on either side: only q = 0
+  // and c = 0 are reported there.
+  auto skip = [&](pair_id id) {
+    unsigned lc = vok_lid_vid(id), rc = vok_rid_vid(id);
+    return (lc / D[5] == 0 && lc % D[5] != 0) || (rc / D[2] == 0 && rc % D[2] != 0);
+  };
+  auto describe = [&](pair_id id) {
+    unsigned lc = vok_lid_vid(id), rc = vok_rid_vid(id);
+    return "p=" + std::to_string(rc / D[2]) + " q=" + std::to_string(rc % D[2]) + " b=" + std::to_string(lc / D[5]) +
+           " c=" + std::to_string(lc % D[5]);
+  };
+  expect_cell_minima(hits, all, t_crit, tol, skip, describe);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BruteForce5d, ::testing::ValuesIn(kBrute),
-                         [](const ::testing::TestParamInfo<brute_case> &p) {
-                           std::string n = p.param.name;
-                           for (char &c : n)
-                             if (!isalnum((unsigned char)c)) c = '_';
-                           return n;
-                         });
+                         case_name());
 
 // --- Cells, plan, ids ----------------------------------------------------------
 

@@ -8,6 +8,7 @@
 // the scaled expansions. Pair counts, multi-docking, empty charges, the
 // separation window, the test kind and serial against forked runs follow.
 #include "../runtime/vok_capture.h"
+#include "ipc_fixture.h"
 #include "vok_anlm.h"
 #include "vok_cache.h"
 #include "vok_jab.h"
@@ -452,19 +453,6 @@ TEST_F(MatcherRun, TestKindWritesTheFirstRecord) {
 // ---------------------------------------------------------------------------
 // Serial and forked
 
-int segments_of_this_process(void) {
-  std::ifstream f("/proc/sysvipc/shm");
-  std::string line;
-  std::getline(f, line);
-  int n = 0;
-  while (std::getline(f, line)) {
-    std::istringstream w(line);
-    long key, id, perms, size, cpid;
-    if (w >> key >> id >> perms >> size >> cpid && cpid == getpid()) n++;
-  }
-  return n;
-}
-
 // No search pass culls here (the buffer holds every hit), so the solutions
 // agree one for one.
 TEST_F(MatcherRun, ForkedRunsEqualTheSerialOne) {
@@ -484,8 +472,7 @@ TEST_F(MatcherRun, ForkedRunsEqualTheSerialOne) {
     vok_free_shared_mem();
     vok_hit_block_lookup(nullptr);
     vok_free_locks();
-    EXPECT_EQ(semctl(sem, 0, GETVAL), -1) << "the semaphore set is gone";
-    EXPECT_EQ(segments_of_this_process(), 0);
+    expect_ipc_released(sem);
     std::vector<docking_solution> got(results.solutions, results.solutions + results.n_solutions);
     if (ntask == 0) {
       serial = got;

@@ -5,9 +5,9 @@
 // series at orders where the FFT takes over, the buffer's culls, serial
 // against forked at 0, 2 and 4 tasks, the abort rule of each, and no IPC
 // object left behind.
-#include "../runtime/lock_fixture.h"
 #include "../runtime/vok_capture.h"
 #include "dock_fixture.h"
+#include "ipc_fixture.h"
 #include "vok_cache.h"
 #include "vok_fft.h"
 #include "vok_jab.h"
@@ -502,34 +502,15 @@ void *lookup(int i) { return i == 3 ? (void *)the_block : i == 2 ? (void *)box :
 
 int aborting_hook(int, float) { return 1; }
 
-struct MatcherTasks : lock_fixture<scan_block> {
-  int sem_id = -1;
+struct MatcherTasks : ipc_fixture<scan_block> {
   void SetUp() override {
-    lock_fixture::SetUp();
-    sem_id = vok_lock_id();
+    ipc_fixture::SetUp();
     the_block = shared;
     vok_hit_block_lookup(lookup);
   }
   void TearDown() override {
-    vok_progress_callback(nullptr);
-    vok_setup_tasks(0, 0);
-    vok_hit_block_lookup(nullptr);
     the_block = nullptr;
-    lock_fixture::TearDown();
-    EXPECT_EQ(semctl(sem_id, 0, GETVAL), -1) << "the semaphore set is gone";
-    EXPECT_EQ(segments_made_here(), 0);
-  }
-  static int segments_made_here() {
-    std::ifstream f("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(f, line);  // header
-    int n = 0;
-    while (std::getline(f, line)) {
-      std::istringstream w(line);
-      long key, id, perms, size, cpid;
-      if (w >> key >> id >> perms >> size >> cpid && cpid == getpid()) n++;
-    }
-    return n;
+    ipc_fixture::TearDown();
   }
 };
 

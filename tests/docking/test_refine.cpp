@@ -3,7 +3,7 @@
 // each level writes, the abort, codes past the tables' minimum sizes, and the
 // forked path against the serial one at several task counts, with no IPC
 // object left behind.
-#include "../molecule/mol_fixture.h"
+#include "../molecule/slot_fixture.h"
 #include "../runtime/lock_fixture.h"
 #include "../runtime/vok_capture.h"
 #include "vok_chem.h"
@@ -14,6 +14,7 @@
 #include "vok_refine_mm.h"
 #include "vok_solutions.h"
 #include "vok_task.h"
+#include "vok_test_ipc.h"
 #include "vok_test_util.h"
 
 #include <gtest/gtest.h>
@@ -98,19 +99,7 @@ void bind_side(molecule_slot *slot, int store, const std::vector<fx_atom> &atoms
     t->access[i] = (unsigned char)a.access;
   }
   f.finish();
-  slot->loaded = 1;
-  slot->store = store;
-  snprintf(slot->code, sizeof slot->code, "%s", f.s->id_code);
-  slot->n_models = 1;
-  slot->model_kind = 0;
-  slot->centre = pt_zero();
-  slot->pdb_frame = tf_identity();
-  ASSERT_EQ(allocate_molecule_model(slot), 1);
-  for (int k = 0; k <= 1; k++) {
-    slot->models[k].id = mol_model_id(k);
-    slot->models[k].enabled = 1;
-    mol_model_atoms(k, &slot->models[k].first_atom, &slot->models[k].last_atom);
-  }
+  bind_one_model(slot, store, f.s->id_code);
 }
 
 // The caller's arrays, filled with sentinels that show what a call wrote.
@@ -307,23 +296,6 @@ shared_blocks *the_shared = nullptr;
 void *lookup(int i) {
   if (!the_shared) return nullptr;
   return i == 4 || i == 2 ? (void *)&the_shared->search : nullptr;
-}
-
-// The ids listed by "ipcs -m" (segments) or "ipcs -s" (semaphore sets).
-std::set<int> ipcs_ids(const char *option) {
-  std::set<int> ids;
-  std::string cmd = std::string("ipcs ") + option + " 2>/dev/null";
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return ids;
-  char line[512];
-  while (fgets(line, sizeof line, p)) {
-    std::istringstream in(line);
-    std::string key;
-    int id;
-    if (in >> key >> id && key.rfind("0x", 0) == 0) ids.insert(id);
-  }
-  pclose(p);
-  return ids;
 }
 
 struct run_result {

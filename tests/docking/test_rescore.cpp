@@ -2,9 +2,9 @@
 // the rescored energies against the twist series of the same orientation
 // and against linearity in the scale, serial against forked at 2 and 4
 // tasks, the progress hook's abort on both paths, and no IPC object left.
-#include "../runtime/lock_fixture.h"
 #include "../runtime/vok_capture.h"
 #include "dock_fixture.h"
+#include "ipc_fixture.h"
 #include "vok_jab.h"
 #include "vok_lock.h"
 #include "vok_progress.h"
@@ -385,34 +385,15 @@ int aborting_hook(int, float) { return 1; }
 // Serial or forked by the task count; the shared block, the locks and the
 // tasks go with the fixture, and afterwards neither the semaphore set nor
 // any segment this process made is left in the system.
-struct VolumeTasks : lock_fixture<search_block> {
-  int sem_id = -1;
+struct VolumeTasks : ipc_fixture<search_block> {
   void SetUp() override {
-    lock_fixture::SetUp();
-    sem_id = vok_lock_id();
+    ipc_fixture::SetUp();
     the_block = shared;
     vok_hit_block_lookup(lookup);
   }
   void TearDown() override {
-    vok_progress_callback(nullptr);
-    vok_setup_tasks(0, 0);
-    vok_hit_block_lookup(nullptr);
     the_block = nullptr;
-    lock_fixture::TearDown();
-    EXPECT_EQ(semctl(sem_id, 0, GETVAL), -1) << "the semaphore set is gone";
-    EXPECT_EQ(segments_made_here(), 0);
-  }
-  static int segments_made_here() {
-    std::ifstream f("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(f, line);  // header
-    int n = 0;
-    while (std::getline(f, line)) {
-      std::istringstream w(line);
-      long key, id, perms, size, cpid;
-      if (w >> key >> id >> perms >> size >> cpid && cpid == getpid()) n++;
-    }
-    return n;
+    ipc_fixture::TearDown();
   }
 };
 

@@ -34,11 +34,7 @@ protected:
     ASSERT_NE(server.ctx, nullptr) << "no X server with GLX could be started (is Xvfb installed?)";
     vok_general_state_init();
     vok_make_mramps();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-4, 4, -4, 4, -50, 50);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl_ortho_view(4, 50);
     make_molecule(&slot, {{"CA", {0, 0, 0}, 1.6f, ' ', 1, 'A'}});
     slot.mesh = {1, 0, 0, 0.5, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
   }
@@ -112,11 +108,7 @@ TEST(UnitMesh, DrawnThroughTheDockingHook) {
     GTEST_FAIL() << "no X server with GLX could be started (is Xvfb installed?)";
   }
   vok_graphics_install_hooks();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-2, 2, -2, 2, -2, 2);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  gl_ortho_view(2, 2);
   prim_free_unit_mesh();
   EXPECT_TRUE(feedback([] { vok_draw_unit_mesh(); }).empty());
   vok_open_mesh(1, 0.0, 7.5);  // 80 nodes on a sphere of radius 7.5

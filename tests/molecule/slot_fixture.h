@@ -42,3 +42,23 @@ inline void make_slot(molecule_slot *slot, int store, int models, point3 at = {0
     mol_model_atoms(k, &m->first_atom, &m->last_atom);
   }
 }
+
+// Binds the finished one-model store `store` to the slot as opening does,
+// centred at the origin: model records 0 (the whole molecule) and 1, both
+// enabled, with their atom ranges.
+inline void bind_one_model(molecule_slot *slot, int store, const char *code) {
+  slot->loaded = 1;
+  slot->store = store;
+  snprintf(slot->code, sizeof slot->code, "%s", code);
+  slot->n_models = 1;
+  slot->model_kind = 0;
+  slot->centre = pt_zero();
+  slot->pdb_frame = tf_identity();
+  ASSERT_EQ(allocate_molecule_model(slot), 1);
+  for (int k = 0; k <= 1; k++) {
+    model_record *m = &slot->models[k];
+    m->id = mol_model_id(k);
+    m->enabled = 1;
+    mol_model_atoms(k, &m->first_atom, &m->last_atom);
+  }
+}

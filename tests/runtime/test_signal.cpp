@@ -6,6 +6,7 @@
 #include "vok_log.h"
 #include "vok_socket.h"
 #include "vok_task.h"
+#include "vok_test_ipc.h"
 #include "vok_test_util.h"
 
 #include <gtest/gtest.h>
@@ -230,23 +231,6 @@ TEST(Signals, ReapsFinishedChildrenWithoutWaitingForLiveOnes) {
 }
 
 // --- What a run leaves behind ------------------------------------------------
-
-// The ids listed by "ipcs -m" (segments) or "ipcs -s" (semaphore sets).
-std::set<int> ipcs_ids(const char *option) {
-  std::set<int> ids;
-  std::string cmd = std::string("ipcs ") + option + " 2>/dev/null";
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return ids;
-  char line[512];
-  while (fgets(line, sizeof line, p)) {
-    std::istringstream in(line);
-    std::string key;
-    int id;
-    if (in >> key >> id && key.rfind("0x", 0) == 0) ids.insert(id);
-  }
-  pclose(p);
-  return ids;
-}
 
 // A segment the run left behind: one still there and not marked for removal.
 // A removed segment stays listed until the last process detaches, and a task

@@ -6,7 +6,7 @@
 // allocates them.
 #pragma once
 
-#include "../molecule/mol_fixture.h"
+#include "../molecule/slot_fixture.h"
 #include "vok_anlm.h"
 #include "vok_mol.h"
 #include "vok_molecule.h"
@@ -60,21 +60,8 @@ inline void make_molecule(molecule_slot *slot, int store, const std::vector<fixt
   }
   for (size_t k = 0; k < probes.size(); k++) e->probe[k] = probes[k];
   f.finish();
-  slot->loaded = 1;
-  slot->store = store;
-  snprintf(slot->code, sizeof slot->code, "%s", f.s->id_code);
-  slot->n_models = 1;
-  slot->model_kind = 0;
   slot->n_energies = e->count;
-  slot->centre = pt_zero();
-  slot->pdb_frame = tf_identity();
-  ASSERT_EQ(allocate_molecule_model(slot), 1);
-  for (int k = 0; k <= 1; k++) {
-    model_record *m = &slot->models[k];
-    m->id = mol_model_id(k);
-    m->enabled = 1;
-    mol_model_atoms(k, &m->first_atom, &m->last_atom);
-  }
+  bind_one_model(slot, store, f.s->id_code);
 }
 
 // Model k's electrostatic pair or its eight probe vectors, zero-filled for

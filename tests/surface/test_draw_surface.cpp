@@ -68,11 +68,7 @@ protected:
     ASSERT_NE(server.ctx, nullptr) << "no X server with GLX could be started (is Xvfb installed?)";
     vok_general_state_init();
     vok_make_mramps();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-6, 6, -6, 6, -50, 50);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl_ortho_view(6, 50);
     glDisable(GL_LIGHTING);
   }
   void TearDown() override { close_molecule(&slot); }

@@ -80,11 +80,7 @@ protected:
     vok_open_mesh(1, 0.0, 1.0);
     np = vok_npoles(), nn = vok_nnodes();
     ASSERT_EQ(np, 42);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-6, 6, -6, 6, -50, 50);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl_ortho_view(6, 50);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
