@@ -2,12 +2,18 @@
 # Docks the bundled bound and unbound pairs of 1PPE, 2SNI and 7CEI at the
 # default settings, scoring every solution against the complex, and prints
 # for each run the best ReferenceRMS among the ten best clusters and its
-# rank. Usage: examples/dock_all.sh [build directory] (default build).
+# rank. Usage: examples/dock_all.sh [build directory [log directory]]
+# (default build, and a temporary log directory removed afterwards).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+if [ $# -ge 2 ]; then
+  out=$2
+  mkdir -p "$out"
+else
+  out=$(mktemp -d)
+  trap 'rm -rf "$out"' EXIT
+fi
 for code in 1PPE 2SNI 7CEI; do
   for kind in u b-matched; do
     d=examples/$code

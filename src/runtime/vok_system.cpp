@@ -6,6 +6,7 @@
 #include "vok_vm.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,25 @@ void vok_putenv(const char *name, const char *value) {
   putenv(text);
 }
 
+// The program's path made absolute, so that its directory's directory is
+// a real place: "build/vok" run from the source tree must give that tree,
+// not "build". A name with no directory was found on the search path, so
+// the running executable itself says where it is.
+static const char *program_path(const char *program) {
+  static char path[PATH_MAX];
+  if (program[0] == '/') return program;
+  if (!strchr(program, '/')) {
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return program;
+    path[n] = '\0';
+    return path;
+  }
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return program;
+  int n = snprintf(path, sizeof path, "%s/%s", cwd, program);
+  return n > 0 && (size_t)n < sizeof path ? path : program;
+}
+
 void vok_check_root(const char *program) {
   static int done = 0;
   if (done) return;
@@ -77,7 +97,7 @@ void vok_check_root(const char *program) {
   if (!*vok_getenv("VOK_ROOT")) {
     vok_wrn("The environment variable VOK_ROOT is not set.\n");
     char dir[257];
-    snprintf(dir, sizeof dir, "%s", vok_dirname(program ? program : ""));
+    snprintf(dir, sizeof dir, "%s", vok_dirname(program_path(program ? program : "")));
     const char *root = vok_dirname(dir);
     vok_wrn("Guessing VOK_ROOT = %s\n", root);
     vok_putenv("VOK_ROOT", root);

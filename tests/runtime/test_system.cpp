@@ -1,6 +1,8 @@
 // Environment readers, timers, elapsed-time texts and the home-directory check.
 #include "vok_capture.h"
+#include "vok_child.h"
 #include "vok_system.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,28 @@ TEST(Machine, QueriesGiveSaneAnswers) {
     EXPECT_GE(r, 2.0);
     EXPECT_LE(r, 3.0);
   }
+}
+
+// Run as "build/vok" from the source tree, the guess used to be "build"
+// (the directory of "build" is itself), so no data table was found; the
+// path is made absolute first.
+TEST(Root, RelativeProgramPathGuessesTheTreeAboveIt) {
+  scratch_dir tree("vok_root");
+  ASSERT_FALSE(tree.path.empty());
+  child_run c = child_start([&](child_ends e) {
+    unsetenv("VOK_ROOT");
+    if (chdir(tree.path.c_str()) != 0) _exit(2);
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) _exit(3);
+    vok_check_root("build/vok");
+    char same = std::string(vok_getenv("VOK_ROOT")) == here ? 1 : 0;
+    child_report(e, &same, 1);
+    _exit(0);
+  });
+  char same = 0;
+  EXPECT_TRUE(child_read(c, &same, 1));
+  EXPECT_EQ(exit_code(child_finish(c)), 0) << c.out;
+  EXPECT_EQ(same, 1) << c.out;
 }
 
 TEST(Root, GuessedFromTheProgramPathAndPutFirstOnThePath) {
