@@ -98,6 +98,21 @@ static int make_lm(fft3d_engine *e, double span) {
   return rc;
 }
 
+// The fill writes X[m, q, m'] only for |m| <= min(hi1, N - 1), q = lo2..hi2
+// and |m'| <= min(hi3, N - 1): the plan is told so, and skips the lines that
+// are zero before each of its passes.
+static int declare_support(fft3d_engine *e) {
+  int L1 = e->hi1 < e->N - 1 ? e->hi1 : e->N - 1, L3 = e->hi3 < e->N - 1 ? e->hi3 : e->N - 1;
+  int *idx3 = fft_wrap_table(-L3, L3, e->D3);
+  int rc = idx3 && vok_dft_support(e->plan, 0, e->idx1 + e->hi1 - L1, 2 * L1 + 1) == 0 &&
+                   vok_dft_support(e->plan, 1, e->idx2, e->hi2 - e->lo2 + 1) == 0 &&
+                   vok_dft_support(e->plan, 2, idx3, 2 * L3 + 1) == 0
+               ? 0
+               : -1;
+  vok_vm_free(idx3);
+  return rc;
+}
+
 static int engine_setup(fft3d_engine *e, int N, int scan, double total, const int *fmin, const int *fmax,
                         const int *fdim, const int *mesh, const int32_t *lig_ids, double span) {
   memset(e, 0, sizeof *e);
@@ -132,7 +147,7 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
   if (make_lm(e, span) != 0) return -1;
   int dims[3] = {e->D1, e->D2, e->D3};
   e->plan = vok_dft_open(5, 1, 4, 7, 3, dims, e->x);
-  if (!e->plan) return -1;
+  if (!e->plan || declare_support(e) != 0) return -1;
   // The ligand side is the same for every distance and sample.
   qnlm_abnlm(N, dock.bnlm_tau, dock.bnlm_sig, e->q2);
   if (e->elec) qnlm_abnlm(N, dock.m2_rho, dock.m2_phi, e->q4);
