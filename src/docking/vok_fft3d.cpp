@@ -231,22 +231,25 @@ static void accumulate(fft3d_engine *e) {
 }
 
 // X[m, q, m'] = sum over l of LM[q][l,m,m'] A_l[m,m'], |m| <= hi1, |m'| <= hi3.
+// One beta row q at a time: its LM row and A are then read front to back
+// (each about T complex floats), and the rows of X it writes (one per m)
+// stay in the first-level cache while every l adds to them. Each cell still
+// sums its terms in order of increasing l.
 static void fill(fft3d_engine *e) {
   size_t cells = (size_t)e->D1 * e->D2 * e->D3;
   memset(e->x, 0, sizeof(complex_float) * cells);
   int n2 = e->hi2 - e->lo2 + 1;
-  for (int l = 0; l < e->N; l++) {
-    int L1 = l < e->hi1 ? l : e->hi1, L3 = l < e->hi3 ? l : e->hi3, w = 2 * l + 1;
-    for (int m = -L1; m <= L1; m++) {
-      complex_float *xm = e->x + e->off1[m + e->hi1];
-      int base = e->blk[l] + w * (m + l) + l;  // element (l, m, 0)
-      const complex_float *a = e->accf + base;
-      for (int qi = 0; qi < n2; qi++) {
-        complex_float *xq = xm + e->off2[qi];
-        const complex_float *g = e->lm + e->row2[qi] + base;
+  for (int qi = 0; qi < n2; qi++) {
+    complex_float *xq = e->x + e->off2[qi];
+    const complex_float *lq = e->lm + e->row2[qi];
+    for (int l = 0; l < e->N; l++) {
+      int L1 = l < e->hi1 ? l : e->hi1, L3 = l < e->hi3 ? l : e->hi3, w = 2 * l + 1;
+      for (int m = -L1; m <= L1; m++) {
+        complex_float *xm = xq + e->off1[m + e->hi1];
+        int base = e->blk[l] + w * (m + l) + l;  // element (l, m, 0)
         // m' >= 0 lands at c = m', m' < 0 at c = D3 + m': two contiguous runs.
-        fft_madd_run(xq, g, a, 0, L3);
-        fft_madd_run(xq + e->D3, g, a, -L3, -1);
+        fft_madd_run(xm, lq + base, e->accf + base, 0, L3);
+        fft_madd_run(xm + e->D3, lq + base, e->accf + base, -L3, -1);
       }
     }
   }
