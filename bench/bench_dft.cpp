@@ -117,6 +117,29 @@ BENCHMARK(BM_fftwf)->PLAN_SIZES;
 BENCHMARK(BM_dft_plan_double)->PLAN_SIZES;
 BENCHMARK(BM_fftw_double)->PLAN_SIZES;
 
+// The docking transform, 64 x 24 x 48, with the support the 3D engine
+// declares at order range(0): |m| <= N - 1 along the first and the last
+// dimension, all of the middle one (0: no support, the full plan). The
+// timing does not depend on the values, so the data are not re-zeroed.
+static void BM_dft_plan_pruned(benchmark::State &state) {
+  int dims[3] = {64, 24, 48}, N = (int)state.range(0);
+  std::vector<std::complex<float>> x(64 * 24 * 48);
+  fill(x.data(), (int64_t)x.size());
+  dft_plan *p = vok_dft_open(5, 1, 4, 7, 3, dims, x.data());
+  for (int d = 0; N > 0 && d < 3; d += 2) {
+    std::vector<int> idx;
+    for (int j = 1 - N; j < N; j++) idx.push_back((j + dims[d]) % dims[d]);
+    vok_dft_support(p, d, idx.data(), (int)idx.size());
+  }
+  for (auto _ : state) {
+    vok_dft_execute(p);
+    benchmark::DoNotOptimize(x.data());
+  }
+  vok_dft_close(p);
+  state.SetItemsProcessed(state.iterations() * 64 * 24 * 48);
+}
+BENCHMARK(BM_dft_plan_pruned)->ArgName("order")->Arg(0)->Arg(18)->Arg(25)->Unit(benchmark::kMicrosecond);
+
 // ---------------------------------------------------------------------------
 // Power-of-two transforms: range(0) = log2 N
 

@@ -98,6 +98,21 @@ static int make_lm(fft3d_engine *e, double span) {
   return rc;
 }
 
+// The fill writes X[m, q, m'] only for |m| <= min(hi1, N - 1), q = lo2..hi2
+// and |m'| <= min(hi3, N - 1): the plan is told so, and skips the lines that
+// are zero before each of its passes.
+static int declare_support(fft3d_engine *e) {
+  int L1 = e->hi1 < e->N - 1 ? e->hi1 : e->N - 1, L3 = e->hi3 < e->N - 1 ? e->hi3 : e->N - 1;
+  int *idx3 = fft_wrap_table(-L3, L3, e->D3);
+  int rc = idx3 && vok_dft_support(e->plan, 0, e->idx1 + e->hi1 - L1, 2 * L1 + 1) == 0 &&
+                   vok_dft_support(e->plan, 1, e->idx2, e->hi2 - e->lo2 + 1) == 0 &&
+                   vok_dft_support(e->plan, 2, idx3, 2 * L3 + 1) == 0
+               ? 0
+               : -1;
+  vok_vm_free(idx3);
+  return rc;
+}
+
 static int engine_setup(fft3d_engine *e, int N, int scan, double total, const int *fmin, const int *fmax,
                         const int *fdim, const int *mesh, const int32_t *lig_ids, double span) {
   memset(e, 0, sizeof *e);
@@ -132,7 +147,7 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
   if (make_lm(e, span) != 0) return -1;
   int dims[3] = {e->D1, e->D2, e->D3};
   e->plan = vok_dft_open(5, 1, 4, 7, 3, dims, e->x);
-  if (!e->plan) return -1;
+  if (!e->plan || declare_support(e) != 0) return -1;
   // The ligand side is the same for every distance and sample.
   qnlm_abnlm(N, dock.bnlm_tau, dock.bnlm_sig, e->q2);
   if (e->elec) qnlm_abnlm(N, dock.m2_rho, dock.m2_phi, e->q4);
@@ -216,22 +231,25 @@ static void accumulate(fft3d_engine *e) {
 }
 
 // X[m, q, m'] = sum over l of LM[q][l,m,m'] A_l[m,m'], |m| <= hi1, |m'| <= hi3.
+// One beta row q at a time: its LM row and A are then read front to back
+// (each about T complex floats), and the rows of X it writes (one per m)
+// stay in the first-level cache while every l adds to them. Each cell still
+// sums its terms in order of increasing l.
 static void fill(fft3d_engine *e) {
   size_t cells = (size_t)e->D1 * e->D2 * e->D3;
   memset(e->x, 0, sizeof(complex_float) * cells);
   int n2 = e->hi2 - e->lo2 + 1;
-  for (int l = 0; l < e->N; l++) {
-    int L1 = l < e->hi1 ? l : e->hi1, L3 = l < e->hi3 ? l : e->hi3, w = 2 * l + 1;
-    for (int m = -L1; m <= L1; m++) {
-      complex_float *xm = e->x + e->off1[m + e->hi1];
-      int base = e->blk[l] + w * (m + l) + l;  // element (l, m, 0)
-      const complex_float *a = e->accf + base;
-      for (int qi = 0; qi < n2; qi++) {
-        complex_float *xq = xm + e->off2[qi];
-        const complex_float *g = e->lm + e->row2[qi] + base;
+  for (int qi = 0; qi < n2; qi++) {
+    complex_float *xq = e->x + e->off2[qi];
+    const complex_float *lq = e->lm + e->row2[qi];
+    for (int l = 0; l < e->N; l++) {
+      int L1 = l < e->hi1 ? l : e->hi1, L3 = l < e->hi3 ? l : e->hi3, w = 2 * l + 1;
+      for (int m = -L1; m <= L1; m++) {
+        complex_float *xm = xq + e->off1[m + e->hi1];
+        int base = e->blk[l] + w * (m + l) + l;  // element (l, m, 0)
         // m' >= 0 lands at c = m', m' < 0 at c = D3 + m': two contiguous runs.
-        fft_madd_run(xq, g, a, 0, L3);
-        fft_madd_run(xq + e->D3, g, a, -L3, -1);
+        fft_madd_run(xm, lq + base, e->accf + base, 0, L3);
+        fft_madd_run(xm + e->D3, lq + base, e->accf + base, -L3, -1);
       }
     }
   }

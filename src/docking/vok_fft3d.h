@@ -79,9 +79,22 @@ int lambda_make(int L, int lo, int hi, int n, double span, complex_value **out);
 // when memory is short).
 int *fft_wrap_table(int lo, int hi, int D);
 // o[k] += g[k] a[k] for k = k0..k1 (complex floats): one contiguous run of a
-// fill, where the FFT index of a frequency j is j or D + j.
+// fill, where the FFT index of a frequency j is j or D + j. Two points a
+// step, written out, so that the compiler packs their four products into one
+// vector; each sum is formed as in the plain loop, so the results are equal.
 inline void fft_madd_run(complex_float *o, const complex_float *g, const complex_float *a, int k0, int k1) {
-  for (int k = k0; k <= k1; k++) {
+  int k = k0;
+  for (; k < k1; k += 2) {
+    float gr0 = g[k].re, gi0 = g[k].im, ar0 = a[k].re, ai0 = a[k].im;
+    float gr1 = g[k + 1].re, gi1 = g[k + 1].im, ar1 = a[k + 1].re, ai1 = a[k + 1].im;
+    float rr0 = gr0 * ar0, ri0 = gr0 * ai0, rr1 = gr1 * ar1, ri1 = gr1 * ai1;
+    float ii0 = gi0 * ai0, ir0 = gi0 * ar0, ii1 = gi1 * ai1, ir1 = gi1 * ar1;
+    o[k].re += rr0 - ii0;
+    o[k].im += ri0 + ir0;
+    o[k + 1].re += rr1 - ii1;
+    o[k + 1].im += ri1 + ir1;
+  }
+  for (; k <= k1; k++) {
     o[k].re += g[k].re * a[k].re - g[k].im * a[k].im;
     o[k].im += g[k].re * a[k].im + g[k].im * a[k].re;
   }

@@ -10,6 +10,14 @@
 // of work lines and scattered back. Reading a line at its own stride instead
 // would touch a new cache line for every element, and for power-of-two
 // strides the same few cache sets over and over. No call allocates.
+//
+// With a declared support, the pass along dimension d skips every line with
+// an index outside the support of a dimension whose pass is still to come:
+// that line holds only zeros, and the DFT of zeros is zeros. If f_e is the
+// fraction of dimension e in the support, the pass at position k reads the
+// fraction prod f_e (e after it) of the points, so the passes go in order of
+// decreasing f: the most pruned dimension is transformed last, when it no
+// longer prunes anything, and prunes every pass before it.
 #include "vok_dft.h"
 
 #include "vok_log.h"
@@ -135,6 +143,74 @@ static int dims_ok(int ndims, const int *dims, const void *data) {
   return 1;
 }
 
+// Supported index count of dimension d (all of it without a support).
+static int support_count(const dft_plan *p, int d) {
+  if (!p->support) return p->dims[d];
+  const unsigned char *s = p->support;
+  for (int e = 0; e < d; e++) s += p->dims[e];
+  int c = 0;
+  for (int i = 0; i < p->dims[d]; i++) c += s[i];
+  return c;
+}
+
+// Passes in order of decreasing supported fraction, ties in the order of a
+// plan without a support (last dimension first): an insertion sort, stable.
+static void order_passes(dft_plan *p) {
+  int nd = p->ndims;
+  for (int k = 0; k < nd; k++) p->order[k] = nd - 1 - k;
+  for (int k = 1; k < nd; k++) {
+    int d = p->order[k], j = k;
+    long long cd = support_count(p, d);
+    for (; j > 0; j--) {
+      int e = p->order[j - 1];
+      if ((long long)support_count(p, e) * p->dims[d] >= cd * p->dims[e]) break;
+      p->order[j] = e;
+    }
+    p->order[j] = d;
+  }
+  for (int k = 0; k < nd; k++) p->rank[p->order[k]] = k;
+}
+
+// Whether the line through element pos may hold a non-zero before the pass
+// along dimension d: its index in every dimension e in [e0, e1) whose pass
+// comes after d's lies in the support. pos is the offset of the line's first
+// element within the block of dimensions e0..ndims-1.
+static bool line_live(const dft_plan *p, int d, int e0, int e1, size_t pos) {
+  if (!p->support) return true;
+  const unsigned char *s = p->support;
+  for (int e = 0; e < e1; s += p->dims[e], e++)
+    if (e >= e0 && p->rank[e] > p->rank[d] && !s[(pos / (size_t)p->strides[e]) % (size_t)p->dims[e]])
+      return false;
+  return true;
+}
+
+// One pass along dimension d: every live line, in batches of adjacent lines.
+static void kft_pass(dft_plan *p, int d, size_t total, const element_io *io) {
+  const int n = p->dims[d];
+  const size_t stride = (size_t)p->strides[d], block = n * stride;
+  kiss_fft_cpx *in = (kiss_fft_cpx *)p->work, *out = in + (size_t)line_batch * n;
+  for (size_t b0 = 0; b0 < total; b0 += block) {
+    if (!line_live(p, d, 0, d, b0)) continue;
+    for (size_t t = 0; t < stride;) {
+      if (!line_live(p, d, d + 1, p->ndims, t)) {
+        t++;
+        continue;
+      }
+      int m = 1;
+      while (m < line_batch && t + m < stride && line_live(p, d, d + 1, p->ndims, t + m)) m++;
+      // A contiguous line of floats is read where it lies.
+      const kiss_fft_cpx *src = in;
+      if (stride == 1 && io == &io_float)
+        src = (const kiss_fft_cpx *)p->data + b0;
+      else
+        io->gather(p->data, b0 + t, stride, n, m, in);
+      for (int b = 0; b < m; b++) kiss_fft_stride(p->cfg[d], src + b * n, out + b * n, 1);
+      io->scatter(p->data, b0 + t, stride, n, m, out);
+      t += m;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Public functions
 
@@ -149,19 +225,22 @@ dft_plan *vok_dft_open(int direction, int kind, int code3, int code4, int ndims,
   p->code4 = code4;
   p->ndims = ndims;
   p->data = data;
-  p->dims_in = (int *)vok_vm_get(3 * sizeof(int) * (size_t)ndims);
+  p->dims_in = (int *)vok_vm_get(5 * sizeof(int) * (size_t)ndims);
   if (!p->dims_in) {
     vok_dft_close(p);
     return nullptr;
   }
   p->dims = p->dims_in + ndims;
   p->strides = p->dims + ndims;
+  p->order = p->strides + ndims;
+  p->rank = p->order + ndims;
   int stride = 1;
   for (int d = ndims - 1; d >= 0; d--) {
     p->dims_in[d] = p->dims[d] = dims[d];
     p->strides[d] = stride;
     stride *= dims[d];
   }
+  order_passes(p);
   if (vok_kft_plan(p) < 0) {
     vok_dft_close(p);
     return nullptr;
@@ -171,6 +250,34 @@ dft_plan *vok_dft_open(int direction, int kind, int code3, int code4, int ndims,
     once = 0;
   }
   return p;
+}
+
+int vok_dft_support(dft_plan *plan, int d, const int *idx, int count) {
+  if (!plan) return -1;
+  if (d < 0 || d >= plan->ndims || count < 0 || (count > 0 && !idx)) {
+    vok_err("vok_dft_support: no dimension %d of %d with %d indices.\n", d + 1, plan->ndims, count);
+    return -1;
+  }
+  for (int i = 0; i < count; i++)
+    if (idx[i] < 0 || idx[i] >= plan->dims[d]) {
+      vok_err("vok_dft_support: index %d outside dimension %d of size %d.\n", idx[i], d + 1, plan->dims[d]);
+      return -1;
+    }
+  size_t all = 0, at = 0;
+  for (int e = 0; e < plan->ndims; e++) {
+    if (e < d) at += (size_t)plan->dims[e];
+    all += (size_t)plan->dims[e];
+  }
+  if (!plan->support) {
+    plan->support = (unsigned char *)vok_vm_get(all);
+    if (!plan->support) return -1;
+    memset(plan->support, 1, all);
+  }
+  unsigned char *s = plan->support + at;
+  memset(s, 0, (size_t)plan->dims[d]);
+  for (int i = 0; i < count; i++) s[idx[i]] = 1;
+  order_passes(plan);
+  return 0;
 }
 
 void vok_dft_execute(dft_plan *plan) {
@@ -183,6 +290,7 @@ void vok_dft_close(dft_plan *plan) {
     for (int d = 0; d < plan->ndims; d++) vok_vm_free(plan->cfg[d]);
   vok_vm_free(plan->cfg);
   vok_vm_free(plan->work);
+  vok_vm_free(plan->support);
   vok_vm_free(plan->dims_in);
   vok_vm_free(plan);
   vok_kft_destroy();
@@ -207,28 +315,15 @@ int vok_kft_plan(dft_plan *plan) {
 void vok_kft_execute(dft_plan *plan) {
   const size_t total = element_count(plan);
   const element_io *io = plan->kind == kind_float ? &io_float : &io_double;
-  for (int d = plan->ndims - 1; d >= 0; d--) {
-    const int n = plan->dims[d];
-    if (n == 1) {
+  for (int k = 0; k < plan->ndims; k++) {
+    int d = plan->order[k];
+    if (plan->dims[d] > 1) {
+      kft_pass(plan, d, total, io);
+    } else if (plan->kind != kind_float) {
       // A single point is its own transform, but it still passes through
       // single precision, as every other line does.
-      if (plan->kind != kind_float) round_to_float((double *)plan->data, total);
-      continue;
+      round_to_float((double *)plan->data, total);
     }
-    const size_t stride = (size_t)plan->strides[d], block = n * stride;
-    kiss_fft_cpx *in = (kiss_fft_cpx *)plan->work, *out = in + (size_t)line_batch * n;
-    for (size_t b0 = 0; b0 < total; b0 += block)
-      for (size_t t = 0; t < stride; t += line_batch) {
-        int m = stride - t < (size_t)line_batch ? (int)(stride - t) : line_batch;
-        // A contiguous line of floats is read where it lies.
-        const kiss_fft_cpx *src = in;
-        if (stride == 1 && io == &io_float)
-          src = (const kiss_fft_cpx *)plan->data + b0;
-        else
-          io->gather(plan->data, b0 + t, stride, n, m, in);
-        for (int b = 0; b < m; b++) kiss_fft_stride(plan->cfg[d], src + b * n, out + b * n, 1);
-        io->scatter(plan->data, b0 + t, stride, n, m, out);
-      }
   }
 }
 

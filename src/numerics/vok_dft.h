@@ -16,6 +16,15 @@
 // allocator and belong to the plan; the data stay the caller's, and the plan
 // keeps a pointer to them, so they must outlive it. The first open in a
 // process prints "Using Kiss FFT for multi-dimensional DFTs.\n".
+//
+// A caller whose data are zero outside a sub-block may declare, per
+// dimension, which input indices can be non-zero (vok_dft_support; the
+// default is all). Before its pass a line is zero when one of its indices in a
+// dimension not yet transformed is outside that dimension's support, and a
+// line of zeros transforms to zeros, so such lines are skipped; the passes run
+// in the order that leaves the fewest points to transform. The result is the
+// full transform's up to float rounding (the pass order may differ), provided
+// the data honour the declaration at every execution.
 #pragma once
 
 struct kiss_fft_state;
@@ -32,6 +41,11 @@ struct dft_plan {
   void *data;      // the caller's array, transformed in place
   kiss_fft_state **cfg;  // per dimension; null for a dimension of size 1
   void *work;            // two batches of work lines of the largest dimension
+  // Null: every index may be non-zero. Else dims[d] flags for dimension d at
+  // support + (dims[0] + .. + dims[d-1]): 1 where the input may be non-zero.
+  unsigned char *support;
+  int *order;            // the dimensions in the order of their passes
+  int *rank;             // rank[order[k]] = k
 };
 
 // Opens a plan for ndims dimensions of sizes dims (each at least 1, at most
@@ -39,6 +53,11 @@ struct dft_plan {
 // bad or memory is short.
 dft_plan *vok_dft_open(int direction, int kind, int code3, int code4, int ndims, const int *dims,
                        void *data);
+// Declares that along dimension d (0-based) only the count input indices
+// idx[0..count-1] may be non-zero; the other dimensions keep what they had.
+// Set once after open, before the executions it speeds up. 0, or -1 after a
+// report for a bad dimension or index, or when memory is short.
+int vok_dft_support(dft_plan *plan, int d, const int *idx, int count);
 // Transforms the plan's data in place along every dimension; null is ignored.
 void vok_dft_execute(dft_plan *plan);
 // Frees the plan and everything it holds (not the data); null is ignored.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -192,4 +193,92 @@ TEST(DftPlanDeathTest, NoticeIsPrintedOncePerProcess) {
         exit(count == 1 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// --- Declared supports --------------------------------------------------------
+
+// Indices -L..L wrapped into n points: the non-zero frequencies of an
+// expansion of order L + 1 placed in a transform of n points.
+static std::vector<int> wrapped(int L, int n) {
+  std::vector<int> v;
+  for (int j = -L; j <= L; j++) v.push_back(((j % n) + n) % n);
+  return v;
+}
+
+// A declared support with no index at all (an empty list declares nothing).
+static const std::vector<int> nothing = {-1};
+
+struct support_case {
+  const char *name;
+  std::vector<int> dims;
+  std::vector<std::vector<int>> support;  // per dimension; empty: not declared
+};
+
+// Random data on the declared support, zeros elsewhere, through a plan that
+// knows the support and one that does not.
+static void expect_pruned_equals_full(const support_case &c, int direction, int kind, std::mt19937 &g) {
+  size_t total = 1;
+  for (int n : c.dims) total *= n;
+  std::vector<std::complex<double>> x = random_data(g, total);
+  for (size_t i = 0; i < total; i++) {
+    size_t rest = i;
+    for (int d = (int)c.dims.size() - 1; d >= 0; rest /= c.dims[d], d--) {
+      if (d >= (int)c.support.size() || c.support[d].empty()) continue;
+      const std::vector<int> &s = c.support[d];
+      if (s == nothing || std::find(s.begin(), s.end(), (int)(rest % c.dims[d])) == s.end()) x[i] = 0.0;
+    }
+  }
+  std::vector<std::complex<double>> want = run_plan(direction, kind, c.dims, x);
+  std::vector<std::complex<float>> xf(x.begin(), x.end());
+  std::vector<std::complex<double>> xd(x);
+  void *data = kind == 1 ? (void *)xf.data() : (void *)xd.data();
+  dft_plan *p = vok_dft_open(direction, kind, 4, 7, (int)c.dims.size(), c.dims.data(), data);
+  ASSERT_NE(p, nullptr);
+  for (size_t d = 0; d < c.support.size(); d++) {
+    const std::vector<int> &s = c.support[d];
+    if (!s.empty()) {
+      ASSERT_EQ(vok_dft_support(p, (int)d, s.data(), s == nothing ? 0 : (int)s.size()), 0);
+    }
+  }
+  vok_dft_execute(p);
+  vok_dft_close(p);
+  std::vector<std::complex<double>> got =
+      kind == 1 ? std::vector<std::complex<double>>(xf.begin(), xf.end()) : xd;
+  // the passes may run in another order: the two differ by float rounding
+  double tol = 2e-6 * std::sqrt((double)total) * (1.0 + std::log2((double)total));
+  EXPECT_LT(max_diff(got, want), tol) << c.name << ", direction " << direction << ", kind " << kind;
+}
+
+TEST(DftSupport, PrunedPlanEqualsFullPlan) {
+  const support_case cases[] = {
+      {"docking default, order 18", {64, 24, 48}, {wrapped(17, 64), {}, wrapped(17, 48)}},
+      {"docking default, beta rows too", {64, 24, 48}, {wrapped(17, 64), wrapped(9, 24), wrapped(17, 48)}},
+      {"one odd dimension", {7}, {{0, 1, 6}}},
+      {"two odd dimensions", {5, 9}, {{0, 4}, {2, 3, 8}}},
+      {"size-one middle dimension", {3, 1, 11}, {{1}, {0}, {0, 1, 2, 3, 4, 9}}},
+      {"last dimension left full", {6, 5, 7, 4}, {{0, 5}, {1, 2, 3}, {6}, {}}},
+      {"first dimension pruned only", {9, 6, 5}, {{4}}},
+      {"unordered repeated indices", {8, 10}, {{7, 0, 7}, {9, 1, 5}}},
+      {"nothing may be non-zero", {4, 6}, {{}, nothing}},
+  };
+  std::mt19937 g(7);
+  for (const support_case &c : cases)
+    for (int direction : {5, 6})
+      for (int kind : {1, 2}) expect_pruned_equals_full(c, direction, kind, g);
+}
+
+TEST(DftSupport, BadDeclarationsAreReported) {
+  message_capture cap;
+  std::vector<std::complex<float>> x(12);
+  int dims[2] = {3, 4}, ok[2] = {0, 2}, bad[2] = {1, 4}, neg[1] = {-1};
+  dft_plan *p = vok_dft_open(5, 1, 4, 7, 2, dims, x.data());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(vok_dft_support(p, 2, ok, 2), -1);
+  EXPECT_EQ(vok_dft_support(p, -1, ok, 2), -1);
+  EXPECT_EQ(vok_dft_support(p, 1, bad, 2), -1);
+  EXPECT_EQ(vok_dft_support(p, 0, neg, 1), -1);
+  EXPECT_EQ(vok_dft_support(p, 0, nullptr, 2), -1);
+  EXPECT_NE(cap.text().find("index 4 outside dimension 2 of size 4"), std::string::npos);
+  EXPECT_EQ(vok_dft_support(nullptr, 0, ok, 2), -1);
+  vok_dft_close(p);
 }
