@@ -87,3 +87,17 @@ inline double rel_diff(const std::vector<double> &a, const std::vector<double> &
   }
   return big > 0.0 ? d / big : d;
 }
+
+// A serine with charges (receptor) and a lysine tip with one charge (ligand):
+// a few Angstrom across, so a coarse grid holds them in a few thousand cells
+// and expands them in a moment, and lopsided enough that orientations differ.
+inline const std::vector<fixture_atom> kReceptor = {
+    {"SER", "1", "N", {-1.4, 0.3, 0.0}, -0.3f, ' ', 1},  {"SER", "1", "CA", {0.0, 0.0, 0.2}, 0.1f, ' ', 1},
+    {"SER", "1", "C", {0.6, 1.3, -0.4}, 0.5f, ' ', 1},   {"SER", "1", "O", {0.1, 2.4, 0.1}, -0.5f, ' ', 1},
+    {"SER", "1", "CB", {0.7, -1.2, 0.6}, 0.0f, ' ', 1},  {"SER", "1", "OG", {2.0, -1.0, 1.1}, -0.4f, ' ', 1},
+};
+inline const std::vector<fixture_atom> kLigand = {
+    {"LYS", "7", "CE", {0.0, 0.0, -0.8}, 0.0f, ' ', 1},
+    {"LYS", "7", "NZ", {0.3, 0.2, 0.6}, 1.0f, ' ', 1},
+    {"LYS", "7", "CD", {-0.9, 1.0, -1.4}, 0.0f, ' ', 1},
+};

@@ -23,19 +23,6 @@
 
 namespace {
 
-// A receptor of one residue with charges, and a three-atom ligand with one
-// charge; both a few Angstrom across, so a coarse grid holds them in a few
-// thousand cells.
-const std::vector<fixture_atom> kReceptor = {
-    {"SER", "1", "N", {-1.4, 0.3, 0.0}, -0.3f, ' ', 1},  {"SER", "1", "CA", {0.0, 0.0, 0.2}, 0.1f, ' ', 1},
-    {"SER", "1", "C", {0.6, 1.3, -0.4}, 0.5f, ' ', 1},   {"SER", "1", "O", {0.1, 2.4, 0.1}, -0.5f, ' ', 1},
-    {"SER", "1", "CB", {0.7, -1.2, 0.6}, 0.0f, ' ', 1},  {"SER", "1", "OG", {2.0, -1.0, 1.1}, -0.4f, ' ', 1},
-};
-const std::vector<fixture_atom> kLigand = {
-    {"LYS", "7", "CE", {0.0, 0.0, -0.8}, 0.0f, ' ', 1},
-    {"LYS", "7", "NZ", {0.3, 0.2, 0.6}, 1.0f, ' ', 1},
-    {"LYS", "7", "CD", {-0.9, 1.0, -1.4}, 0.0f, ' ', 1},
-};
 // GRID energy points of the receptor for probe slots 0 and 1.
 const std::vector<fixture_energy> kEnergies = {
     {{3.0, 0.0, 0.0}, 0, -2.0f}, {{0.0, 3.5, 0.0}, 1, -1.5f}, {{0.0, 0.0, -3.0}, 0, 0.5f}};
