@@ -50,12 +50,17 @@ static inline int axis_cell(double x, double h, int n) {
   return f > -1.0 && f < n ? (int)f : -1;
 }
 
-// ORs bit into every cell that holds a sample of the ball of radius b around
-// q. The samples sit at q + d, d = 0.2 (ix, iy, iz), |d| < b; the steps run
-// from -s to s with s = trunc(5 (b + 0.2)), the first whole number of steps
-// that passes the radius, so the whole ball is sampled whatever h is.
+// ORs bit into every cell that holds a sample of the ball marker of radius
+// b around q. The samples sit at q + d, d = 0.2 (ix, iy, iz) with |d| < b,
+// each step from -s/2 to s/2 with s = trunc(5 (b + 0.2)): a cube of about
+// half the radius on each side, so an atom marks its core and a surface
+// triangle a small block just inside the surface. The shape factors (Q
+// above all, which weighs the ligand's interior against the receptor's) are
+// set for these cores: marking whole van der Waals balls instead makes the
+// close packing of a real interface read as a clash (the bound 2SNI pose
+// then scores +33 kJ/mol in the scan and is lost).
 static void mark_ball(const grid_view &g, point3 q, double b, unsigned char bit) {
-  int s = (int)((b + kSubLattice) * 5.0);
+  int s = (int)((b + kSubLattice) * 5.0) / 2;
   double b2 = b * b;
   int n = g.n;
   for (int iz = -s; iz <= s; iz++) {

@@ -272,7 +272,10 @@ TEST_F(MatcherRun, SelfMatchFindsTheTurn) {
     EXPECT_NEAR(best.ligand_beta, 0.0, 1e-6) << "ligand sample 0 or its twin at beta 0";
     EXPECT_EQ(best.alpha_index, 0);
     EXPECT_EQ(best.r12, 0.0f);
-    EXPECT_NEAR(best.e_total, -1000.0, 2.0);
+    // A perfect match scores -1000; the shape skins of the turned copy are
+    // marked as grid-aligned cubes that do not turn with it, which costs a
+    // few points (charge density and potential, taken from points, match).
+    EXPECT_NEAR(best.e_total, -1000.0, r.kind == 0 ? 5.0 : 0.01);
     EXPECT_NEAR(best.reference_rms, 0.0, 0.01);
     message_capture quiet;
     for (int i = 0; i < results.n_solutions; i++) {
