@@ -44,6 +44,11 @@ struct fft3d_engine {
   int *idx1, *idx2, *off1, *off2, *row2, *blk;
   complex_value *q1, *q2, *q3, *q4, *qw, *acc;
   complex_float *accf, *lm, *x;
+  complex_float *xb;                // the second sample's fill of a pair
+  // Where a pair's fill can be non-zero, per axis: the support of one fill
+  // joined with its mirror -j mod D (sup[d], nsup[d] indices each).
+  int *sup[3];
+  int nsup[3];
   float *emin;                      // D2 D3 minima over alpha
   int *amin;                        // and their first alpha index
   dft_plan *plan;
@@ -66,7 +71,8 @@ static inline complex_value zmul(complex_value a, complex_value b) {
 
 static void engine_free(fft3d_engine *e) {
   void *blocks[] = {e->idx1, e->idx2, e->off1, e->off2, e->row2, e->blk, e->q1, e->q2, e->q3,
-                    e->q4,   e->qw,   e->acc,  e->accf, e->lm,  e->x,    e->emin, e->amin};
+                    e->q4,   e->qw,   e->acc,  e->accf, e->lm,  e->x,    e->emin, e->amin,
+                    e->xb,   e->sup[0], e->sup[1], e->sup[2]};
   for (void *b : blocks) vok_vm_free(b);
   vok_dft_close(e->plan);
   e->plan = nullptr;
@@ -98,17 +104,39 @@ static int make_lm(fft3d_engine *e, double span) {
   return rc;
 }
 
+// The indices j of idx[0..n-1] and their mirrors (D - j) mod D, ascending,
+// as a guarded block; its length in *count. Null when memory is short.
+static int *mirror_union(const int *idx, int n, int D, int *count) {
+  unsigned char *in = (unsigned char *)vok_vm_get_0((size_t)D);
+  int *out = (int *)vok_vm_get(sizeof(int) * (size_t)D);
+  if (!in || !out) {
+    vok_vm_free(in);
+    vok_vm_free(out);
+    return nullptr;
+  }
+  for (int k = 0; k < n; k++) in[idx[k]] = in[(D - idx[k]) % D] = 1;
+  *count = 0;
+  for (int j = 0; j < D; j++)
+    if (in[j]) out[(*count)++] = j;
+  vok_vm_free(in);
+  return out;
+}
+
 // The fill writes X[m, q, m'] only for |m| <= min(hi1, N - 1), q = lo2..hi2
-// and |m'| <= min(hi3, N - 1): the plan is told so, and skips the lines that
-// are zero before each of its passes.
+// and |m'| <= min(hi3, N - 1). A pair's transform reads the Hermitian parts
+// of two fills, which also reach the mirrored indices, so the plan is told the
+// union of each axis with its mirror (the same set for the symmetric m and m'
+// ranges) and skips the lines that are zero before each of its passes.
 static int declare_support(fft3d_engine *e) {
   int L1 = e->hi1 < e->N - 1 ? e->hi1 : e->N - 1, L3 = e->hi3 < e->N - 1 ? e->hi3 : e->N - 1;
   int *idx3 = fft_wrap_table(-L3, L3, e->D3);
-  int rc = idx3 && vok_dft_support(e->plan, 0, e->idx1 + e->hi1 - L1, 2 * L1 + 1) == 0 &&
-                   vok_dft_support(e->plan, 1, e->idx2, e->hi2 - e->lo2 + 1) == 0 &&
-                   vok_dft_support(e->plan, 2, idx3, 2 * L3 + 1) == 0
-               ? 0
-               : -1;
+  const int *idx[3] = {e->idx1 + e->hi1 - L1, e->idx2, idx3};
+  int n[3] = {2 * L1 + 1, e->hi2 - e->lo2 + 1, 2 * L3 + 1}, D[3] = {e->D1, e->D2, e->D3};
+  int rc = idx3 ? 0 : -1;
+  for (int d = 0; d < 3 && rc == 0; d++) {
+    e->sup[d] = mirror_union(idx[d], n[d], D[d], &e->nsup[d]);
+    if (!e->sup[d] || vok_dft_support(e->plan, d, e->sup[d], e->nsup[d]) != 0) rc = -1;
+  }
   vok_vm_free(idx3);
   return rc;
 }
@@ -140,7 +168,8 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
   e->emin = (float *)vok_vm_get(sizeof(float) * (size_t)plane);
   e->amin = (int *)vok_vm_get(sizeof(int) * (size_t)plane);
   e->x = (complex_float *)vok_vm_get(sizeof(complex_float) * (size_t)e->D1 * plane);
-  if (!e->off1 || !e->off2 || !e->row2 || !e->blk || !e->q1 || !e->q2 || !e->q3 || !e->q4 || !e->qw ||
+  e->xb = (complex_float *)vok_vm_get(sizeof(complex_float) * (size_t)e->D1 * plane);
+  if (!e->xb || !e->off1 || !e->off2 || !e->row2 || !e->blk || !e->q1 || !e->q2 || !e->q3 || !e->q4 || !e->qw ||
       !e->acc || !e->accf || !e->emin || !e->amin || !e->x)
     return -1;
   for (int l = 0; l < N; l++) e->blk[l] = block_start(l);
@@ -235,12 +264,12 @@ static void accumulate(fft3d_engine *e) {
 // (each about T complex floats), and the rows of X it writes (one per m)
 // stay in the first-level cache while every l adds to them. Each cell still
 // sums its terms in order of increasing l.
-static void fill(fft3d_engine *e) {
+static void fill(fft3d_engine *e, complex_float *x) {
   size_t cells = (size_t)e->D1 * e->D2 * e->D3;
-  memset(e->x, 0, sizeof(complex_float) * cells);
+  memset(x, 0, sizeof(complex_float) * cells);
   int n2 = e->hi2 - e->lo2 + 1;
   for (int qi = 0; qi < n2; qi++) {
-    complex_float *xq = e->x + e->off2[qi];
+    complex_float *xq = x + e->off2[qi];
     const complex_float *lq = e->lm + e->row2[qi];
     for (int l = 0; l < e->N; l++) {
       int L1 = l < e->hi1 ? l : e->hi1, L3 = l < e->hi3 ? l : e->hi3, w = 2 * l + 1;
@@ -255,16 +284,48 @@ static void fill(fft3d_engine *e) {
   }
 }
 
-// The lowest real part over alpha of every (beta, gamma) cell, the first
-// alpha index on ties; cells below t_crit go to the hit function. At b = 0
-// every gamma is the same orientation, so only c = 0 is taken.
-static void scan_cells(fft3d_engine *e, int i, unsigned did) {
+// Two samples, one transform. The energies are the real part of the
+// transform F of a fill X. Its Hermitian part H[k] = (X[k] + conj X[-k]) / 2
+// (-k taken mod D on every axis) transforms to (F + conj F) / 2 = Re F, a real
+// array; so the transform of H_A + i H_B holds sample A's energies in its real
+// part and B's in its imaginary part. x holds X_A and xb X_B on entry, and
+// H_A + i H_B on return; the cells k and -k are rewritten together, and only
+// cells in the mirrored support can be non-zero.
+static void hermitian_pair(fft3d_engine *e) {
+  complex_float *x = e->x, *y = e->xb;
   int plane = e->D2 * e->D3;
-  for (int bc = 0; bc < plane; bc++) e->emin[bc] = e->x[bc].re, e->amin[bc] = 0;
+  for (int s0 = 0; s0 < e->nsup[0]; s0++) {
+    int i = e->sup[0][s0], mi = (e->D1 - i) % e->D1;
+    if (mi < i) continue;
+    for (int s1 = 0; s1 < e->nsup[1]; s1++) {
+      int j = e->sup[1][s1], mj = (e->D2 - j) % e->D2;
+      size_t row = (size_t)i * plane + (size_t)j * e->D3, mrow = (size_t)mi * plane + (size_t)mj * e->D3;
+      for (int s2 = 0; s2 < e->nsup[2]; s2++) {
+        int c = e->sup[2][s2], mc = (e->D3 - c) % e->D3;
+        size_t k = row + c, mk = mrow + mc;
+        if (mk < k) continue;  // done with its mirror
+        complex_float a = x[k], am = x[mk], b = y[k], bm = y[mk];
+        // H_A[k] = ((a.re + am.re) + i (a.im - am.im)) / 2, H_B alike; then
+        // H_A + i H_B, and at -k the same with a and am (b and bm) swapped.
+        x[k] = complex_float{0.5f * ((a.re + am.re) - (b.im - bm.im)), 0.5f * ((a.im - am.im) + (b.re + bm.re))};
+        x[mk] = complex_float{0.5f * ((am.re + a.re) - (bm.im - b.im)), 0.5f * ((am.im - a.im) + (bm.re + b.re))};
+      }
+    }
+  }
+}
+
+// The lowest value over alpha of every (beta, gamma) cell, in the real part
+// (part 0) or the imaginary part (part 1) of the transform, the first alpha
+// index on ties; cells below t_crit go to the hit function. At b = 0 every
+// gamma is the same orientation, so only c = 0 is taken.
+static void scan_cells(fft3d_engine *e, int i, unsigned did, int part) {
+  int plane = e->D2 * e->D3;
+  const float *v = &e->x[0].re + part;  // complex floats are (re, im) pairs
+  for (int bc = 0; bc < plane; bc++) e->emin[bc] = v[2 * bc], e->amin[bc] = 0;
   for (int a = 1; a < e->D1; a++) {
-    const complex_float *p = e->x + (size_t)a * plane;
+    const float *p = v + (size_t)2 * a * plane;
     for (int bc = 0; bc < plane; bc++)
-      if (p[bc].re < e->emin[bc]) e->emin[bc] = p[bc].re, e->amin[bc] = a;
+      if (p[2 * bc] < e->emin[bc]) e->emin[bc] = p[2 * bc], e->amin[bc] = a;
   }
   for (int bc = 0; bc < plane; bc++) {
     if (bc > 0 && bc < e->D3) continue;
@@ -275,21 +336,53 @@ static void scan_cells(fft3d_engine *e, int i, unsigned did) {
   }
 }
 
-static void one_sample(fft3d_engine *e, int i, int flag, unsigned did) {
+// Receptor side, accumulation and fill of sample i into x.
+static void sample_fill(fft3d_engine *e, int i, int flag, complex_float *x) {
   double t0 = vok_monotonic_seconds();
   receptor_side(e, i, flag);
   double t1 = vok_monotonic_seconds();
   accumulate(e);
   double tf = vok_monotonic_seconds();
-  fill(e);
+  fill(e, x);
   double t2 = vok_monotonic_seconds();
   e->t_fill += t2 - tf;
-  vok_dft_execute(e->plan);
-  double t3 = vok_monotonic_seconds();
-  if (debug_level > 0 && i == 0) vok_msg(e->worker ? "F[0] = %.4lf.\n" : "F[0]= %.4lf\n", (double)e->x[0].re);
-  scan_cells(e, i, did);
-  e->t_rot += t1 - t0, e->t_acc += t2 - t1, e->t_fft += t3 - t2, e->t_scan += vok_monotonic_seconds() - t3;
+  e->t_rot += t1 - t0, e->t_acc += t2 - t1;
+}
+
+// The scan of one sample from part 0 or 1 of the transform, counted as one
+// transform's worth of orientations; then the progress hook in a serial run.
+// 1 when it asked to stop.
+static int sample_scan(fft3d_engine *e, int i, unsigned did, int part) {
+  double t0 = vok_monotonic_seconds();
+  if (debug_level > 0 && i == 0) {
+    double f0 = part ? e->x[0].im : e->x[0].re;
+    vok_msg(e->worker ? "F[0] = %.4lf.\n" : "F[0]= %.4lf\n", f0);
+  }
+  scan_cells(e, i, did, part);
+  e->t_scan += vok_monotonic_seconds() - t0;
   e->transforms++;
+  if (e->worker) return 0;
+  dock.aborting = vok_progress2(e->scan ? 4 : 3, e->transforms, e->total);
+  return dock.aborting ? 1 : 0;
+}
+
+// Samples i (and j >= 0) through one transform: a lone sample is transformed
+// as filled and read from the real part; a pair is made Hermitian and shared
+// (hermitian_pair). 1 when the progress hook asked to stop.
+static int sample_pair(fft3d_engine *e, int i, int fi, int j, int fj, unsigned did) {
+  sample_fill(e, i, fi, e->x);
+  if (j >= 0) {
+    sample_fill(e, j, fj, e->xb);
+    double th = vok_monotonic_seconds();
+    hermitian_pair(e);
+    th = vok_monotonic_seconds() - th;
+    e->t_fill += th, e->t_acc += th;  // a part of the fill, in the record
+  }
+  double t0 = vok_monotonic_seconds();
+  vok_dft_execute(e->plan);
+  e->t_fft += vok_monotonic_seconds() - t0;
+  if (sample_scan(e, i, did, 0)) return 1;
+  return j >= 0 ? sample_scan(e, j, did, 1) : 0;
 }
 
 // Every needed receptor sample at distance index r. The translations are
@@ -308,6 +401,8 @@ static int one_distance(fft3d_engine *e, int r, int task) {
   for (int i = 0; i < e->n_samples && rc == 0; i++) {
     int flag = d->ar_flags[i];
     if (flag == -1) continue;
+    int j = i + 1;  // the next needed sample shares the transform
+    while (j < e->n_samples && d->ar_flags[j] == -1) j++;
     if (!have) {
       double t0 = vok_monotonic_seconds();
       float Rf = (float)R;
@@ -317,10 +412,11 @@ static int one_distance(fft3d_engine *e, int r, int task) {
       e->t_tm += vok_monotonic_seconds() - t0;
       if (rc) break;
     }
-    one_sample(e, i, flag, did);
-    if (!e->worker) {
-      d->aborting = vok_progress2(e->scan ? 4 : 3, e->transforms, e->total);
-      if (d->aborting) rc = 1;
+    if (j < e->n_samples) {
+      rc = sample_pair(e, i, flag, j, d->ar_flags[j], did);
+      i = j;
+    } else {
+      rc = sample_pair(e, i, flag, -1, -1, did);
     }
   }
   tm_free(&d->vr);

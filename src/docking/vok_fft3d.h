@@ -16,7 +16,13 @@
 // lambda[v][q] e^(-2 pi i b q / n) (lm_make); so the sum is a plain 3D DFT of
 // X[m, q, m'] = sum_l LM[q][l,m,m'] A_l[m,m'].
 //
-// Each transform yields, per (beta, gamma) cell, the lowest energy over
+// E is the real part of the transform of X; that of the Hermitian part
+// (X[k] + conj X[-k]) / 2 is exactly Re, so two consecutive needed receptor
+// samples A and B share one transform of H_A + i H_B, A read from its real
+// part and B from its imaginary part (an odd last sample is transformed
+// alone, as filled).
+//
+// Each sample yields, per (beta, gamma) cell, the lowest energy over
 // alpha; cells below t_crit become hits (a search pass: pair id of the cell
 // index b D3 + c; a scan pass: of the nearest ligand sample). The engines
 // correlate shape set 1 plus electrostatics only; probe terms enter through
@@ -38,7 +44,8 @@
 // Times of the last serial engine call, or of the last worker task in that
 // task (seconds): set-up (tables, G, LM, plan), fetching the translation
 // matrices (once per distance), rotation and translation of the receptor,
-// accumulation, fill, transform, scan; and the transforms done.
+// accumulation, fill, transform, scan; and the samples scored (a transform
+// serves two).
 struct fft3d_times {
   int transforms;
   double setup, matrices, rotate, accumulate, fill, fft, scan;

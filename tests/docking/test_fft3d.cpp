@@ -1,7 +1,8 @@
 // The 3D FFT engine: every reported energy against the explicit correlation
 // (receptor turned and translated, ligand turned by the cell's Euler angles,
 // dot products), the cells below t_crit against that brute force, the lambda
-// table, the scan rules (row b = 0, ties along alpha, flag -1), serial
+// table, the scan rules (row b = 0, ties along alpha, flag -1), samples
+// sharing a transform two by two with an odd one left alone, serial
 // against forked at 0, 2 and 4 tasks, and no IPC object left, an aborting
 // progress hook included.
 #include "../runtime/vok_capture.h"
@@ -288,6 +289,56 @@ TEST(Scan, ScanRowsHoldOnlyTheScanSets) {
       }
     }
   for (void *v : {(void *)got, (void *)aux, (void *)et, (void *)es, (void *)ef, (void *)ids}) vok_vm_free(v);
+}
+
+// --- Pairs of samples ---------------------------------------------------------
+
+// Needed receptor samples share transforms two by two, in order, skipping
+// those not needed; an odd count leaves the last one to a transform of its
+// own. Every cell of every sample, paired or alone, must keep its explicit
+// minimum over alpha.
+struct pair_case {
+  const char *name;
+  int ns, skipped;  // samples in the pass, the one not needed (-1 none)
+};
+
+const pair_case kPairs[] = {
+    {"five samples, the last alone", 5, -1},
+    {"a gap inside the first pair, the last alone", 6, 1},
+    {"one sample alone", 1, -1},
+};
+
+TEST(Pairs, OddSampleCountsKeepEveryCellsExplicitMinimum) {
+  for (const pair_case &k : kPairs) {
+    SCOPED_TRACE(k.name);
+    quiet q;
+    small_pass p;
+    p.g.mesh[0] = k.ns;
+    for (int i = 0; i < k.ns; i++) dock.ar_flags[i] = i == k.skipped ? -1 : -2;
+    int D1 = p.g.fdim[3], D2 = p.g.fdim[4], D3 = p.g.fdim[5];
+    message_capture cap;
+    std::vector<hit> hits = run_engine(false, p.g, 4, kPi, 1e30);
+    std::string done = "Done " + std::to_string(p.needed()) + " 3D FFTs";
+    EXPECT_NE(cap.text().find(done), std::string::npos) << cap.text();
+    ASSERT_EQ((int)hits.size(), ((D2 - 1) * D3 + 1) * p.needed());
+    std::map<pair_id, float> got;
+    for (const hit &h : hits) got[h.id] = h.e;
+    brute b(4, false);
+    for (int r = 10; r <= 11; r++)
+      for (int i = 0; i < k.ns; i++) {
+        if (i == k.skipped) continue;
+        b.receptor(i, (float)(r * 0.75));
+        for (int cell = 0; cell < D2 * D3; cell++) {
+          if (cell > 0 && cell < D3) continue;
+          double e = 1e300;
+          for (int a = 0; a < D1; a++)
+            e = std::min(e, b.energy(2 * kPi * a / D1, kPi * (cell / D3) / D2, 2 * kPi * (cell % D3) / D3));
+          auto it = got.find(vok_vid_pack(cell, i, vok_did_r12(r * 0.75)));
+          ASSERT_NE(it, got.end()) << "sample " << i << " cell " << cell;
+          EXPECT_NEAR(it->second, e, 1e-4 * (1 + fabs(e))) << "sample " << i << " cell " << cell;
+        }
+      }
+  }
 }
 
 // --- Forked -----------------------------------------------------------------
