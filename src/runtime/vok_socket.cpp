@@ -99,6 +99,10 @@ int vok_socket_accept(int sock) {
   return conn;
 }
 
+static socket_refusal_hook on_refusal = nullptr;
+
+void vok_socket_on_refusal(socket_refusal_hook hook) { on_refusal = hook; }
+
 int vok_socket_connect(const char *host, int port) {
   sockaddr_in addr;
   if (!host_address(&addr, host, port, "vok_socket_connect")) return -1;
@@ -106,6 +110,7 @@ int vok_socket_connect(const char *host, int port) {
     int sock = connect_once(&addr);
     if (sock != -1) return sock;
     if (errno != ECONNREFUSED || attempt == kConnectRetries) break;
+    if (on_refusal) on_refusal(attempt);
     sleep_one_second();
   }
   vok_err("connect() failed: [%s]\n", strerror(errno));

@@ -25,6 +25,11 @@ int vok_socket_accept(int sock);
 // A socket connected to host:port; a refused connection is retried every
 // second, at most 5 times.
 int vok_socket_connect(const char *host, int port);
+// Called after each refused attempt that will be retried, with the attempt
+// number from 0, before the wait; null (the default) calls nothing. Lets a
+// test know for certain that a refusal happened.
+typedef void (*socket_refusal_hook)(int attempt);
+void vok_socket_on_refusal(socket_refusal_hook hook);
 // One send / one recv, no flags: the count moved.
 int vok_socket_send(int sock, const void *bytes, int length);
 int vok_socket_recv(int sock, void *buffer, int length);

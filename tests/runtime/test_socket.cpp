@@ -7,9 +7,7 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <string>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -49,59 +47,58 @@ TEST(Socket, ListenerGetsASystemPortAndCarriesBytes) {
   close(sock);
 }
 
-// True while the process is asleep in nanosleep or clock_nanosleep:
-// /proc/<pid>/syscall starts with the number of the call a blocked process
-// is in ("running" when it is not blocked).
-bool asleep(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long nr = -1;
-  if (!(in >> nr)) return false;
-#ifdef SYS_nanosleep
-  if (nr == SYS_nanosleep) return true;
-#endif
-  return nr == SYS_clock_nanosleep;
+// The connecting side runs in a child. The socket layer calls its refusal
+// hook after a refused attempt, before it waits to retry; the child's hook
+// tells the parent through the report pipe, and only then does the parent
+// start listening: the first attempt was refused for certain, and a retry
+// finds the listener ready.
+static int refusal_fd = -1;
+static void report_first_refusal(int attempt) {
+  if (attempt == 0 && write(refusal_fd, &attempt, sizeof attempt) != (ssize_t)sizeof attempt) _exit(5);
 }
 
-// The connecting side runs in a child and sleeps between attempts only after
-// a refusal, so the listener starts listening once it has seen the child
-// asleep: the first attempt was refused for certain, and the next one finds
-// the listener ready.
 TEST(Socket, ConnectRetriesUntilTheListenerIsReady) {
   int sock = vok_socket_create(kHost);
   ASSERT_GE(sock, 0);
   int port = vok_socket_port(sock);
   child_run c = child_start([&](child_ends e) {
     close(sock);
+    refusal_fd = e.report;
+    vok_socket_on_refusal(report_first_refusal);
     double start = child_now();
     int conn = vok_socket_connect(kHost, port);
     double took = child_now() - start;
     child_report(e, &took, sizeof took);
     _exit(conn < 0 ? 3 : 0);
   });
-  bool retrying = false;
-  for (double end = child_now() + 30.0; !(retrying = asleep(c.pid)) && child_now() < end && child_alive(c);)
-    child_sleep(0.001);
-  if (!retrying) {
+  int attempt = -1;
+  if (!child_read(c, &attempt, sizeof attempt, 30.0)) {
     child_finish(c);
     close(sock);
-    FAIL() << "no retry after a refused connection: " << c.out;
+    FAIL() << "no refused attempt reported: " << c.out;
   }
+  EXPECT_EQ(attempt, 0);
   int conn = vok_socket_accept(sock);
   EXPECT_GE(conn, 0);
   double took = 0;
   EXPECT_TRUE(child_read(c, &took, sizeof took));
   EXPECT_EQ(exit_code(child_finish(c)), 0) << c.out;
   EXPECT_EQ(c.out, "") << "a retry is silent";
-  // One refusal costs a whole second of sleep; a connection still missing
-  // seconds after the listener was ready would mean retries went astray.
+  // A refusal costs a whole second before the retry; whatever the load, the
+  // connection comes within the retries allowed (one second each).
   EXPECT_GE(took, 1.0);
-  EXPECT_LT(took, 4.0);
+  EXPECT_LT(took, 6.0);
   if (conn >= 0) close(conn);
   close(sock);
 }
 
-// Six attempts with a full second's sleep between each two: at least five
-// seconds, and a seventh attempt would add a sixth.
+// Six attempts with a full second's sleep between each two: the refusal
+// hook counts the five waits (a seventh attempt would make a sixth), and
+// the five seconds of waiting are a floor, never a ceiling, on a loaded
+// machine.
+static int refusals = 0;
+static void count_refusal(int) { refusals++; }
+
 TEST(Socket, RefusedSixTimesGivesUpWithOneMessageAndNoLeak) {
   // Bound but never listening: every attempt is refused.
   int sock = vok_socket_create(kHost);
@@ -109,11 +106,14 @@ TEST(Socket, RefusedSixTimesGivesUpWithOneMessageAndNoLeak) {
   int port = vok_socket_port(sock);
   int free_fd = lowest_free_fd();
   message_capture cap;
+  refusals = 0;
+  vok_socket_on_refusal(count_refusal);
   double start = child_now();
   EXPECT_EQ(vok_socket_connect(kHost, port), -1);
   double took = child_now() - start;
+  vok_socket_on_refusal(nullptr);
+  EXPECT_EQ(refusals, 5);
   EXPECT_GE(took, 5.0);
-  EXPECT_LT(took, 6.0);
   EXPECT_EQ(cap.text(), "*Error* connect() failed: [Connection refused]\n");
   EXPECT_EQ(lowest_free_fd(), free_fd) << "a failed socket was left open";
   close(sock);

@@ -63,11 +63,13 @@ TEST(Timers, TwentyFirstTimerIsRefusedAndSlotsAreReused) {
   }
   EXPECT_EQ(note_time(), -1);
   EXPECT_EQ(cap.text(), "*Warning* ** note_time(): Too many active timers. Timings unreliable...\n");
-  // Reading with a negative slot keeps the timer running.
+  // Reading with a negative slot keeps the timer running: two milliseconds
+  // of this process's own clock later it reads that much more.
   double a = delta_time(-3);
-  usleep(2000);
+  for (double t0 = vok_monotonic_seconds(); vok_monotonic_seconds() - t0 < 0.002;) {
+  }
   double b = delta_time(-3);
-  EXPECT_GT(b, a);
+  EXPECT_GE(b - a, 0.0015);
   EXPECT_GE(delta_time(3), b);  // frees slot 3
   EXPECT_EQ(note_time(), 3);
   for (int s : slots) delta_time(s);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,10 @@ inline double child_now() {
   return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
 }
 
+// A wait whose length is itself what a test checks (a gap between two
+// signals), or the interval between reads of a state no process can announce
+// (a semaphore's count of blocked waiters). Never a stand-in for "the other
+// process is ready" or "has finished": those are pipes and waitpid.
 inline void child_sleep(double seconds) {
   timespec t = {(time_t)seconds, (long)((seconds - (double)(time_t)seconds) * 1e9)};
   while (nanosleep(&t, &t) == -1 && errno == EINTR) {
@@ -117,27 +122,52 @@ inline bool child_alive(child_run &c) {
   return r == 0;
 }
 
+// Blocks until the child has ended or has more output, or the deadline
+// passes: the child's pidfd becomes readable when it exits, its output pipe
+// when it writes (it stops being watched once it reports end of file).
+inline void child_wait_event(child_run &c, int pidfd, bool *out_open, double end) {
+  pollfd p[2] = {{pidfd, POLLIN, 0}, {*out_open ? c.out_fd : -1, POLLIN, 0}};
+  int ms = (int)((end - child_now()) * 1000) + 1;
+  if (poll(p, 2, ms > 0 ? ms : 0) <= 0) return;
+  if (p[1].revents) {
+    char buf[4096];
+    ssize_t r = read(c.out_fd, buf, sizeof buf);
+    if (r > 0)
+      c.out.append(buf, (size_t)r);
+    else if (r == 0 || (errno != EAGAIN && errno != EINTR))
+      *out_open = false;
+  }
+}
+
 // Waits for the child (killing it after the timeout), collects its output and
-// returns its wait status (-1 when killed for taking too long).
+// returns its wait status (-1 when killed for taking too long). The wait is
+// the child's own exit, seen through a pidfd, not a polling interval.
 inline int child_finish(child_run &c, double timeout = 20.0) {
   double end = child_now() + timeout;
+  int pidfd = (int)syscall(SYS_pidfd_open, c.pid, 0);
+  bool out_open = true;
   int st = 0;
   for (;;) {
-    child_drain(c);
     pid_t r = waitpid(c.pid, &st, WNOHANG);
     if (r == c.pid) break;
     if (r == -1) {
       st = c.status;  // reaped earlier by child_alive
       break;
     }
-    if (child_now() > end) {
+    if (child_now() > end || pidfd < 0) {
+      // No pidfd (a kernel before 5.3): the deadline is the only wait left.
+      if (pidfd < 0 && child_now() <= end) {
+        waitpid(c.pid, &st, 0);
+        break;
+      }
       kill(c.pid, SIGKILL);
       waitpid(c.pid, &st, 0);
       st = -1;
       break;
     }
-    child_sleep(0.005);
+    child_wait_event(c, pidfd, &out_open, end);
   }
+  if (pidfd >= 0) close(pidfd);
   child_drain(c);
   close(c.out_fd);
   close(c.report_fd);
