@@ -154,14 +154,35 @@ TEST_F(app_fixture, DockingJobStartSetsProblemTypeAndSeparation) {
   }
 }
 
-TEST_F(app_fixture, DockingJobNeedsBothMolecules) {
-  open(0, "r_u");
-  ds.problem_type = 0;
-  message_capture said;
-  EXPECT_EQ(activate_docking(), 0);
-  EXPECT_EQ(said.text(), "Docking needs both a Receptor and a Ligand to be open.\n");
-  EXPECT_EQ(ds.problem_type, 0);
-  EXPECT_EQ(app.job_kind, 0);
+// A job with one molecule open starts nothing: each says which it needs,
+// and neither its settings nor the job kind change.
+TEST_F(app_fixture, JobsNeedBothMolecules) {
+  struct job_case {
+    const char *name;
+    int open_slot;
+    const char *file;
+    int (*start)(void);
+    const char *said;
+  } cases[] = {
+      {"docking with only the receptor", 0, "r_u", activate_docking,
+       "Docking needs both a Receptor and a Ligand to be open.\n"},
+      {"matching with only the ligand", 1, "l_u", activate_matching,
+       "Matching needs both a Receptor and a Ligand to be open.\n"},
+  };
+  for (const job_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int s = 0; s < 2; s++) close_molecule(&molecule[s]);
+    open(c.open_slot, c.file);
+    ds.problem_type = 0;
+    ss.separation = 5.0;
+    message_capture said;
+    EXPECT_EQ(c.start(), 0);
+    EXPECT_EQ(said.text(), c.said);
+    EXPECT_EQ(ds.problem_type, 0);
+    EXPECT_EQ(ss.separation, 5.0);
+    EXPECT_EQ(app.job_kind, 0);
+  }
+  vok_search_settings_init();
 }
 
 // ---------------------------------------------------------------------------
@@ -233,16 +254,6 @@ TEST_F(app_fixture, MatchingJobDispatchesByKind) {
   vok_search_settings_init();
 }
 
-TEST_F(app_fixture, MatchingJobNeedsBothMolecules) {
-  open(1, "l_u");
-  ss.separation = 5.0;
-  message_capture said;
-  EXPECT_EQ(activate_matching(), 0);
-  EXPECT_EQ(said.text(), "Matching needs both a Receptor and a Ligand to be open.\n");
-  EXPECT_EQ(ss.separation, 5.0);
-  EXPECT_EQ(app.job_kind, 0);
-  vok_search_settings_init();
-}
 
 // ---------------------------------------------------------------------------
 // Assembly docking runs end to end: spawned start orientations in both slots

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>  // before X11
 
 #include "../runtime/vok_capture.h"
+#include "gl_surface_suite.h"
 #include "surface_slot.h"
 #include "vok_colours.h"
 #include "vok_draw_dots.h"
@@ -58,10 +59,7 @@ protected:
   // The receptor slot: ramps fit themselves to the program's slots.
   molecule_slot &slot = *vok_molecule_slots();
   static void SetUpTestSuite() {
-    vok_surface_install_hooks();
-    ASSERT_EQ(vok_rgb_open(VOK_SOURCE_DIR "/data/rgb_colours.dat"), 1);
-    ASSERT_EQ(vok_open_chain_colours(VOK_SOURCE_DIR "/data/chain_colours.dat"), 1);
-    if (!server.start(64)) server.stop();
+    start_surface_gl_suite(server);
   }
   static void TearDownTestSuite() { server.stop(); }
   void SetUp() override {

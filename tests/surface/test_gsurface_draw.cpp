@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>  // before X11
 
 #include "../runtime/vok_capture.h"
+#include "gl_surface_suite.h"
 #include "surface_slot.h"
 #include "vok_colours.h"
 #include "vok_general_state.h"
@@ -67,10 +68,7 @@ protected:
   int np = 0, nn = 0;
 
   static void SetUpTestSuite() {
-    vok_surface_install_hooks();
-    ASSERT_EQ(vok_rgb_open(VOK_SOURCE_DIR "/data/rgb_colours.dat"), 1);
-    ASSERT_EQ(vok_open_chain_colours(VOK_SOURCE_DIR "/data/chain_colours.dat"), 1);
-    if (!server.start(64)) server.stop();
+    start_surface_gl_suite(server);
   }
   static void TearDownTestSuite() { server.stop(); }
   void SetUp() override {
