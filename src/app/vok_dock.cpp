@@ -24,36 +24,22 @@ static const char kUsage[] = "Usage: vok_dock REC LIG [COMPLEX] [options]\n";
 // The request being read, for the actions that fill more than one field.
 static dock_request *reading;
 
-static int order_in_range(const char *option, int n, int lowest) {
-  if (n >= lowest && n <= DOCK_MAX_ORDER) return 1;
-  vok_err("Option %s: order %d is outside %d..%d.\n", option, n, lowest, DOCK_MAX_ORDER);
-  return 0;
-}
-
-// An order below 1 for the scan means no scan.
-static int scan_order(int n) {
-  if (n >= 1 && !order_in_range("-docking_main_scan", n, 1)) return 0;
-  ds.main_scan = n;
+// Stores expansion order n of option into *field. It must lie in
+// 1..DOCK_MAX_ORDER, except that a scan order below 1 means no scan.
+static int set_order(const char *option, int n, int is_scan, int *field) {
+  bool no_scan = is_scan && n < 1;
+  if (!no_scan && (n < 1 || n > DOCK_MAX_ORDER)) {
+    vok_err("Option %s: order %d is outside 1..%d.\n", option, n, DOCK_MAX_ORDER);
+    return 0;
+  }
+  *field = n;
   return 1;
 }
 
-static int search_order(int n) {
-  if (!order_in_range("-docking_main_search", n, 1)) return 0;
-  ds.main_search = n;
-  return 1;
-}
-
-static int match_scan_order(int n) {
-  if (n >= 1 && !order_in_range("-matching_main_scan", n, 1)) return 0;
-  ss.main_scan = n;
-  return 1;
-}
-
-static int match_search_order(int n) {
-  if (!order_in_range("-matching_main_search", n, 1)) return 0;
-  ss.main_search = n;
-  return 1;
-}
+static int scan_order(int n) { return set_order("-docking_main_scan", n, 1, &ds.main_scan); }
+static int search_order(int n) { return set_order("-docking_main_search", n, 0, &ds.main_search); }
+static int match_scan_order(int n) { return set_order("-matching_main_scan", n, 1, &ss.main_scan); }
+static int match_search_order(int n) { return set_order("-matching_main_search", n, 0, &ss.main_search); }
 
 // Any kind is taken, as the command takes it; the job says when a kind runs
 // no search.

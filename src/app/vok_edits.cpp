@@ -71,7 +71,7 @@ static void place_complex(void) {
     delete_atom_dlist(&molecule[COMPLEX]);
     vok_complex_receptor(&molecule[COMPLEX], &molecule[RECEPTOR]);
   }
-  if (is_open(COMPLEX) && is_open(LIGAND)) {
+  if (is_open(LIGAND)) {
     delete_atom_dlist(&molecule[LIGAND]);
     app.complex_fit = vok_complex_ligand(&molecule[COMPLEX], &molecule[LIGAND],
                                          app.molecule_separation);

@@ -2,6 +2,7 @@
 #include "vok_state.h"
 
 #include "vok_docking_settings.h"
+#include "vok_edits.h"
 #include "vok_general_state.h"
 #include "vok_search_settings.h"
 #include "vok_state_actions.h"
@@ -9,8 +10,7 @@
 app_state app;
 
 static void app_state_init(void) {
-  for (int i = 0; i < MOL_N_SLOTS; i++)
-    app.edit_rotation[i] = app.edit_translation[i] = app.edit_origin[i] = tf_identity();
+  clear_mol_transformations(-1);
   app.edits_pending = 0;
   app.auto_positioning = 1;
   app.molecule_separation = app.start_separation = app.molecule_shift = 0.0;
