@@ -85,8 +85,8 @@ int *fft_wrap_table(int lo, int hi, int D) {
   return t;
 }
 
-static int *scaled_table(const int *idx, int n, int scale) {
-  int *t = (int *)vok_vm_get(sizeof(int) * (size_t)n);
+int *fft_scaled_table(const int *idx, int n, int scale) {
+  int *t = idx ? (int *)vok_vm_get(sizeof(int) * (size_t)n) : nullptr;
   if (t)
     for (int j = 0; j < n; j++) t[j] = scale * idx[j];
   return t;
@@ -157,9 +157,9 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
   e->idx1 = fft_wrap_table(-e->hi1, e->hi1, e->D1);
   e->idx2 = fft_wrap_table(e->lo2, e->hi2, e->D2);
   if (!e->idx1 || !e->idx2) return -1;
-  e->off1 = scaled_table(e->idx1, 2 * e->hi1 + 1, plane);
-  e->off2 = scaled_table(e->idx2, n2, e->D3);
-  e->row2 = scaled_table(e->idx2, n2, e->T);
+  e->off1 = fft_scaled_table(e->idx1, 2 * e->hi1 + 1, plane);
+  e->off2 = fft_scaled_table(e->idx2, n2, e->D3);
+  e->row2 = fft_scaled_table(e->idx2, n2, e->T);
   e->blk = (int *)vok_vm_get(sizeof(int) * (size_t)N);
   complex_value **vec[] = {&e->q1, &e->q2, &e->q3, &e->q4, &e->qw};
   for (complex_value **v : vec) *v = (complex_value *)vok_vm_get_0(sizeof(complex_value) * (size_t)nq);

@@ -138,13 +138,6 @@ static void engine_free(fft5d_engine *e) {
   e->plan = nullptr;
 }
 
-static int *scaled_table(const int *idx, int n, int scale) {
-  int *t = idx ? (int *)vok_vm_get(sizeof(int) * (size_t)n) : nullptr;
-  if (t)
-    for (int j = 0; j < n; j++) t[j] = scale * idx[j];
-  return t;
-}
-
 // G once, then LMl and LMr from it; LMr is LMl itself when both beta axes
 // have the same span, range and size.
 static int make_lm(fft5d_engine *e, double rec_span, double lig_span) {
@@ -169,10 +162,10 @@ static int make_tables(fft5d_engine *e) {
   e->idx3 = fft_wrap_table(-hi[3], hi[3], D[3]);
   e->idx4 = fft_wrap_table(e->lo[4], hi[4], D[4]);
   e->idx5 = fft_wrap_table(-hi[5], hi[5], D[5]);
-  e->off2 = scaled_table(e->idx2, 2 * hi[2] + 1, D[3] * D[4] * D[5]);
-  e->off3 = scaled_table(e->idx3, 2 * hi[3] + 1, D[4] * D[5]);
-  e->off4 = scaled_table(e->idx4, hi[4] - e->lo[4] + 1, D[5]);
-  e->row4 = scaled_table(e->idx4, hi[4] - e->lo[4] + 1, e->T);
+  e->off2 = fft_scaled_table(e->idx2, 2 * hi[2] + 1, D[3] * D[4] * D[5]);
+  e->off3 = fft_scaled_table(e->idx3, 2 * hi[3] + 1, D[4] * D[5]);
+  e->off4 = fft_scaled_table(e->idx4, hi[4] - e->lo[4] + 1, D[5]);
+  e->row4 = fft_scaled_table(e->idx4, hi[4] - e->lo[4] + 1, e->T);
   e->absj = (int *)vok_vm_get(sizeof(int) * (size_t)(2 * N - 1));
   e->s_off = (int *)vok_vm_get(sizeof(int) * (size_t)e->N2 * e->N2);
   e->x_off = (int *)vok_vm_get(sizeof(int) * (size_t)e->N2 * (N * (N + 1) / 2));
