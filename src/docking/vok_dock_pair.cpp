@@ -243,13 +243,6 @@ static double grid_total(const int *dim) {
 // ---------------------------------------------------------------------------
 // Masters
 
-// Samples of the first n whose beta lies within range.
-static int in_range(const float *samples, int n, double range) {
-  int c = 0;
-  for (int i = 0; i < n; i++) c += samples[2 * i] <= range;
-  return c;
-}
-
 static bool forked_stage(void) { return vok_get_ntask() >= 1 && vok_work_block(2) != nullptr; }
 
 // The stage engines of one master.
@@ -267,9 +260,9 @@ struct stage {
 // Progress total of a stage: the items its engine walks.
 static double stage_items(const stage &s) {
   double d = s.fmax[0] - s.fmin[0] + 1;
-  double r = in_range(dock.ar_samples, s.mesh[0], dock.ar_range);
+  double r = vok_samples_in_range(dock.ar_samples, s.mesh[0], dock.ar_range);
   if (s.kind == MASTER_3D) return r * d;
-  return in_range(dock.al_samples, s.mesh[1], dock.al_range) * d * r;
+  return vok_samples_in_range(dock.al_samples, s.mesh[1], dock.al_range) * d * r;
 }
 
 // The 5D engine scores every receptor and ligand orientation of a distance

@@ -25,8 +25,6 @@
 static int debug_level = 0;
 static fft3d_times last_times;
 
-// Rotation-block start of degree l: sum over l' < l of (2l'+1)^2.
-static int block_start(int l) { return l * (4 * l * l - 1) / 3; }
 
 struct fft3d_engine;
 typedef void (*hit_fn)(fft3d_engine *e, pair_id id, int a, float E);
@@ -85,8 +83,8 @@ int *fft_wrap_table(int lo, int hi, int D) {
   return t;
 }
 
-static int *scaled_table(const int *idx, int n, int scale) {
-  int *t = (int *)vok_vm_get(sizeof(int) * (size_t)n);
+int *fft_scaled_table(const int *idx, int n, int scale) {
+  int *t = idx ? (int *)vok_vm_get(sizeof(int) * (size_t)n) : nullptr;
   if (t)
     for (int j = 0; j < n; j++) t[j] = scale * idx[j];
   return t;
@@ -145,7 +143,7 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
                         const int *fdim, const int *mesh, const int32_t *lig_ids, double span) {
   memset(e, 0, sizeof *e);
   e->N = N, e->scan = scan, e->total = total, e->lig_ids = lig_ids;
-  e->T = block_start(N);
+  e->T = fft_block_start(N);
   e->D1 = fdim[3], e->D2 = fdim[4], e->D3 = fdim[5];
   e->hi1 = fmax[3], e->lo2 = fmin[4], e->hi2 = fmax[4], e->hi3 = fmax[5];
   e->first = fmin[0], e->last = fmax[0];
@@ -157,9 +155,9 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
   e->idx1 = fft_wrap_table(-e->hi1, e->hi1, e->D1);
   e->idx2 = fft_wrap_table(e->lo2, e->hi2, e->D2);
   if (!e->idx1 || !e->idx2) return -1;
-  e->off1 = scaled_table(e->idx1, 2 * e->hi1 + 1, plane);
-  e->off2 = scaled_table(e->idx2, n2, e->D3);
-  e->row2 = scaled_table(e->idx2, n2, e->T);
+  e->off1 = fft_scaled_table(e->idx1, 2 * e->hi1 + 1, plane);
+  e->off2 = fft_scaled_table(e->idx2, n2, e->D3);
+  e->row2 = fft_scaled_table(e->idx2, n2, e->T);
   e->blk = (int *)vok_vm_get(sizeof(int) * (size_t)N);
   complex_value **vec[] = {&e->q1, &e->q2, &e->q3, &e->q4, &e->qw};
   for (complex_value **v : vec) *v = (complex_value *)vok_vm_get_0(sizeof(complex_value) * (size_t)nq);
@@ -172,7 +170,7 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
   if (!e->xb || !e->off1 || !e->off2 || !e->row2 || !e->blk || !e->q1 || !e->q2 || !e->q3 || !e->q4 || !e->qw ||
       !e->acc || !e->accf || !e->emin || !e->amin || !e->x)
     return -1;
-  for (int l = 0; l < N; l++) e->blk[l] = block_start(l);
+  for (int l = 0; l < N; l++) e->blk[l] = fft_block_start(l);
   if (make_lm(e, span) != 0) return -1;
   int dims[3] = {e->D1, e->D2, e->D3};
   e->plan = vok_dft_open(5, 1, 4, 7, 3, dims, e->x);
@@ -568,7 +566,7 @@ int lm_make(int L, int lo, int hi, int n, const int32_t *offsets, const complex_
             double span) {
   double t0 = vok_monotonic_seconds();
   *out = nullptr;
-  int T = block_start(L + 1);
+  int T = fft_block_start(L + 1);
   complex_value *lambda = nullptr;
   complex_value *LMd = (complex_value *)vok_vm_get_0(sizeof(complex_value) * (size_t)n * T);
   complex_float *LM = (complex_float *)vok_vm_get(sizeof(complex_float) * (size_t)n * T);
@@ -581,7 +579,7 @@ int lm_make(int L, int lo, int hi, int n, const int32_t *offsets, const complex_
     int r = ((q % n) + n) % n;
     for (int l = 0; l <= L; l++) {
       int w = 2 * l + 1;
-      complex_value *dst = LMd + (size_t)r * T + block_start(l);
+      complex_value *dst = LMd + (size_t)r * T + fft_block_start(l);
       for (int v = -l; v <= l; v++) {
         complex_value lam = lambda[(size_t)(v + L) * n + r];
         const complex_value *g = G + offsets[l * l + l + v];

@@ -82,9 +82,14 @@ int lm_make(int L, int lo, int hi, int n, const int32_t *offsets, const complex_
 int lambda_make(int L, int lo, int hi, int n, double span, complex_value **out);
 
 // --- Pieces shared with the 5D engine ----------------------------------------
+// Start of the rotation block of degree l: sum over l' < l of (2l'+1)^2.
+inline int fft_block_start(int l) { return l * (4 * l * l - 1) / 3; }
 // Wrap table idx[j - lo] = (D + j) mod D for j = lo..hi (a guarded block; null
 // when memory is short).
 int *fft_wrap_table(int lo, int hi, int D);
+// Offset table t[j] = scale idx[j] for j < n (a guarded block; null when idx
+// is null or memory is short), turning wrapped indices into strides.
+int *fft_scaled_table(const int *idx, int n, int scale);
 // o[k] += g[k] a[k] for k = k0..k1 (complex floats): one contiguous run of a
 // fill, where the FFT index of a frequency j is j or D + j. Two points a
 // step, written out, so that the compiler packs their four products into one

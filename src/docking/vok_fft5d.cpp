@@ -22,8 +22,6 @@
 static int debug_level = 0;
 static fft5d_stats last_stats;
 
-// Rotation-block start of degree l: sum over l' < l of (2l'+1)^2.
-static int block_start(int l) { return l * (4 * l * l - 1) / 3; }
 static inline int imin(int a, int b) { return a < b ? a : b; }
 static inline int harm(int l, int m) { return l * l + l + m; }
 
@@ -138,13 +136,6 @@ static void engine_free(fft5d_engine *e) {
   e->plan = nullptr;
 }
 
-static int *scaled_table(const int *idx, int n, int scale) {
-  int *t = idx ? (int *)vok_vm_get(sizeof(int) * (size_t)n) : nullptr;
-  if (t)
-    for (int j = 0; j < n; j++) t[j] = scale * idx[j];
-  return t;
-}
-
 // G once, then LMl and LMr from it; LMr is LMl itself when both beta axes
 // have the same span, range and size.
 static int make_lm(fft5d_engine *e, double rec_span, double lig_span) {
@@ -169,10 +160,10 @@ static int make_tables(fft5d_engine *e) {
   e->idx3 = fft_wrap_table(-hi[3], hi[3], D[3]);
   e->idx4 = fft_wrap_table(e->lo[4], hi[4], D[4]);
   e->idx5 = fft_wrap_table(-hi[5], hi[5], D[5]);
-  e->off2 = scaled_table(e->idx2, 2 * hi[2] + 1, D[3] * D[4] * D[5]);
-  e->off3 = scaled_table(e->idx3, 2 * hi[3] + 1, D[4] * D[5]);
-  e->off4 = scaled_table(e->idx4, hi[4] - e->lo[4] + 1, D[5]);
-  e->row4 = scaled_table(e->idx4, hi[4] - e->lo[4] + 1, e->T);
+  e->off2 = fft_scaled_table(e->idx2, 2 * hi[2] + 1, D[3] * D[4] * D[5]);
+  e->off3 = fft_scaled_table(e->idx3, 2 * hi[3] + 1, D[4] * D[5]);
+  e->off4 = fft_scaled_table(e->idx4, hi[4] - e->lo[4] + 1, D[5]);
+  e->row4 = fft_scaled_table(e->idx4, hi[4] - e->lo[4] + 1, e->T);
   e->absj = (int *)vok_vm_get(sizeof(int) * (size_t)(2 * N - 1));
   e->s_off = (int *)vok_vm_get(sizeof(int) * (size_t)e->N2 * e->N2);
   e->x_off = (int *)vok_vm_get(sizeof(int) * (size_t)e->N2 * (N * (N + 1) / 2));
@@ -216,7 +207,7 @@ static int engine_setup(fft5d_engine *e, int N, int scan, const int *fmin, const
                         const int32_t *rec_ids, const int32_t *lig_ids, double rec_span, double lig_span) {
   memset(e, 0, sizeof *e);
   e->N = N, e->scan = scan, e->rec_ids = rec_ids, e->lig_ids = lig_ids;
-  e->T = block_start(N), e->N2 = N * N, e->steps = fdim[0];
+  e->T = fft_block_start(N), e->N2 = N * N, e->steps = fdim[0];
   for (int k = 0; k < 6; k++) e->D[k] = fdim[k], e->lo[k] = fmin[k], e->hi[k] = fmax[k];
   e->elec = dock.correlation_type == 1 && dock.nc_sea >= 1;
   if (make_tables(e) != 0 || make_buffers(e) != 0 || make_lm(e, rec_span, lig_span) != 0) return -1;
@@ -271,13 +262,13 @@ static long phase1(fft5d_engine *e, int p) {
   long count = 0;
   for (int l1 = 0; l1 < N; l1++) {
     int M1 = imin(l1, hi2), w1 = 2 * l1 + 1;
-    const complex_float *g = lm + block_start(l1);
+    const complex_float *g = lm + fft_block_start(l1);
     for (int m1 = -M1; m1 <= M1; m1++) {
       complex_float *ym = e->Y + (size_t)e->idx2[m1 + hi2] * e->T;
       for (int l2 = 0; l2 < N; l2++) {
         int A = imin(imin(l2, hi3), l1), C = imin(l2, hi5), w2 = 2 * l2 + 1;
         const complex_float *sb = e->Sf + e->sf_off[harm(l1, -m1) * N + l2] + l2;
-        complex_float *yb = ym + block_start(l2) + l2;
+        complex_float *yb = ym + fft_block_start(l2) + l2;
         for (int a = -A; a <= A; a++) {
           complex_float s = g[w1 * (a + l1) - m1 + l1];
           const complex_float *sr = sb + e->absj[a + N - 1] * w2;
@@ -306,7 +297,7 @@ static long phase2(fft5d_engine *e, int p) {
     for (int l = 0; l < N; l++) {
       int A = imin(l, hi3), C = imin(l, hi5), w = 2 * l + 1;
       for (int a = -A; a <= A; a++) {
-        int base = block_start(l) + w * (a + l) + l;  // element (l, a, 0)
+        int base = fft_block_start(l) + w * (a + l) + l;  // element (l, a, 0)
         const complex_float *y = ym + base;
         complex_float *fa = fm + e->off3[a + hi3];
         for (int bi = 0; bi < nb; bi++) {

@@ -10,6 +10,7 @@
 #include "vok_model.h"
 #include "vok_platonic.h"
 #include "vok_progress.h"
+#include "vok_search_params.h"
 #include "vok_sort.h"
 #include "vok_system.h"
 #include "vok_twist.h"
@@ -81,12 +82,6 @@ int range_factor(int n) {
   for (const auto &s : steps)
     if (n <= s.up_to) return s.f;
   return 200;
-}
-
-int within(const float *samples, int n, double range) {
-  int k = 0;
-  for (int i = 0; samples && i < n; i++) k += samples[2 * i] <= range;
-  return k;
 }
 
 // Into [lo, hi]; when lo > hi, hi wins (the scan's working size then comes
@@ -453,7 +448,8 @@ int vok_match_pair(int rm, int lm, int scan_order, int final_order, int nr, int 
 // Sizes
 
 int vok_matcher_range(int nr, int nl, double range_r, double range_l) {
-  int kr = within(matcher.ar_samples, nr, range_r), kl = within(matcher.al_samples, nl, range_l);
+  int kr = vok_samples_in_range(matcher.ar_samples, nr, range_r);
+  int kl = vok_samples_in_range(matcher.al_samples, nl, range_l);
   int64_t qr = nr > 0 ? (int64_t)range_factor(nr) * kr / nr : 0;
   int64_t ql = nl > 0 ? (int64_t)range_factor(nl) * kl / nl : 0;
   int64_t q = (qr * ql + 999) / 1000 * 1000;
@@ -472,7 +468,8 @@ void vok_matcher_limits(int nr, int nl, double range_r, double range_l) {
 
 void vok_matcher_count(int nr, int nl, int n_alpha, int nd, double *total, int *n_alpha_used, double range_r,
                        double range_l, double range_a) {
-  int kr = within(matcher.ar_samples, nr, range_r), kl = within(matcher.al_samples, nl, range_l);
+  int kr = vok_samples_in_range(matcher.ar_samples, nr, range_r);
+  int kl = vok_samples_in_range(matcher.al_samples, nl, range_l);
   *total = (double)kr * kl * nd;
   *n_alpha_used = num_alpha_samples(n_alpha, range_a);
   vok_msg("\nNr, Nl, Na, Nd = %d %d %d %d\n", kr, kl, *n_alpha_used, nd);

@@ -58,12 +58,8 @@ static int place_rows(int h, int c, int N, int nr, int nl, int64_t heap_mb, bool
   }
   int rows_r = number_rows(r->ar_flags, nr), rows_l = number_rows(r->al_flags, nl);
   int mb_r = at_least_1(rows_mb(rows_r, nv, h, c)), mb_l = at_least_1(rows_mb(rows_l, nv, h, c));
-  if (initial)
-    vok_msg("Initial rotational increments (N=%d) Receptor: %d (%dMb), Ligand: %d (%dMb)\n", N, rows_r, mb_r,
-            rows_l, mb_l);
-  else
-    vok_msg("Surviving rotational steps (N=%d) Receptor: %d (%dMb), Ligand: %d (%dMb)\n", N, rows_r, mb_r, rows_l,
-            mb_l);
+  vok_msg("%s (N=%d) Receptor: %d (%dMb), Ligand: %d (%dMb)\n",
+          initial ? "Initial rotational increments" : "Surviving rotational steps", N, rows_r, mb_r, rows_l, mb_l);
   if (resident > physical) small_memory_warning((int)resident);
   return alloc_rot_buffers(h, c, N, nr, nl);
 }

@@ -71,17 +71,15 @@ static int side_factor(int n) {
   return (int)(200.0 * std::sqrt((double)n / 1442.0));
 }
 
-// Samples are (beta, gamma) pairs; those with beta within range are searched.
-static int in_range(const float *samples, int n, double range) {
-  int c = 0;
-  for (int i = 0; i < n; i++)
-    if (samples[2 * i] <= range) c++;
-  return c;
-}
-
 static int64_t side_share(const float *samples, int n, double range) {
   if (n < 1 || !samples) return 0;
-  return (int64_t)side_factor(n) * in_range(samples, n, range) / n;
+  return (int64_t)side_factor(n) * vok_samples_in_range(samples, n, range) / n;
+}
+
+int vok_samples_in_range(const float *samples, int n, double range) {
+  int c = 0;
+  for (int i = 0; samples && i < n; i++) c += samples[2 * i] <= range;
+  return c;
 }
 
 int vok_docker_range(const float *ar_samples, int nr, const float *al_samples, int nl,

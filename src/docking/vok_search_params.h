@@ -45,6 +45,10 @@ void anlm_cross_p(double v);
 void anlm_cross_q(double v);
 
 // --- Sizes -------------------------------------------------------------------
+// How many of the first n samples ((beta, gamma) float pairs) have beta <=
+// range, the ones a search walks; 0 without samples.
+int vok_samples_in_range(const float *samples, int n, double range);
+
 // Size of the final search buffer for the receptor and ligand sample sets
 // (nr and nl (beta, gamma) float pairs) searched up to the given beta ranges:
 // per side a factor k of the set size (141, 158, 173, 200 up to 642, 812,
