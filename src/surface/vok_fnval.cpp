@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "vok_anlm.h"
-#include "vok_coeffs.h"
 #include "vok_anlm_accum.h"
 #include "vok_busy.h"
 #include "vok_coeffs.h"
@@ -287,9 +286,7 @@ static int contour_function(molecule_slot *slot, int k, const fn_kind &fk, int c
   contour_surface c = vok_contour(cull, n, n, n, shifted, values, h, level);
   vok_vm_free(values);
   vok_surface_store(record, &c);
-  double d2 = 0.0;
-  for (int v = 0; v < record->n_vertices; v++) d2 = std::fmax(d2, square_vector(v_pt(record->vertices[v])));
-  record->extent = std::sqrt(d2);
+  record->extent = vok_msurface_extent(record);
   return 1;
 }
 
