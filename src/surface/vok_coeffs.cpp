@@ -265,14 +265,10 @@ struct skin_grid {
   unsigned char *cells;
 };
 
-// The grid that reaches radius rho: m = trunc(2 rho / h) cells across, n the
-// smallest odd number above m. 0, or -1 when it cannot be had (reported).
+// The grid that reaches radius rho (vok_skin_grid_side). 0, or -1 when it
+// cannot be had (reported).
 static int make_grid(skin_grid *g, double rho, double h, bool extra) {
-  int m = (int)(2.0 * rho / h);
-  int n = 2 * ((m + 1) / 2) + 1;
-  double c = -n * h / 2.0;
-  g->side = n + (extra ? 1 : 0);
-  g->o = {c, c, c};
+  g->side = vok_skin_grid_side(rho, h, &g->o) + (extra ? 1 : 0);
   g->cells = (unsigned char *)vok_vm_get_0((size_t)g->side * g->side * g->side);
   if (!g->cells) vok_err("Cannot hold a skin grid of %d cells a side.\n", g->side);
   return g->cells ? 0 : -1;

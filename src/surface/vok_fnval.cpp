@@ -195,15 +195,6 @@ static void check_skin_key(molecule_slot *slot, int N, double h, double a, doubl
   slot->function_key = function_skin_key{1, N, h, a, p};
 }
 
-// The grid about the model: n nodes a side, n the least odd number above
-// 2 rho / h with rho the smaller of the radius limit and the atoms' enclosing
-// radius, centred on the frame origin.
-static int grid_nodes(double rho, double h, point3 *o) {
-  int m = (int)(2.0 * rho / h), n = m % 2 ? m + 2 : m + 1;
-  *o = pt_make(-n * h / 2, -n * h / 2, -n * h / 2);
-  return n;
-}
-
 // Integrates model k's two skins for the surface: the skin surface at the
 // function's settings, its cells marked on an n^3 byte grid and integrated.
 static int build_skins(molecule_slot *slot, int k, int hydrogens, int cull, int N, int n, point3 o, double h,
@@ -414,7 +405,8 @@ int vok_function_surface(molecule_slot *slot, int k, int hydrogens, int cull, in
   check_skin_key(slot, N, h, a, p);
   if (!key_matches(record, k, kind, hydrogens, N, h, softness, a, p, d)) delete_msurf(record);
   point3 o;
-  int n = grid_nodes(std::fmin(ds.grid_margin, (double)atoms->radius), h, &o);
+  // The grid reaches the smaller of the radius limit and the atoms' enclosing radius.
+  int n = vok_skin_grid_side(std::fmin(ds.grid_margin, (double)atoms->radius), h, &o);
   vok_docking_atoms_free(atoms);
   int rc = 0;
   if (fk.shape >= 0 && (!m->coeffs.shape[0] || !m->coeffs.shape[1])) {
