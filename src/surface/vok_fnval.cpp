@@ -150,14 +150,6 @@ static int grid_forked(fn_plan *plan, int T, int n, point3 o, double h, float *o
 }
 
 // ===========================================================================
-// Expansions a function surface needs
-
-static model_record *model_of(molecule_slot *slot, int k) {
-  if (!slot || !slot->loaded || !slot->models || k < 0 || k > slot->n_models) return nullptr;
-  return &slot->models[k];
-}
-
-// ===========================================================================
 // Function surfaces
 
 // What each kind contours: which shape vector (or the charge density), in
@@ -345,7 +337,7 @@ int vok_grid_fn(molecule_slot *slot, int k, int gto, int N, const double *vector
 }
 
 int vok_setup_grid(molecule_slot *slot, int k, int N) {
-  model_record *m = model_of(slot, k);
+  model_record *m = vok_coeffs_model(slot, k);
   if (!m) return -1;
   if (slot->probe_order < N) {
     delete_molecule_gto(slot, -1);
@@ -360,7 +352,7 @@ int vok_setup_grid(molecule_slot *slot, int k, int N) {
 }
 
 int vok_setup_electro(molecule_slot *slot, int k, int N) {
-  model_record *m = model_of(slot, k);
+  model_record *m = vok_coeffs_model(slot, k);
   if (!m) return -1;
   if (slot->elec_order < N) {
     delete_molecule_eto(slot, -1);
@@ -387,7 +379,7 @@ void vok_skin_laplacian(int N, const double *in, double *out) {
 
 int vok_function_surface(molecule_slot *slot, int k, int hydrogens, int cull, int kind, int N, int /*ignored*/,
                          msurface_record *record, double h, double softness, double d) {
-  model_record *m = model_of(slot, k);
+  model_record *m = vok_coeffs_model(slot, k);
   if (!m || !record) return 0;
   if (kind < FN_EXTERIOR || kind > FN_CHARGE) {
     vok_err("Function surface kind %d is not one of 1 to 5.\n", kind);
