@@ -56,11 +56,6 @@ static double **group_vectors(model_coeffs *c, int g) {
   return g == GROUP_SHAPE ? c->shape : g == GROUP_ELEC ? c->elec : c->probe;
 }
 
-static model_record *slot_model(molecule_slot *slot, int k) {
-  if (!slot || !slot->loaded || !slot->models || k < 0 || k > slot->n_models) return nullptr;
-  return &slot->models[k];
-}
-
 static void free_group(model_record *m, int g) {
   double **v = group_vectors(&m->coeffs, g);
   for (int i = 0; i < group_table[g].count; i++) {
@@ -73,7 +68,7 @@ static void free_group(model_record *m, int g) {
 // Frees the group and allocates it zero-filled for order N: all of it, or
 // (after a report) none of it.
 static int alloc_group(molecule_slot *slot, int k, int N, int g) {
-  model_record *m = slot_model(slot, k);
+  model_record *m = vok_coeffs_model(slot, k);
   const char *what = group_table[g].what;
   if (!m) {
     if (slot && slot->loaded) vok_err("No model %d in this molecule for the %s coefficients.\n", k, what);
@@ -100,8 +95,8 @@ static int alloc_group(molecule_slot *slot, int k, int N, int g) {
 // Model b's group becomes the order-N prefix of model a's, when a holds the
 // group's first vector.
 static int copy_group(molecule_slot *slot, int a, int b, int N, int g) {
-  model_record *from = slot_model(slot, a);
-  if (!from || !group_vectors(&from->coeffs, g)[0] || !slot_model(slot, b) || a == b) return 0;
+  model_record *from = vok_coeffs_model(slot, a);
+  if (!from || !group_vectors(&from->coeffs, g)[0] || !vok_coeffs_model(slot, b) || a == b) return 0;
   char name_a[MOL_TEXT];  // the model names share one buffer
   snprintf(name_a, sizeof name_a, "%s", vok_model_name(slot, a));
   vok_msg(group_table[g].copying, name_a, vok_model_name(slot, b));
@@ -265,14 +260,10 @@ struct skin_grid {
   unsigned char *cells;
 };
 
-// The grid that reaches radius rho: m = trunc(2 rho / h) cells across, n the
-// smallest odd number above m. 0, or -1 when it cannot be had (reported).
+// The grid that reaches radius rho (vok_skin_grid_side). 0, or -1 when it
+// cannot be had (reported).
 static int make_grid(skin_grid *g, double rho, double h, bool extra) {
-  int m = (int)(2.0 * rho / h);
-  int n = 2 * ((m + 1) / 2) + 1;
-  double c = -n * h / 2.0;
-  g->side = n + (extra ? 1 : 0);
-  g->o = {c, c, c};
+  g->side = vok_skin_grid_side(rho, h, &g->o) + (extra ? 1 : 0);
   g->cells = (unsigned char *)vok_vm_get_0((size_t)g->side * g->side * g->side);
   if (!g->cells) vok_err("Cannot hold a skin grid of %d cells a side.\n", g->side);
   return g->cells ? 0 : -1;
@@ -449,3 +440,8 @@ int vok_skin_copy(molecule_slot *slot, int a, int b, int N, int /*ignored*/) {
 int vok_es_copy(molecule_slot *slot, int a, int b, int N) { return copy_group(slot, a, b, N, GROUP_ELEC); }
 
 int vok_ge_copy(molecule_slot *slot, int a, int b, int N) { return copy_group(slot, a, b, N, GROUP_PROBE); }
+
+model_record *vok_coeffs_model(molecule_slot *slot, int k) {
+  if (!slot || !slot->loaded || !slot->models || k < 0 || k > slot->n_models) return nullptr;
+  return &slot->models[k];
+}

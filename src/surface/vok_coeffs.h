@@ -94,3 +94,7 @@ int vok_skin_copy(molecule_slot *slot, int a, int b, int N, int ignored);
 // these copies, crossed as they are).
 int vok_es_copy(molecule_slot *slot, int a, int b, int N);
 int vok_ge_copy(molecule_slot *slot, int a, int b, int N);
+
+// Model k's record when the slot is loaded and k is in 0..n_models (the
+// record that holds the model's coefficient vectors), else null.
+model_record *vok_coeffs_model(molecule_slot *slot, int k);

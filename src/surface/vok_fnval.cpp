@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "vok_anlm.h"
-#include "vok_coeffs.h"
 #include "vok_anlm_accum.h"
 #include "vok_busy.h"
 #include "vok_coeffs.h"
@@ -151,14 +150,6 @@ static int grid_forked(fn_plan *plan, int T, int n, point3 o, double h, float *o
 }
 
 // ===========================================================================
-// Expansions a function surface needs
-
-static model_record *model_of(molecule_slot *slot, int k) {
-  if (!slot || !slot->loaded || !slot->models || k < 0 || k > slot->n_models) return nullptr;
-  return &slot->models[k];
-}
-
-// ===========================================================================
 // Function surfaces
 
 // What each kind contours: which shape vector (or the charge density), in
@@ -194,15 +185,6 @@ static void check_skin_key(molecule_slot *slot, int N, double h, double a, doubl
   delete_molecule_eto(slot, -1);
   slot->shape_order = N;
   slot->function_key = function_skin_key{1, N, h, a, p};
-}
-
-// The grid about the model: n nodes a side, n the least odd number above
-// 2 rho / h with rho the smaller of the radius limit and the atoms' enclosing
-// radius, centred on the frame origin.
-static int grid_nodes(double rho, double h, point3 *o) {
-  int m = (int)(2.0 * rho / h), n = m % 2 ? m + 2 : m + 1;
-  *o = pt_make(-n * h / 2, -n * h / 2, -n * h / 2);
-  return n;
 }
 
 // Integrates model k's two skins for the surface: the skin surface at the
@@ -287,9 +269,7 @@ static int contour_function(molecule_slot *slot, int k, const fn_kind &fk, int c
   contour_surface c = vok_contour(cull, n, n, n, shifted, values, h, level);
   vok_vm_free(values);
   vok_surface_store(record, &c);
-  double d2 = 0.0;
-  for (int v = 0; v < record->n_vertices; v++) d2 = std::fmax(d2, square_vector(v_pt(record->vertices[v])));
-  record->extent = std::sqrt(d2);
+  record->extent = vok_msurface_extent(record);
   return 1;
 }
 
@@ -357,7 +337,7 @@ int vok_grid_fn(molecule_slot *slot, int k, int gto, int N, const double *vector
 }
 
 int vok_setup_grid(molecule_slot *slot, int k, int N) {
-  model_record *m = model_of(slot, k);
+  model_record *m = vok_coeffs_model(slot, k);
   if (!m) return -1;
   if (slot->probe_order < N) {
     delete_molecule_gto(slot, -1);
@@ -372,7 +352,7 @@ int vok_setup_grid(molecule_slot *slot, int k, int N) {
 }
 
 int vok_setup_electro(molecule_slot *slot, int k, int N) {
-  model_record *m = model_of(slot, k);
+  model_record *m = vok_coeffs_model(slot, k);
   if (!m) return -1;
   if (slot->elec_order < N) {
     delete_molecule_eto(slot, -1);
@@ -399,7 +379,7 @@ void vok_skin_laplacian(int N, const double *in, double *out) {
 
 int vok_function_surface(molecule_slot *slot, int k, int hydrogens, int cull, int kind, int N, int /*ignored*/,
                          msurface_record *record, double h, double softness, double d) {
-  model_record *m = model_of(slot, k);
+  model_record *m = vok_coeffs_model(slot, k);
   if (!m || !record) return 0;
   if (kind < FN_EXTERIOR || kind > FN_CHARGE) {
     vok_err("Function surface kind %d is not one of 1 to 5.\n", kind);
@@ -417,7 +397,8 @@ int vok_function_surface(molecule_slot *slot, int k, int hydrogens, int cull, in
   check_skin_key(slot, N, h, a, p);
   if (!key_matches(record, k, kind, hydrogens, N, h, softness, a, p, d)) delete_msurf(record);
   point3 o;
-  int n = grid_nodes(std::fmin(ds.grid_margin, (double)atoms->radius), h, &o);
+  // The grid reaches the smaller of the radius limit and the atoms' enclosing radius.
+  int n = vok_skin_grid_side(std::fmin(ds.grid_margin, (double)atoms->radius), h, &o);
   vok_docking_atoms_free(atoms);
   int rc = 0;
   if (fk.shape >= 0 && (!m->coeffs.shape[0] || !m->coeffs.shape[1])) {

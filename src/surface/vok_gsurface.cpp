@@ -216,11 +216,7 @@ static int shape_radii(gsurface_job &j, int *component) {
   if (j.order < 0) {
     // The raw samples: a node sits at the mean radius of its three poles.
     std::copy(m.gnome, m.gnome + j.n_poles, j.pole);
-    for (int n = 0; n < j.n_nodes; n++) {
-      int a, b, c;
-      vok_node_poles(n, &a, &b, &c);
-      j.node[n] = (m.gnome[a] + m.gnome[b] + m.gnome[c]) * 0.3333333333333333;
-    }
+    for (int n = 0; n < j.n_nodes; n++) j.node[n] = vok_node_mean(n, m.gnome);
     return 0;
   }
   if (!file && integrate_shape(j, m.gnome) < 0) return -1;

@@ -409,6 +409,10 @@ void vok_node_poles(int i, int *a, int *b, int *c) {
   *c = Node_Poles[i][2];
 }
 
+double vok_node_mean(int i, const double *values) {
+  return (values[Node_Poles[i][0]] + values[Node_Poles[i][1]] + values[Node_Poles[i][2]]) * 0.3333333333333333;
+}
+
 void vok_pole_nodes(int i, int out[6]) {
   for (int k = 0; k < 6; k++) out[k] = Pole_Nodes[i][k];
 }

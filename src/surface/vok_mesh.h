@@ -49,6 +49,9 @@ point3 vok_node(int i);
 void vok_edge_poles(int e, int *a, int *b);
 void vok_edge_nodes(int e, int *a, int *b);
 void vok_node_poles(int i, int *a, int *b, int *c);
+// The mean of node i's three pole values, values indexed by pole: how a
+// node takes a value from its poles where it is not evaluated itself.
+double vok_node_mean(int i, const double *values);
 // Copies all six ring slots (slot 5 is -1 for poles 0..11).
 void vok_pole_nodes(int i, int out[6]);
 // Copies the filled neighbour slots in creation order; returns their count.

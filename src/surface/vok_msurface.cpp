@@ -110,13 +110,6 @@ static bool up_to_date(const molecule_slot *slot, const msurface_record *r, int 
   return slot->model_kind != 1 || r->model == model;
 }
 
-// Square root of the largest squared vertex distance from the origin.
-static double surface_extent(const msurface_record *r) {
-  double d2 = 0.0;
-  for (int v = 0; v < r->n_vertices; v++) d2 = std::fmax(d2, square_vector(v_pt(r->vertices[v])));
-  return std::sqrt(d2);
-}
-
 // Samples the atoms onto a grid and contours it into the record. 1, or 0
 // when the grid is too large or memory ran out (reported).
 static int contour_atoms(const msurface_atoms *a, msurface_record *record, int cull, double h) {
@@ -264,7 +257,7 @@ int vok_gaussian_surface(molecule_slot *slot, int model, int hydrogens, int cull
   int made = contour_atoms(&atoms, record, cull, h);
   vok_msurface_atoms_free(&atoms);
   if (made) {
-    record->extent = surface_extent(record);
+    record->extent = vok_msurface_extent(record);
     record->spacing = h, record->softness = s, record->cull = cull, record->kind = 0;
     record->apolar_probe = apolar_probe, record->polar_probe = polar_probe;
     record->model = model, record->hydrogens = hydrogens;
@@ -283,6 +276,13 @@ int vok_calculate_msurface(molecule_slot *slot) {
   double probe = m.mesh_viewing_probe;
   return vok_gaussian_surface(slot, model, m.mesh_hydrogens, 1, &slot->surfaces[SURFACE_SHOWN], probe, probe,
                               m.mesh_grid, m.mesh_softness);
+}
+
+// Square root of the largest squared vertex distance from the origin.
+double vok_msurface_extent(const msurface_record *r) {
+  double d2 = 0.0;
+  for (int v = 0; v < r->n_vertices; v++) d2 = std::fmax(d2, square_vector(v_pt(r->vertices[v])));
+  return std::sqrt(d2);
 }
 
 // ===========================================================================

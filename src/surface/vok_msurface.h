@@ -108,6 +108,10 @@ int vok_gaussian_surface(molecule_slot *slot, int model, int hydrogens, int cull
 // vok_gaussian_surface returns.
 int vok_calculate_msurface(molecule_slot *slot);
 
+// The largest distance of a vertex of the record from the frame origin (0
+// for no vertices): what a contouring stores as the record's extent.
+double vok_msurface_extent(const msurface_record *r);
+
 // Property values at the displayed surface's vertices, from the expansions
 // of the surface's model at the general settings' harmonic order, moved by
 // the record's offset along z: vok_grid_compute fills the four probe-energy

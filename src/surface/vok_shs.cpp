@@ -14,7 +14,6 @@
 namespace {
 
 const double FOUR_PI = 12.566370614359172;
-const double THIRD = 0.3333333333333333;
 const double NONE_MIN = 1e30;
 const double NONE_MAX = -1e30;
 
@@ -99,14 +98,8 @@ static int quadrature_ready(int L, int n_poles, int n_nodes) {
 // w_j v_j per point; a node's value is the mean of its three poles.
 static void weighted_values(const double *pole_values, bool nodes) {
   for (int j = 0; j < Q.n_points; j++) {
-    double v;
-    if (nodes) {  // j is a node: there are more nodes than pole values
-      int a, b, c;
-      vok_node_poles(j, &a, &b, &c);
-      v = (pole_values[a] + pole_values[b] + pole_values[c]) * THIRD;
-    } else {
-      v = pole_values[j];
-    }
+    // A node j has no value of its own: there are more nodes than pole values.
+    double v = nodes ? vok_node_mean(j, pole_values) : pole_values[j];
     Q.wv[j] = Q.weight[j] * v;
   }
 }
@@ -192,13 +185,7 @@ void vok_shs_pole_nodes(int L, const double *coeffs, int n_poles, int n_nodes, d
   // the three poles is close enough for display and saves the evaluations.
   bool average = n_poles > 162;
   for (int j = 0; j < n_nodes; j++) {
-    if (average) {
-      int a, b, c;
-      vok_node_poles(j, &a, &b, &c);
-      node_out[j] = (pole_out[a] + pole_out[b] + pole_out[c]) * THIRD;
-    } else {
-      node_out[j] = direction_value(L, coeffs, vok_node(j));
-    }
+    node_out[j] = average ? vok_node_mean(j, pole_out) : direction_value(L, coeffs, vok_node(j));
     track(node_out[j], &lo, &hi);
   }
   *min_out = lo;

@@ -430,6 +430,12 @@ int vok_skin_integrate2(int N, int n, point3 o, const unsigned char *grid, doubl
   return integrate(job);
 }
 
+int vok_skin_grid_side(double rho, double h, point3 *o) {
+  int m = (int)(2.0 * rho / h), n = m % 2 ? m + 2 : m + 1;
+  *o = pt_make(-n * h / 2, -n * h / 2, -n * h / 2);
+  return n;
+}
+
 int vok_skin_next_cell(const unsigned char *grid, int n_cells, unsigned mask, int t, int T,
                        skin_cursor *cursor) {
   for (int c = cursor->next; c < n_cells; c++) {

@@ -113,6 +113,12 @@ int vok_skin_integrate2(int N, int n, point3 o, const unsigned char *grid, doubl
                         double *receptor_interior, double *ligand_exterior, double *ligand_interior,
                         double h);
 
+// The cubic grid about the frame origin that reaches radius rho at spacing
+// h: m = trunc(2 rho / h), n the least odd number above m cells a side, so
+// the frame origin is the centre of the middle cell; *o, the low corner, is
+// -n h / 2 on each axis. Returns n.
+int vok_skin_grid_side(double rho, double h, point3 *o);
+
 // The dealing rule: the task (0..T-1) that integrates the j-th marked cell,
 // j counted from 1 in index order, of a run over T tasks (a serial run is
 // T = 1).
