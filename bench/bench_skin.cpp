@@ -5,16 +5,26 @@
 // Each forked iteration is a whole stage: fork, integrate, hand the partial
 // vectors over, reap. Parallel efficiency at T tasks is the rate at T over T
 // times the rate at 1.
+//
+// Marking: one molecule's skins on the same 0.6 A grid from a protein-sized
+// cloud of 2000 atoms (radius 1.7 A, 3.1 A with the probe) in a ball of 18 A:
+// the ball samples of vok_skin_mark (interior only, there being no surface)
+// against the two Gaussian density passes of vok_skin_mark_density, each
+// sampling the atoms at the 70^3 cell corners and averaging 8 corners a cell.
 #include "vok_anlm.h"
 #include "vok_coeffs.h"
 #include "vok_lock.h"
 #include "vok_log.h"
+#include "vok_msurface.h"
 #include "vok_skin.h"
 #include "vok_task.h"
 #include "vok_test_util.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -68,6 +78,60 @@ void BM_SkinIntegrate(benchmark::State &state) {
   vok_logger_callback(nullptr);
 }
 
+struct atom_cloud {
+  std::vector<point3> centres;
+  std::vector<float> radii, grown;
+  atom_cloud() {
+    std::mt19937 rng(7u);
+    std::uniform_real_distribution<double> u(-18.0, 18.0);
+    while (centres.size() < 2000) {
+      point3 p = {u(rng), u(rng), u(rng)};
+      if (p.x * p.x + p.y * p.y + p.z * p.z > 18.0 * 18.0) continue;
+      centres.push_back(p);
+      radii.push_back(1.7f);
+      grown.push_back(3.1f);
+    }
+  }
+};
+
+void BM_SkinMarkBalls(benchmark::State &state) {
+  static const atom_cloud a;
+  ball_grid g;
+  skin_atoms atoms = {(int)a.centres.size(), a.centres.data(), a.radii.data()};
+  vok_logger_callback(quiet_sink);
+  for (auto _ : state) {
+    std::fill(g.cells.begin(), g.cells.end(), 0);
+    vok_skin_mark(nullptr, tf_identity(), &atoms, g.n, g.o, 1, 2, g.cells.data(), kSpacing, 1.4, 1.4, nullptr,
+                  nullptr);
+    benchmark::DoNotOptimize(g.cells.data());
+  }
+  state.counters["atoms_per_s"] =
+      benchmark::Counter((double)a.centres.size(), benchmark::Counter::kIsIterationInvariantRate);
+  vok_logger_callback(nullptr);
+}
+
+void BM_SkinMarkDensity(benchmark::State &state) {
+  static const atom_cloud a;
+  ball_grid g;
+  skin_atoms atoms = {(int)a.centres.size(), a.centres.data(), a.radii.data()},
+             grown = {(int)a.centres.size(), a.centres.data(), a.grown.data()};
+  vok_logger_callback(quiet_sink);
+  vok_gaussian_softness(1.0);
+  for (auto _ : state) {
+    std::fill(g.cells.begin(), g.cells.end(), 0);
+    if (vok_skin_mark_density(&grown, &atoms, g.n, g.o, 1, 2, g.cells.data(), kSpacing, nullptr, nullptr) != 0) {
+      state.SkipWithError("marking refused");
+      break;
+    }
+    benchmark::DoNotOptimize(g.cells.data());
+  }
+  state.counters["atoms_per_s"] =
+      benchmark::Counter((double)a.centres.size(), benchmark::Counter::kIsIterationInvariantRate);
+  vok_logger_callback(nullptr);
+}
+
+BENCHMARK(BM_SkinMarkBalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkinMarkDensity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkinIntegrate)->ArgName("tasks")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

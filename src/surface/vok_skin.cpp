@@ -2,9 +2,13 @@
 #include "vok_skin.h"
 
 #include "vok_docking_frame.h"
+#include "vok_mesh.h"
+#include "vok_msurface.h"
+#include "vok_shs.h"
 
 #include "vok_anlm.h"
 #include "vok_coeffs.h"
+#include "vok_file.h"
 #include "vok_lock.h"
 #include "vok_log.h"
 #include "vok_model.h"
@@ -19,6 +23,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 enum {
   SKIN_MAX_N = 33,                                   // radial tables and harmonics stop here
@@ -124,6 +129,54 @@ static void resolve_skins(const grid_view &g, unsigned char ext, unsigned char i
   *n_in = ni;
 }
 
+// Resolves the two skins and reports them as every marking does; the counts
+// go to n_ext and n_in when those are not null.
+static void finish_marking(const grid_view &g, unsigned char ext, unsigned char in, int timer, int *n_ext,
+                           int *n_in) {
+  int ne, ni;
+  resolve_skins(g, ext, in, &ne, &ni);
+  double cell = g.h * g.h * g.h;
+  vok_msg("Generated %d exterior and %d interior skin grid cells.\n", ne, ni);
+  vok_msg("Exterior skin volume = %.2lf; interior skin volume = %.2lf.\n", ne * cell, ni * cell);
+  vok_msg("Volume sampling done in %.2lf seconds.\n", delta_time(timer));
+  if (n_ext) *n_ext = ne;
+  if (n_in) *n_in = ni;
+}
+
+// ORs bit into every cell whose 8 corner densities (corners: (n + 1)^3
+// values, x fastest) average above level.
+static void mark_mean_above(const grid_view &g, const float *corners, double level, unsigned char bit) {
+  size_t m = (size_t)g.n + 1, row = m, slab = m * m;
+  for (int k = 0; k < g.n; k++)
+    for (int j = 0; j < g.n; j++) {
+      const float *c = corners + k * slab + j * row;
+      unsigned char *cell = g.cells + ((size_t)k * g.n + j) * g.n;
+      for (int i = 0; i < g.n; i++) {
+        double sum = (double)c[i] + c[i + 1] + c[i + row] + c[i + row + 1] + c[i + slab] + c[i + slab + 1] +
+                     c[i + slab + row] + c[i + slab + row + 1];
+        if (sum * 0.125 > level) cell[i] |= bit;
+      }
+    }
+}
+
+// One density pass: the atoms' Gaussians at the corners, then the cells
+// whose mean lies above the surface level. 0, or -1 when the sampler fails.
+static int mark_density(const grid_view &g, const skin_atoms *a, float *corners, unsigned char bit) {
+  int m = g.n + 1;
+  vok_zero(corners, (size_t)m * m * m * sizeof(float));
+  if (!a || a->n <= 0 || !a->centres || !a->radii) return 0;
+  if (vok_sample_8cell(a->n, a->centres, a->radii, m, m, m, g.o, corners, g.h) != 0) return -1;
+  mark_mean_above(g, corners, vok_gaussian_threshold(), bit);
+  return 0;
+}
+
+// ORs bit into the cell holding p, when the grid has one.
+static void mark_point(const grid_view &g, point3 p, unsigned char bit) {
+  int i = axis_cell(p.x - g.o.x, g.h, g.n), j = axis_cell(p.y - g.o.y, g.h, g.n),
+      k = axis_cell(p.z - g.o.z, g.h, g.n);
+  if (i >= 0 && j >= 0 && k >= 0) g.cells[i + ((size_t)k * g.n + j) * g.n] |= bit;
+}
+
 static bool bad_grid(const char *who, int n, const void *grid, double h) {
   if (n >= 1 && n <= 1290 && grid && h > 0.0) return false;  // 1290^3 still indexes as int
   vok_err("%s: no usable grid (n = %d, h = %g).\n", who, n, h);
@@ -136,24 +189,39 @@ static bool bad_grid(const char *who, int n, const void *grid, double h) {
 struct atom_arrays {
   point3 *centres = nullptr;
   float *radii = nullptr;
+  float *grown = nullptr;  // radii with the probe of each atom's kind
   ~atom_arrays() {
     vok_vm_free(centres);
     vok_vm_free(radii);
+    vok_vm_free(grown);
   }
 };
 
-// Model k's atoms that take part, in its docking frame.
-static int collect_atoms(molecule_slot *slot, int k, atom_arrays *out, skin_atoms *atoms) {
+// Probe radii to grow the atoms by; none for the plain marking.
+struct atom_probes {
+  bool wanted;
+  double apolar, polar;
+};
+
+// Model k's atoms that take part, in its docking frame; with probes wanted,
+// grown holds each radius plus the probe of its kind (the polar probe for
+// polar atoms, the apolar one for apolar atoms), as the Gaussian surface
+// grows them. atoms and grown_atoms share the centres.
+static int collect_atoms(molecule_slot *slot, int k, atom_probes probes, atom_arrays *out, skin_atoms *atoms,
+                         skin_atoms *grown_atoms) {
   int first, last;
   vok_model_atoms(slot, k, &first, &last);
   int room = last >= first && first >= 0 ? last - first + 1 : 0;
-  atoms->n = 0;
-  atoms->centres = nullptr;
-  atoms->radii = nullptr;
+  *atoms = {0, nullptr, nullptr};
+  if (grown_atoms) *grown_atoms = {0, nullptr, nullptr};
   if (room == 0) return 0;
   out->centres = (point3 *)vok_vm_get(room * sizeof(point3));
   out->radii = (float *)vok_vm_get(room * sizeof(float));
-  if (!out->centres || !out->radii) return -1;
+  if (probes.wanted) out->grown = (float *)vok_vm_get(room * sizeof(float));
+  if (!out->centres || !out->radii || (probes.wanted && !out->grown)) {
+    vok_err("Skin sampling: out of memory for %d atoms.\n", room);
+    return -1;
+  }
   rigid_transform saved = vok_docking_frame_set(slot, k);
   int n = 0;
   for (int i = first; i <= last; i++) {
@@ -161,11 +229,26 @@ static int collect_atoms(molecule_slot *slot, int k, atom_arrays *out, skin_atom
     double r = mol_atom_radius(i);
     if ((alt != ' ' && alt != 'A') || !mol_atom_access(i) || !(r > 0.0)) continue;
     out->centres[n] = mol_atom_pt(i);
-    out->radii[n++] = (float)r;
+    out->radii[n] = (float)r;
+    if (probes.wanted)
+      out->grown[n] = (float)(r + (mol_is_polar(i) ? probes.polar : 0.0) + (mol_is_apolar(i) ? probes.apolar : 0.0));
+    n++;
   }
   vok_docking_frame_restore(slot, saved);
   *atoms = {n, out->centres, out->radii};
+  if (grown_atoms) *grown_atoms = {n, out->centres, out->grown};
   return 0;
+}
+
+// What both slot markings do first: check the model, say which one is
+// sampled and give it fresh shape vectors for the integration.
+static int begin_model(molecule_slot *slot, int k, int N) {
+  if (!slot || !slot->loaded || !slot->models || k < 0 || k > slot->n_models) {
+    vok_err("Skin sampling: no model %d in this molecule slot.\n", k);
+    return -1;
+  }
+  vok_msg("Sampling surface and interior volumes for molecule %s.\n", vok_model_name(slot, k));
+  return vok_skin_alloc(slot, k, N, 0);
 }
 
 // The slot's skin surface as plain arrays: the record holds the contoured
@@ -376,6 +459,69 @@ static int integrate(skin_job &job) {
 }
 
 // ---------------------------------------------------------------------------
+// The shell test and the envelopes
+
+// The shell: points at radii 15.0 + 0.175 s, s = 0..8, along every pole
+// direction, on a grid that reaches 16.5 A; the thickness of 1.4 A is about
+// two cells of the docking grid.
+static const double kShellInner = 15.0, kShellStep = 0.175, kShellReach = 16.5;
+enum { SHELL_RADII = 9, PROFILE_POINTS = 61 };
+
+static void mark_shell(const grid_view &g, unsigned char bit) {
+  for (int p = 0; p < vok_npoles(); p++) {
+    vector3 u = v_unit(v_pt(vok_pole(p)));
+    for (int s = 0; s < SHELL_RADII; s++) mark_point(g, pt_ptv(pt_zero(), v_lambdav(kShellInner + kShellStep * s, u)), bit);
+  }
+}
+
+// The exterior expansion along +z at r = 0, 0.5, ..., 30 A for each even
+// order up to N: the radial profile of the shell that the truncated
+// expansion reproduces, sharpening as the order grows.
+static void print_profiles(int N, const double *a) {
+  for (int L = 2; L <= N; L += 2) {
+    for (int i = 0; i < PROFILE_POINTS; i++) {
+      double r = 0.5 * i;
+      vok_msg("[%d]: %6.2lf, %8.2lf\n", L, r, anlm_value_h(L, a, r, 0.0, 0.0));
+    }
+    vok_msg("\n");
+  }
+}
+
+// "cube.dmp" in the working directory: N and the tag, then both vectors.
+static int dump_cube(int N, int tag, const double *exterior, const double *interior) {
+  vok_msg("Dumping density coefficients to cube.dmp.\n");
+  file_stream *f = vok_fopen("cube.dmp", "w");
+  if (!f) {
+    vok_err("Cannot write cube.dmp.\n");
+    return -1;
+  }
+  bool ok = vok_fprintf(f, "%d %d\n", N, tag) > 0;
+  for (const double *v : {exterior, interior})
+    for (int i = 0; i < anlm_size(N) && ok; i++) ok = vok_fprintf(f, "%14.10lf\n", v[i]) > 0;
+  if (vok_fclose(f) != 0 || !ok) {
+    vok_err("Cannot write cube.dmp.\n");
+    return -1;
+  }
+  return 0;
+}
+
+// The envelopes of n value sets: one quadrature per set, the harmonic tables
+// built by the first and read by the others.
+static int envelopes(int L, int n, const double *const *values, double *const *out) {
+  const char *what = n > 1 ? "envelopes" : "envelope";
+  if (vok_npoles() <= 0) {
+    vok_err("Surface %s: no sphere mesh is open.\n", what);
+    return -1;
+  }
+  int timer = note_time(), rc = 0;
+  vok_msg("\nCalculating surface %s to L = %d...\n", what, L);
+  for (int v = 0; v < n && rc == 0; v++) rc = vok_shs_integrate(L, vok_npoles(), vok_nnodes(), values[v], out[v]);
+  if (rc != 0) vok_err("Surface %s: out of memory for the quadrature at L = %d.\n", what, L);
+  vok_msg("Surface %s to L = %d done in %.2lf seconds.\n\n", what, L, delta_time(timer));
+  return rc;
+}
+
+// ---------------------------------------------------------------------------
 // Public functions
 
 int vok_skin_mark(const skin_surface *surface, rigid_transform docking_tf, const skin_atoms *atoms,
@@ -388,30 +534,18 @@ int vok_skin_mark(const skin_surface *surface, rigid_transform docking_tf, const
   unsigned char ext = (unsigned char)exterior_bit, in = (unsigned char)interior_bit;
   mark_surface(g, surface, docking_tf, std::fmin(apolar, polar) / 2.0, w2, ext);
   mark_atoms(g, atoms, w2, in);
-  int ne, ni;
-  resolve_skins(g, ext, in, &ne, &ni);
-  double cell = h * h * h;
-  vok_msg("Generated %d exterior and %d interior skin grid cells.\n", ne, ni);
-  vok_msg("Exterior skin volume = %.2lf; interior skin volume = %.2lf.\n", ne * cell, ni * cell);
-  vok_msg("Volume sampling done in %.2lf seconds.\n", delta_time(timer));
-  if (n_exterior) *n_exterior = ne;
-  if (n_interior) *n_interior = ni;
+  finish_marking(g, ext, in, timer, n_exterior, n_interior);
   return 0;
 }
 
 int vok_skin_calc(molecule_slot *slot, int k, int N, int n, point3 o, int exterior_bit,
                   int interior_bit, unsigned char *grid, double h, double apolar, double polar) {
-  if (!slot || !slot->loaded || !slot->models || k < 0 || k > slot->n_models) {
-    vok_err("Skin sampling: no model %d in this molecule slot.\n", k);
-    return -1;
-  }
-  vok_msg("Sampling surface and interior volumes for molecule %s.\n", vok_model_name(slot, k));
-  if (vok_skin_alloc(slot, k, N, 0) != 0) return -1;
+  if (begin_model(slot, k, N) != 0) return -1;
   atom_arrays held;
   skin_atoms atoms;
   skin_surface surface;
   skin_surface_of(&slot->surfaces[SURFACE_SKIN], &surface);
-  if (collect_atoms(slot, k, &held, &atoms) != 0) return -1;
+  if (collect_atoms(slot, k, {false, 0.0, 0.0}, &held, &atoms, nullptr) != 0) return -1;
   return vok_skin_mark(&surface, slot->models[k].docking_tf, &atoms, n, o, exterior_bit,
                        interior_bit, grid, h, apolar, polar, nullptr, nullptr);
 }
@@ -450,3 +584,81 @@ int vok_skin_next_cell(const unsigned char *grid, int n_cells, unsigned mask, in
 }
 
 int vok_skin_task_cells(int t) { return t >= 0 && t < SKIN_MAX_TASKS ? task_cells[t] : -1; }
+
+// ---------------------------------------------------------------------------
+// Variants the program does not call
+
+int vok_skin_mark_density(const skin_atoms *exterior_atoms, const skin_atoms *interior_atoms, int n, point3 o,
+                          int exterior_bit, int interior_bit, unsigned char *grid, double h, int *n_exterior,
+                          int *n_interior) {
+  if (bad_grid("Skin sampling", n, grid, h)) return -1;
+  int timer = note_time();
+  size_t corners = (size_t)(n + 1) * (n + 1) * (n + 1);
+  float *c = (float *)vok_vm_get(corners * sizeof(float));
+  if (!c) {
+    vok_err("Skin sampling: out of memory for a density grid of %d^3 points.\n", n + 1);
+    return -1;
+  }
+  grid_view g = {grid, n, o, h};
+  unsigned char ext = (unsigned char)exterior_bit, in = (unsigned char)interior_bit;
+  int rc = mark_density(g, exterior_atoms, c, ext);
+  if (rc == 0) rc = mark_density(g, interior_atoms, c, in);
+  vok_vm_free(c);
+  if (rc != 0) {
+    vok_err("Skin sampling: the density sampler found no memory.\n");
+    return -1;
+  }
+  finish_marking(g, ext, in, timer, n_exterior, n_interior);
+  return 0;
+}
+
+int vok_skin_calc_new(molecule_slot *slot, int k, int N, int n, point3 o, int exterior_bit,
+                      int interior_bit, unsigned char *grid, double h, double apolar, double polar) {
+  if (begin_model(slot, k, N) != 0) return -1;
+  atom_arrays held;
+  skin_atoms atoms, grown;
+  if (collect_atoms(slot, k, {true, apolar, polar}, &held, &atoms, &grown) != 0) return -1;
+  return vok_skin_mark_density(&grown, &atoms, n, o, exterior_bit, interior_bit, grid, h, nullptr, nullptr);
+}
+
+int vok_skin_cube(int N, int tag, double h) {
+  if (vok_npoles() <= 0) {
+    vok_err("Skin cube: no sphere mesh is open.\n");
+    return -1;
+  }
+  if (N < 1 || N > SKIN_MAX_N || !(h > 0.0)) {
+    vok_err("Skin cube: order N = %d (1..%d) or spacing %g is unusable.\n", N, SKIN_MAX_N, h);
+    return -1;
+  }
+  point3 o;
+  int n = vok_skin_grid_side(kShellReach, h, &o);
+  if (bad_grid("Skin cube", n, &n, h)) return -1;
+  unsigned char *grid = (unsigned char *)vok_vm_get_0((size_t)n * n * n);
+  double *ext = (double *)vok_vm_get(2 * (size_t)anlm_size(N) * sizeof(double));
+  int rc = -1;
+  if (!grid || !ext) {
+    vok_err("Skin cube: out of memory for a grid of %d^3 cells.\n", n);
+  } else {
+    double *in = ext + anlm_size(N);
+    mark_shell({grid, n, o, h}, 1);
+    rc = vok_skin_integrate(N, n, o, grid, ext, in, h);
+    if (rc == 0) {
+      print_profiles(N, ext);
+      rc = dump_cube(N, tag, ext, in);
+    }
+  }
+  vok_vm_free(grid);
+  vok_vm_free(ext);
+  return rc;
+}
+
+int vok_envelope_integrate(int L, const double *pole_values, double * /*scratch*/, double *output) {
+  return envelopes(L, 1, &pole_values, &output);
+}
+
+int vok_envelope_integrate2(int L, const double *pole_values1, const double *pole_values2, double * /*scratch*/,
+                            double *output1, double *output2) {
+  const double *values[2] = {pole_values1, pole_values2};
+  double *out[2] = {output1, output2};
+  return envelopes(L, 2, values, out);
+}

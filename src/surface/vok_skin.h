@@ -10,6 +10,12 @@
 //   vok_skin_integrate(2)          integrate the marked cells against the
 //                                  GTO radial functions and real harmonics.
 //
+// Beside them stand variants that the program does not call: a marking from
+// Gaussian atom densities (vok_skin_calc_new), a test shell that integrates a
+// spherical shell and dumps its coefficients (vok_skin_cube), and the
+// integration of values on the sphere mesh into real harmonics
+// (vok_envelope_integrate(2)).
+//
 // Grid (skin_grid): n x n x n bytes, zero-filled by the caller, cubic cells of
 // side h (Angstrom). The origin o is the low corner of cell (0, 0, 0); cell
 // (i, j, k) lies at i + n j + n^2 k and its centre at o + h (i + 1/2, j + 1/2,
@@ -131,3 +137,58 @@ int vok_skin_next_cell(const unsigned char *grid, int n_cells, unsigned mask, in
 // The cell count that task t reported in the last forked integration of this
 // process; -1 when the last integration was serial or t took no part.
 int vok_skin_task_cells(int t);
+
+// ---------------------------------------------------------------------------
+// Variants the program does not call
+
+// Marks the skins from Gaussian atom densities (vok_msurface.h) instead of
+// ball samples: each atom's density is sampled (vok_sample_8cell) at the
+// (n + 1)^3 cell corners, once with the radii of exterior_atoms and once with
+// those of interior_atoms; a cell takes the exterior (interior) bit when the
+// mean of its 8 corner densities exceeds the surface level of the current
+// softness (vok_gaussian_threshold). With exterior radii grown by a probe the
+// exterior skin is then the layer between the atoms' Gaussian surface and
+// the probe-grown one. No atom is left out for its distance from the origin:
+// the sampler clips each density to the grid. Resolution, counts and
+// messages as vok_skin_mark. 0, or -1 for a bad grid or when memory for the
+// corner grid or the sampler runs out (reported).
+int vok_skin_mark_density(const skin_atoms *exterior_atoms, const skin_atoms *interior_atoms, int n, point3 o,
+                          int exterior_bit, int interior_bit, unsigned char *grid, double h, int *n_exterior,
+                          int *n_interior);
+
+// The density marking for model k of a molecule slot, with the prologue of
+// vok_skin_calc (message, fresh shape vectors, the same atoms in the docking
+// frame): interior radii are the atoms' own, exterior radii add the polar
+// probe to polar atoms and the apolar probe to apolar ones, as the Gaussian
+// surface does. The densities are those of the current softness, which the
+// skin surface's build (vok_gaussian_surface) leaves set. 0, or -1 as
+// vok_skin_calc.
+int vok_skin_calc_new(molecule_slot *slot, int k, int N, int n, point3 o, int exterior_bit,
+                      int interior_bit, unsigned char *grid, double h, double apolar, double polar);
+
+// A test shell for the integration: marks bit 1 in the cells of the points at
+// radii 15.0 + 0.175 s Angstrom (s = 0..8) along every pole direction of the
+// current sphere mesh, on the grid of vok_skin_grid_side for radius 16.5 at
+// spacing h, integrates to order N and prints, for each even order L = 2, 4,
+// ... up to N, the 61 lines "[%d]: %6.2lf, %8.2lf\n" (L, r = 0.5 i, the
+// exterior expansion truncated to order L at r along +z, theta = phi = 0,
+// in the GTO basis of the skins) and an empty line after each block of 61.
+// Then prints "Dumping density coefficients to cube.dmp.\n" and writes
+// "cube.dmp" in the working directory: "%d %d\n" (N, tag), then the
+// exterior vector and the interior one (all zero here), one "%14.10lf\n"
+// line per coefficient. 0, or -1 (reported) with no mesh open, a bad order
+// or spacing, memory short, or the file not written.
+int vok_skin_cube(int N, int tag, double h);
+
+// Integrates values sampled at the poles of the current sphere mesh into the
+// (L+1)^2 real-harmonic coefficients of order L: the quadrature of
+// vok_shs_integrate (cell areas rescaled to sum to 4 pi; above 12 poles over
+// the nodes, each taking the mean of its three poles), which keeps its own
+// harmonic tables, so scratch is not needed and may be null. Prints
+// "\nCalculating surface envelope to L = %d...\n" and "Surface envelope to
+// L = %d done in %.2lf seconds.\n\n". 0, or -1 when the quadrature's tables
+// cannot be had (output then zero) or no mesh is open (reported).
+int vok_envelope_integrate(int L, const double *pole_values, double *scratch, double *output);
+// The same for two value sets in one call ("envelopes" in its messages).
+int vok_envelope_integrate2(int L, const double *pole_values1, const double *pole_values2, double *scratch,
+                            double *output1, double *output2);

@@ -1,15 +1,22 @@
 // Shape skins: the interior expansion of one atom against scipy's quadrature
 // of its ball, the marking rules on synthetic atoms and surfaces, the dealing
 // of marked cells to tasks, serial against forked integration, the slot
-// wrapper, and the shared work blocks and shape vectors of vok_coeffs.
+// wrapper, and the shared work blocks and shape vectors of vok_coeffs; then
+// the variants the program does not call: the density marking against a
+// numpy sampling of two atoms, the shell test's dump against the midpoint rule
+// of its cells, and the envelopes against exact quadratures of the
+// icosahedron.
 #include "../molecule/mol_fixture.h"
 #include "../numerics/oracle_rows.h"
 #include "../runtime/vok_capture.h"
 #include "vok_anlm.h"
 #include "vok_coeffs.h"
 #include "vok_lock.h"
+#include "vok_mesh.h"
 #include "vok_model.h"
 #include "vok_molecule.h"
+#include "vok_msurface.h"
+#include "vok_shs.h"
 #include "vok_skin.h"
 #include "vok_surface_hooks.h"
 #include "vok_task.h"
@@ -18,13 +25,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -478,6 +491,7 @@ struct SkinSlot : ::testing::Test {
     f.s->atoms->radius[f.atom("CE", {0, 0, 2.4})] = 0.0f; // no radius
     f.model(2, "B");
     f.atom("CA", {0, 0, 0});
+    f.atom("OG", {1.3, 0.4, -0.5});  // polar: grows by the polar probe
     f.finish();
     slot.loaded = 1;
     slot.store = 3;
@@ -570,5 +584,308 @@ TEST_F(SkinSlot, CalcMarksTheKeptAtomsInTheDockingFrame) {
   for (int i = 0; i < 3; i++)
     for (int j = 0; j < 4; j++) EXPECT_EQ(mol_get_transform().m[i][j], i == j ? 1.0 : 0.0) << "transform restored";
   EXPECT_EQ(vok_skin_calc(&slot, 7, 5, g.n, g.o, 1, 2, g.cells.data(), g.h, 1.4, 1.4), -1);
+  EXPECT_NE(cap.text().find("*Error* "), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Marking from Gaussian densities
+
+TEST_F(SkinSlot, DensityMarkingMatchesTheSampledGaussiansOfTwoAtoms) {
+  // A carbon and an oxygen of model 2, moved by its docking transform; the
+  // exterior pass grows the carbon by the apolar probe and the oxygen by the
+  // polar one, so probes swapped or missing change the layer.
+  int n = 0;
+  double h = 0, low = 0;
+  std::vector<std::array<double, 5>> atoms;
+  int expect_ext = -1, expect_in = -1;
+  std::map<std::pair<int, int>, std::string> rows;
+  for_each_oracle_line("skin_density_oracle.txt", [&](const std::string &line) {
+    std::istringstream f(line);
+    std::string kind;
+    f >> kind;
+    if (kind == "setup") f >> n >> h >> low;
+    if (kind == "atom") {
+      std::array<double, 5> a;
+      for (double &x : a) f >> x;
+      atoms.push_back(a);
+    }
+    if (kind == "counts") f >> expect_ext >> expect_in;
+    if (kind == "row") {
+      int j, k;
+      std::string flags;
+      f >> j >> k >> flags;
+      rows[{j, k}] = flags;
+    }
+  });
+  ASSERT_EQ(n, 15);
+  ASSERT_EQ(atoms.size(), 2u);
+  mol_select(3);
+  mol_current()->atoms->radius[5] = (float)atoms[0][3];
+  mol_current()->atoms->radius[6] = (float)atoms[1][3];
+  slot.models[2].docking_tf = tf_v({0.13, -0.21, 0.37});
+  EXPECT_NEAR(atoms[0][0], 0.13, 1e-12) << "the oracle's carbon sits at the moved origin";
+  vok_gaussian_softness(1.0);
+  flag_grid g(n, h, {low, low, low});
+  message_capture cap;
+  ASSERT_EQ(vok_skin_calc_new(&slot, 2, 5, g.n, g.o, 1, 2, g.cells.data(), g.h, atoms[0][4], atoms[1][4]), 0);
+  EXPECT_EQ(cap.text().find("Sampling surface and interior volumes for molecule " +
+                            std::string(vok_model_name(&slot, 2)) + ".\n"), 0u);
+  EXPECT_NE(cap.text().find("Generated " + std::to_string(expect_ext) + " exterior and " +
+                            std::to_string(expect_in) + " interior skin grid cells.\n"), std::string::npos);
+  EXPECT_NE(cap.text().find("Exterior skin volume = "), std::string::npos);
+  EXPECT_NE(slot.models[2].coeffs.shape[0], nullptr) << "fresh shape vectors for the integration";
+  int wrong = 0;
+  for (int k = 0; k < n; k++)
+    for (int j = 0; j < n; j++) {
+      auto it = rows.find({j, k});
+      std::string expect = it == rows.end() ? std::string(n, '0') : it->second, got;
+      for (int i = 0; i < n; i++) got += (char)('0' + g.at(i, j, k));
+      if (got != expect && wrong++ < 5) ADD_FAILURE() << "row j " << j << " k " << k << ": " << got << " not " << expect;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(SkinDensity, MarkingRules) {
+  // One carbon-sized atom (and its probe-grown twin) on a 15^3 grid of 0.6 A
+  // centred on the origin: W = 4.5 A.
+  std::vector<point3> centre = {{0.2, 0.1, -0.3}}, beyond = {{5.0, 0.0, 0.0}};
+  std::vector<float> bare = {1.7f}, grown = {3.1f};
+  skin_atoms atom = {1, centre.data(), bare.data()}, grown_atom = {1, centre.data(), grown.data()},
+             far = {1, beyond.data(), bare.data()}, none = {0, nullptr, nullptr};
+  struct row {
+    const char *name;
+    const skin_atoms *exterior, *interior;
+    int ext_bit, int_bit;
+    unsigned char preset;  // flags already in every cell (another molecule's)
+    bool exterior_cells, interior_cells;
+  } rows[] = {
+      {"no atoms", &none, &none, 1, 2, 0, false, false},
+      {"grown and bare: a layer round a core", &grown_atom, &atom, 1, 2, 0, true, true},
+      {"same radii: the layer resolves into the core", &atom, &atom, 1, 2, 0, false, true},
+      {"an atom beyond W still reaches in", &none, &far, 1, 2, 0, false, true},
+      {"the ligand's bits leave the receptor's", &grown_atom, &atom, 4, 8, 1 | 2, true, true},
+  };
+  vok_gaussian_softness(1.0);
+  for (const row &r : rows) {
+    flag_grid g(15, 0.6);
+    for (unsigned char &c : g.cells) c = r.preset;
+    int ne = -1, ni = -1;
+    message_capture quiet;
+    ASSERT_EQ(vok_skin_mark_density(r.exterior, r.interior, g.n, g.o, r.ext_bit, r.int_bit, g.cells.data(), g.h,
+                                    &ne, &ni), 0) << r.name;
+    EXPECT_EQ(ne > 0, r.exterior_cells) << r.name;
+    EXPECT_EQ(ni > 0, r.interior_cells) << r.name;
+    EXPECT_EQ(ne, g.count((unsigned char)r.ext_bit)) << r.name;
+    EXPECT_EQ(ni, g.count((unsigned char)r.int_bit)) << r.name;
+    EXPECT_EQ(g.count((unsigned char)r.ext_bit) + g.count((unsigned char)r.int_bit),
+              g.count((unsigned char)(r.ext_bit | r.int_bit))) << r.name << ": no cell keeps both bits";
+    if (r.preset) {
+      EXPECT_EQ(g.count(r.preset), 15 * 15 * 15) << r.name;
+    }
+  }
+  // The core of a lone atom is its sphere: 4/3 pi r^3 to within a shell of
+  // cells (the level is the density a lone atom has at its radius).
+  flag_grid g(31, 0.3);
+  int ne, ni;
+  message_capture quiet;
+  ASSERT_EQ(vok_skin_mark_density(&none, &atom, g.n, g.o, 1, 2, g.cells.data(), g.h, &ne, &ni), 0);
+  double sphere = 4.0 / 3.0 * M_PI * 1.7 * 1.7 * 1.7, shell = 4.0 * M_PI * 1.7 * 1.7 * 0.3;
+  EXPECT_NEAR(ni * 0.027, sphere, 0.5 * shell);
+}
+
+TEST(SkinDensity, BadGridIsRefused) {
+  message_capture cap;
+  std::vector<unsigned char> cells(8, 0);
+  skin_atoms none = {0, nullptr, nullptr};
+  EXPECT_EQ(vok_skin_mark_density(&none, &none, 0, {0, 0, 0}, 1, 2, cells.data(), 0.6, nullptr, nullptr), -1);
+  EXPECT_EQ(vok_skin_mark_density(&none, &none, 2, {0, 0, 0}, 1, 2, cells.data(), 0.0, nullptr, nullptr), -1);
+  EXPECT_EQ(occurrences(cap.text(), "*Error* "), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// The shell test
+
+namespace {
+
+// The shell test run inside a scratch directory, which is its working
+// directory for the run; the old one comes back afterwards.
+struct SkinCube : ::testing::Test {
+  scratch_dir dir{"vok_skin_cube"};
+  std::string old_cwd;
+  void SetUp() override {
+    char buf[4096];
+    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+    old_cwd = buf;
+    ASSERT_FALSE(dir.path.empty());
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    vok_setup_tasks(0, 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+    vok_close_mesh();
+  }
+};
+
+}  // namespace
+
+TEST_F(SkinCube, DumpsTheIntegratedShellOfTheMesh) {
+  int N = 0, tag = 0, n = 0, cells = 0;
+  double h = 0;
+  vec a;
+  std::vector<std::array<double, 3>> profile;  // L, r, value
+  for_each_oracle_line("skin_cube_oracle.txt", [&](const std::string &line) {
+    std::istringstream f(line);
+    std::string kind;
+    f >> kind;
+    if (kind == "setup") f >> N >> tag >> h >> n >> cells;
+    if (kind == "a") {
+      double nn, l, m, v;
+      f >> nn >> l >> m >> v;
+      a.push_back(v);
+    }
+    if (kind == "profile") {
+      std::array<double, 3> p;
+      for (double &x : p) f >> x;
+      profile.push_back(p);
+    }
+  });
+  ASSERT_EQ(a.size(), (size_t)anlm_size(N));
+  vok_open_mesh(0, 0.0, 1.0);  // the icosahedron's 12 poles
+  message_capture cap;
+  ASSERT_EQ(vok_skin_cube(N, tag, h), 0);
+  EXPECT_NE(cap.text().find("Integration applied to " + std::to_string(cells) + " cells"), std::string::npos);
+  EXPECT_NE(cap.text().find("Dumping density coefficients to cube.dmp.\n"), std::string::npos);
+
+  // The dump: "N tag", the exterior vector, then the interior one (nothing
+  // marks it), one %14.10lf line each.
+  std::istringstream dump(slurp("cube.dmp"));
+  std::string line;
+  ASSERT_TRUE(std::getline(dump, line));
+  EXPECT_EQ(line, std::to_string(N) + " " + std::to_string(tag));
+  std::vector<std::string> lines;
+  while (std::getline(dump, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2 * a.size());
+  for (size_t i = 0; i < lines.size(); i++) {
+    SCOPED_TRACE("coefficient line " + std::to_string(i + 2));
+    ASSERT_EQ(lines[i].size(), 14u);
+    ASSERT_EQ(lines[i][lines[i].size() - 11], '.');
+    double v = std::stod(lines[i]);
+    if (i < a.size())
+      EXPECT_NEAR(v, a[i], 5.1e-11 + 1e-9 * std::fabs(a[i]));
+    else
+      EXPECT_EQ(lines[i], "  0.0000000000");
+  }
+  EXPECT_GT(norm(a), 0.01);
+
+  // The profiles: 61 lines for each even order, then an empty line.
+  std::string text = cap.text();
+  size_t at = text.find("[2]: ");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream printed(text.substr(at));
+  size_t row = 0;
+  for (int L = 2; L <= N; L += 2) {
+    for (int i = 0; i < 61; i++, row++) {
+      ASSERT_TRUE(std::getline(printed, line));
+      int got_L;
+      double r, v;
+      ASSERT_EQ(sscanf(line.c_str(), "[%d]: %lf, %lf", &got_L, &r, &v), 3) << line;
+      ASSERT_LT(row, profile.size());
+      EXPECT_EQ(got_L, (int)profile[row][0]) << line;
+      EXPECT_EQ(r, profile[row][1]) << line;
+      EXPECT_NEAR(v, profile[row][2], 0.0051) << line;
+      char expect[64];
+      snprintf(expect, sizeof expect, "[%d]: %6.2lf, ", L, 0.5 * i);
+      EXPECT_EQ(line.substr(0, strlen(expect)), expect);
+      EXPECT_EQ(line.size(), strlen(expect) + 8) << "the value takes %8.2lf";
+    }
+    ASSERT_TRUE(std::getline(printed, line));
+    EXPECT_EQ(line, "") << "after order " << L;
+  }
+  EXPECT_EQ(row, profile.size());
+}
+
+TEST_F(SkinCube, RefusesWithoutAMeshOrAFile) {
+  message_capture cap;
+  vok_close_mesh();
+  EXPECT_EQ(vok_skin_cube(2, 0, 1.0), -1) << "no mesh";
+  vok_open_mesh(0, 0.0, 1.0);
+  EXPECT_EQ(vok_skin_cube(0, 0, 1.0), -1) << "order 0";
+  EXPECT_EQ(vok_skin_cube(2, 0, 0.0), -1) << "no spacing";
+  ASSERT_EQ(mkdir("cube.dmp", 0700), 0);  // a directory where the file goes
+  EXPECT_EQ(vok_skin_cube(2, 0, 1.0), -1) << "file not written";
+  EXPECT_EQ(occurrences(cap.text(), "*Error* "), 4u);
+  EXPECT_NE(cap.text().find("Cannot write cube.dmp.\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Envelopes
+
+namespace {
+
+// f(theta, phi) = c + z at the poles of the current mesh.
+vec pole_samples(double c) {
+  vec v(vok_npoles());
+  for (int i = 0; i < vok_npoles(); i++) {
+    point3 p = vok_pole(i);
+    v[i] = c + p.z / std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST(SkinEnvelope, IcosahedronIntegratesLowDegreesExactly) {
+  // The 12 poles of the icosahedron, equal in area, are a spherical
+  // 5-design: their mean of any polynomial of degree <= 5 is its mean over
+  // the sphere. So c + z = c sqrt(4 pi) y_00 + sqrt(4 pi / 3) y_10 comes out
+  // exactly through degree l = 4, for every pair of value sets.
+  vok_open_mesh(0, 0.0, 1.0);
+  const int L = 4;
+  struct row {
+    double c1, c2;
+  } rows[] = {{0.0, 1.0}, {2.5, -0.75}};
+  for (const row &r : rows) {
+    vec f1 = pole_samples(r.c1), f2 = pole_samples(r.c2);
+    vec a1((L + 1) * (L + 1), 9.0), a2((L + 1) * (L + 1), 9.0), one((L + 1) * (L + 1), 9.0);
+    message_capture cap;
+    ASSERT_EQ(vok_envelope_integrate2(L, f1.data(), f2.data(), nullptr, a1.data(), a2.data()), 0);
+    ASSERT_EQ(vok_envelope_integrate(L, f2.data(), nullptr, one.data()), 0);
+    for (int i = 0; i < (L + 1) * (L + 1); i++) {
+      double e1 = i == 0 ? r.c1 * std::sqrt(4 * M_PI) : i == 2 ? std::sqrt(4 * M_PI / 3) : 0.0;
+      double e2 = i == 0 ? r.c2 * std::sqrt(4 * M_PI) : i == 2 ? std::sqrt(4 * M_PI / 3) : 0.0;
+      EXPECT_NEAR(a1[i], e1, 1e-12) << "coefficient " << i;
+      EXPECT_NEAR(a2[i], e2, 1e-12) << "coefficient " << i;
+      EXPECT_EQ(one[i], a2[i]) << "one set alone gives the same";
+    }
+    EXPECT_EQ(occurrences(cap.text(), "\nCalculating surface envelopes to L = 4...\n"), 1u);
+    EXPECT_EQ(occurrences(cap.text(), "Surface envelopes to L = 4 done in "), 1u);
+    EXPECT_EQ(occurrences(cap.text(), "\nCalculating surface envelope to L = 4...\n"), 1u);
+    EXPECT_EQ(occurrences(cap.text(), "Surface envelope to L = 4 done in "), 1u);
+    EXPECT_NE(cap.text().find(" seconds.\n\n"), std::string::npos);
+  }
+  vok_close_mesh();
+}
+
+TEST(SkinEnvelope, FinerMeshesIntegrateOverTheNodesAsTheHarmonicSurfaceDoes) {
+  // Above 12 poles the quadrature runs over the nodes with pole means; the
+  // envelope is the harmonic surface's projection, so both agree to the bit,
+  // and the constant part stays exact: weights add up to 4 pi.
+  for (int order : {-1, 2}) {
+    vok_open_mesh(order, 0.0, 1.0);
+    vec f = random_vector(vok_npoles(), 11u + order);
+    const int L = 6, size = (L + 1) * (L + 1);
+    vec env(size), shs(size), flat(size);
+    message_capture quiet;
+    ASSERT_EQ(vok_envelope_integrate(L, f.data(), nullptr, env.data()), 0);
+    ASSERT_EQ(vok_shs_integrate(L, vok_npoles(), vok_nnodes(), f.data(), shs.data()), 0);
+    EXPECT_EQ(env, shs) << "mesh order " << order;
+    vec c(vok_npoles(), 1.5);
+    ASSERT_EQ(vok_envelope_integrate(L, c.data(), nullptr, flat.data()), 0);
+    EXPECT_NEAR(flat[0], 1.5 * std::sqrt(4 * M_PI), 1e-12) << "mesh order " << order;
+  }
+  vok_close_mesh();
+  message_capture cap;
+  vec f(12, 1.0), a(4);
+  EXPECT_EQ(vok_envelope_integrate(1, f.data(), nullptr, a.data()), -1) << "no mesh open";
   EXPECT_NE(cap.text().find("*Error* "), std::string::npos);
 }
