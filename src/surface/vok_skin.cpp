@@ -470,7 +470,10 @@ enum { SHELL_RADII = 9, PROFILE_POINTS = 61 };
 static void mark_shell(const grid_view &g, unsigned char bit) {
   for (int p = 0; p < vok_npoles(); p++) {
     vector3 u = v_unit(v_pt(vok_pole(p)));
-    for (int s = 0; s < SHELL_RADII; s++) mark_point(g, pt_ptv(pt_zero(), v_lambdav(kShellInner + kShellStep * s, u)), bit);
+    for (int s = 0; s < SHELL_RADII; s++) {
+      vector3 x = v_lambdav(kShellInner + kShellStep * s, u);
+      mark_point(g, pt_make(x.x, x.y, x.z), bit);
+    }
   }
 }
 
@@ -632,7 +635,7 @@ int vok_skin_cube(int N, int tag, double h) {
   }
   point3 o;
   int n = vok_skin_grid_side(kShellReach, h, &o);
-  if (bad_grid("Skin cube", n, &n, h)) return -1;
+  if (bad_grid("Skin cube", n, &o, h)) return -1;  // the side alone: the grid is made below
   unsigned char *grid = (unsigned char *)vok_vm_get_0((size_t)n * n * n);
   double *ext = (double *)vok_vm_get(2 * (size_t)anlm_size(N) * sizeof(double));
   int rc = -1;

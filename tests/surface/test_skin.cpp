@@ -640,7 +640,8 @@ TEST_F(SkinSlot, DensityMarkingMatchesTheSampledGaussiansOfTwoAtoms) {
       auto it = rows.find({j, k});
       std::string expect = it == rows.end() ? std::string(n, '0') : it->second, got;
       for (int i = 0; i < n; i++) got += (char)('0' + g.at(i, j, k));
-      if (got != expect && wrong++ < 5) ADD_FAILURE() << "row j " << j << " k " << k << ": " << got << " not " << expect;
+      if (got != expect && wrong++ < 5)
+        ADD_FAILURE() << "row j " << j << " k " << k << ": " << got << " not " << expect;
     }
   EXPECT_EQ(wrong, 0);
 }
