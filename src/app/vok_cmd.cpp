@@ -201,7 +201,7 @@ void execute_command_stream(int echo) {
 void vok_copy_macro(file_stream *f, int depth) {
   std::string lead;
   for (int k = 0; k <= depth; k++) lead += ">> ";
-  char line[VOK_MACRO_LINE + 2];
+  char line[VOK_MACRO_LINE + 1];
   while (vok_freadln(f, (int)sizeof line, line) >= 0) vok_msg("%s%s\n", lead.c_str(), line);
   vok_msg("%s.\n", lead.c_str());
   vok_rewind(f);

@@ -54,6 +54,10 @@ static void leave(void) {
 void (*post_redraw)(void) = no_redraw;
 void (*vok_print_scene)(const char *path, int kind, int eps) = nullptr;
 void (*gui_exit)(void) = leave;
+void (*gui_sticky_fsb)(int on) = nullptr;
+void (*post_windows_mouse)(int on) = nullptr;
+void (*post_progress_enable)(int on) = nullptr;
+void (*post_progress_popup)(int on) = nullptr;
 
 void state_redraw(void) {
   if (post_redraw) post_redraw();

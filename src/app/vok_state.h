@@ -80,3 +80,9 @@ extern void (*post_redraw)(void);
 extern void (*vok_print_scene)(const char *path, int kind, int eps);
 // Ends the program (the EXIT state); the default flushes and exits with 0.
 extern void (*gui_exit)(void);
+// Options of the window's file browser, mouse and progress panel; null
+// until the window installs them, the states then only record.
+extern void (*gui_sticky_fsb)(int on);
+extern void (*post_windows_mouse)(int on);
+extern void (*post_progress_enable)(int on);
+extern void (*post_progress_popup)(int on);

@@ -228,6 +228,17 @@ static void exit_state(int, const state_args *a, const vok_keyword *row) {
   if (gui_exit) gui_exit();
 }
 
+// STICKY_FSB, WINDOWS_MOUSE, ENABLE_PROGRESS, POPUP_PROGRESS: options the
+// window keeps; without a window they are only recorded.
+static void gui_option_state(int id, const state_args *a, const vok_keyword *row) {
+  state_record(row, a);
+  void (*hook)(int) = id == 229   ? gui_sticky_fsb
+                      : id == 289 ? post_windows_mouse
+                      : id == 290 ? post_progress_enable
+                                  : post_progress_popup;
+  if (hook) hook(a->i[0]);
+}
+
 // ---------------------------------------------------------------------------
 // Jobs and results
 
@@ -260,5 +271,7 @@ const state_case vok_file_states[] = {
     {164, memory_reports_state}, {167, small_memory_state}, {64, trig_cache_state},
     {159, exit_state},         {168, exit_state},         {26, activate_docking_state},
     {172, activate_matching_state}, {228, save_range_state},
+    {229, gui_option_state},   {289, gui_option_state},   {290, gui_option_state},
+    {291, gui_option_state},
 };
 const int vok_n_file_states = (int)(sizeof vok_file_states / sizeof vok_file_states[0]);
