@@ -25,7 +25,8 @@ enum { VOK_MAX_MACROS = 20, VOK_MACRO_LINE = 131, VOK_MAX_ARGS = 5 };
 // only the window or the code post), its state id, the kinds of its
 // arguments in order ("" none, else letters i, d, s), and the line the state
 // records: the lower-case keyword and the printf format of its values
-// ("zoom_factor %.4lf"), null when it records nothing.
+// ("zoom_factor %.4lf"; "%1$d" repeats the first value), null when it
+// records nothing.
 struct vok_keyword {
   const char *keyword;
   int id;

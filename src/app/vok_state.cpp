@@ -70,7 +70,7 @@ void state_redraw(void) {
 // 's' text) wants it; a missing argument is 0 or "".
 static void format_value(std::string &out, const char *spec, char c, const state_args *a, int k) {
   char piece[300];
-  bool have = a && k < a->n;
+  bool have = a && k >= 0 && k < a->n;
   char kind = have ? a->kinds[k] : 0;
   if (c == 's') {
     const char *s = kind == 's' && a->s[k] ? a->s[k] : "";
@@ -94,14 +94,22 @@ void state_record(const vok_keyword *row, const state_args *a) {
       out += *p++;
       continue;
     }
-    // One conversion: flags, width and precision, an optional 'l', the letter.
-    const char *start = p++;
+    // One conversion: an optional argument number ("%1$d" takes the first
+    // argument again, for a line that holds one value twice), flags, width
+    // and precision, an optional 'l', the letter.
+    p++;
+    int arg = k;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9') p++;
+    if (*p == '$' && p > digits) arg = atoi(digits) - 1, p++;
+    else p = digits, k++;
+    const char *start = p;
     while (*p && strchr("-+ #0123456789.", *p)) p++;
     if (*p == 'l') p++;
     char letter = *p ? *p++ : 'd';
-    std::string spec(start, (size_t)(p - start));
+    std::string spec = "%" + std::string(start, (size_t)(p - start));
     char c = letter == 's' ? 's' : strchr("fFeEgG", letter) ? 'f' : 'd';
-    format_value(out, spec.c_str(), c, a, k++);
+    format_value(out, spec.c_str(), c, a, arg);
   }
   vok_write_cmd("%s", out.c_str());
 }
