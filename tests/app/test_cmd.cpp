@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,11 +22,20 @@
 
 namespace {
 
+// The test's own scratch directory, removed when the test program ends.
+struct scratch {
+  std::string dir;
+  scratch() {
+    const char *t = getenv("TMPDIR");
+    dir = std::string(t && *t ? t : "/tmp") + "/vok_cmd_test_" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0755);
+  }
+  ~scratch() { std::filesystem::remove_all(dir); }
+};
+
 std::string scratch_dir() {
-  const char *t = getenv("TMPDIR");
-  std::string dir = std::string(t && *t ? t : "/tmp") + "/vok_cmd_test_" + std::to_string(getpid());
-  mkdir(dir.c_str(), 0755);
-  return dir;
+  static scratch s;
+  return s.dir;
 }
 
 std::string write_file(const std::string &name, const std::string &text) {
@@ -213,6 +223,7 @@ TEST_F(cmd_test, StartupMacroFromVokStartup) {
 // Lessons
 
 TEST_F(cmd_test, LessonRoundTripOfSettings) {
+  message_capture quiet;
   vok_update_state(153);  // learning on
   app.no_logo = 1;
   vok_update_state(92, 9);
@@ -237,11 +248,9 @@ TEST_F(cmd_test, LessonRoundTripOfSettings) {
   umask(022);
   std::string path = scratch_dir() + "/lesson.mac";
   unlink(path.c_str());
-  {
-    message_capture out;
-    vok_update_state(154, path.c_str());
-    EXPECT_NE(out.text().find("Saved lesson to macro file: " + path), std::string::npos);
-  }
+  quiet.clear();
+  vok_update_state(154, path.c_str());
+  EXPECT_NE(quiet.text().find("Saved lesson to macro file: " + path), std::string::npos);
   EXPECT_EQ(read_file(path), want);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -251,10 +260,7 @@ TEST_F(cmd_test, LessonRoundTripOfSettings) {
 
   vok_init_state();
   std::string replay = write_file("replay.mac", read_file(path));
-  {
-    message_capture quiet;
-    vok_run_macro(replay.c_str());
-  }
+  vok_run_macro(replay.c_str());
   EXPECT_EQ(ds.main_scan, 9);
   EXPECT_EQ(ds.max_solutions, 1);
   EXPECT_EQ(app.save_symmetry, 2);
@@ -276,9 +282,10 @@ TEST_F(cmd_test, FailedSaveKeepsTheLesson) {
     EXPECT_STREQ(vok_lesson_text(), "docking_main_scan 7\n") << path;
   }
   std::string good = scratch_dir() + "/kept.mac";
+  message_capture out;
   EXPECT_EQ(vok_save_cmd(good.c_str()), 1);
   EXPECT_EQ(read_file(good), "docking_main_scan 7\n");
-  message_capture out;
+  out.clear();
   EXPECT_EQ(vok_save_cmd(good.c_str()), 0);
   EXPECT_EQ(out.text(), "Nothing learnt to save.\n");
 }
@@ -328,6 +335,7 @@ TEST_F(cmd_test, DragSummaries) {
 }
 
 TEST_F(cmd_test, StatesWithoutTheirWorkStillRecord) {
+  message_capture quiet;
   vok_open_cmd();
   vok_update_state(5, 3.5);                                  // ZOOM_FACTOR
   vok_update_state(228, 1, 3, "out", "dock", "pdb");         // SAVE_RANGE, nothing to save
@@ -341,6 +349,52 @@ TEST_F(cmd_test, StatesWithoutTheirWorkStillRecord) {
                "docking_alpha_stepsize 10.00\n"
                "## molecule_display 2\ndisplay_skeleton 2\n"
                "print_png x.png\n");
+}
+
+// States that report: what each prints and the line it leaves in a lesson.
+TEST_F(cmd_test, ReportingStatesTable) {
+  struct report_case {
+    const char *line;
+    const char *says;
+    const char *records;
+  };
+  const report_case cases[] = {
+      {"SESSION_LOG 3", "Session logging is off. Log file is: ", "session_log 3\n"},
+      {"SESSION_LOG 0", "Session logging off. Log file is: ", "session_log 0\n"},
+      {"SMALL_MEMORY 4", "*Warning* SMALL_MEMORY is no longer used.\n", "small_memory 4\n"},
+      {"TRIG_CACHE 1", "*Warning* TRIG_CACHE is obsolete.\n", ""},
+      {"MEMORY_STATUS", "\nCurrent memory allocation:", "memory_status\n"},
+      {"MEMORY_STATUS", "Memory high water mark:   ", "memory_status\n"},
+      {"SAVE_SYMMETRY 1", "using crystal symmetry transformations.\n", "save_symmetry 1\n"},
+      {"save_symmetry -1", "without symmetry transformations.\n", "save_symmetry 0\n"},
+  };
+  for (const report_case &c : cases) {
+    vok_open_cmd();
+    std::string line = c.line;
+    std::string keyword = line.substr(0, line.find(' '));
+    std::string value = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
+    message_capture out;
+    vok_run_cmd(keyword.c_str(), value.empty() ? nullptr : value.c_str(), nullptr, nullptr,
+                nullptr, nullptr);
+    EXPECT_NE(out.text().find(c.says), std::string::npos) << c.line << "\n" << out.text();
+    EXPECT_EQ(vok_lesson_text(), std::string(c.records)) << c.line;
+  }
+  EXPECT_EQ(vok_logger_status(), 0) << "SESSION_LOG 3 changed nothing";
+}
+
+// EXIT records its line before the program ends, so a lesson saved at exit
+// holds it.
+static std::string lesson_at_exit;
+static void note_exit(void) { lesson_at_exit = vok_lesson_text() ? vok_lesson_text() : "(none)"; }
+
+TEST_F(cmd_test, ExitRecordsBeforeItEnds) {
+  void (*saved)(void) = gui_exit;
+  gui_exit = note_exit;
+  vok_open_cmd();
+  vok_update_state(159);
+  vok_update_state(168);  // the Q key
+  gui_exit = saved;
+  EXPECT_EQ(lesson_at_exit, "exit\nexit\n");
 }
 
 TEST_F(cmd_test, OpenAndCloseMolecules) {
