@@ -66,7 +66,8 @@ struct state_args {
   const char *s[5];
 };
 
-// The variadic form, for callers that pass the values themselves.
+// The variadic form, for callers that pass the values themselves, each in
+// its row's kind: a real as a double (2.0, not 2), a text as a char pointer.
 void vok_update_state(int id, ...);
 // The same with the arguments already gathered (the macro interpreter).
 void vok_update_state_args(int id, const state_args *a);

@@ -116,6 +116,8 @@ static void open_data_state(int, const state_args *a, const vok_keyword *row) {
   for (int slot = SLOT_RECEPTOR; slot <= SLOT_LIGAND; slot++) {
     molecule_slot *m = &molecule[slot];
     delete_molecule_gsurface(m);
+    delete_molecule_gnome(m, -1);
+    delete_gnome_dlist(m);
     delete_molecule_gto(m, -1);
     delete_molecule_eto(m, -1);
     delete_molecule_ylm(m, -1);

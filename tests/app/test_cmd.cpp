@@ -332,6 +332,15 @@ TEST_F(cmd_test, DragSummaries) {
     EXPECT_EQ(std::string(vok_lesson_text()).substr(0, strlen(c.want)), c.want) << c.name;
     vok_close_cmd();
   }
+  // RUN_MACRO from the window closes the drag first.
+  std::string path = write_file("after_drag.mac", "DOCKING_MAIN_SCAN 2\n");
+  message_capture quiet;
+  vok_open_cmd();
+  app.no_logo = 1;
+  vok_update_state(25, 0.5, 0.0);
+  vok_update_state(152, path.c_str());
+  EXPECT_EQ(vok_lesson_text(), "translate 0.500 0.000\nRUN_MACRO " + path + "\n");
+  EXPECT_EQ(ds.main_scan, 2);
 }
 
 TEST_F(cmd_test, StatesWithoutTheirWorkStillRecord) {
