@@ -68,19 +68,19 @@ void state_redraw(void) {
 
 // The value of argument k as a conversion of kind c ('d' integer, 'f' real,
 // 's' text) wants it; a missing argument is 0 or "".
-static void format_value(std::string &out, const char *spec, char c, const state_args *a, int k) {
+static void format_value(std::string &out, const char *conv, char c, const state_args *a, int k) {
   char piece[300];
   bool have = a && k >= 0 && k < a->n;
   char kind = have ? a->kinds[k] : 0;
   if (c == 's') {
     const char *s = kind == 's' && a->s[k] ? a->s[k] : "";
-    snprintf(piece, sizeof piece, spec, s);
+    snprintf(piece, sizeof piece, conv, s);
   } else if (c == 'f') {
     double v = kind == 'd' ? a->d[k] : kind == 'i' ? (double)a->i[k] : 0.0;
-    snprintf(piece, sizeof piece, spec, v);
+    snprintf(piece, sizeof piece, conv, v);
   } else {
     int v = kind == 'i' ? a->i[k] : kind == 'd' ? (int)a->d[k] : 0;
-    snprintf(piece, sizeof piece, spec, v);
+    snprintf(piece, sizeof piece, conv, v);
   }
   out += piece;
 }
@@ -107,9 +107,9 @@ void state_record(const vok_keyword *row, const state_args *a) {
     while (*p && strchr("-+ #0123456789.", *p)) p++;
     if (*p == 'l') p++;
     char letter = *p ? *p++ : 'd';
-    std::string spec = "%" + std::string(start, (size_t)(p - start));
+    std::string conv = "%" + std::string(start, (size_t)(p - start));
     char c = letter == 's' ? 's' : strchr("fFeEgG", letter) ? 'f' : 'd';
-    format_value(out, spec.c_str(), c, a, arg);
+    format_value(out, conv.c_str(), c, a, arg);
   }
   vok_write_cmd("%s", out.c_str());
 }
