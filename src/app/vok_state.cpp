@@ -1,11 +1,21 @@
-// The settings blocks at start-up.
+// The settings blocks at start-up, and the state dispatcher's frame.
 #include "vok_state.h"
 
 #include "vok_docking_settings.h"
 #include "vok_edits.h"
 #include "vok_general_state.h"
+#include "vok_geom.h"
+#include "vok_log.h"
 #include "vok_search_settings.h"
 #include "vok_state_actions.h"
+#include "vok_state_cases.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 app_state app;
 
@@ -18,6 +28,10 @@ static void app_state_init(void) {
   app.job_kind = 0;
   app.selected_solution = -1;
   vok_shown_solution = -1;
+  app.no_logo = 2;
+  app.moving_molecule = -1;
+  app.save_symmetry = 0;
+  app.batch_mode = 0;
 }
 
 void vok_init_state(void) {
@@ -26,4 +40,207 @@ void vok_init_state(void) {
   vok_docking_settings_init();
   app_state_init();
   delete_docking_solutions(&docking);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+static void no_redraw(void) {}
+static void leave(void) {
+  vok_fflush(nullptr);
+  exit(0);
+}
+
+void (*post_redraw)(void) = no_redraw;
+void (*vok_print_scene)(const char *path, int kind, int eps) = nullptr;
+void (*gui_exit)(void) = leave;
+void (*gui_sticky_fsb)(int on) = nullptr;
+void (*post_windows_mouse)(int on) = nullptr;
+void (*post_progress_enable)(int on) = nullptr;
+void (*post_progress_popup)(int on) = nullptr;
+
+void state_redraw(void) {
+  if (post_redraw) post_redraw();
+}
+
+// ---------------------------------------------------------------------------
+// Recording
+
+// The value of argument k as a conversion of kind c ('d' integer, 'f' real,
+// 's' text) wants it; a missing argument is 0 or "".
+static void format_value(std::string &out, const char *conv, char c, const state_args *a, int k) {
+  char piece[300];
+  bool have = a && k >= 0 && k < a->n;
+  char kind = have ? a->kinds[k] : 0;
+  if (c == 's') {
+    const char *s = kind == 's' && a->s[k] ? a->s[k] : "";
+    snprintf(piece, sizeof piece, conv, s);
+  } else if (c == 'f') {
+    double v = kind == 'd' ? a->d[k] : kind == 'i' ? (double)a->i[k] : 0.0;
+    snprintf(piece, sizeof piece, conv, v);
+  } else {
+    int v = kind == 'i' ? a->i[k] : kind == 'd' ? (int)a->d[k] : 0;
+    snprintf(piece, sizeof piece, conv, v);
+  }
+  out += piece;
+}
+
+void state_record(const vok_keyword *row, const state_args *a) {
+  if (!row || !row->record) return;
+  std::string out;
+  int k = 0;
+  for (const char *p = row->record; *p;) {
+    if (*p != '%') {
+      out += *p++;
+      continue;
+    }
+    // One conversion: an optional argument number ("%1$d" takes the first
+    // argument again, for a line that holds one value twice), flags, width
+    // and precision, an optional 'l', the letter.
+    p++;
+    int arg = k;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9') p++;
+    if (*p == '$' && p > digits) arg = atoi(digits) - 1, p++;
+    else p = digits, k++;
+    const char *start = p;
+    while (*p && strchr("-+ #0123456789.", *p)) p++;
+    if (*p == 'l') p++;
+    char letter = *p ? *p++ : 'd';
+    std::string conv = "%" + std::string(start, (size_t)(p - start));
+    char c = letter == 's' ? 's' : strchr("fFeEgG", letter) ? 'f' : 'd';
+    format_value(out, conv.c_str(), c, a, arg);
+  }
+  vok_write_cmd("%s", out.c_str());
+}
+
+void state_record_int(const vok_keyword *row, int v) {
+  state_args a{};
+  a.n = 1, a.kinds[0] = 'i', a.i[0] = v;
+  state_record(row, &a);
+}
+
+void state_record_double(const vok_keyword *row, double v) {
+  state_args a{};
+  a.n = 1, a.kinds[0] = 'd', a.d[0] = v;
+  state_record(row, &a);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse drags
+
+enum { STATE_CURSOR_ROTATION = 24, STATE_CURSOR_TRANSLATION = 25, STATE_ROTATE = 180,
+       STATE_TRANSLATE = 181 };
+
+static int old_thing = -1;
+static rigid_transform old_tr = tf_identity();
+static double old_x = 0.0, old_y = 0.0;
+
+// The turn of a drag by (dx, dy) of the window: about the axis normal to the
+// drag in the screen plane, or for button 3 about the one in the plane of
+// the screen's x and the view direction. No displacement, no turn.
+static rigid_transform cursor_rotation(int button, double angle, double dx, double dy) {
+  if (dx == 0.0 && dy == 0.0) return tf_identity();
+  vector3 u = button == 3 ? v_make(dy, 0.0, dx) : v_make(0.0, -dy, -dx);
+  vector3 e = button == 3 ? v_make(0.0, 1.0, 0.0) : v_make(1.0, 0.0, 0.0);
+  return tf_rotv(cross_product(u, e), -angle);
+}
+
+// Closes an open drag when another id arrives: one summary line of the
+// whole drag, then the accumulator starts afresh. 1 when id continues the
+// drag.
+static int close_drag(int id) {
+  if (old_thing == STATE_CURSOR_ROTATION) {
+    if (id == STATE_CURSOR_ROTATION) return 1;
+    double alpha, beta, gamma;
+    euler_tf(old_tr, alpha, beta, gamma);
+    vok_write_cmd("%s %.4f %.4f %.4f", "rotate", alpha, beta, gamma);
+    old_tr = tf_identity();
+  } else if (old_thing == STATE_CURSOR_TRANSLATION) {
+    if (id == STATE_CURSOR_TRANSLATION) return 1;
+    vok_write_cmd("%s %.3f %.3f", "translate", old_x, old_y);
+    old_x = old_y = 0.0;
+  } else if (old_thing == -1) {
+    old_x = old_y = 0.0;
+    old_tr = tf_identity();
+  }
+  return 0;
+}
+
+// The turning and moving of what the pointer moves are not in this build
+// yet: the drags and their macro forms keep their accounts, so that a
+// lesson holds the drag, and ask for a redraw.
+static void drag_state(int id, const state_args *a, const vok_keyword *) {
+  if (app.no_logo == 2) return;
+  if (id == STATE_CURSOR_ROTATION) {
+    double dx = a->d[1], dy = a->d[2];
+    double angle = 2.0 * M_PI * sqrt(dx * dx + dy * dy);
+    old_tr = tf_tftf(old_tr, cursor_rotation(a->i[0], angle, dx, dy));
+  } else if (id == STATE_CURSOR_TRANSLATION) {
+    old_x += a->d[0];
+    old_y += a->d[1];
+  }
+  state_redraw();
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+static state_fn case_of[VOK_N_STATES];
+
+static void bind_cases(const state_case *rows, int n) {
+  for (int k = 0; k < n; k++)
+    if (rows[k].id >= 0 && rows[k].id < VOK_N_STATES) case_of[rows[k].id] = rows[k].fn;
+}
+
+static void bind_all_cases(void) {
+  static bool bound = false;
+  if (bound) return;
+  static const state_case drags[] = {{STATE_CURSOR_ROTATION, drag_state},
+                                     {STATE_CURSOR_TRANSLATION, drag_state},
+                                     {STATE_ROTATE, drag_state},
+                                     {STATE_TRANSLATE, drag_state}};
+  bind_cases(drags, (int)(sizeof drags / sizeof drags[0]));
+  bind_cases(vok_setting_states, vok_n_setting_states);
+  bind_cases(vok_file_states, vok_n_file_states);
+  bound = true;
+}
+
+static void run_case(int id, const state_args *a) {
+  if (id == STATE_RUN_MACRO) {
+    vok_run_macro(a->n > 0 && a->kinds[0] == 's' ? a->s[0] : "");
+    return;
+  }
+  if ((unsigned)id >= VOK_N_STATES) return;
+  bind_all_cases();
+  const vok_keyword *row = vok_state_row(id);
+  if (case_of[id]) case_of[id](id, a, row);
+  else state_record(row, a);
+}
+
+void vok_update_state_args(int id, const state_args *a) {
+  static const state_args none{};
+  if (!a) a = &none;
+  if (!close_drag(id)) {
+    run_case(id, a);
+  } else {
+    bind_all_cases();
+    drag_state(id, a, nullptr);
+  }
+  old_thing = id;
+}
+
+void vok_update_state(int id, ...) {
+  state_args a{};
+  const vok_keyword *row = vok_state_row(id);
+  va_list ap;
+  va_start(ap, id);
+  for (const char *k = row ? row->kinds : ""; *k && a.n < VOK_MAX_ARGS; k++, a.n++) {
+    a.kinds[a.n] = *k;
+    if (*k == 'i') a.i[a.n] = va_arg(ap, int);
+    else if (*k == 'd') a.d[a.n] = va_arg(ap, double);
+    else a.s[a.n] = va_arg(ap, const char *);
+  }
+  va_end(ap);
+  vok_update_state_args(id, &a);
 }

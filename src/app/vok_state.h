@@ -30,9 +30,60 @@ struct app_state {
   double complex_fit;         // RMS of the ligand against the complex; -1 none
   int job_kind;               // 0 no results, 2 docking, 3 assembly docking
   int selected_solution;      // position in the display order, -1 none
+  int no_logo;                // the scene shows: 2 logo, 1 molecules, 0 test object,
+                              // -1 test cube, -2 logo dismissed; 2
+  int moving_molecule;        // slot the pointer moves, -1 none
+  int save_symmetry;          // symmetry copies in saved structures: 0 none, 1 crystal,
+                              // 2 biological; 0
+  int batch_mode;             // 1 when running without windows; 0
 };
 
 extern app_state app;
 
 // Start values for every settings block; the results record is emptied.
 void vok_init_state(void);
+
+// ---------------------------------------------------------------------------
+// The state dispatcher
+//
+// Every change a user can make, from a macro line, a key or a widget, is one
+// call of vok_update_state with a state id (0 to VOK_N_STATES - 1) and the
+// id's arguments in the kinds that its row of the keyword table gives
+// (vok_cmd.h: i an int, d a double, s a text pointer, read and not kept).
+// The case records the row's line (vok_write_cmd keeps it while learning),
+// then acts. A run of mouse-drag events (ids 24 and 25) is recorded as one
+// "rotate" or "translate" line when the next other id arrives. Ids out of
+// range are ignored; ids whose work is not in this build only record.
+
+enum { VOK_N_STATES = 362, STATE_RUN_MACRO = 152 };
+
+// Arguments of one state change, converted to the row's kinds.
+struct state_args {
+  int n;          // how many
+  char kinds[6];  // 'i', 'd' or 's' per argument
+  int i[5];
+  double d[5];
+  const char *s[5];
+};
+
+// The variadic form, for callers that pass the values themselves, each in
+// its row's kind: a real as a double (2.0, not 2), a text as a char pointer.
+void vok_update_state(int id, ...);
+// The same with the arguments already gathered (the macro interpreter).
+void vok_update_state_args(int id, const state_args *a);
+
+// Hooks of the window, harmless until it installs them.
+// Asks for the view to be drawn again on the next pass of the event loop.
+extern void (*post_redraw)(void);
+// Writes the scene as a picture (kind 0 PostScript, 1 JPEG, 2 PNG; eps 1 for
+// encapsulated PostScript). Null in batch runs: the picture states then say
+// there is no view to print.
+extern void (*vok_print_scene)(const char *path, int kind, int eps);
+// Ends the program (the EXIT state); the default flushes and exits with 0.
+extern void (*gui_exit)(void);
+// Options of the window's file browser, mouse and progress panel; null
+// until the window installs them, the states then only record.
+extern void (*gui_sticky_fsb)(int on);
+extern void (*post_windows_mouse)(int on);
+extern void (*post_progress_enable)(int on);
+extern void (*post_progress_popup)(int on);

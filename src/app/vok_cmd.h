@@ -1,0 +1,88 @@
+// The macro language: keywords, the interpreter, and lessons.
+//
+// A macro line is a keyword followed by up to five arguments separated by
+// single spaces; "#" starts a comment, case is ignored, and a line keeps at
+// most VOK_MACRO_LINE characters (a longer one is cut there, with a warning
+// naming the macro and the line). Each line becomes one call of the state
+// dispatcher (vok_state.h) with the keyword's state id and its arguments
+// converted to the kinds of its row: i (base-10 integer), d (real) or s (the
+// token text). A missing or non-numeric argument reads as 0, a missing text
+// as "". RUN_MACRO NAME runs another macro file, nesting up to
+// VOK_MAX_MACROS deep; "-" names standard input.
+//
+// The module owns the macro stack (the open macro files) and the lesson
+// buffer: while learning is on, the dispatcher records each state change of
+// the outermost level (no macro running) as a lower-case command line, and
+// the buffer is saved as a macro file that replays that work. Everything runs
+// on the lead process's one thread.
+#pragma once
+
+#include "vok_file.h"
+
+enum { VOK_MAX_MACROS = 20, VOK_MACRO_LINE = 131, VOK_MAX_ARGS = 5 };
+
+// A row of the keyword table: the upper-case keyword (null for states that
+// only the window or the code post), its state id, the kinds of its
+// arguments in order ("" none, else letters i, d, s), and the line the state
+// records: the lower-case keyword and the printf format of its values
+// ("zoom_factor %.4lf"; "%1$d" repeats the first value), null when it
+// records nothing.
+struct vok_keyword {
+  const char *keyword;
+  int id;
+  const char *kinds;
+  const char *record;
+};
+
+extern const vok_keyword vok_keywords[];
+extern const int vok_n_keywords;
+extern const vok_keyword vok_unnamed_states[];
+extern const int vok_n_unnamed_states;
+
+// The row of a keyword, ignoring case; null when none matches.
+const vok_keyword *vok_find_keyword(const char *word);
+// The first row of a state id, keywords first, then the unnamed states;
+// null for an id without a row (the ids that do nothing, or out of range).
+const vok_keyword *vok_state_row(int id);
+
+// Runs one line already split: the keyword and up to five argument tokens,
+// null when absent. An unknown keyword prints "Macro command not
+// recognised: %s\n" and does nothing else.
+void vok_run_cmd(const char *keyword, const char *t1, const char *t2, const char *t3,
+                 const char *t4, const char *t5);
+// Runs the macro stack until it is empty (at once when no macro runs).
+// With echo set, each line of the outermost macro is printed as ">> LINE"
+// before it runs.
+void execute_command_stream(int echo);
+// Starts a macro from outside the interpreter: records "RUN_MACRO name",
+// finds the file (the name itself when it is "-", has a directory or exists;
+// else in VOK_MACROS, $VOK_ROOT/examples, $VOK_ROOT/macros), lists it and
+// runs it to its end; "-" reads standard input with echo. 1 when it ran, 0
+// after an error (the file cannot be opened, or 20 macros already run).
+int vok_run_macro(const char *name);
+// The start-up macro: VOK_STARTUP, else $VOK_ROOT/data/startup_v5.mac. Runs
+// it unlisted; a file that cannot be opened is reported and start-up goes
+// on. 1 when it ran, else 0.
+int vok_run_startup(void);
+// Prints every line of the file behind ">> " repeated depth + 1 times, then
+// such a line holding ".", and rewinds the file.
+void vok_copy_macro(file_stream *f, int depth);
+// 1 while a macro runs, else 0.
+int vok_macro_running(void);
+
+// Learning on: an empty lesson buffer (emptied when it exists).
+void vok_open_cmd(void);
+// Records one line (printf-style, at most 256 characters) while learning is
+// on and no macro runs; otherwise does nothing.
+void vok_write_cmd(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the lesson to path (mode 0644) and empties the buffer; learning
+// stays on. A file that cannot be written is a warning naming it, and the
+// lesson is kept for another try. With nothing learnt: "Nothing learnt to
+// save.\n". 1 when saved, else 0.
+int vok_save_cmd(const char *path);
+// Learning off: the buffer is freed.
+void vok_close_cmd(void);
+// 1 while learning is on, else 0.
+int vok_query_cmd(void);
+// The lesson text so far (null when learning is off).
+const char *vok_lesson_text(void);

@@ -1,0 +1,446 @@
+// The macro interpreter, the lesson buffer and the dispatcher's frame: lines
+// of scratch macro files under $TMPDIR, read back through the settings they
+// change, the messages they print and the lines a lesson records.
+#include "app_fixture.h"
+#include "vok_cmd.h"
+#include "vok_search_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The test's own scratch directory, removed when the test program ends.
+struct scratch {
+  std::string dir;
+  scratch() {
+    const char *t = getenv("TMPDIR");
+    dir = std::string(t && *t ? t : "/tmp") + "/vok_cmd_test_" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0755);
+  }
+  ~scratch() { std::filesystem::remove_all(dir); }
+};
+
+std::string scratch_dir() {
+  static scratch s;
+  return s.dir;
+}
+
+std::string write_file(const std::string &name, const std::string &text) {
+  std::string path = scratch_dir() + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int count_of(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+  return n;
+}
+
+struct cmd_test : app_fixture {
+  void TearDown() override {
+    vok_close_cmd();
+    app_fixture::TearDown();
+  }
+  // Runs the text as a macro file; what it printed.
+  static std::string run_text(const std::string &text, const std::string &name = "lines.mac") {
+    std::string path = write_file(name, text);
+    message_capture out;
+    vok_run_macro(path.c_str());
+    return out.text();
+  }
+};
+
+// One macro line and what it leaves: the field it sets and a text that the
+// run prints (or must not print).
+struct line_case {
+  const char *name;
+  std::string line;
+  const int *field;
+  int want;
+  const char *says;
+  const char *never;
+};
+
+TEST_F(cmd_test, MacroLinesTable) {
+  const std::string long_path(150, 'p');
+  const line_case cases[] = {
+      {"keyword", "DOCKING_MAIN_SCAN 9", &ds.main_scan, 9, nullptr, "not recognised"},
+      {"mixed case", "docking_Main_Scan 11", &ds.main_scan, 11, nullptr, "not recognised"},
+      {"trailing comment", "DOCKING_MAIN_SCAN 7 # or 5", &ds.main_scan, 7, nullptr, nullptr},
+      {"comment only", "# DOCKING_MAIN_SCAN 7", &ds.main_scan, 18, nullptr, "not recognised"},
+      {"blank line", "", &ds.main_scan, 18, nullptr, "not recognised"},
+      {"spaces around", "   DOCKING_MAIN_SCAN   6  ", &ds.main_scan, 6, nullptr, nullptr},
+      {"missing number", "DOCKING_MAIN_SCAN", &ds.main_scan, 0, nullptr, nullptr},
+      {"not a number", "DOCKING_MAIN_SCAN abc", &ds.main_scan, 0, nullptr, nullptr},
+      {"leading number", "DOCKING_MAIN_SCAN 12abc", &ds.main_scan, 12, nullptr, nullptr},
+      {"extra tokens ignored", "DOCKING_MAIN_SCAN 8 9 10 11 12 13 14", &ds.main_scan, 8, nullptr,
+       nullptr},
+      {"tab is no separator", "DOCKING_MAIN_SCAN\t9", &ds.main_scan, 18,
+       "Macro command not recognised: DOCKING_MAIN_SCAN\t9\n", nullptr},
+      {"unknown keyword", "FOO 1", &ds.main_scan, 18, "Macro command not recognised: FOO\n",
+       nullptr},
+      {"windows line end", "DOCKING_MAIN_SEARCH 30\r", &ds.main_search, 30, nullptr,
+       "not recognised"},
+      {"floor of solutions", "MAX_DOCKING_SOLUTIONS 0", &ds.max_solutions, 1, nullptr, nullptr},
+      {"symmetry out of range", "SAVE_SYMMETRY 7", &app.save_symmetry, 0,
+       "Structures will be saved without symmetry transformations.\n", nullptr},
+      {"symmetry element shares it", "SYMMETRY_ELEMENT 2", &app.save_symmetry, 2,
+       "biological symmetry", nullptr},
+      {"open without a path", "OPEN_RECEPTOR", &molecule[0].loaded, 0, nullptr, nullptr},
+      {"save range without values", "SAVE_RANGE", &ds.main_scan, 18,
+       "There are no docking solutions to save.\n", nullptr},
+      {"picture in batch", "PRINT_PNG " + scratch_dir() + "/a.png", &ds.main_scan, 18,
+       "there is no OpenGL view in batch mode.\n", nullptr},
+      {"long line cut at 131", "PRINT_PS " + long_path + "\nDOCKING_MAIN_SCAN 4", &ds.main_scan,
+       4, "Cannot write picture pppp", nullptr},
+      {"run_macro without a name", "RUN_MACRO\nDOCKING_MAIN_SCAN 5", &ds.main_scan, 5,
+       "Failed to open macro file", nullptr},
+  };
+  for (const line_case &c : cases) {
+    vok_init_state();
+    std::string out = run_text(c.line + "\n");
+    EXPECT_EQ(*c.field, c.want) << c.name;
+    if (c.says) {
+      EXPECT_NE(out.find(c.says), std::string::npos) << c.name << "\n" << out;
+    }
+    if (c.never) {
+      EXPECT_EQ(out.find(c.never), std::string::npos) << c.name << "\n" << out;
+    }
+  }
+  // The long line kept its first 131 characters: "PRINT_PS " and 122 of the path.
+  vok_init_state();
+  std::string out = run_text("PRINT_PS " + long_path + "\n", "long.mac");
+  EXPECT_NE(out.find("Cannot write picture " + long_path.substr(0, 122) + ":"), std::string::npos);
+  EXPECT_EQ(out.find("Cannot write picture " + long_path.substr(0, 123)), std::string::npos);
+  EXPECT_NE(out.find("Line 1 of macro " + scratch_dir() + "/long.mac"), std::string::npos) << out;
+  EXPECT_FALSE(fopen((scratch_dir() + "/a.png").c_str(), "r")) << "no picture is written";
+}
+
+TEST_F(cmd_test, FileMacroIsListedAndNestedListingIsIndented) {
+  write_file("inner_vok.mac", "DOCKING_MAIN_SEARCH 6\n");
+  setenv("VOK_MACROS", scratch_dir().c_str(), 1);
+  std::string out = run_text("DOCKING_MAIN_SCAN 4 # four\nRUN_MACRO inner_vok.mac\n", "outer.mac");
+  unsetenv("VOK_MACROS");
+  EXPECT_NE(out.find(">> DOCKING_MAIN_SCAN 4 # four\n>> RUN_MACRO inner_vok.mac\n>> .\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Running macro: " + scratch_dir() + "/inner_vok.mac\n"), std::string::npos)
+      << "found through VOK_MACROS\n" << out;
+  EXPECT_NE(out.find(">> >> DOCKING_MAIN_SEARCH 6\n>> >> .\n"), std::string::npos) << out;
+  EXPECT_EQ(ds.main_scan, 4);
+  EXPECT_EQ(ds.main_search, 6);
+  EXPECT_EQ(vok_macro_running(), 0);
+}
+
+TEST_F(cmd_test, SelfRecursionStopsAtTwentyAndOuterMacrosFinish) {
+  std::string path = scratch_dir() + "/self.mac";
+  write_file("self.mac", "RUN_MACRO " + path + "\nFOO\n");
+  std::string out = run_text(read_file(path), "self.mac");
+  EXPECT_EQ(count_of(out, "Running macro: "), VOK_MAX_MACROS);
+  EXPECT_EQ(count_of(out, "*Error* Maximum number of macros loaded - "), 1) << out;
+  EXPECT_EQ(count_of(out, "Macro command not recognised: FOO\n"), VOK_MAX_MACROS);
+  EXPECT_EQ(vok_macro_running(), 0);
+}
+
+TEST_F(cmd_test, MissingMacroFileIsAnError) {
+  message_capture out;
+  EXPECT_EQ(vok_run_macro((scratch_dir() + "/no_such.mac").c_str()), 0);
+  EXPECT_NE(out.text().find("*Error* Failed to open macro file: "), std::string::npos);
+  EXPECT_NE(out.text().find("No such file or directory"), std::string::npos);
+}
+
+TEST_F(cmd_test, StandardInputIsEchoed) {
+  std::string path = write_file("stdin.mac", "DOCKING_MAIN_SCAN 8\nFOO\n");
+  int saved = dup(0);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  dup2(fd, 0);
+  close(fd);
+  std::string text;
+  {
+    message_capture out;
+    EXPECT_EQ(vok_run_macro("-"), 1);
+    text = out.text();
+  }
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_NE(text.find("Reading commands from stdin ...\n"), std::string::npos);
+  EXPECT_NE(text.find(">> DOCKING_MAIN_SCAN 8\n>> FOO\nMacro command not recognised: FOO\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(ds.main_scan, 8);
+}
+
+TEST_F(cmd_test, StartupMacroFromVokStartup) {
+  std::string path = write_file("start.mac", "DOCKING_MAIN_SCAN 13\n");
+  setenv("VOK_STARTUP", path.c_str(), 1);
+  {
+    message_capture out;
+    EXPECT_EQ(vok_run_startup(), 1);
+    EXPECT_NE(out.text().find("Running VOK_STARTUP file: " + path), std::string::npos);
+    EXPECT_EQ(out.text().find(">> "), std::string::npos) << "not listed";
+  }
+  EXPECT_EQ(ds.main_scan, 13);
+  setenv("VOK_STARTUP", (scratch_dir() + "/none.mac").c_str(), 1);
+  {
+    message_capture out;
+    EXPECT_EQ(vok_run_startup(), 0);
+    EXPECT_NE(out.text().find("*Error* Failed to open VOK_STARTUP file: "), std::string::npos);
+  }
+  unsetenv("VOK_STARTUP");
+  // The shipped start-up macro runs and changes nothing.
+  vok_init_state();
+  {
+    message_capture out;
+    EXPECT_EQ(vok_run_startup(), 1);
+    EXPECT_EQ(out.text().find("not recognised"), std::string::npos) << out.text();
+  }
+  EXPECT_EQ(ds.main_scan, 18);
+}
+
+// ---------------------------------------------------------------------------
+// Lessons
+
+TEST_F(cmd_test, LessonRoundTripOfSettings) {
+  message_capture quiet;
+  vok_update_state(153);  // learning on
+  app.no_logo = 1;
+  vok_update_state(92, 9);
+  vok_update_state(319, -4);
+  vok_update_state(170, 2);
+  vok_update_state(93, 30);
+  vok_update_state(25, 0.5, -0.25);  // a translation drag of two events
+  vok_update_state(25, 0.25, 0.5);
+  vok_update_state(102, 3);
+  vok_update_state(12);              // does nothing and records nothing
+  vok_update_state(362, 1);          // out of range
+  vok_update_state(-5, 1);
+  const std::string want =
+      "docking_main_scan 9\n"
+      "max_docking_solutions 1\n"
+      "save_symmetry 2\n"
+      "docking_main_search 30\n"
+      "translate 0.750 0.250\n"
+      "matching_main_scan 3\n";
+  ASSERT_TRUE(vok_lesson_text());
+  EXPECT_EQ(vok_lesson_text(), want);
+  umask(022);
+  std::string path = scratch_dir() + "/lesson.mac";
+  unlink(path.c_str());
+  quiet.clear();
+  vok_update_state(154, path.c_str());
+  EXPECT_NE(quiet.text().find("Saved lesson to macro file: " + path), std::string::npos);
+  EXPECT_EQ(read_file(path), want);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_STREQ(vok_lesson_text(), "") << "emptied after the save, learning still on";
+  EXPECT_EQ(vok_query_cmd(), 1);
+
+  vok_init_state();
+  std::string replay = write_file("replay.mac", read_file(path));
+  vok_run_macro(replay.c_str());
+  EXPECT_EQ(ds.main_scan, 9);
+  EXPECT_EQ(ds.max_solutions, 1);
+  EXPECT_EQ(app.save_symmetry, 2);
+  EXPECT_EQ(ds.main_search, 30);
+  EXPECT_EQ(ss.main_scan, 3);
+  EXPECT_EQ(vok_lesson_text(), "RUN_MACRO " + replay + "\n") << "a macro's own lines are not recorded";
+}
+
+TEST_F(cmd_test, FailedSaveKeepsTheLesson) {
+  vok_open_cmd();
+  vok_update_state(92, 7);
+  const char *bad[] = {"/nonexistent_vok_dir/lesson.mac", "/dev/full"};
+  for (const char *path : bad) {
+    message_capture out;
+    EXPECT_EQ(vok_save_cmd(path), 0) << path;
+    EXPECT_NE(out.text().find(std::string("*Warning* Failed to save macro file: ") + path),
+              std::string::npos)
+        << out.text();
+    EXPECT_STREQ(vok_lesson_text(), "docking_main_scan 7\n") << path;
+  }
+  std::string good = scratch_dir() + "/kept.mac";
+  message_capture out;
+  EXPECT_EQ(vok_save_cmd(good.c_str()), 1);
+  EXPECT_EQ(read_file(good), "docking_main_scan 7\n");
+  out.clear();
+  EXPECT_EQ(vok_save_cmd(good.c_str()), 0);
+  EXPECT_EQ(out.text(), "Nothing learnt to save.\n");
+}
+
+TEST_F(cmd_test, LessonGrowsPastItsFirstPage) {
+  vok_open_cmd();
+  std::string want;
+  for (int k = 0; k < 100; k++) {
+    std::string line = std::to_string(k) + std::string(240, 'x');
+    vok_write_cmd("%s", line.c_str());
+    want += line.substr(0, 256) + "\n";
+  }
+  std::string longest(400, 'y');
+  vok_write_cmd("%s", longest.c_str());
+  want += longest.substr(0, 256) + "\n";
+  EXPECT_EQ(vok_lesson_text(), want);
+  vok_close_cmd();
+  EXPECT_EQ(vok_query_cmd(), 0);
+  vok_write_cmd("ignored");
+  EXPECT_EQ(vok_lesson_text(), nullptr);
+}
+
+// A drag leaves one summary line when the next other state arrives. Button
+// 1 dragged right by a quarter of the window turns a quarter turn about +y:
+// Euler angles (0, pi/2, 0), however many events make up the drag.
+TEST_F(cmd_test, DragSummaries) {
+  struct drag_case {
+    const char *name;
+    int no_logo;
+    int events;
+    const char *want;
+  };
+  const drag_case cases[] = {
+      {"one event", 1, 1, "rotate 0.0000 1.5708 0.0000\nzoom_factor "},
+      {"two halves", 1, 2, "rotate 0.0000 1.5708 0.0000\nzoom_factor "},
+      {"logo showing", 2, 2, "rotate 0.0000 0.0000 0.0000\nzoom_factor "},
+  };
+  for (const drag_case &c : cases) {
+    vok_open_cmd();
+    app.no_logo = c.no_logo;
+    for (int k = 0; k < c.events; k++) vok_update_state(24, 1, 0.25 / c.events, 0.0);
+    EXPECT_EQ(vok_lesson_text(), std::string()) << c.name << ": nothing while the drag is open";
+    vok_update_state(5, 2.0);
+    EXPECT_EQ(std::string(vok_lesson_text()).substr(0, strlen(c.want)), c.want) << c.name;
+    vok_close_cmd();
+  }
+  // RUN_MACRO from the window closes the drag first.
+  std::string path = write_file("after_drag.mac", "DOCKING_MAIN_SCAN 2\n");
+  message_capture quiet;
+  vok_open_cmd();
+  app.no_logo = 1;
+  vok_update_state(25, 0.5, 0.0);
+  vok_update_state(152, path.c_str());
+  EXPECT_EQ(vok_lesson_text(), "translate 0.500 0.000\nRUN_MACRO " + path + "\n");
+  EXPECT_EQ(ds.main_scan, 2);
+}
+
+TEST_F(cmd_test, StatesWithoutTheirWorkStillRecord) {
+  message_capture quiet;
+  vok_open_cmd();
+  vok_update_state(5, 3.5);                                  // ZOOM_FACTOR
+  vok_update_state(228, 1, 3, "out", "dock", "pdb");         // SAVE_RANGE, nothing to save
+  vok_update_state(27, 10);                                  // DOCKING_ALPHA_SAMPLES
+  vok_update_state(134, 2);                                  // two lines
+  vok_update_state(250, "x.png");                            // PRINT_PNG, refused
+  vok_update_state(120);                                     // PRINT_INFO records nothing
+  EXPECT_STREQ(vok_lesson_text(),
+               "zoom_factor 3.5000\n"
+               "save_range 1 3 out dock pdb\n"
+               "docking_alpha_stepsize 10.00\n"
+               "## molecule_display 2\ndisplay_skeleton 2\n"
+               "print_png x.png\n");
+}
+
+// States that report: what each prints and the line it leaves in a lesson.
+TEST_F(cmd_test, ReportingStatesTable) {
+  struct report_case {
+    const char *line;
+    const char *says;
+    const char *records;
+  };
+  const report_case cases[] = {
+      {"SESSION_LOG 3", "Session logging is off. Log file is: ", "session_log 3\n"},
+      {"SESSION_LOG 0", "Session logging off. Log file is: ", "session_log 0\n"},
+      {"SMALL_MEMORY 4", "*Warning* SMALL_MEMORY is no longer used.\n", "small_memory 4\n"},
+      {"TRIG_CACHE 1", "*Warning* TRIG_CACHE is obsolete.\n", ""},
+      {"MEMORY_STATUS", "\nCurrent memory allocation:", "memory_status\n"},
+      {"MEMORY_STATUS", "Memory high water mark:   ", "memory_status\n"},
+      {"SAVE_SYMMETRY 1", "using crystal symmetry transformations.\n", "save_symmetry 1\n"},
+      {"save_symmetry -1", "without symmetry transformations.\n", "save_symmetry 0\n"},
+  };
+  for (const report_case &c : cases) {
+    vok_open_cmd();
+    std::string line = c.line;
+    std::string keyword = line.substr(0, line.find(' '));
+    std::string value = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
+    message_capture out;
+    vok_run_cmd(keyword.c_str(), value.empty() ? nullptr : value.c_str(), nullptr, nullptr,
+                nullptr, nullptr);
+    EXPECT_NE(out.text().find(c.says), std::string::npos) << c.line << "\n" << out.text();
+    EXPECT_EQ(vok_lesson_text(), std::string(c.records)) << c.line;
+  }
+  EXPECT_EQ(vok_logger_status(), 0) << "SESSION_LOG 3 changed nothing";
+}
+
+// EXIT records its line before the program ends, so a lesson saved at exit
+// holds it.
+static std::string lesson_at_exit;
+static void note_exit(void) { lesson_at_exit = vok_lesson_text() ? vok_lesson_text() : "(none)"; }
+
+TEST_F(cmd_test, ExitRecordsBeforeItEnds) {
+  void (*saved)(void) = gui_exit;
+  gui_exit = note_exit;
+  vok_open_cmd();
+  vok_update_state(159);
+  vok_update_state(168);  // the Q key
+  gui_exit = saved;
+  EXPECT_EQ(lesson_at_exit, "exit\nexit\n");
+}
+
+TEST_F(cmd_test, OpenAndCloseMolecules) {
+  std::string out = run_text("OPEN_RECEPTOR " + k1PPE + "r_u.pdb\nOPEN_LIGAND " + k1PPE +
+                             "l_u.pdb # the inhibitor\nCLOSE_LIGAND\n");
+  EXPECT_EQ(molecule[0].loaded, 1) << out;
+  EXPECT_EQ(molecule[1].loaded, 0);
+  EXPECT_EQ(app.no_logo, 1);
+  EXPECT_EQ(app.job_kind, 0);
+  {
+    message_capture quiet;
+    vok_update_state(26);  // ACTIVATE_DOCKING without a ligand
+    EXPECT_NE(quiet.text().find("Docking needs both a Receptor and a Ligand to be open."),
+              std::string::npos);
+  }
+  run_text("CLOSE_ALL\n");
+  EXPECT_EQ(molecule[0].loaded, 0);
+}
+
+// Every keyword finds its own row, ignoring case, and its kinds are ones
+// the interpreter converts.
+TEST(cmd_table, EveryKeywordFindsItsRow) {
+  for (int k = 0; k < vok_n_keywords; k++) {
+    const vok_keyword &row = vok_keywords[k];
+    std::string lower = row.keyword;
+    for (char &ch : lower) ch = (char)tolower(ch);
+    EXPECT_EQ(vok_find_keyword(lower.c_str()), &row) << row.keyword;
+    EXPECT_EQ(strspn(row.kinds, "ids"), strlen(row.kinds)) << row.keyword;
+    EXPECT_LE(strlen(row.kinds), (size_t)VOK_MAX_ARGS) << row.keyword;
+    EXPECT_TRUE(row.id >= 0 && row.id < VOK_N_STATES) << row.keyword;
+  }
+  EXPECT_EQ(vok_find_keyword("ACTIVATE_SPIN")->id, 272);
+  EXPECT_STREQ(vok_find_keyword("ACTIVATE_SPIN")->kinds, "idd");
+  EXPECT_EQ(vok_find_keyword("RECEPTOR_ORIGIN")->id, 223);
+  EXPECT_EQ(vok_find_keyword("R12_SAMPLES")->id, 205);
+  EXPECT_EQ(vok_find_keyword("RUN_MACRO"), nullptr);
+  EXPECT_EQ(vok_find_keyword(""), nullptr);
+}
+
+}  // namespace
