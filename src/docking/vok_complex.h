@@ -56,6 +56,21 @@ double vok_complex_ligand(molecule_slot *complex, molecule_slot *ligand, double 
 // no reference points. Allocates nothing.
 double vok_complex_rms(rigid_transform Lr, rigid_transform Ll, int k, double R, double beta_r,
                        double gamma_r, double alpha, double beta_l, double gamma_l);
+// The transform that takes a point of the slot read in the reference frame
+// (model 1's docking frame without any model's docking transform, where
+// vok_complex_ligand reads the reference points) to the same point in model
+// k's docking frame, the frame in which model k's expansions were taken and
+// a solution's angles apply. Identity for model 1 whatever the record
+// transforms hold; a spawned orientation's docking transform; for other
+// models the difference of their placements from model 1's.
+void vok_complex_model_frame(rigid_transform *out, const molecule_slot *slot, int k);
+// The RMS of one docking or matching orientation of receptor model rm and
+// ligand model lm against the reference complex: vok_complex_rms with each
+// model's vok_complex_model_frame. angles: ligand alpha, ligand beta, ligand
+// gamma, receptor beta, receptor gamma (radians); r12 in Angstrom. -1
+// without reference points.
+double vok_complex_orientation_rms(const molecule_slot *receptor, const molecule_slot *ligand, int rm, int lm,
+                                   double r12, const float *angles);
 // Drops the reference points and the pair lists.
 void vok_complex_close(void);
 // The transform, in the ligand's docking frame, that superposes ligand
