@@ -47,7 +47,7 @@ for code in ${DOCK_ALL_PAIRS:-1PPE 2SNI 7CEI}; do
       if "$build/vok_dock" "$d/${code}_r_$kind.pdb" "$d/${code}_l_$kind.pdb" "$d/${code}_target.pdb" \
         -ncpu -1 -docking_correlation "$type" ${extra[@]+"${extra[@]}"} > "$log" 2>&1; then
         read -r rms rank <<< "$(best_cluster "$log")"
-        row+=("$(printf "%6s at rank %-3s" "$rms" "$rank")")
+        row+=("$(printf "%6s at rank %s" "$rms" "$rank")")
       else
         echo "$code $kind type $type: vok_dock failed (see its log)" >&2
         tail -5 "$log" >&2
