@@ -8,13 +8,13 @@
 #include "../runtime/vok_capture.h"
 #include "vok_colours.h"
 #include "vok_complex.h"
-#include "vok_docking_frame.h"
 #include "vok_docking_hooks.h"
 #include "vok_model.h"
 #include "vok_mol.h"
 #include "vok_molecule.h"
 #include "vok_test_geom.h"
 #include "vok_test_util.h"
+#include "rms_oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -243,42 +243,6 @@ TEST_F(reference_rms, ModelOutsideTheSetsUsesModelOne) {
     EXPECT_EQ(vok_complex_rms(tf_identity(), tf_identity(), k, 4.0, 0, 0, 0, 0, 0), one) << "model " << k;
 }
 
-// A docked orientation scored by hand. The bound files share the complex's
-// crystal frame, so the complex's inhibitor is the ligand's own store
-// coordinates taken through the receptor's docking frame; the docked
-// inhibitor is the ligand's atoms in its own docking frame moved by the
-// solution's pose. Both frames are the ones the expansions are read in
-// (vok_docking_frame_set), and the RMS runs over the inhibitor's 28 CA atoms.
-double rms_by_hand(const molecule_slot &receptor, const molecule_slot &ligand, int rm, int lm, double R,
-                   const float angles[5]) {
-  rigid_transform saved = vok_docking_frame_set(&receptor, rm);
-  rigid_transform in_receptor = mol_get_transform();
-  vok_docking_frame_restore(&receptor, saved);
-  std::vector<int> ca;
-  int first, last;
-  vok_model_atoms(&ligand, lm, &first, &last);
-  saved = vok_docking_frame_set(&ligand, lm);
-  for (int i = first; i <= last; i++)
-    if (std::strcmp(mol_atom_name(i), "CA") == 0) ca.push_back(i);
-  std::vector<point3> docked;
-  for (int i : ca) docked.push_back(mol_atom_pt(i));
-  mol_transform(tf_identity());
-  std::vector<point3> crystal;
-  for (int i : ca) crystal.push_back(mol_atom_pt(i));
-  vok_docking_frame_restore(&ligand, saved);
-  EXPECT_EQ(ca.size(), 28u);
-  docking_solution s{};
-  s.ligand_alpha = angles[0], s.ligand_beta = angles[1], s.ligand_gamma = angles[2];
-  s.receptor_beta = angles[3], s.receptor_gamma = angles[4];
-  rigid_transform pose = vok_solution_pose(&s, R);
-  double sum = 0.0;
-  for (size_t j = 0; j < ca.size(); j++) {
-    point3 a = pt_tfpt(pose, docked[j]), b = pt_tfpt(in_receptor, crystal[j]);
-    sum += (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
-  }
-  return std::sqrt(sum / (double)ca.size());
-}
-
 // A turn and a shift for the edits below.
 rigid_transform turn() { return tf_tftf(tf_euler(0.4, 1.2, -0.7), tf_v(v_make(1.5, -2.0, 0.5))); }
 
@@ -328,7 +292,9 @@ TEST_F(reference_rms, OrientationRmsFollowsTheDockingFrames) {
       double R;
     } poses[] = {{{0, 0, 0, 0, 0}, s}, {{0.3f, 1.1f, -2.0f, 0.7f, 2.5f}, s + 3.0}, {{1.9f, 2.4f, 0.4f, 0.2f, -1.3f}, s - 2.0}};
     for (const auto &q : poses) {
-      double want = rms_by_hand(receptor, ligand, c.rm, c.lm, q.R, q.angles);
+      int atoms = 0;
+      double want = rms_by_hand(receptor, ligand, c.rm, c.lm, q.R, q.angles, &atoms);
+      EXPECT_EQ(atoms, 28) << "the inhibitor's CA atoms";
       if (&c == rows && &q == poses) {
         EXPECT_NEAR(want, 0.0, 1e-3) << "unedited, the native orientation lies on the complex";
       }

@@ -531,10 +531,11 @@ namespace {
 // ---------------------------------------------------------------------------
 // Re-docking
 
-// The bound inhibitor of 1PPE, turned about its centre, docked back onto its
-// bound trypsin with the complex as reference: a pose within 5 A of the
-// complex ranks in the top 10 at a small setting (order 16, 162 receptor
-// samples, three separations around the true one), in a few seconds.
+// The bound inhibitor of 1PPE, turned about its centre (by its user
+// transform and by its record 0), docked back onto its bound trypsin with
+// the complex as reference: a pose within 5 A of the complex ranks in the
+// top 10 at a small setting (order 16, 162 receptor samples, three
+// separations around the true one), in a few seconds.
 TEST(redocking, BoundInhibitorFindsItsSite) {
   const std::string dir = VOK_SOURCE_DIR "/examples/1PPE/";
   setenv("VOK_ROOT", VOK_SOURCE_DIR, 0);
@@ -555,6 +556,10 @@ TEST(redocking, BoundInhibitorFindsItsSite) {
     for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
     mol_select(lig->store);
     mol_transform(tf_tftf(mol_get_transform(), tf_euler(0.7, 1.1, -2.3)));
+    // A turn of the whole ligand through its record 0 as well: its docking
+    // frame and the reference points both carry it, and the solutions'
+    // RMS must not count it again.
+    vok_transform_model(lig, 0, tf_euler(-0.4, 0.9, 1.3));
     vok_complex_receptor(cpx, rec);
     ASSERT_GE(vok_complex_ligand(cpx, lig, 0.0), 0.0);
   }

@@ -9,6 +9,7 @@
 // separation window, the test kind and serial against forked runs follow.
 #include "../runtime/vok_capture.h"
 #include "ipc_fixture.h"
+#include "rms_oracle.h"
 #include "vok_anlm.h"
 #include "vok_cache.h"
 #include "vok_jab.h"
@@ -399,6 +400,35 @@ TEST_F(MatcherRun, SavedCountsAndSummaryRows) {
     EXPECT_GE(results.solutions[i].receptor_model, 1);
     EXPECT_LE(results.solutions[i].receptor_model, 2);
   }
+}
+
+// Spawned start orientations match one to one; the second pair is matched
+// in the receptor's new docking frame, and every solution's RMS is scored
+// in the frames the pair was matched in, as worked out by hand.
+TEST_F(MatcherRun, SpawnedOrientationsScoreInTheirDockingFrames) {
+  self_match_slots(false);
+  open(&complex, 2, kLigandFile);
+  ASSERT_EQ(vok_model_spawn(&receptor, &ligand, pt_make(2.0, -3.0, 1.0), pt_make(5.0, 4.0, 20.0)), 1);
+  {
+    message_capture quiet;
+    vok_complex_receptor(&complex, &receptor);
+    ASSERT_GE(vok_complex_ligand(&complex, &ligand, 0.0), 0.0);
+  }
+  p.problem_type = 3;
+  std::string text = run();
+  EXPECT_NE(text.find("Matching 2 pairs of starting orientations...\n"), std::string::npos) << text;
+  ASSERT_GT(results.n_solutions, 0);
+  int second = 0;
+  for (int i = 0; i < results.n_solutions; i++) {
+    const docking_solution &s = results.solutions[i];
+    SCOPED_TRACE(i);
+    ASSERT_EQ(s.receptor_model, s.ligand_model);
+    second += s.receptor_model == 2;
+    const float angles[5] = {s.ligand_alpha, s.ligand_beta, s.ligand_gamma, s.receptor_beta, s.receptor_gamma};
+    double want = rms_by_hand(receptor, ligand, s.receptor_model, s.ligand_model, s.r12, angles);
+    EXPECT_NEAR(s.reference_rms, want, 1e-4 * (1.0 + want));
+  }
+  EXPECT_GT(second, 0) << "the spawned pair has solutions";
 }
 
 TEST_F(MatcherRun, MultiDockingWithUnequalModelCountsWarns) {
