@@ -290,7 +290,9 @@ TEST_F(reference_rms, OrientationRmsFollowsTheDockingFrames) {
     const struct {
       float angles[5];
       double R;
-    } poses[] = {{{0, 0, 0, 0, 0}, s}, {{0.3f, 1.1f, -2.0f, 0.7f, 2.5f}, s + 3.0}, {{1.9f, 2.4f, 0.4f, 0.2f, -1.3f}, s - 2.0}};
+    } poses[] = {{{0, 0, 0, 0, 0}, s},
+                 {{0.3f, 1.1f, -2.0f, 0.7f, 2.5f}, s + 3.0},
+                 {{1.9f, 2.4f, 0.4f, 0.2f, -1.3f}, s - 2.0}};
     for (const auto &q : poses) {
       int atoms = 0;
       double want = rms_by_hand(receptor, ligand, c.rm, c.lm, q.R, q.angles, &atoms);
