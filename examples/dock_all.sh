@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Docks the bundled bound and unbound pairs of 1PPE, 2SNI and 7CEI at the
-# default settings, scoring every solution against the complex, and prints
-# for each run the best ReferenceRMS among the ten best clusters and its
-# rank. Usage: examples/dock_all.sh [build directory [log directory]]
+# default settings, once by shape alone (correlation type 0) and once with
+# electrostatics (type 1), scoring every solution against the complex, and
+# prints for each pair and type the best ReferenceRMS among the ten best
+# clusters and its rank.
+# Usage: examples/dock_all.sh [build directory [log directory]]
 # (default build, and a temporary log directory removed afterwards).
+# DOCK_ALL_OPTIONS adds vok_dock options to every run (say, smaller orders
+# for a quick look); DOCK_ALL_PAIRS picks the pairs (default
+# "1PPE 2SNI 7CEI").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -14,22 +19,41 @@ else
   out=$(mktemp -d)
   trap 'rm -rf "$out"' EXIT
 fi
-for code in 1PPE 2SNI 7CEI; do
+read -r -a extra <<< "${DOCK_ALL_OPTIONS:-}"
+
+# The best RMS among the first ten clusters of a log and the cluster's rank,
+# as "RMS rank", or "- -" when the log holds no clustered table. The table
+# after clustering is ordered by cluster: cluster, solution, ..., RMS in the
+# last column; a cluster's first row is its best solution.
+best_cluster() {
+  awk '
+    /^Clst Soln/ { table = 1 }
+    /^Cluster summary/ { done = 1 }
+    table && !done && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && NF >= 10 && $1 != last && clusters < 10 {
+      clusters++; last = $1; rms = $NF + 0
+      if (best == "" || rms < best) { best = rms; rank = clusters }
+    }
+    END { if (best == "") print "- -"; else printf "%.2f %d\n", best, rank }' "$1"
+}
+
+printf "%-14s %26s %26s\n" "pair" "shape (type 0)" "electrostatics (type 1)"
+printf "%-14s %26s %26s\n" "" "best top-10 RMS A, rank" "best top-10 RMS A, rank"
+for code in ${DOCK_ALL_PAIRS:-1PPE 2SNI 7CEI}; do
   for kind in u b-matched; do
     d=examples/$code
-    log=$out/$code-$kind.log
-    "$build/vok_dock" "$d/${code}_r_$kind.pdb" "$d/${code}_l_$kind.pdb" "$d/${code}_target.pdb" \
-      -ncpu -1 > "$log" 2>&1 || { echo "$code $kind: vok_dock failed (see its log)"; cat "$log" | tail -5; continue; }
-    # The solution table after clustering is ordered by cluster: cluster,
-    # solution, ..., RMS in the last column; a cluster's first row is its
-    # best solution.
-    awk -v run="$code $kind" '
-      /^Clst Soln/ { table = 1 }
-      /^Cluster summary/ { done = 1 }
-      table && !done && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ && NF >= 10 && $1 != last && clusters < 10 {
-        clusters++; last = $1; rms = $NF + 0
-        if (best == "" || rms < best) { best = rms; rank = clusters }
-      }
-      END { printf "%-14s best top-10 RMS %6.2f A at rank %s\n", run, best, rank }' "$log"
+    row=()
+    for type in 0 1; do
+      log=$out/$code-$kind-type$type.log
+      if "$build/vok_dock" "$d/${code}_r_$kind.pdb" "$d/${code}_l_$kind.pdb" "$d/${code}_target.pdb" \
+        -ncpu -1 -docking_correlation "$type" ${extra[@]+"${extra[@]}"} > "$log" 2>&1; then
+        read -r rms rank <<< "$(best_cluster "$log")"
+        row+=("$(printf "%6s at rank %s" "$rms" "$rank")")
+      else
+        echo "$code $kind type $type: vok_dock failed (see its log)" >&2
+        tail -5 "$log" >&2
+        row+=("failed")
+      fi
+    done
+    printf "%-14s %26s %26s\n" "$code $kind" "${row[0]}" "${row[1]}"
   done
 done

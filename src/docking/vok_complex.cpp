@@ -510,6 +510,22 @@ double vok_complex_rms(rigid_transform Lr, rigid_transform Ll, int k, double R, 
   return (float)rms_tf_pts(n_ref_pts, M, complex_ref_pts, ligand_ref_pts + (size_t)set * (size_t)n_ref_pts);
 }
 
+void vok_complex_model_frame(rigid_transform *out, const molecule_slot *slot, int k) {
+  rigid_transform reference, model;
+  vok_docking_frame(&reference, slot, kModelOneFrame);
+  vok_docking_frame(&model, slot, k);
+  *out = tf_tftf(tf_inverse(reference), model);
+}
+
+double vok_complex_orientation_rms(const molecule_slot *receptor, const molecule_slot *ligand, int rm, int lm,
+                                   double r12, const float *angles) {
+  if (n_ref_pts <= 0) return -1.0;
+  rigid_transform Lr, Ll;
+  vok_complex_model_frame(&Lr, receptor, rm);
+  vok_complex_model_frame(&Ll, ligand, lm);
+  return vok_complex_rms(Lr, Ll, lm, r12, angles[3], angles[4], angles[0], angles[1], angles[2]);
+}
+
 void vok_complex_close(void) {
   drop_reference();
   free_pts();

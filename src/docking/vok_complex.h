@@ -6,7 +6,8 @@
 // reference points, the complex's atoms that match the ligand's backbone
 // reference atoms ("CA" of amino acids, "C1*" of nucleotides, every heavy
 // atom of a hetero residue) with the matching atoms of every ligand model;
-// vok_complex_rms scores each docking or matching solution against them.
+// vok_complex_orientation_rms scores each docking or matching solution
+// against them, in the frames the solution's models were docked in.
 // tf_fit_ligand_complex gives the transform that puts the ligand on its place
 // in the complex, and vok_deviations lists and colours the residues whose
 // backbone or side chains lie away from the complex.
@@ -51,11 +52,27 @@ double vok_complex_ligand(molecule_slot *complex, molecule_slot *ligand, double 
 // ligand model k placed by one solution and those of the complex: the
 // complex's points under Lr, then the receptor turn (0, beta_r, gamma_r),
 // then a shift of -R along z, then the inverse of the ligand turn (alpha,
-// beta_l, gamma_l), then the inverse of Ll. A model outside
-// 1..reference models is measured with model 1's points. -1 when there are
-// no reference points. Allocates nothing.
+// beta_l, gamma_l), then the inverse of Ll. Lr and Ll take the reference
+// frame to the docked models' frames (vok_complex_model_frame). A model
+// outside 1..reference models is measured with model 1's points. -1 when
+// there are no reference points. Allocates nothing.
 double vok_complex_rms(rigid_transform Lr, rigid_transform Ll, int k, double R, double beta_r,
                        double gamma_r, double alpha, double beta_l, double gamma_l);
+// The transform that takes a point of the slot read in the reference frame
+// (model 1's docking frame without any model's docking transform, where
+// vok_complex_ligand reads the reference points) to the same point in model
+// k's docking frame, the frame in which model k's expansions were taken and
+// a solution's angles apply. Identity for model 1 whatever the record
+// transforms hold; a spawned orientation's docking transform; for other
+// models the difference of their placements from model 1's.
+void vok_complex_model_frame(rigid_transform *out, const molecule_slot *slot, int k);
+// The RMS of one docking or matching orientation of receptor model rm and
+// ligand model lm against the reference complex: vok_complex_rms with each
+// model's vok_complex_model_frame. angles: ligand alpha, ligand beta, ligand
+// gamma, receptor beta, receptor gamma (radians); r12 in Angstrom. -1
+// without reference points.
+double vok_complex_orientation_rms(const molecule_slot *receptor, const molecule_slot *ligand, int rm, int lm,
+                                   double r12, const float *angles);
 // Drops the reference points and the pair lists.
 void vok_complex_close(void);
 // The transform, in the ligand's docking frame, that superposes ligand

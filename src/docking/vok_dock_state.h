@@ -12,10 +12,11 @@
 // closes the translation handles and the twist tables and zeroes the record
 // (the counters and settings too). dock_run_alloc_work sizes and allocates
 // the work arrays for the final order N from nh_sea and nc_sea, as the driver
-// does once per run. The sample sets come from platonic_samples and are
+// does once per run. The sample sets come from vok_search_samples and are
 // handed to the record (it frees them); the flag arrays get one word per
-// sample. The rotation caches are made and freed by vok_rotbuf, the twist
-// tables by vok_twist.
+// sample handed out, which may be more than the samples searched. The
+// rotation caches are made and freed by vok_rotbuf, the twist tables by
+// vok_twist.
 //
 // Units: angles in radians, separations in Angstrom. Coefficient vectors are
 // anlm_coeffs of order N (nv doubles per set), h shape sets or c
@@ -97,7 +98,7 @@ struct dock_run {
   // (beta, gamma) float pairs; sample 0 is the identity orientation. Flags:
   // -1 not needed, -2 needed but rotated when used, k >= 0 row k of the cache.
   float *ar_samples, *al_samples;
-  int n_ar, n_al;
+  int n_ar, n_al;             // samples searched (the flags may hold more words)
   int32_t *ar_flags, *al_flags;
   double ar_range, al_range;  // largest beta searched on each side
 

@@ -9,7 +9,6 @@
 #include "vok_log.h"
 #include "vok_model.h"
 #include "vok_pairid.h"
-#include "vok_platonic.h"
 #include "vok_progress.h"
 #include "vok_search_params.h"
 #include "vok_sort.h"
@@ -126,11 +125,11 @@ static distance_grid set_distances(const search_params *p, int N1) {
 // A zero-filled flag word per sample.
 static int32_t *new_flags(int n) { return (int32_t *)vok_vm_get_0(sizeof(int32_t) * (size_t)(n > 0 ? n : 1)); }
 
-// The receptor and ligand sample sets. 0, or -1 (reported) when a set is
-// empty or memory ran short.
+// The receptor and ligand sample sets: the requested counts are searched,
+// and from here on every stage of the run takes its counts from k. 0, or -1
+// (reported) when a set is empty or memory ran short.
 static int set_samples(search_kind *k) {
-  setup_platonic();
-  dock.n_ar = platonic_samples(k->receptor_samples, &dock.ar_samples);
+  dock.n_ar = vok_search_samples(k->receptor_samples, &dock.ar_samples, &dock.ar_flags);
   if (dock.search_mode == 1 || dock.search_mode == 2) {
     // The ligand's own turns in these modes: a circle in gamma (and in
     // beta, which the decoding replaces by the receptor's).
@@ -140,16 +139,14 @@ static int set_samples(search_kind *k) {
       dock.al_samples[2 * i] = dock.al_samples[2 * i + 1] = (float)(2.0 * kPi * i / kCircle);
     dock.al_flags = new_flags(2 * kCircle);
   } else {
-    dock.n_al = platonic_samples(k->ligand_samples, &dock.al_samples);
-    dock.al_flags = new_flags(dock.n_al);
+    dock.n_al = vok_search_samples(k->ligand_samples, &dock.al_samples, &dock.al_flags);
   }
-  dock.ar_flags = new_flags(dock.n_ar);
   if (dock.n_ar < 1 || dock.n_al < 1) {
     vok_err("No rotational samples for %d receptor and %d ligand samples: nothing docked.\n",
             k->receptor_samples, k->ligand_samples);
     return -1;
   }
-  if (!dock.ar_flags || !dock.al_flags) return -1;
+  if (!dock.al_flags) return -1;
   k->receptor_samples = dock.n_ar;
   k->ligand_samples = dock.n_al;
   dock.ar_range = k->receptor_range;
@@ -333,10 +330,7 @@ void print_score_rms(int soln, int bumps, double e_total, double e_shape, double
 }
 
 double vok_docker_rms(int receptor_model, int ligand_model, double r12, const float *angles) {
-  rigid_transform Lr, Ll;
-  vok_model_transform(&Lr, dock.m1_ptr, receptor_model);
-  vok_model_transform(&Ll, dock.m2_ptr, ligand_model);
-  return vok_complex_rms(Lr, Ll, ligand_model, r12, angles[3], angles[4], angles[0], angles[1], angles[2]);
+  return vok_complex_orientation_rms(dock.m1_ptr, dock.m2_ptr, receptor_model, ligand_model, r12, angles);
 }
 
 void vok_docker(const search_params *p, docking_results *results, molecule_slot *receptor_slot,

@@ -34,7 +34,7 @@ struct fft3d_engine {
   int D1, D2, D3, hi1, lo2, hi2, hi3;
   int first, last, n_samples;
   const int32_t *lig_ids;
-  double total, t_crit, estart;
+  double total, estart;
   hit_fn hit;
   int worker;                       // 1 in a worker task: no progress, no abort
   // Tables: idx1/off1 by m + hi1, idx2/off2/row2 by q - lo2 (m' needs none:
@@ -150,7 +150,6 @@ static int engine_setup(fft3d_engine *e, int N, int scan, double total, const in
   e->n_samples = mesh[0] < dock.n_ar ? mesh[0] : dock.n_ar;
   // Electrostatics enter the search pass only; the scan correlates shape.
   e->elec = !scan && dock.correlation_type == 1 && dock.nc_sea >= 1;
-  e->t_crit = soln_buffer.t_crit;
   int n2 = e->hi2 - e->lo2 + 1, nq = anlm_size(N), plane = e->D2 * e->D3;
   e->idx1 = fft_wrap_table(-e->hi1, e->hi1, e->D1);
   e->idx2 = fft_wrap_table(e->lo2, e->hi2, e->D2);
@@ -314,8 +313,12 @@ static void hermitian_pair(fft3d_engine *e) {
 
 // The lowest value over alpha of every (beta, gamma) cell, in the real part
 // (part 0) or the imaginary part (part 1) of the transform, the first alpha
-// index on ties; cells below t_crit go to the hit function. At b = 0 every
-// gamma is the same orientation, so only c = 0 is taken.
+// index on ties; cells below the buffer's cut-off go to the hit function. At
+// b = 0 every gamma is the same orientation, so only c = 0 is taken. The
+// cut-off is read as it stands at each cell: in a serial run a hit may cull
+// the buffer and lower it, and a cell that no longer beats it would only
+// take a place in the buffer that the next cull drops. A worker task reads
+// its own copy, the lead's cut-off at the fork.
 static void scan_cells(fft3d_engine *e, int i, unsigned did, int part) {
   int plane = e->D2 * e->D3;
   const float *v = &e->x[0].re + part;  // complex floats are (re, im) pairs
@@ -328,7 +331,7 @@ static void scan_cells(fft3d_engine *e, int i, unsigned did, int part) {
   for (int bc = 0; bc < plane; bc++) {
     if (bc > 0 && bc < e->D3) continue;
     float E = e->emin[bc];
-    if (!((double)E < e->t_crit)) continue;
+    if (!((double)E < soln_buffer.t_crit)) continue;
     unsigned lid = e->scan ? (unsigned)e->lig_ids[bc] : (unsigned)bc;
     e->hit(e, vok_vid_pack(lid, (unsigned)i, did), e->amin[bc], E);
   }
@@ -630,7 +633,8 @@ int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, co
   vok_end_task(t);
 }
 
-// The lead: every hit of every task, kept when below t_crit.
+// The lead: every hit of every task, kept when below the buffer's cut-off
+// as it stands then (each cull lowers it).
 static int collect(fft3d_engine *e, int ntask, int *transforms) {
   hit_stream s;
   hit_stream_start(&s, ntask);
@@ -655,7 +659,7 @@ static int collect(fft3d_engine *e, int ntask, int *transforms) {
     }
     if (h.aux < 0) continue;
     received++;
-    if (!((double)h.e1 < e->t_crit)) continue;
+    if (!((double)h.e1 < soln_buffer.t_crit)) continue;
     push_search(h.id, h.aux, h.e1, h.e2, h.e3);
     count_hit(e, h.id, h.e1);
   }

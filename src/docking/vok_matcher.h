@@ -55,7 +55,7 @@ struct match_run {
 
   // --- Sample sets, flags and rotation buffers ----------------------------------
   float *ar_samples, *al_samples;  // (beta, gamma) float pairs; sample 0 unturned
-  int n_ar, n_al;
+  int n_ar, n_al;                  // samples searched (the flags may hold more words)
   int32_t *ar_flags, *al_flags;
   double *anlm_rot, *bnlm_rot;     // rows of anlm_size(rot_order) doubles
   int rot_order;                   // order of the rows held (0 when none)

@@ -8,7 +8,6 @@
 #include "vok_log.h"
 #include "vok_matcher.h"
 #include "vok_model.h"
-#include "vok_platonic.h"
 #include "vok_progress.h"
 #include "vok_search_params.h"
 #include "vok_sort.h"
@@ -273,10 +272,6 @@ void fill_solution(docking_solution *s, const match_top &t, float rms) {
   s->r12 = t.r12;
 }
 
-rigid_transform placement(const molecule_slot *slot, int k) {
-  return k >= 0 && k <= slot->n_models ? slot->models[k].model_tf : tf_identity();
-}
-
 // The best trunc(sqrt(pairs) x max solutions) of the store become the
 // results; a multi-model run lists them by RMS against the reference.
 void save_solutions(int max_solutions, bool several) {
@@ -292,9 +287,7 @@ void save_solutions(int max_solutions, bool several) {
     for (int k = 0; k < run.n_tops; k++) {
       const match_top &t = run.tops[order[k]];
       int rm = (int)(t.pair >> 16), lm = (int)(t.pair & 0xffff);
-      const float *a = t.angles;
-      double rms = vok_complex_rms(placement(run.receptor, rm), placement(run.ligand, lm), lm, t.r12, a[3], a[4],
-                                   a[0], a[1], a[2]);
+      double rms = vok_complex_orientation_rms(run.receptor, run.ligand, rm, lm, t.r12, t.angles);
       if (several) print_match_rms(k + 1, -1, t.score, t.score, 0.0, rms);
       if (filled < nsave) fill_solution(&run.results->solutions[filled++], t, (float)rms);
     }
@@ -532,14 +525,10 @@ void vok_matcher(const search_params *p, docking_results *results, molecule_slot
   vok_msg(p->problem_type == 3 ? "\nUsing multi-docking distance R12 = %.2lf, rounded to %.2lf\n"
                                : "\nUsing intermolecular distance R12 = %.2lf, rounded to %.2lf\n",
           p->separation, m->r12_zero);
-  setup_platonic();
-  m->n_ar = platonic_samples(p->receptor_samples, &m->ar_samples);
-  m->n_al = platonic_samples(p->ligand_samples, &m->al_samples);
-  if (m->n_ar > 0 && m->n_al > 0) {
-    m->ar_flags = (int32_t *)vok_vm_get_0(sizeof(int32_t) * (size_t)m->n_ar);
-    m->al_flags = (int32_t *)vok_vm_get_0(sizeof(int32_t) * (size_t)m->n_al);
-  }
-  if (!m->ar_flags || !m->al_flags) {
+  // The requested counts are searched; the flags cover every pair handed out.
+  m->n_ar = vok_search_samples(p->receptor_samples, &m->ar_samples, &m->ar_flags);
+  m->n_al = vok_search_samples(p->ligand_samples, &m->al_samples, &m->al_flags);
+  if (m->n_ar < 1 || m->n_al < 1) {
     vok_err("No rotational samples for %d receptor and %d ligand samples: nothing matched.\n",
             p->receptor_samples, p->ligand_samples);
     vok_progress_end();

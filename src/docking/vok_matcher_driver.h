@@ -15,8 +15,8 @@
 //
 // Module state: the matcher record (vok_matcher.h) and this module's store
 // of kept orientations and borrowed slots live for one vok_matcher call and
-// are freed before it returns. Sample counts are those platonic_samples
-// gives (a set and its dual); separations are Angstrom, angles radians.
+// are freed before it returns. The sample counts searched are the ones
+// requested (vok_search_samples); separations are Angstrom, angles radians.
 #pragma once
 
 #include "vok_molecule.h"

@@ -2,6 +2,7 @@
 #include "vok_search_params.h"
 
 #include "vok_log.h"
+#include "vok_platonic.h"
 #include "vok_vm.h"
 
 #include <climits>
@@ -74,6 +75,19 @@ static int side_factor(int n) {
 static int64_t side_share(const float *samples, int n, double range) {
   if (n < 1 || !samples) return 0;
   return (int64_t)side_factor(n) * vok_samples_in_range(samples, n, range) / n;
+}
+
+int vok_search_samples(int n, float **samples, int32_t **flags) {
+  *flags = nullptr;
+  setup_platonic();
+  int handed = platonic_samples(n, samples);
+  if (handed > 0) *flags = (int32_t *)vok_vm_get_0(sizeof(int32_t) * (size_t)handed);
+  if (!*flags) {
+    vok_vm_free(*samples);
+    *samples = nullptr;
+    return 0;
+  }
+  return n < 1 ? 1 : n < handed ? n : handed;
 }
 
 int vok_samples_in_range(const float *samples, int n, double range) {

@@ -10,7 +10,8 @@
 // pair potentials. A changed factor holds for every later run; the docker
 // recomputes the scales at the start of each run.
 //
-// It also gives three sizes: the final-search buffer for a pair of rotational
+// It also sets out the rotational samples a search walks (vok_search_samples)
+// and gives three sizes: the final-search buffer for a pair of rotational
 // sample sets (vok_docker_range), the FFT size for an angular step
 // (vok_fft_bandlimit) and the block-offset table of per-l rotation blocks
 // (lumv_make, whose table the caller frees with vok_vm_free).
@@ -45,6 +46,14 @@ void anlm_cross_p(double v);
 void anlm_cross_q(double v);
 
 // --- Sizes -------------------------------------------------------------------
+// The rotational samples of a search for a requested set size n.
+// platonic_samples hands out set n followed by its dual; the search walks the
+// first n of them (the one identity sample for n <= 1), and the dual only
+// widens the flag array, which gets a zero word for every pair handed out.
+// Returns the number of samples to search; 0 when there is no set of n
+// (reported) or memory ran short, with *samples and *flags null. The caller
+// frees both blocks (vok_vm_free).
+int vok_search_samples(int n, float **samples, int32_t **flags);
 // How many of the first n samples ((beta, gamma) float pairs) have beta <=
 // range, the ones a search walks; 0 without samples.
 int vok_samples_in_range(const float *samples, int n, double range);

@@ -4,13 +4,16 @@
 #include "vok_mol.h"
 #include "vok_model.h"
 
+void vok_docking_frame(rigid_transform *out, const molecule_slot *slot, int k) {
+  vok_model_to_origin(out, slot, k);
+  if (slot->models && k >= 0 && k <= slot->n_models) *out = tf_tftf(*out, slot->models[k].docking_tf);
+}
+
 rigid_transform vok_docking_frame_set(const molecule_slot *slot, int k) {
   mol_select(slot->store);
-  rigid_transform user = mol_get_transform(), origin;
-  vok_model_to_origin(&origin, slot, k);
-  rigid_transform frame = tf_tftf(user, origin);
-  if (slot->models && k >= 0 && k <= slot->n_models) frame = tf_tftf(frame, slot->models[k].docking_tf);
-  mol_transform(frame);
+  rigid_transform user = mol_get_transform(), frame;
+  vok_docking_frame(&frame, slot, k);
+  mol_transform(tf_tftf(user, frame));
   return user;
 }
 

@@ -14,6 +14,10 @@
 #include "vok_molecule.h"
 #include "vok_transform.h"
 
+// Model k's docking frame without the user transform: vok_model_to_origin
+// (slot, k), then record k's docking transform (none for k outside 0..model
+// count).
+void vok_docking_frame(rigid_transform *out, const molecule_slot *slot, int k);
 // Selects the slot's store record, sets its user transform to model k's
 // docking frame (k outside 0..model count: no docking transform) and returns
 // the user transform it replaced.

@@ -14,6 +14,7 @@
 #include "vok_molecule.h"
 #include "vok_test_geom.h"
 #include "vok_test_util.h"
+#include "rms_oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,69 @@ TEST_F(reference_rms, ModelOutsideTheSetsUsesModelOne) {
   double one = vok_complex_rms(tf_identity(), tf_identity(), 1, 4.0, 0, 0, 0, 0, 0);
   for (int k : {0, 2, -3})
     EXPECT_EQ(vok_complex_rms(tf_identity(), tf_identity(), k, 4.0, 0, 0, 0, 0, 0), one) << "model " << k;
+}
+
+// A turn and a shift for the edits below.
+rigid_transform turn() { return tf_tftf(tf_euler(0.4, 1.2, -0.7), tf_v(v_make(1.5, -2.0, 0.5))); }
+
+// The bound pair set up for docking with the complex as reference, each
+// model's placement edited as a user can, and the complex superposed and
+// the reference collected again (as committing the edits does). Whatever the
+// edit, a docked orientation of the edited models scores what the docking
+// frames say: the native one (all angles 0 at the set-up separation) and
+// two others. The edits that the record transforms carry (record 0 turns
+// the whole molecule; record 1 places a model; a spawned orientation has a
+// docking transform of its own) must neither be applied twice nor missed.
+TEST_F(reference_rms, OrientationRmsFollowsTheDockingFrames) {
+  struct row {
+    const char *name;
+    void (*edit)(molecule_slot &receptor, molecule_slot &ligand);
+    int rm, lm;
+  };
+  const row rows[] = {
+      {"as set up", [](molecule_slot &, molecule_slot &) {}, 1, 1},
+      {"receptor record 0 turned", [](molecule_slot &r, molecule_slot &) { vok_transform_model(&r, 0, turn()); }, 1,
+       1},
+      {"ligand record 0 turned", [](molecule_slot &, molecule_slot &l) { vok_transform_model(&l, 0, turn()); }, 1, 1},
+      {"receptor record 1 placed", [](molecule_slot &r, molecule_slot &) { r.models[1].model_tf = turn(); }, 1, 1},
+      {"ligand record 1 placed", [](molecule_slot &, molecule_slot &l) { l.models[1].model_tf = turn(); }, 1, 1},
+      {"ligand moved by its user transform", [](molecule_slot &, molecule_slot &l) { move(l, turn()); }, 1, 1},
+      {"spawned orientations",
+       [](molecule_slot &r, molecule_slot &l) {
+         ASSERT_EQ(vok_model_spawn(&r, &l, pt_make(2.0, -3.0, 1.0), pt_make(5.0, 4.0, 20.0)), 1);
+       },
+       2, 2},
+  };
+  for (const row &c : rows) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    open(&receptor, kExamples + "1PPE_r_b-matched.pdb");
+    open(&ligand, kExamples + "1PPE_l_b-matched.pdb");
+    open(&complex, kExamples + "1PPE_target.pdb");
+    vok_model_setup_two(&receptor, &ligand, 0);
+    double s = ligand.origin.z - receptor.origin.z;
+    c.edit(receptor, ligand);
+    message_capture quiet;
+    vok_complex_receptor(&complex, &receptor);
+    ASSERT_GE(vok_complex_ligand(&complex, &ligand, s), 0.0);
+    const struct {
+      float angles[5];
+      double R;
+    } poses[] = {{{0, 0, 0, 0, 0}, s},
+                 {{0.3f, 1.1f, -2.0f, 0.7f, 2.5f}, s + 3.0},
+                 {{1.9f, 2.4f, 0.4f, 0.2f, -1.3f}, s - 2.0}};
+    for (const auto &q : poses) {
+      int atoms = 0;
+      double want = rms_by_hand(receptor, ligand, c.rm, c.lm, q.R, q.angles, &atoms);
+      EXPECT_EQ(atoms, 28) << "the inhibitor's CA atoms";
+      if (&c == rows && &q == poses) {
+        EXPECT_NEAR(want, 0.0, 1e-3) << "unedited, the native orientation lies on the complex";
+      }
+      double got = vok_complex_orientation_rms(&receptor, &ligand, c.rm, c.lm, q.R, q.angles);
+      EXPECT_NEAR(got, want, 1e-4 * (1.0 + want)) << "angles " << q.angles[0] << ", R " << q.R;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

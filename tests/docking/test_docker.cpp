@@ -182,16 +182,24 @@ TEST_F(docker, NoReferenceGivesRmsMinusOne) {
 // The grid of a pair
 
 TEST_F(docker, GridMessages) {
+  // Sizes of the 12 receptor and 12 ligand samples asked for (the dual sets
+  // only widen the flags): 3 distances, 64 twists, 24 x 48 ligand cells. The
+  // first buffer holds at least max_search / 6 of the 432 items, max_search
+  // being trunc(141 x 12 / 12) x trunc(141 x c / 12) rounded up to a
+  // multiple of 1000 and at least 10000, for the c receptor samples whose
+  // beta lies within the range: 12 gives 20000, the 6 within 90 degrees
+  // (the pole and the upper ring of five) 10000.
   struct {
     const char *name;
     int fft, receptor_fft;
     double receptor_range;
     const char *line;
+    int buffer;
   } cases[] = {
-      {"size 33 reset", 1, 33, kPi, "*Warning* Resetting receptor FFT (beta,gamma) limits to 32x64.\n"},
-      {"half range in 3D", 3, 24, kPi / 2, "Adjusting receptor FFT range: 12 * 8.12 = 97.50.\n"},
-      {"3D total", 3, 24, kPi, "Total 6D space: Iterate[3,32,1] x FFT[64,24,48] = 7077888.\n"},
-      {"1D total", 1, 24, kPi, "Total 6D space: Iterate[3,32,1,32,1] x FFT[64] = 196608.\n"},
+      {"size 33 reset", 1, 33, kPi, "*Warning* Resetting receptor FFT (beta,gamma) limits to 32x64.\n", 3333},
+      {"half range in 3D", 3, 24, kPi / 2, "Adjusting receptor FFT range: 12 * 8.12 = 97.50.\n", 1666},
+      {"3D total", 3, 24, kPi, "Total 6D space: Iterate[3,12,1] x FFT[64,24,48] = 2654208.\n", 3333},
+      {"1D total", 1, 24, kPi, "Total 6D space: Iterate[3,12,1,12,1] x FFT[64] = 27648.\n", 3333},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,8 +208,36 @@ TEST_F(docker, GridMessages) {
     p.receptor_range_angle = c.receptor_range;
     run();
     EXPECT_TRUE(says(c.line)) << said;
+    EXPECT_TRUE(says("Working buffer for " + std::to_string(c.buffer) + " orientations")) << said;
     EXPECT_GT(res.n_solutions, 0);
+    for (int i = 0; i < res.n_solutions; i++) {
+      EXPECT_LT(vok_rid_vid(res.solutions[i].id), 12u) << "a receptor sample of the set asked for, " << i;
+      if (c.fft == 1) {
+        EXPECT_LT(vok_lid_vid(res.solutions[i].id), 12u) << "a ligand sample of the set asked for, " << i;
+      }
+    }
   }
+}
+
+// The defaults ask for 812 receptor and 812 ligand samples: that many are
+// searched at every distance, on the 24 x 48 ligand grid of their 7.5 degree
+// step, and the search keeps trunc(158 x 812 / 812) squared = 24964 rounded
+// up to 25000 orientations (a 30000 cap would mean the dual sets had been
+// counted). The run stops at its first transform, once the sizes are out.
+TEST_F(docker, DefaultSampleSetsAreSearchedAsAsked) {
+  search_params d;
+  ASSERT_EQ(vok_search_defaults(&d, SEARCH_DOCKING), 0);
+  ASSERT_EQ(d.receptor_samples, 812);
+  ASSERT_EQ(d.ligand_samples, 812);
+  ASSERT_EQ(d.ligand_bandlimit, 24);
+  p.receptor_samples = d.receptor_samples, p.ligand_samples = d.ligand_samples;
+  p.receptor_bandlimit = d.receptor_bandlimit, p.ligand_bandlimit = d.ligand_bandlimit;
+  p.fft_type = 3;
+  vok_progress_callback(abort_on_search);
+  run();
+  EXPECT_TRUE(says("Total 6D space: Iterate[3,812,1] x FFT[64,24,48] = 179601408.\n")) << said;
+  EXPECT_TRUE(says("Working buffer for 25000 orientations")) << said;
+  EXPECT_EQ(res.n_solutions, 0);
 }
 
 // 5D on a machine too small for it searches in 3D and says why.
@@ -211,7 +247,7 @@ TEST_F(docker, FiveDFallsBackToThreeDWhenMemoryIsShort) {
   run();
   for (const char *l : {"Estimating 5D FFT will require about ", "*Warning* The 5D FFT needs about ",
                         "*Warning* Insufficient system memory for 5D FFT. Using 3D instead.\n",
-                        "Total 6D space: Iterate[3,32,1]"})
+                        "Total 6D space: Iterate[3,12,1]"})
     EXPECT_TRUE(says(l)) << l << "\n" << said;
   EXPECT_FALSE(says("Starting 5D FFT")) << said;
   EXPECT_GT(res.n_solutions, 0);
@@ -495,10 +531,11 @@ namespace {
 // ---------------------------------------------------------------------------
 // Re-docking
 
-// The bound inhibitor of 1PPE, turned about its centre, docked back onto its
-// bound trypsin with the complex as reference: a pose within 5 A of the
-// complex ranks in the top 10 at a small setting (order 16, 162 receptor
-// samples, three separations around the true one), in a few seconds.
+// The bound inhibitor of 1PPE, turned about its centre (by its user
+// transform and by its record 0), docked back onto its bound trypsin with
+// the complex as reference: a pose within 5 A of the complex ranks in the
+// top 10 at a small setting (order 16, 162 receptor samples, three
+// separations around the true one), in a few seconds.
 TEST(redocking, BoundInhibitorFindsItsSite) {
   const std::string dir = VOK_SOURCE_DIR "/examples/1PPE/";
   setenv("VOK_ROOT", VOK_SOURCE_DIR, 0);
@@ -519,6 +556,10 @@ TEST(redocking, BoundInhibitorFindsItsSite) {
     for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
     mol_select(lig->store);
     mol_transform(tf_tftf(mol_get_transform(), tf_euler(0.7, 1.1, -2.3)));
+    // A turn of the whole ligand through its record 0 as well: its docking
+    // frame and the reference points both carry it, and the solutions'
+    // RMS must not count it again.
+    vok_transform_model(lig, 0, tf_euler(-0.4, 0.9, 1.3));
     vok_complex_receptor(cpx, rec);
     ASSERT_GE(vok_complex_ligand(cpx, lig, 0.0), 0.0);
   }

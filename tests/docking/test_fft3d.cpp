@@ -455,6 +455,29 @@ TEST_F(Forked, WithCullsTheHitsBelowBothCutoffsAgree) {
   }
 }
 
+// A cull lowers the buffer's cut-off while the search goes on; from then on
+// only hits below the lowered one may enter, so when the engine returns no
+// entry of the buffer is at or above it. The serial engine and the lead of a
+// forked one alike: a cut-off copied when the search began would let in,
+// after each cull, the hits between the two.
+TEST_F(Forked, AfterACullOnlyHitsBelowTheLoweredCutoffEnter) {
+  quiet q;
+  fork_pass p;
+  for (int ntask : {0, 2}) {
+    SCOPED_TRACE(std::to_string(ntask) + " tasks");
+    vok_setup_tasks(ntask, 0);
+    alloc_soln(20);
+    soln_buffer.t_crit = 1e30;
+    auto engine = ntask ? vok_3d_search_fork : vok_3d_search;
+    ASSERT_EQ(engine(4, 0, 1000.0, p.g.fmin, p.g.fmax, p.g.fdim, p.g.mesh, nullptr, kPi), 0);
+    ASSERT_LT(soln_buffer.t_crit, 1e30) << "the buffer was culled";
+    ASSERT_GT(soln_buffer.vid_count, 0);
+    for (int i = 0; i < soln_buffer.vid_count; i++)
+      EXPECT_LT(soln_buffer.t_buffer[i], soln_buffer.t_crit) << "entry " << i;
+    free_soln();
+  }
+}
+
 TEST_F(Forked, AbortStopsTheSerialEngineAndLetsTasksFinish) {
   quiet q;
   fork_pass p;

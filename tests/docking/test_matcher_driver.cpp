@@ -9,6 +9,7 @@
 // separation window, the test kind and serial against forked runs follow.
 #include "../runtime/vok_capture.h"
 #include "ipc_fixture.h"
+#include "rms_oracle.h"
 #include "vok_anlm.h"
 #include "vok_cache.h"
 #include "vok_jab.h"
@@ -328,13 +329,41 @@ TEST_F(MatcherRun, NegativeSeparationStartsTheWindowAtZero) {
   p.r12_step = 0.5;
   std::string text = run();
   EXPECT_NE(text.find("\nUsing intermolecular distance R12 = -3.00, rounded to 0.00\n"), std::string::npos) << text;
-  // 12 poles and 20 nodes, 4 and 4; distances 0, 0.5, 1.0, 1.5.
-  EXPECT_NE(text.find("\nNr, Nl, Na, Nd = 32 8 64 4\n"), std::string::npos) << text;
+  // The 12 and 4 samples asked for; distances 0, 0.5, 1.0, 1.5.
+  EXPECT_NE(text.find("\nNr, Nl, Na, Nd = 12 4 64 4\n"), std::string::npos) << text;
   ASSERT_GT(results.n_solutions, 0);
   for (int i = 0; i < results.n_solutions; i++) {
     EXPECT_GE(results.solutions[i].r12, 0.0f);
     EXPECT_LE(results.solutions[i].r12, 1.5f);
   }
+}
+
+// The default sets, 92 receptor and 162 ligand samples, are searched as
+// asked (their duals only widen the flags), and every solution's samples lie
+// in them. The turn is found: receptor sample kSample with ligand sample 0
+// scores the best (tied with an equivalent pair of samples, RMS 0 as well).
+TEST_F(MatcherRun, DefaultSampleSetsAreSearchedAsAsked) {
+  search_params d;
+  ASSERT_EQ(vok_search_defaults(&d, SEARCH_MATCHING), 0);
+  p.receptor_samples = d.receptor_samples;
+  p.ligand_samples = d.ligand_samples;
+  ASSERT_EQ(p.receptor_samples, 92);
+  ASSERT_EQ(p.ligand_samples, 162);
+  self_match_slots();
+  std::string text = run();
+  // Separations 0 and 0.25: the window of range 0 ends at 0.125.
+  EXPECT_NE(text.find("\nNr, Nl, Na, Nd = 92 162 64 2\n"), std::string::npos) << text;
+  ASSERT_GT(results.n_solutions, 0);
+  EXPECT_NEAR(results.solutions[0].reference_rms, 0.0, 0.01);
+  bool turn_is_best = false;
+  for (int i = 0; i < results.n_solutions; i++) {
+    const docking_solution &s = results.solutions[i];
+    EXPECT_LT(vok_rid_vid(s.id), 92u) << i;
+    EXPECT_LT(vok_lid_vid(s.id), 162u) << i;
+    turn_is_best |= vok_rid_vid(s.id) == (unsigned)kSample && vok_lid_vid(s.id) == 0 && s.alpha_index == 0 &&
+                    s.r12 == 0.0f && s.e_total == results.solutions[0].e_total;
+  }
+  EXPECT_TRUE(turn_is_best);
 }
 
 // One pair saves max solutions; four pairs trunc(sqrt(4) x 50) = 100, and
@@ -371,6 +400,35 @@ TEST_F(MatcherRun, SavedCountsAndSummaryRows) {
     EXPECT_GE(results.solutions[i].receptor_model, 1);
     EXPECT_LE(results.solutions[i].receptor_model, 2);
   }
+}
+
+// Spawned start orientations match one to one; the second pair is matched
+// in the receptor's new docking frame, and every solution's RMS is scored
+// in the frames the pair was matched in, as worked out by hand.
+TEST_F(MatcherRun, SpawnedOrientationsScoreInTheirDockingFrames) {
+  self_match_slots(false);
+  open(&complex, 2, kLigandFile);
+  ASSERT_EQ(vok_model_spawn(&receptor, &ligand, pt_make(2.0, -3.0, 1.0), pt_make(5.0, 4.0, 20.0)), 1);
+  {
+    message_capture quiet;
+    vok_complex_receptor(&complex, &receptor);
+    ASSERT_GE(vok_complex_ligand(&complex, &ligand, 0.0), 0.0);
+  }
+  p.problem_type = 3;
+  std::string text = run();
+  EXPECT_NE(text.find("Matching 2 pairs of starting orientations...\n"), std::string::npos) << text;
+  ASSERT_GT(results.n_solutions, 0);
+  int second = 0;
+  for (int i = 0; i < results.n_solutions; i++) {
+    const docking_solution &s = results.solutions[i];
+    SCOPED_TRACE(i);
+    ASSERT_EQ(s.receptor_model, s.ligand_model);
+    second += s.receptor_model == 2;
+    const float angles[5] = {s.ligand_alpha, s.ligand_beta, s.ligand_gamma, s.receptor_beta, s.receptor_gamma};
+    double want = rms_by_hand(receptor, ligand, s.receptor_model, s.ligand_model, s.r12, angles);
+    EXPECT_NEAR(s.reference_rms, want, 1e-4 * (1.0 + want));
+  }
+  EXPECT_GT(second, 0) << "the spawned pair has solutions";
 }
 
 TEST_F(MatcherRun, MultiDockingWithUnequalModelCountsWarns) {
