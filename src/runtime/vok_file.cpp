@@ -437,6 +437,9 @@ int vok_fclose(file_stream *fs) {
     result = gzclose(fs->gz) == Z_OK ? 0 : -1;
   } else {
     if (fs->flags & VOK_FS_BZIP2) result = bz_unwrap(fs);
+    // A write that failed earlier (a full disk) may have dropped its bytes
+    // while the final flush succeeds: the stream's error flag remembers it.
+    if (is_write(fs) && ferror(fs->file)) result = -1;
     // A pipe's child is not waited for: the SIGCHLD handler reaps it.
     if (fclose(fs->file) != 0) result = -1;
   }

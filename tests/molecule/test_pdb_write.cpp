@@ -215,12 +215,14 @@ TEST_F(PdbWriteTest, MatrixSnapsNearZeroAndOne) {
   make_slot(&slots[0], 1, 1);
   rigid_transform frame = tf_rotz(std::acos(0.9999995));
   frame.m[0][3] = 1e-7;
+  frame.m[1][3] = -3e-7;  // no "-0.000000e+00"
   frame.m[2][3] = 2.5;
   slots[0].pdb_frame = frame;
   std::vector<std::string> rows = lines_of(write_slot(0, &slots[0], nullptr, PDB_WRITE_MATRIX));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].substr(0, 15), "  1.000000e+00 ");
   EXPECT_EQ(rows[0].substr(45, 15), "  0.000000e+00 ");
+  EXPECT_EQ(rows[1].substr(45, 15), "  0.000000e+00 ");
   EXPECT_EQ(rows[2], "  0.000000e+00   0.000000e+00   1.000000e+00   2.500000e+00 ");
   EXPECT_EQ(rows[3], "  0.000000e+00   0.000000e+00   0.000000e+00   1.000000e+00 ");
 }
