@@ -186,7 +186,7 @@ static void format_no_solution(void) {
 static void format_current(int s) {
   const docking_solution &d = docking.solutions[s];
   format_line(long_solution_text, sizeof long_solution_text, s);
-  int hbonds = loaded(2) && molecule[2].style.display_hbonds ? vok_num_hbonds(HBOND_COMPLEX) : -1;
+  int hbonds = molecule[2].style.display_hbonds ? vok_num_hbonds(HBOND_COMPLEX) : -1;
   snprintf(short_solution_text1, sizeof short_solution_text1,
            "Cluster: %d Solution: %d Models: %d:%d H-Bonds: %d Bumps: %d RMS: %.2f",
            docking.cluster_of[s] + 1, s + 1, receptor_model_id(d), ligand_model_id(d), hbonds, d.bumps,

@@ -371,20 +371,20 @@ int mol_write_pdb(file_stream *fs, int measure, const docking_results *results, 
 // ---------------------------------------------------------------------------
 // Files and pipes
 
-void vok_save_pdb(const char *path, const docking_results *results, int role,
-                  molecule_slot *receptor, molecule_slot *ligand, int solution, int symmetry_kind,
-                  double offset) {
+int vok_save_pdb(const char *path, const docking_results *results, int role,
+                 molecule_slot *receptor, molecule_slot *ligand, int solution, int symmetry_kind,
+                 double offset) {
   if (role != 0) role = PDB_ROLE_LIGAND;
-  if (!loaded(role ? ligand : receptor)) return;
+  if (!loaded(role ? ligand : receptor)) return 0;
   file_stream *fs = open_pdb(path);
-  if (!fs) return;
+  if (!fs) return 0;
   print_header(fs);
   double box[6];
   mol_write_pdb(fs, 1, results, role, 1, receptor, ligand, solution, symmetry_kind,
                 PDB_WRITE_FILE_FRAME, tf_identity(), box, offset);
   mol_write_pdb(fs, 0, results, role, 1, receptor, ligand, solution, symmetry_kind,
                 PDB_WRITE_FILE_FRAME, tf_identity(), box, offset);
-  vok_fclose(fs);
+  return close_pdb(fs);
 }
 
 int vok_save_pdbs(const char *path, const docking_results *results, molecule_slot *receptor,

@@ -68,10 +68,11 @@ int mol_write_pdb(file_stream *fs, int measure, const docking_results *results, 
                   int symmetry_kind, int mode, rigid_transform frame, double box[6], double offset);
 
 // One molecule (the ligand for a non-zero role, else the receptor) in one
-// file, in the receptor file's frame.
-void vok_save_pdb(const char *path, const docking_results *results, int role,
-                  molecule_slot *receptor, molecule_slot *ligand, int solution, int symmetry_kind,
-                  double offset);
+// file, in the receptor file's frame. 1 when the file was written whole; 0
+// when the slot is not loaded or the file failed (reported as below).
+int vok_save_pdb(const char *path, const docking_results *results, int role,
+                 molecule_slot *receptor, molecule_slot *ligand, int solution, int symmetry_kind,
+                 double offset);
 // Receptor, then ligand, in one file with one box and running serials. 1
 // when the file was written whole; 0 when neither slot is loaded, or the
 // file could not be opened or written to the end (reported, with the system
