@@ -98,7 +98,11 @@ void print_solutions(void) {
   vok_logger_buffer(0);
 }
 
-void print_solution(void) { vok_msg("%s", long_solution_text); }
+void print_solution(void) {
+  // Before the first selection the text has not been made yet.
+  if (!long_solution_text[0]) format_solution();
+  vok_msg("%s", long_solution_text);
+}
 
 // The number of separations tried over a range: the half range (whole
 // Angstrom) either side of the start in steps, and the start itself. A step
