@@ -28,7 +28,7 @@ struct app_state {
   double start_separation;    // the separation taken at the last commit
   double molecule_shift;      // added to the separation when written; 0
   float reference_rms;        // RMS of the ligand against the complex after a commit; -1 none
-  int job_kind;               // 0 no results, 2 docking, 3 assembly docking
+  int job_kind;               // 0 no results, 2 docking, 3 assembly docking, else the matching problem type
   int selected_solution;      // number last asked for: display position, or cluster in cluster view; -1 none
   int current_solution;       // index in docking.solutions of the solution shown, -1 none
 };
