@@ -65,7 +65,7 @@ static void align_pair(void) {
 // The complex follows the receptor, and the ligand is measured against it
 // at the separation just taken.
 static void place_complex(void) {
-  app.complex_fit = -1.0;
+  app.reference_rms = -1.0f;
   if (!is_open(COMPLEX)) return;
   if (is_open(RECEPTOR)) {
     delete_atom_dlist(&molecule[COMPLEX]);
@@ -73,8 +73,8 @@ static void place_complex(void) {
   }
   if (is_open(LIGAND)) {
     delete_atom_dlist(&molecule[LIGAND]);
-    app.complex_fit = vok_complex_ligand(&molecule[COMPLEX], &molecule[LIGAND],
-                                         app.molecule_separation);
+    app.reference_rms = (float)vok_complex_ligand(&molecule[COMPLEX], &molecule[LIGAND],
+                                                app.molecule_separation);
   }
 }
 

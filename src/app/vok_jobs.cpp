@@ -1,14 +1,18 @@
 // Jobs and the solutions they leave.
 #include "vok_jobs.h"
 
+#include "vok_busy.h"
 #include "vok_cluster.h"
 #include "vok_docker.h"
 #include "vok_docking_settings.h"
+#include "vok_edits.h"
 #include "vok_log.h"
 #include "vok_matcher_driver.h"
+#include "vok_model.h"
 #include "vok_molecule.h"
 #include "vok_reports.h"
 #include "vok_restraint.h"
+#include "vok_rotamer.h"
 #include "vok_search_settings.h"
 #include "vok_sort.h"
 #include "vok_state.h"
@@ -16,7 +20,23 @@
 
 #include <cstdint>
 
+static job_view_hooks hooks;
+
+void vok_set_job_view_hooks(const job_view_hooks *h) { hooks = h ? *h : job_view_hooks{}; }
+
+static void show_docking_solution(int n) {
+  if (hooks.docking_solution) hooks.docking_solution(n);
+}
+static void show_matching_solution(int n) {
+  if (hooks.matching_solution) hooks.matching_solution(n);
+}
+static void redraw(void) {
+  if (hooks.redraw) hooks.redraw();
+}
+
 static int cluster_view(void) { return cs.sort_mode == 1 && cs.cluster_mode == 1; }
+
+static int is_open(int slot) { return molecule && molecule[slot].loaded; }
 
 int solution_for(int n) {
   if (!docking.solutions) return -1;
@@ -28,6 +48,8 @@ int solution_for(int n) {
   }
   return n >= 0 && n < docking.n_solutions ? docking.order[n] : -1;
 }
+
+int solution_numbers(void) { return cluster_view() ? docking.n_clusters : docking.n_solutions; }
 
 // The display order by cluster id; the radix sort is stable, so within a
 // cluster the solutions keep their search order.
@@ -55,21 +77,80 @@ static int run_search(search_fn search, const search_params *params) {
 static const search_fn kMatchKinds[] = {vok_matcher, vok_docker, vok_matcher, vok_matcher, vok_matcher_test};
 enum { MATCH_KINDS = (int)(sizeof kMatchKinds / sizeof kMatchKinds[0]) };
 
-int select_solution(int n) {
-  int s = solution_for(n);
-  app.selected_solution = s < 0 ? -1 : n;
-  vok_shown_solution = s;
+// ---------------------------------------------------------------------------
+// Selection
+
+// The model a slot shows: the solution's own (model 0 stands for the first),
+// else the slot's display model, 0 being all of them; an assembly receptor
+// without a solution shows its first orientation, the one the others were
+// spawned around.
+static int model_to_show(int slot, int s) {
+  const molecule_slot &m = molecule[slot];
+  if (s >= 0) {
+    const docking_solution &d = docking.solutions[s];
+    int k = slot == 0 ? d.receptor_model : d.ligand_model;
+    return k > 0 ? k : 1;
+  }
+  if (slot == 0 && m.model_kind == 2) return 1;
+  return m.display_model > 0 ? m.display_model : 0;
+}
+
+static void show_models(int s) {
+  for (int slot = 0; slot < 2; slot++) {
+    if (!is_open(slot)) continue;
+    molecule_slot *m = &molecule[slot];
+    int k = model_to_show(slot, s);
+    if (k == m->current_model) continue;
+    delete_gnome_dlist(m);
+    delete_atom_dlist(m);
+    delete_dots_dlist(m);
+    m->current_model = k;
+  }
+}
+
+// Job kind 1 is the matching problem of the default settings; docking jobs
+// are 2 and 3 (assemblies).
+static void show_browsers(void) {
+  int kind = app.job_kind;
+  show_matching_solution(kind == 1 ? app.selected_solution : -1);
+  show_docking_solution(kind == 2 || kind == 3 ? app.selected_solution : -1);
+}
+
+// An assembly docking (kind 3) measures R12 between the paired orientations,
+// not between the slots' origins, so the scene keeps its start separation.
+static void show_separation(int s) {
   if (s >= 0 && (app.job_kind == 1 || app.job_kind == 2))
     app.molecule_separation = docking.solutions[s].r12;
   else
     app.molecule_separation = app.start_separation;
+  if (hooks.scene_distance) hooks.scene_distance(app.molecule_separation + app.molecule_shift);
+  if (hooks.distance_value) hooks.distance_value(app.molecule_separation);
+}
+
+static void install_side_chains(int s) {
+  for (int slot = 0; slot < 2; slot++)
+    if (is_open(slot) && vok_install_rotamers(&docking, &molecule[slot], s))
+      delete_atom_dlist(&molecule[slot]);
+}
+
+int select_solution(int n) {
+  int s = solution_for(n);
+  app.selected_solution = s < 0 ? -1 : n;
+  app.current_solution = s;
+  if (molecule) {
+    show_models(s);
+    show_browsers();
+    show_separation(s);
+    install_side_chains(s);
+  }
   refresh_hbonds();
-  return s;
+  return format_solution();
 }
 
 void apply_clustering(int recluster) {
   if (docking.n_solutions < 1 || !molecule) return;
-  int before = vok_shown_solution;
+  gui_busy_cursor(1);
+  int before = app.current_solution;
   if (recluster) {
     vok_restraint(&ds, &docking, &molecule[0], &molecule[1]);
     vok_cluster(&docking, &molecule[0], &molecule[1], cs.cluster_window, cs.max_clusters,
@@ -80,13 +161,37 @@ void apply_clustering(int recluster) {
   else
     order_as_found();
   select_solution(0);
+  if (hooks.docking_max) hooks.docking_max(solution_numbers());
   if (recluster) print_solutions();
-  if (vok_shown_solution != before) print_solution();
+  if (app.current_solution != before) print_solution();
+  gui_busy_cursor(0);
 }
+
+void post_clustering(int recluster) {
+  apply_clustering(recluster);
+  redraw();
+}
+
+void browse_solutions(int key) {
+  int n;
+  switch (key) {
+    case SOLUTION_PREVIOUS: n = app.selected_solution - 1; break;
+    case SOLUTION_NEXT: n = app.selected_solution + 1; break;
+    case SOLUTION_LAST: n = solution_numbers() - 1; break;
+    default: n = -1; break;
+  }
+  clear_mol_transformations(-1);
+  select_solution(n);
+  print_solution();
+  redraw();
+}
+
+// ---------------------------------------------------------------------------
+// Jobs
 
 // Both slots must be open for a job; else says so with the job's word.
 static int both_open(const char *job) {
-  if (molecule && molecule[0].loaded && molecule[1].loaded) return 1;
+  if (both_molecules()) return 1;
   vok_msg("%s needs both a Receptor and a Ligand to be open.\n", job);
   return 0;
 }
@@ -127,4 +232,39 @@ int vok_run_job(int job) {
   if (ran < 1) return ran;
   apply_clustering(1);
   return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Slots
+
+static int store_of(int slot) { return is_open(slot) ? molecule[slot].store : -1; }
+
+int get_receptor_id(void) { return store_of(0); }
+int get_ligand_id(void) { return store_of(1); }
+
+int n_molecules(void) {
+  int n = 0;
+  for (int slot = 0; slot < MOL_N_SLOTS; slot++) n += is_open(slot) ? 1 : 0;
+  return n;
+}
+
+int both_molecules(void) { return is_open(0) && is_open(1); }
+
+const char *get_model_name(int slot, int model) {
+  if (!molecule || slot < 0 || slot >= MOL_N_SLOTS) return "N/A";
+  return vok_model_name(&molecule[slot], model);
+}
+
+void remove_molecule_lists(int slot) {
+  if (!molecule) return;
+  for (int i = 0; i < MOL_N_SLOTS; i++) {
+    if (slot >= 0 && i != slot) continue;
+    molecule_slot *m = &molecule[i];
+    delete_gnome_dlist(m);
+    delete_mesh_dlist(m);
+    delete_cartoon_dlist(m);
+    delete_atom_dlist(m);
+    delete_normal_dlist(m);
+    delete_dots_dlist(m);
+  }
 }

@@ -6,23 +6,60 @@
 // display (by cluster, or in search order) and selects the first. The
 // solution chosen is `app.selected_solution` (its position in the display
 // order, or its cluster in cluster view: sort and cluster modes of `cs` both
-// 1) and `vok_shown_solution` (its index in the solution array); -1 none.
+// 1) and `app.current_solution` (its index in the solution array); -1 none.
+//
+// Selecting a solution also sets what the scene shows: each slot's current
+// model (the solution's models; without one the slot's display model, 0 for
+// all), the separation, the side chains and the hydrogen bonds, and the
+// solution texts (vok_reports.h). What the window shows of it goes through
+// the view hooks, which do nothing until the GUI installs its own.
 #pragma once
+
+// The window's side of the solutions. Any null member does nothing.
+struct job_view_hooks {
+  void (*docking_solution)(int n);    // docking browser's number (from 0), -1 none
+  void (*matching_solution)(int n);   // matching browser's number, -1 none
+  void (*docking_max)(int n);         // how many numbers the docking browser offers
+  void (*distance_value)(double r);   // the separation widget, Angstrom
+  void (*scene_distance)(double r);   // the renderer's receptor-ligand distance, Angstrom
+  void (*redraw)(void);               // asks for the scene to be drawn again
+};
+// Installs the hooks (copied); null puts back the do-nothing defaults.
+void vok_set_job_view_hooks(const job_view_hooks *hooks);
 
 // The index of the solution that number n (from 0) stands for: in cluster
 // view the first in display order of cluster n, else the one at display
 // position n. -1 when there is none.
 int solution_for(int n);
+// How many numbers the browser steps through: clusters in cluster view, else
+// solutions.
+int solution_numbers(void);
 // Selects the solution at display position n, or cluster n in cluster view;
-// a number without a solution clears the choice. The separation becomes the
-// solution's R12 (docking jobs), or the start separation when none is chosen
-// or the job was an assembly docking; the hydrogen bonds follow. Returns the
-// index of the chosen solution, -1 none.
+// a number without a solution clears the choice (both fields -1) and shows
+// the molecules as placed. The slots show the solution's models (model 0
+// counts as 1) or, without one, their display model (0: all; an assembly
+// receptor its first orientation); a slot whose model changes loses its
+// surface, atom and dot lists. The browsers show the number (the matching
+// one for job kind 1, the docking one for 2 and 3). The separation becomes
+// the solution's R12 for job kinds 1 and 2, else the start separation, and
+// the scene distance adds the shift. The side chains of the solution (or the
+// slot's own) go in, the hydrogen bonds and the solution texts follow.
+// Returns the index of the chosen solution, -1 none.
 int select_solution(int n);
 // Orders the results and selects the first; with recluster set it first
 // scores the restraints and clusters (the `cs` settings) and afterwards
-// prints the solution table. Nothing happens without solutions.
+// prints the solution table. The browser's range follows; the new solution's
+// line is printed when the choice changed. Nothing happens without
+// solutions.
 void apply_clustering(int recluster);
+// apply_clustering, then a redraw.
+void post_clustering(int recluster);
+// The browsing keys with solutions: the previous or next number, none (the
+// start positions) or the last number; edits pending on the molecules are
+// dropped, and the line of the new solution is printed. The dispatcher
+// decides when the keys browse solutions; select_solution bounds the number.
+enum { SOLUTION_PREVIOUS, SOLUTION_NEXT, SOLUTION_NONE, SOLUTION_LAST };
+void browse_solutions(int key);
 // Starts the docking job: both slots must be open ("Docking needs both a
 // Receptor and a Ligand to be open.\n", 0). The job kind is 3 when both
 // slots hold spawned assembly models, else 2; it becomes ds.problem_type,
@@ -40,3 +77,16 @@ int activate_matching(void);
 // other kind runs no search and says so (0). 1 when the job kept solutions,
 // 0 when it kept none or the job is not one of these.
 int vok_run_job(int job);
+
+// Slot queries: the store number of the receptor (slot 0) or ligand (slot
+// 1), -1 when empty; how many of the four slots are open; whether receptor
+// and ligand both are; the name of a slot's model (vok_model_name, shared
+// buffer).
+int get_receptor_id(void);
+int get_ligand_id(void);
+int n_molecules(void);
+int both_molecules(void);
+const char *get_model_name(int slot, int model);
+// Drops the surface-shape, mesh, cartoon, atom, normals and dot lists of a
+// slot, or of every slot when slot is negative.
+void remove_molecule_lists(int slot);

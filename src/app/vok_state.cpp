@@ -24,10 +24,10 @@ static void app_state_init(void) {
   app.edits_pending = 0;
   app.auto_positioning = 1;
   app.molecule_separation = app.start_separation = app.molecule_shift = 0.0;
-  app.complex_fit = -1.0;
+  app.reference_rms = -1.0f;
   app.job_kind = 0;
   app.selected_solution = -1;
-  vok_shown_solution = -1;
+  app.current_solution = -1;
   app.no_logo = 2;
   app.moving_molecule = -1;
   app.save_symmetry = 0;

@@ -27,9 +27,10 @@ struct app_state {
   double molecule_separation; // distance between the receptor's and the ligand's origins
   double start_separation;    // the separation taken at the last commit
   double molecule_shift;      // added to the separation when written; 0
-  double complex_fit;         // RMS of the ligand against the complex; -1 none
-  int job_kind;               // 0 no results, 2 docking, 3 assembly docking
-  int selected_solution;      // position in the display order, -1 none
+  float reference_rms;        // RMS of the ligand against the complex after a commit; -1 none
+  int job_kind;               // 0 no results, 2 docking, 3 assembly docking, else the matching problem type
+  int selected_solution;      // number last asked for: display position, or cluster in cluster view; -1 none
+  int current_solution;       // index in docking.solutions of the solution shown, -1 none
   int no_logo;                // the scene shows: 2 logo, 1 molecules, 0 test object,
                               // -1 test cube, -2 logo dismissed; 2
   int moving_molecule;        // slot the pointer moves, -1 none

@@ -35,12 +35,10 @@ int vok_harmonic_integral(void) {
   return 1;
 }
 
-int vok_shown_solution = -1;
-
 void refresh_hbonds(void) {
   vok_delete_hbonds(HBOND_COMPLEX);
   if (!molecule) return;
-  vok_create_hbonds(&docking, &molecule[0], &molecule[1], &molecule[2], vok_shown_solution);
+  vok_create_hbonds(&docking, &molecule[0], &molecule[1], &molecule[2], app.current_solution);
 }
 
 int canonicalise_molecule(int which) {

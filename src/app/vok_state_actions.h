@@ -10,13 +10,9 @@
 // 0 after a warning.
 int vok_harmonic_integral(void);
 
-// The index of the docking solution on show in `docking`, -1 when none is
-// (the molecules are then shown as placed); the solution browser sets it.
-extern int vok_shown_solution;
-
 // Drops the cached hydrogen bonds across the interface and brings all three
 // hydrogen-bond slots up to date for the receptor, the ligand, the complex
-// slot's display switch and the solution on show.
+// slot's display switch and the solution on show (app.current_solution).
 void refresh_hbonds(void);
 
 // Turns the receptor (slot 0) or ligand (1) to its canonical orientation:

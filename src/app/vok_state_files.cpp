@@ -105,7 +105,7 @@ static void save_state(int id, const state_args *a, const vok_keyword *row) {
                  app.save_symmetry, app.molecule_shift);
   else
     vok_save_pdb(a->s[0], &docking, slot, &molecule[SLOT_RECEPTOR], &molecule[SLOT_LIGAND],
-                 vok_shown_solution, app.save_symmetry, app.molecule_shift);
+                 app.current_solution, app.save_symmetry, app.molecule_shift);
 }
 
 // New atom data make every product derived from the old ones stale.

@@ -233,6 +233,7 @@ struct molecule_slot {
   int n_models;               // records 0..n_models exist
   int dock_model;             // model used for docking; <= 0 all
   int display_model;          // model drawn and written; <= 0 all
+  int current_model;          // model the scene shows now (a solution's, else display_model); 0 all
   int n_active, n_passive;    // restraint residues
   int *active, *passive;      // residue indices of the store, ascending
   model_record *models;       // n_models + 1 records

@@ -68,23 +68,28 @@ int mol_write_pdb(file_stream *fs, int measure, const docking_results *results, 
                   int symmetry_kind, int mode, rigid_transform frame, double box[6], double offset);
 
 // One molecule (the ligand for a non-zero role, else the receptor) in one
-// file, in the receptor file's frame.
-void vok_save_pdb(const char *path, const docking_results *results, int role,
-                  molecule_slot *receptor, molecule_slot *ligand, int solution, int symmetry_kind,
-                  double offset);
-// Receptor, then ligand, in one file with one box and running serials.
-void vok_save_pdbs(const char *path, const docking_results *results, molecule_slot *receptor,
-                   molecule_slot *ligand, int solution, double offset);
+// file, in the receptor file's frame. 1 when the file was written whole; 0
+// when the slot is not loaded or the file failed (reported as below).
+int vok_save_pdb(const char *path, const docking_results *results, int role,
+                 molecule_slot *receptor, molecule_slot *ligand, int solution, int symmetry_kind,
+                 double offset);
+// Receptor, then ligand, in one file with one box and running serials. 1
+// when the file was written whole; 0 when neither slot is loaded, or the
+// file could not be opened or written to the end (reported, with the system
+// error: "Failed to write PDB file: %s.\n** [%s]\n").
+int vok_save_pdbs(const char *path, const docking_results *results, molecule_slot *receptor,
+                  molecule_slot *ligand, int solution, double offset);
 // As vok_save_pdbs, with the three-fold receptor copy as a third molecule.
-void vok_save_pdbs_hack(const char *path, const docking_results *results, molecule_slot *receptor,
-                        molecule_slot *ligand, int solution, double offset);
+int vok_save_pdbs_hack(const char *path, const docking_results *results, molecule_slot *receptor,
+                       molecule_slot *ligand, int solution, double offset);
 
 // A PDB file of several solutions, one MODEL each: open (writes the header
-// line; null after reporting a failure), write one, close.
+// line; null after reporting a failure), write one, close (1 when the file
+// is whole; 0 after reporting a failed write, or for a null stream).
 file_stream *save_model_open(const char *path);
 void save_model_write(file_stream *fs, const docking_results *results, molecule_slot *receptor,
                       molecule_slot *ligand, int solution, int model_number, double offset);
-void save_model_close(file_stream *fs);
+int save_model_close(file_stream *fs);
 
 // Receptor and ligand as PDB text in `frame` into the standard input of
 // `program`; a program that cannot be started writes nothing.

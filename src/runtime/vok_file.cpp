@@ -41,6 +41,7 @@ struct file_stream {
   bool at_end;        // bzip2: no more data will come
   bool later_stream;  // bzip2: the handle reads a second or later stream
   bool reported;      // a read failure is reported once
+  int write_error;    // errno of the first failed write, 0 none
 };
 
 // ---------------------------------------------------------------------------
@@ -299,10 +300,7 @@ static file_stream *open_stream(const char *path, int fd, const char *mode, int 
   return fs;
 }
 
-// Writes n bytes: n, or -1 on error.
-static int raw_write(file_stream *fs, const void *bytes, int n) {
-  if (!fs || !is_write(fs) || n < 0) return -1;
-  if (n == 0) return 0;
+static int write_bytes(file_stream *fs, const void *bytes, int n) {
   if (fs->flags & VOK_FS_GZIP) return gzwrite(fs->gz, bytes, (unsigned)n) == n ? n : -1;
   if (fs->flags & VOK_FS_BZIP2) {
     int err = BZ_OK;
@@ -311,6 +309,16 @@ static int raw_write(file_stream *fs, const void *bytes, int n) {
     return err == BZ_OK ? n : -1;
   }
   return fwrite(bytes, (size_t)n, 1, fs->file) == 1 ? n : -1;
+}
+
+// Writes n bytes: n, or -1 on error. The first failure's errno is kept for
+// vok_fclose, since callers that write many lines rarely check each one.
+static int raw_write(file_stream *fs, const void *bytes, int n) {
+  if (!fs || !is_write(fs) || n < 0) return -1;
+  if (n == 0) return 0;
+  int written = write_bytes(fs, bytes, n);
+  if (written < 0 && fs->write_error == 0) fs->write_error = errno ? errno : EIO;
+  return written;
 }
 
 static bool can_read(const file_stream *fs) { return fs && !is_write(fs); }
@@ -432,15 +440,22 @@ file_stream *vok_popen_write(const char *program, const char *arg1, const char *
 
 int vok_fclose(file_stream *fs) {
   if (!fs) return -1;
-  int result = 0;
+  int result = 0, failed_write = fs->write_error;
   if (fs->flags & VOK_FS_GZIP) {
     result = gzclose(fs->gz) == Z_OK ? 0 : -1;
   } else {
     if (fs->flags & VOK_FS_BZIP2) result = bz_unwrap(fs);
+    // A write that failed earlier (a full disk) may have dropped its bytes
+    // while the final flush succeeds: the stream's error flag remembers it.
+    if (is_write(fs) && ferror(fs->file)) result = -1;
     // A pipe's child is not waited for: the SIGCHLD handler reaps it.
     if (fclose(fs->file) != 0) result = -1;
   }
   stream_free(fs);
+  if (failed_write) {
+    errno = failed_write;
+    result = -1;
+  }
   return result;
 }
 

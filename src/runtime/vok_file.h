@@ -56,8 +56,9 @@ file_stream *vok_fdopen(int fd, const char *mode, int kind);
 file_stream *vok_popen_read(const char *program, const char *arg1, const char *arg2);
 // A stream writing the standard input of program arg1 arg2; null as above.
 file_stream *vok_popen_write(const char *program, const char *arg1, const char *arg2);
-// Closes and releases; -1 for null. A pipe is closed without waiting for
-// its child.
+// Closes and releases: 0, or -1 when a write or the final flush failed
+// (errno tells why) and for null. A pipe is closed without waiting for its
+// child.
 int vok_fclose(file_stream *fs);
 // Null flushes every standard output stream.
 int vok_fflush(file_stream *fs);

@@ -1,11 +1,13 @@
 // The application's molecules for its tests: the settings at their start
 // values, the four global slots, and the bundled 1PPE structures (trypsin,
 // its squash inhibitor and their complex, bound and unbound) opened into
-// them; synthetic docking results placed by their angles and separation.
+// them; synthetic docking results placed by their angles and separation,
+// and the bound pair with three such results as a job leaves them.
 #pragma once
 
 #include "../runtime/vok_capture.h"
 #include "vok_complex.h"
+#include "vok_edits.h"
 #include "vok_main.h"
 #include "vok_mol.h"
 #include "vok_model.h"
@@ -73,3 +75,26 @@ inline void make_results(const std::vector<fake_solution> &list) {
     s.reference_rms = -1.0f;
   }
 }
+
+// Three solutions of the bound 1PPE pair: the first and the third put the
+// ligand in the same place, the second turns it by 90 degrees, far past
+// the clustering threshold.
+const std::vector<fake_solution> kThree = {
+    {-30.0f, {0.2f, 0.3f, 0.1f, 0.0f, 0.0f}, 21.0f},
+    {-20.0f, {0.2f, 1.87f, 0.1f, 0.0f, 0.0f}, 22.0f},
+    {-10.0f, {0.2f, 0.3f, 0.1f, 0.0f, 0.0f}, 21.0f},
+};
+
+// The bound pair placed for docking, with kThree as the results of a
+// docking job (not yet clustered).
+struct post_job : app_fixture {
+  void SetUp() override {
+    app_fixture::SetUp();
+    open(0, "r_b-matched");
+    open(1, "l_b-matched");
+    message_capture quiet;
+    setup_molecules();
+    make_results(kThree);
+    app.job_kind = 2;
+  }
+};

@@ -42,7 +42,7 @@ TEST_F(commit_edits, NoEditsTurnTheLigandOriginOntoReceptorZ) {
     EXPECT_NEAR(distance(scene_pt(0, atoms[k][0]), scene_pt(1, atoms[k][1])), before[k], 1e-9) << k;
   EXPECT_EQ(docking.n_solutions, 0);
   EXPECT_EQ(app.job_kind, 0);
-  EXPECT_EQ(app.complex_fit, -1.0) << "no complex";
+  EXPECT_EQ(app.reference_rms, -1.0) << "no complex";
   EXPECT_EQ(said.text(), "");
 }
 
@@ -54,7 +54,7 @@ TEST_F(commit_edits, ComplexIsFittedAndTheBoundLigandMeasured) {
   open(2, "target");
   message_capture said;
   setup_molecules();
-  EXPECT_NEAR(app.complex_fit, 0.0, 0.01);
+  EXPECT_NEAR(app.reference_rms, 0.0, 0.01);
   EXPECT_NE(said.text().find("Complex fitted to Receptor model-1 with RMS = 0.00"), std::string::npos)
       << said.text();
   EXPECT_NEAR(molecule[1].origin.x - molecule[0].origin.x, 0.0, 1e-9);
@@ -87,17 +87,17 @@ TEST_F(ligand_fitting, PutsATurnedBoundLigandBack) {
     message_capture quiet;
     setup_molecules();
   }
-  ASSERT_NEAR(app.complex_fit, 0.0, 0.01);
+  ASSERT_NEAR(app.reference_rms, 0.0, 0.01);
   vok_transform_model(&molecule[1], 0, tf_tftf(tf_euler(0.7, 1.1, -0.4), tf_v(v_make(0.0, 2.0, 0.0))));
   molecule[1].origin.x += 3.0;
   {
     message_capture quiet;
     commit_mol_edits(1);
   }
-  ASSERT_GT(app.complex_fit, 5.0) << "the turn moved the ligand off its place";
+  ASSERT_GT(app.reference_rms, 5.0) << "the turn moved the ligand off its place";
   message_capture said;
   EXPECT_EQ(apply_ligand_fitting(), 1);
-  EXPECT_NEAR(app.complex_fit, 0.0, 0.01);
+  EXPECT_NEAR(app.reference_rms, 0.0, 0.01);
   EXPECT_NE(said.text().find("RMS = 0.00 (28 atoms)"), std::string::npos) << said.text();
   EXPECT_EQ(app.edits_pending, 0);
 }

@@ -15,38 +15,13 @@
 #include <cmath>
 #include <filesystem>
 
-namespace {
-
-// Three solutions of the bound 1PPE pair: the first and the third put the
-// ligand in the same place, the second turns it by 90 degrees, far past
-// the clustering threshold.
-const std::vector<fake_solution> kThree = {
-    {-30.0f, {0.2f, 0.3f, 0.1f, 0.0f, 0.0f}, 21.0f},
-    {-20.0f, {0.2f, 1.87f, 0.1f, 0.0f, 0.0f}, 22.0f},
-    {-10.0f, {0.2f, 0.3f, 0.1f, 0.0f, 0.0f}, 21.0f},
-};
-
-struct post_job : app_fixture {
-  void SetUp() override {
-    app_fixture::SetUp();
-    open(0, "r_b-matched");
-    open(1, "l_b-matched");
-    message_capture quiet;
-    setup_molecules();
-    make_results(kThree);
-    app.job_kind = 2;
-  }
-};
-
-}  // namespace
-
 TEST_F(app_fixture, ApplyClusteringWithoutSolutionsDoesNothing) {
-  vok_shown_solution = 7;
+  app.current_solution = 7;
   app.selected_solution = 7;
   message_capture said;
   apply_clustering(1);
   EXPECT_EQ(said.text(), "");
-  EXPECT_EQ(vok_shown_solution, 7);
+  EXPECT_EQ(app.current_solution, 7);
   EXPECT_EQ(app.selected_solution, 7);
 }
 
@@ -65,7 +40,7 @@ TEST_F(post_job, ReclusterGroupsOrdersAndSelectsTheFirst) {
   EXPECT_EQ(docking.order[1], 2);
   EXPECT_EQ(docking.order[2], 1);
   EXPECT_FLOAT_EQ(docking.solutions[1].e_total, -21.5f);
-  EXPECT_EQ(vok_shown_solution, 0);
+  EXPECT_EQ(app.current_solution, 0);
   EXPECT_EQ(app.selected_solution, 0);
   EXPECT_NEAR(app.molecule_separation, 21.0, 1e-6) << "a docking job shows the solution's R12";
   const std::string &t = said.text();
@@ -93,11 +68,11 @@ TEST_F(post_job, SortModesOrderAndSelect) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     cs.sort_mode = c.sort_mode, cs.cluster_mode = c.cluster_mode;
-    vok_shown_solution = 2;
+    app.current_solution = 2;
     message_capture said;
     apply_clustering(0);
     for (int i = 0; i < 3; i++) EXPECT_EQ(docking.order[i], c.order[i]) << i;
-    EXPECT_EQ(vok_shown_solution, 0) << "the first is selected";
+    EXPECT_EQ(app.current_solution, 0) << "the first is selected";
     EXPECT_EQ(said.text().find("Clst Soln"), std::string::npos) << "no table without reclustering";
     EXPECT_EQ(select_solution(1), c.select_1);
     EXPECT_EQ(select_solution(3), -1);
@@ -150,7 +125,7 @@ TEST_F(app_fixture, DockingJobStartSetsProblemTypeAndSeparation) {
     EXPECT_EQ(ds.problem_type, c.problem_type);
     EXPECT_EQ(app.job_kind, c.problem_type);
     EXPECT_DOUBLE_EQ(ds.separation, c.separation);
-    EXPECT_EQ(vok_shown_solution, -1);
+    EXPECT_EQ(app.current_solution, -1);
   }
 }
 
@@ -245,7 +220,7 @@ TEST_F(app_fixture, MatchingJobDispatchesByKind) {
     if (c.ran) {
       EXPECT_GT(docking.n_solutions, 0);
       EXPECT_NE(t.find("Clst Soln  Models  Etotal"), std::string::npos) << "clustered and listed";
-      EXPECT_EQ(vok_shown_solution, docking.order[0]);
+      EXPECT_EQ(app.current_solution, docking.order[0]);
     } else {
       EXPECT_EQ(docking.n_solutions, before);
     }

@@ -2,6 +2,7 @@
 #include "../runtime/vok_capture.h"
 #include "../surface/coeffs_fixture.h"
 #include "vok_hbonds.h"
+#include "vok_state.h"
 #include "vok_state_actions.h"
 #include "vok_surface_hooks.h"
 
@@ -33,7 +34,7 @@ TEST(HarmonicIntegral, NeedsBothMoleculesThenPrintsTheMatches) {
 TEST(RefreshHbonds, RecomputesTheInterfaceForTheSolutionOnShow) {
   ASSERT_TRUE(vok_molecule_slots());
   vok_delete_hbonds(-1);
-  vok_shown_solution = -1;
+  app.current_solution = -1;
   molecule[2].style.display_hbonds = 1;
   refresh_hbonds();
   EXPECT_EQ(vok_num_hbonds(HBOND_COMPLEX), -1) << "no molecules open";
@@ -41,12 +42,12 @@ TEST(RefreshHbonds, RecomputesTheInterfaceForTheSolutionOnShow) {
   make_molecule(&molecule[1], 2, {{"GLU", "1", "OE2", {0, 0, 0}, 0, ' ', 1}});
   refresh_hbonds();
   EXPECT_EQ(vok_num_hbonds(HBOND_COMPLEX), 0);
-  vok_shown_solution = 3;
+  app.current_solution = 3;
   message_capture m;
   refresh_hbonds();
   EXPECT_EQ(vok_num_hbonds(HBOND_COMPLEX), -1);
   EXPECT_NE(m.text().find("no docking solution 4"), std::string::npos) << m.text();
-  vok_shown_solution = -1;
+  app.current_solution = -1;
   molecule[2].style.display_hbonds = 0;
   vok_delete_hbonds(-1);
   close_molecule(&molecule[0]);

@@ -332,6 +332,27 @@ TEST_F(FileStreams, FormattedWriteIsCutAt1023Characters) {
   EXPECT_EQ(slurp(name), std::string(1023, 'q'));
 }
 
+// A write that fails (a full device) shows when the stream is closed, even
+// when it failed long before and the final flush goes through: a file much
+// larger than the stream's buffer drops its early bytes while later writes
+// still report success to the caller that ignores them.
+TEST_F(FileStreams, FailedWritesShowWhenClosing) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const struct {
+    const char *name;
+    int lines;
+  } cases[] = {{"within the buffer", 10}, {"many buffers", 5000}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    file_stream *fs = vok_fopen("/dev/full", "w");
+    ASSERT_NE(fs, nullptr);
+    for (int i = 0; i < c.lines; i++) vok_fprintf(fs, "%s\n", "0123456789012345678901234567890123456789");
+    errno = 0;
+    EXPECT_EQ(vok_fclose(fs), -1);
+    EXPECT_EQ(errno, ENOSPC);
+  }
+}
+
 TEST_F(FileStreams, DescriptorStreams) {
   const std::string text = "alpha\nbeta\n";
   for (const auto &k : kKinds) {
