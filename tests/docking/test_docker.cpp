@@ -497,10 +497,12 @@ namespace {
 // ---------------------------------------------------------------------------
 // Re-docking
 
-// The bound inhibitor of 1PPE, turned about its centre, docked back onto its
-// bound trypsin with the complex as reference: a pose within 5 A of the
-// complex ranks in the top 10 at a small setting (order 16, 162 receptor
-// samples, three separations around the true one), in a few seconds.
+// The bound inhibitor of 1PPE, turned about its centre and started 6 A
+// further out than its true separation, docked back onto its bound trypsin
+// with the complex as reference: the search over separations finds the true
+// one, and a pose within 5 A of the complex at it ranks in the top 10, at a
+// small setting (order 16, 162 receptor samples, separations 1.5 A apart
+// over 7.5 A either side of the start), in a few seconds.
 TEST(redocking, BoundInhibitorFindsItsSite) {
   const std::string dir = VOK_SOURCE_DIR "/examples/1PPE/";
   setenv("VOK_ROOT", VOK_SOURCE_DIR, 0);
@@ -532,9 +534,10 @@ TEST(redocking, BoundInhibitorFindsItsSite) {
   p.main_search = 16;
   p.fft_type = 3;
   p.receptor_samples = 162;
-  p.r12_range = 2;
+  p.r12_range = 16;
+  p.r12_step = 1.5;
   p.r12_substeps = 0;
-  p.separation = R;
+  p.separation = R + 6.0;
   p.max_solutions = 200;
   docking_results res{};
   auto t0 = std::chrono::steady_clock::now();
@@ -546,13 +549,17 @@ TEST(redocking, BoundInhibitorFindsItsSite) {
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   ASSERT_GT(res.n_solutions, 10) << said;
-  float best = 1e30f;
+  EXPECT_NE(said.find("Setting distance range = 16.50 to 31.50, with steps of 1.50\n"), std::string::npos)
+      << said.substr(0, 2000);
+  float best = 1e30f, r12 = 0.0f;
   int rank = 0;
   for (int i = 0; i < 10; i++)
     if (res.solutions[i].reference_rms >= 0.0f && res.solutions[i].reference_rms < best)
-      best = res.solutions[i].reference_rms, rank = i + 1;
-  std::printf("Re-docking 1PPE: R12 %.2f, best top-10 RMS %.2f A at rank %d, %.1f s\n", R, best, rank, seconds);
+      best = res.solutions[i].reference_rms, rank = i + 1, r12 = res.solutions[i].r12;
+  std::printf("Re-docking 1PPE from %.2f A: R12 %.2f, best top-10 RMS %.2f A at rank %d and R12 %.2f, %.1f s\n",
+              p.separation, R, best, rank, r12, seconds);
   EXPECT_LT(best, 5.0f);
+  EXPECT_LE(std::fabs(r12 - R), 0.75 + 1e-3) << "the grid separation nearest the true one";
   delete_docking_solutions(&res);
   vok_complex_close();
   for (molecule_slot *s : {rec, lig, cpx}) close_molecule(s);
