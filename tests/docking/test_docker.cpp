@@ -3,7 +3,8 @@
 // warnings and adjusted ranges, the 5D memory fallback, the refused and
 // skipped runs, serial against forked runs, and no System V objects left
 // behind after a normal run, an error and an abort. A re-docking of the bound
-// 1PPE inhibitor closes the file.
+// 1PPE inhibitor, and each correlation type's energies summed term by term,
+// close the file.
 #include "../runtime/vok_capture.h"
 #include "../surface/coeffs_fixture.h"
 #include "vok_cache.h"
