@@ -650,20 +650,20 @@ const std::vector<fixture_atom> kChargedLigand = {
 // Docking with each correlation type through the 1D and the 3D engine: the
 // energies of the best solutions are the terms above. P is set off zero so
 // that its term counts, and F to 6 so that the new probe terms weigh (the
-// densities are of a few atoms). The 1D engine sums each set's twist series apart and
-// hands over the shape and force terms as they are. The 3D engine correlates
-// the total in one transform and hands it over as its shape energy with a
-// force term of 0; it correlates the electrostatic pair besides the first
-// shape set, but no probe sets, so the probe terms do not enter its total.
-// The FFT sizes cover order 6, so the 3D engine scores its grid exactly; no
-// refinement, so the energies are the engines' own.
+// densities are of a few atoms). The 1D engine sums each set's twist series
+// apart and hands over the shape and force terms as they are. The 3D engine
+// correlates the total in one transform and hands it over as its shape
+// energy with a force term of 0; it correlates the electrostatic pair
+// besides the first shape set, but no probe sets, so the probe terms do not
+// enter its total. The FFT sizes cover order 6, so the 3D engine scores its
+// grid exactly; no refinement, so the energies are the engines' own.
 TEST_F(docker, EnergiesAreTheCorrelationTerms) {
   const struct {
     const char *name;
     int type, fft;
   } cases[] = {
-      {"shape, 1D", 0, 1},   {"charges, 1D", 1, 1},     {"old probes, 1D", 2, 1}, {"new probes, 1D", 3, 1},
-      {"charges, 3D", 1, 3}, {"old probes, 3D", 2, 3},  {"new probes, 3D", 3, 3},
+      {"shape, 1D", 0, 1},   {"charges, 1D", 1, 1},    {"old probes, 1D", 2, 1}, {"new probes, 1D", 3, 1},
+      {"charges, 3D", 1, 3}, {"old probes, 3D", 2, 3}, {"new probes, 3D", 3, 3},
   };
   const double P = 0.25, F = 6.0;
   const std::vector<fixture_energy> none;
