@@ -691,7 +691,8 @@ TEST_F(docker, EnergiesAreTheCorrelationTerms) {
     for (int i = 0; i < res.n_solutions; i++) {
       const docking_solution &s = res.solutions[i];
       SCOPED_TRACE(i);
-      energy_terms t{p.main_search, rec->models[s.receptor_model].coeffs, lig->models[s.ligand_model].coeffs, s};
+      const model_coeffs &rc = rec->models[s.receptor_model].coeffs, &lc = lig->models[s.ligand_model].coeffs;
+      energy_terms t{p.main_search, rc, lc, s};
       double shape = t.shape(P), force = t.force(c.type, F);
       double total = shape + (c.fft == 1 || c.type == 1 ? force : 0.0);
       double tol = 2e-5 * std::max(1.0, std::fabs(shape) + std::fabs(force));
