@@ -21,7 +21,10 @@ output line:
   and after a TER record. Histidine takes the form its hydrogens name: HD1
   and HE2 (HIP), HD1 only (HID), else HE2 (HIE, the neutral default).
 
-Output lines: file models residues atoms, then the breakdown as a comment;
+Output lines: file models residues atoms (as Vok stores them), then the
+residues and atoms the "Loaded PDB file" line reports: the molecule's own,
+without the TER pseudo-residues and their pseudo-atoms (Biopython's residues;
+its atoms plus the added hydrogens); then the breakdown as a comment;
 then "seq file chain sequence" for each protein chain of the examples: the
 one-letter codes of every residue of the chain letter, whatever TER records
 split it (a TER inside a chain marks missing residues), leaving out the
@@ -155,8 +158,9 @@ def main():
         atoms = sum(len(res.get_unpacked_list()) for res in st.get_residues())
         starts, n_ter = ter_starts(path)
         h = added_hydrogens(st, starts)
-        print("%s %d %d %d  # Biopython: %d residues, %d atoms; + %d TER; + %d H" %
-              (rel, len(st), residues + n_ter, atoms + n_ter + h, residues, atoms, n_ter, h))
+        print("%s %d %d %d %d %d  # Biopython: %d residues, %d atoms; + %d TER; + %d H" %
+              (rel, len(st), residues + n_ter, atoms + n_ter + h, residues, atoms + h,
+               residues, atoms, n_ter, h))
         if rel.startswith("examples/"):
             seqs += [(rel, c, q) for c, q in sequences(st, starts)]
     for rel, c, q in seqs:

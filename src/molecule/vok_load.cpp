@@ -524,8 +524,12 @@ int finish(mol_store *s) {
     free_reader_lists();
     return 0;
   }
+  // Each TER record is stored as a residue "ter" holding one pseudo-atom of
+  // kind 'T'; the line reports the molecule's own residues and atoms.
+  int n_ter = 0;
+  for (int i = 0; i < s->atoms->count; i++) n_ter += s->atoms->kind[i] == 'T';
   vok_msg("Loaded PDB file: %s, (%d residues, %d atoms, %d models)\n", R.name,
-          s->residues->count, s->atoms->count, s->models->count);
+          s->residues->count - n_ter, s->atoms->count - n_ter, s->models->count);
   close_tables(s);
   set_centres(s);
   pdb_summary summary;

@@ -11,6 +11,8 @@
 // parallel never share a file.
 #pragma once
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +92,7 @@ inline std::string scratch_root() {
 // in it, so that nothing lands in the root directory instead.
 struct scratch_dir {
   std::string path;
+  pid_t owner = getpid();  // a forked child that exits must not remove it
 
   explicit scratch_dir(const std::string &prefix = "vok_test") {
     std::string pattern = scratch_root() + "/" + prefix + "_XXXXXX";
@@ -98,7 +101,9 @@ struct scratch_dir {
     else
       fprintf(stderr, "Cannot make the scratch directory %s (is TMPDIR right?)\n", pattern.c_str());
   }
-  ~scratch_dir() { remove(); }
+  ~scratch_dir() {
+    if (getpid() == owner) remove();
+  }
   scratch_dir(const scratch_dir &) = delete;
   scratch_dir &operator=(const scratch_dir &) = delete;
 

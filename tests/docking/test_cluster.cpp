@@ -248,33 +248,55 @@ TEST_F(clustering, LeavesTheLigandTransformAsItFoundIt) {
     for (int j = 0; j < 4; j++) EXPECT_EQ(after.m[i][j], user.m[i][j]);
 }
 
-// Four points at radius R turned by one set spacing about y move at most a
-// chord 2 R sin(a / 2) each (a point on the axis does not move), so every
-// RMS lies in [0, 2 R sin(a / 2)] and scales with R.
-TEST(cluster_diagnostic, RmsOfOneSpacingStaysWithinTheChord) {
+// The diagnostic's figures by a route of their own. A turn Ry(b) Rz(g)
+// leaves each point's y coordinate at that of Rz(g) p, so a point of polar
+// angles (b_k, g_k) at radius R has y = R sin b_k sin(g_k + g) after the turn
+// of vertex (b, g); the tilt Ry(a) then moves it by a chord
+// 2 sin(a/2) sqrt(R^2 - y^2). Over the four points:
+//   RMS_i = 2 R sin(a/2) sqrt(1 - mean_k sin^2 b_k sin^2(g_k + g_i)),
+// whatever the vertex's own beta. Min, max and mean over vertices 1..N-1
+// are printed to two decimals.
+struct rms_figures {
+  double lo, hi, ave;
+};
+
+rms_figures chord_figures(int n, double radius) {
+  const float *v = platonic_vertices(n);
+  double s = 2.0 * radius * std::sin(platonic_angle(n) / 2.0);
+  rms_figures f{1e10, 0.0, 0.0};
+  for (int i = 1; i < n; i++) {
+    double mean = 0.0;
+    for (int k = 0; k < 4; k++) {
+      double y = std::sin(v[2 * k]) * std::sin(v[2 * k + 1] + v[2 * i + 1]);
+      mean += y * y / 4.0;
+    }
+    double rms = s * std::sqrt(1.0 - mean);
+    f.lo = std::min(f.lo, rms), f.hi = std::max(f.hi, rms), f.ave += rms / (n - 1);
+  }
+  return f;
+}
+
+TEST(cluster_diagnostic, RmsOfOneSpacingFollowsTheChords) {
   for (int n : {12, 32, 162}) {
-    SCOPED_TRACE(n);
-    double lo[2], hi[2], ave[2], radius[2] = {10.0, 20.0};
-    for (int r = 0; r < 2; r++) {
+    for (double radius : {10.0, 20.0}) {
+      SCOPED_TRACE(std::to_string(n) + " samples, R " + std::to_string(radius));
       message_capture said;
-      vok_cluster_test(n, radius[r]);
+      vok_cluster_test(n, radius);
       int got_n = 0;
       double got_r = 0;
+      rms_figures got;
       ASSERT_EQ(sscanf(said.text().c_str(), "N = %d, R = %lf, Min, Max, Ave = %lf %lf %lf", &got_n, &got_r,
-                       &lo[r], &hi[r], &ave[r]),
+                       &got.lo, &got.hi, &got.ave),
                 5)
           << said.text();
       EXPECT_EQ(got_n, n);
-      EXPECT_EQ(got_r, radius[r]);
+      EXPECT_EQ(got_r, radius);
+      rms_figures want = chord_figures(n, radius);
+      ASSERT_GT(want.hi, want.lo) << "the vertices' gammas differ, so the figures do";
+      EXPECT_NEAR(got.lo, want.lo, 0.0051);
+      EXPECT_NEAR(got.hi, want.hi, 0.0051);
+      EXPECT_NEAR(got.ave, want.ave, 0.0051);
     }
-    double chord = 2.0 * 10.0 * std::sin(platonic_angle(n) / 2.0);
-    EXPECT_GE(lo[0], 0.0);
-    EXPECT_LE(lo[0], ave[0]);
-    EXPECT_LE(ave[0], hi[0]);
-    EXPECT_LE(hi[0], chord + 0.005);
-    EXPECT_GT(hi[0], 0.0);
-    EXPECT_NEAR(hi[1], 2.0 * hi[0], 0.015);
-    EXPECT_NEAR(ave[1], 2.0 * ave[0], 0.015);
   }
 }
 

@@ -3,7 +3,8 @@
 // warnings and adjusted ranges, the 5D memory fallback, the refused and
 // skipped runs, serial against forked runs, and no System V objects left
 // behind after a normal run, an error and an abort. A re-docking of the bound
-// 1PPE inhibitor closes the file.
+// 1PPE inhibitor, and each correlation type's energies summed term by term,
+// close the file.
 #include "../runtime/vok_capture.h"
 #include "../surface/coeffs_fixture.h"
 #include "vok_cache.h"
@@ -11,6 +12,7 @@
 #include "vok_complex.h"
 #include "vok_dock_state.h"
 #include "vok_docker.h"
+#include "vok_jab.h"
 #include "vok_lock.h"
 #include "vok_model.h"
 #include "vok_progress.h"
@@ -19,6 +21,7 @@
 #include "vok_system.h"
 #include "vok_task.h"
 #include "vok_threefold.h"
+#include "vok_tm.h"
 #include "vok_test_util.h"
 
 #include <gtest/gtest.h>
@@ -532,10 +535,12 @@ namespace {
 // Re-docking
 
 // The bound inhibitor of 1PPE, turned about its centre (by its user
-// transform and by its record 0), docked back onto its bound trypsin with
-// the complex as reference: a pose within 5 A of the complex ranks in the
-// top 10 at a small setting (order 16, 162 receptor samples, three
-// separations around the true one), in a few seconds.
+// transform and by its record 0) and started 6 A further out than its true
+// separation, docked back onto its bound trypsin with the complex as
+// reference: the search over separations finds the true one, and a pose
+// within 5 A of the complex at it ranks in the top 10, at a small setting
+// (order 16, 162 receptor samples, separations 1.5 A apart over 7.5 A either
+// side of the start), in a few seconds.
 TEST(redocking, BoundInhibitorFindsItsSite) {
   const std::string dir = VOK_SOURCE_DIR "/examples/1PPE/";
   setenv("VOK_ROOT", VOK_SOURCE_DIR, 0);
@@ -571,9 +576,10 @@ TEST(redocking, BoundInhibitorFindsItsSite) {
   p.main_search = 16;
   p.fft_type = 3;
   p.receptor_samples = 162;
-  p.r12_range = 2;
+  p.r12_range = 16;
+  p.r12_step = 1.5;
   p.r12_substeps = 0;
-  p.separation = R;
+  p.separation = R + 6.0;
   p.max_solutions = 200;
   docking_results res{};
   auto t0 = std::chrono::steady_clock::now();
@@ -585,16 +591,159 @@ TEST(redocking, BoundInhibitorFindsItsSite) {
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   ASSERT_GT(res.n_solutions, 10) << said;
-  float best = 1e30f;
+  EXPECT_NE(said.find("Setting distance range = 16.50 to 31.50, with steps of 1.50\n"), std::string::npos)
+      << said.substr(0, 2000);
+  float best = 1e30f, r12 = 0.0f;
   int rank = 0;
   for (int i = 0; i < 10; i++)
     if (res.solutions[i].reference_rms >= 0.0f && res.solutions[i].reference_rms < best)
-      best = res.solutions[i].reference_rms, rank = i + 1;
-  std::printf("Re-docking 1PPE: R12 %.2f, best top-10 RMS %.2f A at rank %d, %.1f s\n", R, best, rank, seconds);
+      best = res.solutions[i].reference_rms, rank = i + 1, r12 = res.solutions[i].r12;
+  std::printf("Re-docking 1PPE from %.2f A: R12 %.2f, best top-10 RMS %.2f A at rank %d and R12 %.2f, %.1f s\n",
+              p.separation, R, best, rank, r12, seconds);
   EXPECT_LT(best, 5.0f);
+  EXPECT_LE(std::fabs(r12 - R), 0.75 + 1e-3) << "the grid separation nearest the true one";
   delete_docking_solutions(&res);
   vok_complex_close();
   for (molecule_slot *s : {rec, lig, cpx}) close_molecule(s);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Energies by their terms
+
+// A docked solution's energies, term by term, from the models' coefficient
+// vectors: each term is one vector of the receptor, turned by (0, receptor
+// beta, receptor gamma) and moved by -R12 along z, dotted with one vector of
+// the ligand turned by (alpha, ligand beta, ligand gamma). With the factors
+// G 700, Q 11, T 1, E 0.2, P and F (set here) and the scales they give:
+//   Eshape = -0.7 [sigma_r.(tau_l - P sigma_l) + tau_r.(sigma_l - Q tau_l)]
+//   Eforce, charges: 6.0302926809374995 T [phi_r.rho_l + rho_r.phi_l]
+//     (exponential-Laguerre basis, potentials phi, charge densities rho);
+//   old probes: E sum_k [e_r,k.tau_l + tau_r.e_l,k], k = 1..3, E = 0.2;
+//   new probes: F/2 sum_k [e_r,k.d_l,k + d_r,k.e_l,k], k = 1..3 (F set
+//     here), e the probe energies and d the probe densities;
+// and Etotal = Eshape + Eforce.
+struct energy_terms {
+  int N;
+  const model_coeffs &r, &l;
+  const docking_solution &s;
+  // One receptor vector against one ligand vector (basis 1 GTO, 0 ETO).
+  double term(int basis, const double *a, const double *b) const {
+    size_t n = anlm_size(N);
+    std::vector<double> ar(n), am(n), bl(n);
+    EXPECT_EQ(anlm_rotate(N, a, ar.data(), 0.0, s.receptor_beta, s.receptor_gamma), 0);
+    translation_handle h;
+    tm_init(&h);
+    EXPECT_EQ(tm_get(N, basis, &h, -(double)s.r12), 1);
+    tm_mult(N, basis, &h, ar.data(), am.data());
+    tm_free(&h);
+    EXPECT_EQ(anlm_rotate(N, b, bl.data(), s.ligand_alpha, s.ligand_beta, s.ligand_gamma), 0);
+    double sum = 0.0;
+    for (size_t i = 0; i < n; i++) sum += am[i] * bl[i];
+    return sum;
+  }
+  double shape(double P) const {
+    const double *sr = r.shape[COEFF_EXTERIOR], *tr = r.shape[COEFF_INTERIOR];
+    const double *sl = l.shape[COEFF_EXTERIOR], *tl = l.shape[COEFF_INTERIOR];
+    return -0.7 * (term(1, sr, tl) - P * term(1, sr, sl) + term(1, tr, sl) - 11.0 * term(1, tr, tl));
+  }
+  double force(int type, double F) const {
+    double e = 0.0;
+    if (type == 1)
+      return 6.0302926809374995 * (term(0, r.elec[COEFF_POTENTIAL], l.elec[COEFF_CHARGE]) +
+                                   term(0, r.elec[COEFF_CHARGE], l.elec[COEFF_POTENTIAL]));
+    for (int k = 0; k < 3 && type == 2; k++)
+      e += 0.2 * (term(1, r.probe[COEFF_PROBE_ENERGY + k], l.shape[COEFF_INTERIOR]) +
+                  term(1, r.shape[COEFF_INTERIOR], l.probe[COEFF_PROBE_ENERGY + k]));
+    for (int k = 0; k < 3 && type == 3; k++)
+      e += F / 2 * (term(1, r.probe[COEFF_PROBE_ENERGY + k], l.probe[COEFF_PROBE_DENSITY + k]) +
+                    term(1, r.probe[COEFF_PROBE_DENSITY + k], l.probe[COEFF_PROBE_ENERGY + k]));
+    return e;
+  }
+};
+
+// GRID points of three probes around each molecule (a few Angstrom out, on
+// both sides) and their codes: O:: (996), DRY (990) and N3+ (993), which the
+// partner's acceptors, apolar carbons and donors answer.
+const std::vector<int> kProbeCodes = {996, 990, 993};
+// Each point stands for the many of a real map (a few hundred kJ/mol), so
+// that the probe terms weigh as much as the shape's.
+const std::vector<fixture_energy> kReceptorPoints = {
+    {{3.5, 0.5, 0.0}, 0, -250}, {{-3.0, 1.0, 1.5}, 0, 100}, {{0.5, 4.0, -1.0}, 1, -150},
+    {{1.0, -3.5, 2.5}, 1, -75}, {{2.5, 2.0, 3.0}, 2, -300}, {{-2.0, -2.0, -3.0}, 2, 50},
+};
+const std::vector<fixture_energy> kLigandPoints = {
+    {{2.5, 1.0, 0.5}, 0, -100}, {{-1.5, 3.0, -2.0}, 1, -200}, {{0.5, -2.5, 2.5}, 2, -125},
+    {{-3.0, -1.0, -1.5}, 2, 75},
+};
+
+// The lysine tip with its amine further out and a second charge: charges
+// within 1 A of the expansion centre add nothing to the charge density.
+const std::vector<fixture_atom> kChargedLigand = {
+    {"LYS", "7", "CE", {0.0, 0.0, -0.8}, 0.0f, ' ', 1},
+    {"LYS", "7", "NZ", {0.6, 0.4, 1.3}, 1.0f, ' ', 1},
+    {"LYS", "7", "CD", {-0.9, 1.0, -1.4}, -0.25f, ' ', 1},
+};
+
+// Docking with each correlation type through the 1D and the 3D engine: the
+// energies of the best solutions are the terms above. P is set off zero so
+// that its term counts, and F to 6 so that the new probe terms weigh (the
+// densities are of a few atoms). The 1D engine sums each set's twist series
+// apart and hands over the shape and force terms as they are. The 3D engine
+// correlates the total in one transform and hands it over as its shape
+// energy with a force term of 0; it correlates the electrostatic pair
+// besides the first shape set, but no probe sets, so the probe terms do not
+// enter its total. The FFT sizes cover order 6, so the 3D engine scores its
+// grid exactly; no refinement, so the energies are the engines' own.
+TEST_F(docker, EnergiesAreTheCorrelationTerms) {
+  const struct {
+    const char *name;
+    int type, fft;
+  } cases[] = {
+      {"shape, 1D", 0, 1},   {"charges, 1D", 1, 1},    {"old probes, 1D", 2, 1}, {"new probes, 1D", 3, 1},
+      {"charges, 3D", 1, 3}, {"old probes, 3D", 2, 3}, {"new probes, 3D", 3, 3},
+  };
+  const double P = 0.25, F = 6.0;
+  const std::vector<fixture_energy> none;
+  const std::vector<int> no_codes;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    bool probes = c.type >= 2;
+    make_molecule(rec, 1, kReceptor, probes ? kReceptorPoints : none, probes ? kProbeCodes : no_codes);
+    make_molecule(lig, 2, kChargedLigand, probes ? kLigandPoints : none, probes ? kProbeCodes : no_codes);
+    for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
+    {
+      message_capture quiet;
+      anlm_cross_p(P);
+      anlm_cross_f(F);
+    }
+    p.electrostatics = c.type;
+    p.fft_type = c.fft;
+    p.refine = 0;
+    p.max_solutions = 100;
+    run();
+    ASSERT_EQ(res.n_solutions, 100) << said;
+    double biggest_force = 0.0;
+    for (int i = 0; i < res.n_solutions; i++) {
+      const docking_solution &s = res.solutions[i];
+      SCOPED_TRACE(i);
+      const model_coeffs &rc = rec->models[s.receptor_model].coeffs, &lc = lig->models[s.ligand_model].coeffs;
+      energy_terms t{p.main_search, rc, lc, s};
+      double shape = t.shape(P), force = t.force(c.type, F);
+      double total = shape + (c.fft == 1 || c.type == 1 ? force : 0.0);
+      double tol = 2e-5 * std::max(1.0, std::fabs(shape) + std::fabs(force));
+      EXPECT_NEAR(s.e_total, total, tol);
+      EXPECT_NEAR(s.e_shape, c.fft == 1 ? shape : total, tol);
+      EXPECT_NEAR(s.e_force, c.fft == 1 ? force : 0.0, tol);
+      biggest_force = std::max(biggest_force, std::fabs(force));
+    }
+    EXPECT_EQ(biggest_force > 1.0, c.type > 0) << "the force term weighs, or is absent, as the type says";
+  }
 }
 
 }  // namespace

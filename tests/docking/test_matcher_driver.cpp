@@ -248,8 +248,8 @@ struct MatcherRun : ::testing::Test {
 
 // The best solution is the turn undone, for each kind; every saved score is
 // the explicit correlation. Tolerances: the turned copy's skins and charges
-// are sampled on a grid of its own, so the best score comes within 2 of
-// -1000 for shapes (measured -999.7 at order 6) and to rounding for the
+// are sampled on a grid of its own, so the best score comes within 4.5 of
+// -1000 for shapes (measured -996.14 at order 6) and to rounding for the
 // charges, which sit on the atoms; the RMS of the best pose within 0.01 A.
 TEST_F(MatcherRun, SelfMatchFindsTheTurn) {
   self_match_slots();
@@ -274,9 +274,9 @@ TEST_F(MatcherRun, SelfMatchFindsTheTurn) {
     EXPECT_EQ(best.alpha_index, 0);
     EXPECT_EQ(best.r12, 0.0f);
     // A perfect match scores -1000; the shape skins of the turned copy are
-    // marked as grid-aligned cubes that do not turn with it, which costs a
-    // few points (charge density and potential, taken from points, match).
-    EXPECT_NEAR(best.e_total, -1000.0, r.kind == 0 ? 5.0 : 0.01);
+    // marked as grid-aligned cubes that do not turn with it, which costs
+    // 3.86 (charge density and potential, taken from points, match).
+    EXPECT_NEAR(best.e_total, -1000.0, r.kind == 0 ? 4.5 : 0.01);
     EXPECT_NEAR(best.reference_rms, 0.0, 0.01);
     message_capture quiet;
     for (int i = 0; i < results.n_solutions; i++) {

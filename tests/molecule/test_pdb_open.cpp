@@ -19,7 +19,7 @@ TEST(PdbOpen, SlotPrintsWhatOpeningSays) {
   const std::string expected[] = {
       "Assuming " + path + " is a PDB file...\n",
       "\nOpened PDB file: " + path + ", ID = 1PPE_l_u\n",
-      "Loaded PDB file: " + path + ", (30 residues, 278 atoms, 1 models)\n",
+      "Loaded PDB file: " + path + ", (29 residues, 277 atoms, 1 models)\n",
       ">1PPE_l_u B\nRVCPRILLECKKDSDCLAECVCLEHGYCG\n",
   };
   size_t at = 0;

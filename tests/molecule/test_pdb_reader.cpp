@@ -42,11 +42,12 @@ std::string lig(int serial, const char *name, char chain, const char *number, do
 // Real files
 
 // tests/molecule/data/pdb_counts.txt comes from tools/make_pdb_count_oracle.py:
-// Biopython's counts plus Vok's TER pseudo-residues and added hydrogens.
+// Biopython's counts plus Vok's TER pseudo-residues and added hydrogens as
+// stored, then the residues and atoms the "Loaded PDB file" line reports,
+// which leave the TER pseudo-residues and their pseudo-atoms out.
 TEST(PdbFiles, CountsMatchTheIndependentReader) {
   std::ifstream in(VOK_TEST_DATA "/pdb_counts.txt");
   ASSERT_TRUE(in.good());
-  message_capture quiet;
   std::string line;
   int files = 0, chains = 0;
   while (std::getline(in, line)) {
@@ -57,19 +58,26 @@ TEST(PdbFiles, CountsMatchTheIndependentReader) {
       std::string chain, expected;
       words >> file >> chain >> expected;
       SCOPED_TRACE(file + " chain " + chain);
+      message_capture quiet;
       ASSERT_EQ(mol_open(1, (VOK_SOURCE_DIR "/" + file).c_str()), 1);
       EXPECT_EQ(sequence(mol_lookup_chain(chain[0])), expected);
       chains++;
       continue;
     }
-    int models, residues, atoms;
-    words >> models >> residues >> atoms;
+    int models, residues, atoms, own_residues, own_atoms;
+    ASSERT_TRUE(words >> models >> residues >> atoms >> own_residues >> own_atoms) << line;
     SCOPED_TRACE(first);
-    ASSERT_EQ(mol_open(1, (VOK_SOURCE_DIR "/" + first).c_str()), 1);
+    const std::string path = VOK_SOURCE_DIR "/" + first;
+    message_capture said;
+    ASSERT_EQ(mol_open(1, path.c_str()), 1);
     counts c = structure();
     EXPECT_EQ(mol_models(), models);
     EXPECT_EQ(c.residues, residues);
     EXPECT_EQ(c.atoms, atoms);
+    char loaded[600];
+    snprintf(loaded, sizeof loaded, "Loaded PDB file: %s, (%d residues, %d atoms, %d models)\n", path.c_str(),
+             own_residues, own_atoms, models);
+    EXPECT_NE(said.text().find(loaded), std::string::npos) << said.text().substr(0, 2000);
     files++;
   }
   EXPECT_EQ(files, 18);

@@ -249,14 +249,33 @@ TEST(PairGrid, ListsGrowPastTheFirstBlock) {
   vok_vm_free(d2);
 }
 
+// A point 45 A past the box is reported and kept in cell 0, the corner cell
+// (-2..0 on every axis): it pairs with the points in that cell and its
+// neighbours, and with nothing near the point it really lies beside.
 TEST(PairGrid, PointOutsideTheBoxIsReportedAndKept) {
-  point3 p[2] = {{5, 5, 5}, {50, 5, 5}};
-  message_capture m;
-  uint32_t(*pairs)[2];
-  int n = vok_atom_pairs(2, p, line_box, &pairs, 2.0);
-  EXPECT_NE(m.text().find("*Warning* Bad grid cell: [26,3,3] for atom 1\n"), std::string::npos) << m.text();
-  EXPECT_GE(n, 0);
-  vok_vm_free(pairs);
+  const struct {
+    const char *name;
+    point3 inside;
+    int pairs;
+  } cases[] = {
+      {"inside point in cell (3,3,3), far from cell 0", {5, 5, 5}, 0},
+      {"inside point in cell 0 itself", {-1, -1, -1}, 1},
+      {"inside point in cell (1,1,1), beside cell 0", {1, 1, 1}, 1},
+  };
+  for (const auto &c : cases) {
+    point3 p[2] = {c.inside, {50, 5, 5}};
+    message_capture m;
+    uint32_t(*pairs)[2] = nullptr;
+    EXPECT_EQ(vok_atom_pairs(2, p, line_box, &pairs, 2.0), c.pairs) << c.name;
+    EXPECT_NE(m.text().find("*Warning* Bad grid cell: [26,3,3] for atom 1\n"), std::string::npos)
+        << c.name << ": " << m.text();
+    if (c.pairs) {
+      EXPECT_TRUE(pairs[0][0] + pairs[0][1] == 1 && pairs[0][0] != pairs[0][1]) << c.name;
+    } else {
+      EXPECT_EQ(pairs, nullptr) << c.name << ": no array for an empty list";
+    }
+    vok_vm_free(pairs);
+  }
 }
 
 TEST(PairGrid, BadEdgeOrBoxFails) {
