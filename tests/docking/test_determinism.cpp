@@ -101,7 +101,6 @@ struct same_answer : ::testing::Test {
       message_capture cap;
       vok_docker(const_cast<search_params *>(&p), &res, rec, lig);
       o.counts = count_lines(cap.text());
-      if (getenv("SHOWME")) fprintf(stderr, "%s", cap.text().c_str());
     }
     for (int i = 0; i < res.n_solutions; i++) {
       const docking_solution &s = res.solutions[i];
