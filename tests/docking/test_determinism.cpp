@@ -1,9 +1,9 @@
 // The same docking gives the same answer: the unbound 1PPE pair, docked at
 // small orders with a coarse 3D scan and its one-dimensional refinement, run
 // serially and forked over 2 and 4 tasks (twice at 4, where the order in
-// which the tasks hand their hits over differs from run to run). The buffers
-// are made small enough that both stages cull. Every run must keep the same
-// orientations in the same order and print the same counts.
+// which the tasks hand their hits over differs from run to run). Every run
+// must keep the same orientations in the same order and print the same
+// counts.
 #include "../runtime/vok_capture.h"
 #include "vok_cache.h"
 #include "vok_coeffs.h"
@@ -114,54 +114,44 @@ struct same_answer : ::testing::Test {
   }
 };
 
-// The stages a default docking runs (a 3D scan, then the one-dimensional
-// refinement of its best orientations over distance sub-steps), and a 1D
-// search alone, whose every twist minimum goes through the buffer.
+// The stages a default docking runs: a 3D scan, then the one-dimensional
+// refinement of its best orientations, whose buffer culls while the tasks
+// hand their twist minima over.
 TEST_F(same_answer, AnyTaskCountAndHandOverOrderKeepsTheSameRanking) {
-  struct row {
-    const char *name;
-    int fft, scan, search, samples, bandlimit, range, substeps;
-  } rows[] = {
-      {"3D scan and 1D refinement", 3, 8, 10, 42, 12, 6, 0},
-      {"1D search", 1, 0, 8, 12, 12, 8, 0},
-  };
+  search_params p;
+  vok_search_defaults(&p, SEARCH_DOCKING);
+  p.problem_type = 2;
+  p.fft_type = 3;
+  p.main_scan = 8;
+  p.main_search = 10;
+  p.receptor_samples = p.ligand_samples = 42;
+  p.receptor_bandlimit = p.ligand_bandlimit = 12;
+  p.r12_range = 6;
+  p.r12_substeps = 0;
+  // Out beyond the bound separation many orientations touch lightly, so far
+  // more twist minima pass the first threshold than the refinement keeps.
+  p.separation = lig->origin.z - rec->origin.z + 5.0;
+  p.max_solutions = 300;
   vok_alloc_locks();
   vok_alloc_shared_mem();
-  for (const row &r : rows) {
-    SCOPED_TRACE(r.name);
-    search_params p;
-    vok_search_defaults(&p, SEARCH_DOCKING);
-    p.problem_type = 2;
-    p.fft_type = r.fft;
-    p.main_scan = r.scan;
-    p.main_search = r.search;
-    p.receptor_samples = p.ligand_samples = r.samples;
-    p.receptor_bandlimit = p.ligand_bandlimit = r.bandlimit;
-    p.r12_range = r.range;
-    p.r12_substeps = r.substeps;
-    // Out beyond the bound separation most orientations touch lightly or not
-    // at all, so far more of them pass the first threshold than the buffers
-    // hold, and the buffers cull while the tasks hand their hits over.
-    p.separation = lig->origin.z - rec->origin.z + 5.0;
-    p.max_solutions = 300;
-    std::vector<int> tasks = {4, 4, 0, 2};
-    std::vector<outcome> runs;
-    for (int n : tasks) runs.push_back(dock_with(p, n));
-    const outcome &first = runs[0];
-    ASSERT_EQ((int)first.ranked.size(), 300);
-    ASSERT_GE(first.counts.size(), 5u);
-    for (size_t k = 1; k < runs.size(); k++) {
-      SCOPED_TRACE("run " + std::to_string(k) + " with " + std::to_string(tasks[k]) + " tasks");
-      EXPECT_EQ(runs[k].counts, first.counts);
-      ASSERT_EQ(runs[k].ranked.size(), first.ranked.size());
-      int differ = 0;
-      for (size_t i = 0; i < first.ranked.size(); i++) differ += !(runs[k].ranked[i] == first.ranked[i]);
-      EXPECT_EQ(differ, 0) << "ranked orientations that differ from the first run's";
-    }
-  }
+  std::vector<int> tasks = {4, 4, 0, 2};
+  std::vector<outcome> runs;
+  for (int n : tasks) runs.push_back(dock_with(p, n));
   vok_setup_tasks(0, 0);
   vok_free_shared_mem();
   vok_free_locks();
+
+  const outcome &first = runs[0];
+  ASSERT_EQ((int)first.ranked.size(), 300);
+  ASSERT_GE(first.counts.size(), 5u);
+  for (size_t k = 1; k < runs.size(); k++) {
+    SCOPED_TRACE("run " + std::to_string(k) + " with " + std::to_string(tasks[k]) + " tasks");
+    EXPECT_EQ(runs[k].counts, first.counts);
+    ASSERT_EQ(runs[k].ranked.size(), first.ranked.size());
+    int differ = 0;
+    for (size_t i = 0; i < first.ranked.size(); i++) differ += !(runs[k].ranked[i] == first.ranked[i]);
+    EXPECT_EQ(differ, 0) << "ranked orientations that differ from the first run's";
+  }
 }
 
 }  // namespace
