@@ -74,15 +74,17 @@ static void free_fetched(fetched *f) {
   *f = fetched{};
 }
 
-// Empties the buffer into f, ranked by ascending Etotal. 0 or -1 (reported).
+// Empties the buffer into f. The buffer hands its entries out ranked (Etotal,
+// then id, then aux), so the order is the identity. 0 or -1 (reported).
 static int fetch_ranked(fetched *f) {
   f->n = fetch_soln(&f->ids, &f->alphas, &f->et, &f->es, &f->ef);
   if (f->n < 0) return -1;
   f->order = (int *)vok_vm_get(sizeof(int) * (size_t)f->n);
-  if (!f->order || vok_sortf(f->et, f->n, f->order) < 0) {
+  if (!f->order) {
     free_fetched(f);
     return -1;
   }
+  for (int i = 0; i < f->n; i++) f->order[i] = i;
   return 0;
 }
 

@@ -160,18 +160,14 @@ static int reduce_ligand(pass *p, int i, int j) {
   return 0;
 }
 
-// A candidate in the lead (or a serial engine): kept when strictly below the
-// cut-off; ranked against the start energy whether kept or not, the start
-// orientation itself never counting.
+// A candidate in the lead (or a serial engine): offered to the buffer, which
+// keeps it when strictly below the cut-off; ranked against the start energy
+// whether kept or not, the start orientation itself never counting.
 static void take(pass *p, pair_id id, int k, float e1, float e2, float e3) {
-  if (e1 < soln_buffer.t_crit) {
-    p->hits++;
-    if (p->kind == KIND_SCAN)
-      push_scan(id, k, e1);
-    else
-      push_search(id, k, e1, e2, e3);
-    if (id == dock.vid_zero) dock.found_zero = 1;
-  }
+  if (p->kind == KIND_SCAN)
+    push_scan(id, k, e1);
+  else
+    push_search(id, k, e1, e2, e3);
   if (e1 < p->e_start && id != dock.vid_zero) p->rank++;
 }
 
@@ -298,7 +294,11 @@ static void start(pass *p, const char *line) {
   dock.found_zero = 0;
 }
 
+// The hits within threshold are those within the pass's final cut-off, which
+// the buffer holds once the pass is over; counting them as they arrived would
+// count against a cut-off that tightened at moments set by the tasks' order.
 static void report(pass *p, bool forked) {
+  p->hits = tally_soln(dock.vid_zero, &dock.found_zero);
   double elapsed = delta_time(p->clock);
   double tried = p->done * p->span;
   const pass_text *t = p->text;

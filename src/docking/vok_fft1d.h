@@ -17,7 +17,8 @@
 // translation handles vr, wr, which an engine leaves empty. Hits go to the
 // solution buffer (soln_buffer; alloc_soln first) when they lie strictly
 // below its t_crit; the start orientation is dock.vid_zero, and
-// dock.found_zero says whether it was among the hits kept. A serial engine
+// dock.found_zero says whether it is among the hits within the pass's final
+// threshold, which are also the hits an engine reports. A serial engine
 // stops at an abort request of the progress hook and leaves dock.aborting
 // set; a forked one always collects every task.
 //
@@ -27,8 +28,8 @@
 // alloc_scan_block are made here) and the lead applies the cut-off while it
 // collects. A twin needs the shared hit block; without tasks it finds nothing.
 //
-// Every engine returns the number of hits kept, or -1 when its work memory
-// could not be had (reported).
+// Every engine returns the number of hits within its final threshold, or -1
+// when its work memory could not be had (reported).
 #pragma once
 
 #include "vok_pairid.h"

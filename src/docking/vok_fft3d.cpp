@@ -428,20 +428,25 @@ static int one_distance(fft3d_engine *e, int r, int task) {
 // ---------------------------------------------------------------------------
 // Hits and reports
 
-// The lead's bookkeeping of a kept hit: the start guess found, or the rank
-// of the start guess grown by a better energy.
-static void count_hit(fft3d_engine *e, pair_id id, float E) {
-  e->hits++;
-  if (id == dock.vid_zero)
-    e->found = 1;
-  else if (E < e->estart)
-    e->rank++;
+// The lead's ranking of the start guess: a better energy than its own, from
+// any other orientation, puts it one further down.
+static void rank_hit(fft3d_engine *e, pair_id id, float E) {
+  if (id != dock.vid_zero && E < e->estart) e->rank++;
 }
 
 // Serial: to the solution buffer.
 static void push_hit(fft3d_engine *e, pair_id id, int a, float E) {
   push_scan(id, a, E);
-  count_hit(e, id, E);
+  rank_hit(e, id, E);
+}
+
+// The hits within threshold, and whether the start guess is one: the
+// buffer's entries once the pass is over, all within its final cut-off.
+// Counted as they arrived they would depend on when the cut-off tightened,
+// which in a forked pass is set by the order the tasks hand their hits over.
+static void tally_hits(fft3d_engine *e) {
+  e->hits = tally_soln(dock.vid_zero, &e->found);
+  if (e->hits < 0) e->hits = 0;
 }
 
 static void post_hit(fft3d_engine *e, pair_id id, int a, float E) {
@@ -610,6 +615,7 @@ int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, co
   for (int r = e.first; r <= e.last && rc == 0; r++) rc = one_distance(&e, r, -1);
   times_line(&e, nullptr, 0);
   keep_times(&e);
+  tally_hits(&e);
   vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
   fft_found_line(3, e.hits, orientations(&e, e.transforms), e.found);
   done_line(&e, e.transforms, e.t_rot + e.t_acc + e.t_fft + e.t_scan);
@@ -633,8 +639,7 @@ int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, co
   vok_end_task(t);
 }
 
-// The lead: every hit of every task, kept when below the buffer's cut-off
-// as it stands then (each cull lowers it).
+// The lead: every hit of every task, offered to the solution buffer.
 static int collect(fft3d_engine *e, int ntask, int *transforms) {
   hit_stream s;
   hit_stream_start(&s, ntask);
@@ -659,9 +664,8 @@ static int collect(fft3d_engine *e, int ntask, int *transforms) {
     }
     if (h.aux < 0) continue;
     received++;
-    if (!((double)h.e1 < soln_buffer.t_crit)) continue;
-    push_search(h.id, h.aux, h.e1, h.e2, h.e3);
-    count_hit(e, h.id, h.e1);
+    push_search(h.id, h.aux, h.e1, h.e2, h.e3);  // kept when below the buffer's cut-off
+    rank_hit(e, h.id, h.e1);
   }
   vok_wait_tasks();
   return got == 0 ? 0 : -1;
@@ -687,6 +691,7 @@ int vok_3d_search_fork(int N, int scan, double progress_total, const int *fft_mi
     if (t >= 0) task_run(&e, t, ntask);
     int transforms = 0;
     rc = collect(&e, ntask, &transforms);
+    tally_hits(&e);
     fft_found_line(3, e.hits, orientations(&e, transforms), e.found);
     vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
     done_line(&e, transforms, vok_monotonic_seconds() - t0);

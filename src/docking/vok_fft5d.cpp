@@ -346,8 +346,6 @@ static void hit(fft5d_engine *e, int p, int q, int b, int c, int a, float E, uns
     id = vok_vid_pack((unsigned)(b * D5 + c), (unsigned)(p * D2 + q), did);
     push_search(id, a, E, E, 0.0);
   }
-  e->st.hits++;
-  if (id == dock.vid_zero) e->found = 1;
 }
 
 // Per receptor cell (p, q), the lowest real part over alpha of every ligand
@@ -460,6 +458,8 @@ int vok_5d_search(int N, int scan, const int *fft_min, const int *fft_max, const
   tm_free(&dock.wr);
   int rc = 0;
   for (int r = fft_min[0]; r <= fft_max[0] && rc == 0; r++) rc = one_distance(&e, r);
+  // Hits within the final cut-off, as every engine counts them.
+  e.st.hits = tally_soln(dock.vid_zero, &e.found);
   report(&e);
   last_stats = e.st;
   engine_free(&e);

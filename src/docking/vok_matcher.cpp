@@ -86,24 +86,44 @@ int cull_soln(void) {
   return 0;
 }
 
-// Appends; a full buffer is culled first. 0, or -1 without a buffer.
+// Appends a score strictly below s_crit; a full buffer is culled first and
+// the score must then be below the new threshold (as in the docker's buffer,
+// so that the kept set is the same for any order of the same results). 1 when
+// kept, 0 when not, -1 without a buffer.
 int push_soln(pair_id id, int twist, float score) {
   if (soln.n_buffer < 2) return -1;
-  if (soln.vid_count >= soln.n_buffer && cull_soln() != 0) return -1;
+  if (!(score < matcher.s_crit)) return 0;
+  if (soln.vid_count >= soln.n_buffer) {
+    if (cull_soln() != 0) return -1;
+    if (!(score < matcher.s_crit)) return 0;
+  }
   int k = soln.vid_count++;
   soln.i_buffer[k] = id;
   soln.l_buffer[k] = (uint16_t)twist;
   soln.s_buffer[k] = score;
-  return 0;
+  return 1;
 }
 
+// The end of a pass: culled, the results within its final threshold and
+// whether the start orientation is one of them.
+int tally_soln(int *has_zero) {
+  *has_zero = 0;
+  if (cull_soln() != 0) return -1;
+  for (int i = 0; i < soln.vid_count && !*has_zero; i++) *has_zero = soln.i_buffer[i] == matcher.vid_zero;
+  return soln.vid_count;
+}
+
+// Culled and handed out best first (score, then id, then twist).
 int fetch_soln(pair_id **ids, uint16_t **twists, float **scores) {
-  cull_soln();
-  int n = soln.vid_count > 0 ? soln.vid_count : 1;
+  int held = cull_soln() == 0 && vok_rank_hits(soln.vid_count, soln.s_buffer, soln.i_buffer, soln.l_buffer,
+                                               soln.order) == 0
+                 ? soln.vid_count
+                 : -1;
+  int n = held > 0 ? held : 1;
   *ids = (pair_id *)vok_vm_get(sizeof(pair_id) * (size_t)n);
   *twists = (uint16_t *)vok_vm_get(sizeof(uint16_t) * (size_t)n);
   *scores = (float *)vok_vm_get(sizeof(float) * (size_t)n);
-  if (!*ids || !*twists || !*scores) {
+  if (held < 0 || !*ids || !*twists || !*scores) {
     vok_vm_free(*ids);
     vok_vm_free(*twists);
     vok_vm_free(*scores);
@@ -111,11 +131,13 @@ int fetch_soln(pair_id **ids, uint16_t **twists, float **scores) {
     free_soln();
     return -1;
   }
-  if (soln.vid_count > 0) {
-    memcpy(*ids, soln.i_buffer, sizeof(pair_id) * (size_t)n);
-    memcpy(*twists, soln.l_buffer, sizeof(uint16_t) * (size_t)n);
-    memcpy(*scores, soln.s_buffer, sizeof(float) * (size_t)n);
-  } else {
+  for (int i = 0; i < held; i++) {
+    int k = soln.order[i];
+    (*ids)[i] = soln.i_buffer[k];
+    (*twists)[i] = soln.l_buffer[k];
+    (*scores)[i] = soln.s_buffer[k];
+  }
+  if (held == 0) {
     // Nothing under the threshold: the start orientation stands in.
     (*ids)[0] = matcher.vid_zero;
     (*twists)[0] = 0;
@@ -262,10 +284,7 @@ void take(pass *p, pair_id id, int twist, double score) {
   }
   float e = (float)score;
   if (id != matcher.vid_zero && e < matcher.s0) matcher.rank++;
-  if (!(e < matcher.s_crit)) return;
   own::push_soln(id, twist, e);
-  p->found++;
-  if (id == matcher.vid_zero) matcher.found_zero = 1;
 }
 
 // The twist scores of orientation id from fsq1, fsq2, and its results.
@@ -355,6 +374,10 @@ void close_pass(pass *p) {
   double seconds = delta_time(p->slot);
   double total = p->pairs * p->used;
   m->*(p->kind->total) += total;
+  // Counted against the pass's final threshold: counted as they came, the
+  // results kept would depend on when the threshold fell, which in a forked
+  // pass the tasks' order decides.
+  p->found = own::tally_soln(&m->found_zero);
   vok_msg("Estart = %.2lf -> rank %d\n\n", m->s0, m->rank);
   vok_msg(p->kind->found, p->found, total);
   vok_msg(m->found_zero ? " including start guess.\n" : " but *not* including start guess.\n");

@@ -30,8 +30,9 @@
 // table and the counters. Every pointer in it is a guarded block owned by the
 // record (the sample sets too, once handed to it); vok_matcher_free_run
 // releases all. The solution buffer is private to this module: it is sized by
-// vok_matcher_buffer, filled by the passes under the threshold `s_crit` (which
-// every cull lowers; the driver sets it once per pair) and emptied by
+// vok_matcher_buffer, filled by the passes with results strictly under the
+// threshold `s_crit` (which every cull lowers; the driver sets it once per
+// pair; the buffer itself turns away the rest) and emptied by
 // vok_matcher_fetch. Rotation buffers hold one turned vector of the pass
 // order per needed sample; flags: -1 not needed, -2 receptor turned on the fly
 // (the machine's memory is short), k >= 0 row k.
@@ -104,8 +105,10 @@ void vok_matcher_free_run(match_run *r);
 // "Working buffer for %d orientations: (%dMb)\n". 0 or -1 (reported).
 int vok_matcher_buffer(int size);
 // Culls (when more than half full: s_crit becomes the score at rank
-// capacity / 2 and only results strictly below it stay, in their order),
-// hands out new guarded copies (the caller frees them) and frees the buffer.
+// capacity / 2 and only results strictly below it stay), hands out new
+// guarded copies ranked by score, then id, then twist (vok_rank_hits: the
+// same list for any order the results came in; the caller frees them) and
+// frees the buffer.
 // An empty buffer gives the one entry (vid_zero, 0, 0.0). The count, or -1
 // when memory is short (outputs null).
 int vok_matcher_fetch(pair_id **ids, uint16_t **twists, float **scores);

@@ -8,6 +8,7 @@
 #include "vok_task.h"
 #include "vok_vm.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -21,7 +22,7 @@ static_assert(offsetof(scan_block, id) == 4 && offsetof(scan_block, aux) == 8736
                   offsetof(scan_block, e) == 174724 && sizeof(scan_block) == 262084,
               "scan block layout");
 
-solution_buffer soln_buffer = {0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 100.0, 0};
+solution_buffer soln_buffer = {0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 100.0, 0, 0};
 
 // ---------------------------------------------------------------------------
 // Solution buffer
@@ -84,13 +85,18 @@ void free_soln(void) {
   }
   b->vid_count = 0;
   b->n_buffer = 0;
+  b->culled = 0;
 }
 
 int push_search(pair_id id, int aux, double e_total, double e_shape, double e_force) {
   solution_buffer *b = &soln_buffer;
   float t = (float)e_total;
+  if (b->n_buffer < 2) return -1;
+  // The buffer tests the threshold itself, so that what it holds never
+  // depends on how current a caller's copy of t_crit was.
+  if (!(t < b->t_crit)) return 0;
   if (b->vid_count >= b->n_buffer) {
-    if (b->n_buffer < 2 || cull_soln() != 0) return -1;
+    if (cull_soln() != 0) return -1;
     // The entry that forced the cull must meet the threshold the cull just
     // set, or the buffer would hold a candidate worse than those it dropped.
     if (!(t < b->t_crit)) return 0;
@@ -106,6 +112,11 @@ int push_search(pair_id id, int aux, double e_total, double e_shape, double e_fo
 
 int push_scan(pair_id id, int aux, double energy) { return push_search(id, aux, energy, energy, 0.0); }
 
+// Every entry held is below t_crit and every candidate turned away was at or
+// above it, so the energy at rank half of the buffer is the one at rank half
+// of all candidates so far: the threshold does not depend on their order.
+// Repeated ids stay until fetch_soln, for the same reason (which repeats
+// meet at a cull depends on when it falls).
 int cull_soln(void) {
   solution_buffer *b = &soln_buffer;
   int half = b->n_buffer / 2;
@@ -113,33 +124,73 @@ int cull_soln(void) {
   if (vok_sortf(b->t_buffer, b->vid_count, b->order) != 0) return -1;
   float crit = b->t_buffer[b->order[half]];
   b->t_crit = crit;
+  b->culled = 1;
   int kept = 0;
-  for (int i = 0; i < b->vid_count; i++) {
-    if (!(b->t_buffer[i] < crit)) continue;
-    // An entry repeating the id just kept (another twist minimum of the same
-    // orientation) is dropped: the orientation is already in the buffer.
-    if (kept > 0 && b->i_buffer[kept - 1] == b->i_buffer[i]) continue;
-    move_entry(b, kept++, i);
-  }
+  for (int i = 0; i < b->vid_count; i++)
+    if (b->t_buffer[i] < crit) move_entry(b, kept++, i);
   b->vid_count = kept;
   return 0;
 }
 
+int tally_soln(pair_id id, int *has_id) {
+  solution_buffer *b = &soln_buffer;
+  *has_id = 0;
+  if (cull_soln() != 0) return -1;
+  for (int i = 0; i < b->vid_count && !*has_id; i++) *has_id = b->i_buffer[i] == id;
+  return b->vid_count;
+}
+
+// The ranked positions in order[0..n-1] thinned to the first (best) entry of
+// each id, in rank order; the count kept. -1 without work memory.
+static int best_of_each_id(const solution_buffer *b, int *order, int n) {
+  uint32_t *ranked = (uint32_t *)vok_vm_get(sizeof(uint32_t) * (size_t)n);
+  int *by_id = (int *)vok_vm_get(sizeof(int) * (size_t)n);
+  unsigned char *keep = (unsigned char *)vok_vm_get_0((size_t)n);
+  int kept = -1;
+  if (ranked && by_id && keep) {
+    for (int i = 0; i < n; i++) ranked[i] = b->i_buffer[order[i]];
+    // A stable sort by id: within each id the ranks stay ascending, so the
+    // first of every run is that id's best entry.
+    if (vok_sortu(ranked, n, by_id) == 0) {
+      for (int i = 0; i < n; i++)
+        if (i == 0 || ranked[by_id[i]] != ranked[by_id[i - 1]]) keep[by_id[i]] = 1;
+      kept = 0;
+      for (int i = 0; i < n; i++)
+        if (keep[i]) order[kept++] = order[i];
+    }
+  }
+  vok_vm_free(ranked);
+  vok_vm_free(by_id);
+  vok_vm_free(keep);
+  return kept;
+}
+
+// The entries to hand out, ranked, in b->order; their count, or -1.
+static int ranked_entries(solution_buffer *b) {
+  if (cull_soln() != 0 || vok_rank_hits(b->vid_count, b->t_buffer, b->i_buffer, b->l_buffer, b->order) != 0)
+    return -1;
+  int n = b->vid_count;
+  return b->culled && n > 1 ? best_of_each_id(b, b->order, n) : n;
+}
+
 int fetch_soln(pair_id **ids, uint16_t **auxs, float **e_total, float **e_shape, float **e_force) {
   solution_buffer *b = &soln_buffer;
-  cull_soln();
-  int n = b->vid_count > 0 ? b->vid_count : 1;
-  if (!get_copies(n, ids, auxs, e_total, e_shape, e_force)) {
+  int held = b->n_buffer > 0 ? ranked_entries(b) : 0;
+  int n = held > 0 ? held : 1;
+  if (held < 0) *ids = nullptr, *auxs = nullptr, *e_total = *e_shape = *e_force = nullptr;
+  if (held < 0 || !get_copies(n, ids, auxs, e_total, e_shape, e_force)) {
     free_soln();
     return -1;
   }
-  if (b->vid_count > 0) {
-    memcpy(*ids, b->i_buffer, sizeof(pair_id) * (size_t)n);
-    memcpy(*auxs, b->l_buffer, sizeof(uint16_t) * (size_t)n);
-    memcpy(*e_total, b->t_buffer, sizeof(float) * (size_t)n);
-    memcpy(*e_shape, b->s_buffer, sizeof(float) * (size_t)n);
-    memcpy(*e_force, b->e_buffer, sizeof(float) * (size_t)n);
-  } else {
+  for (int i = 0; i < held; i++) {
+    int k = b->order[i];
+    (*ids)[i] = b->i_buffer[k];
+    (*auxs)[i] = b->l_buffer[k];
+    (*e_total)[i] = b->t_buffer[k];
+    (*e_shape)[i] = b->s_buffer[k];
+    (*e_force)[i] = b->e_buffer[k];
+  }
+  if (held == 0) {
     // Nothing found: the stage goes on from the start orientation.
     (*ids)[0] = b->vid_zero;
     (*auxs)[0] = 0;
@@ -147,6 +198,21 @@ int fetch_soln(pair_id **ids, uint16_t **auxs, float **e_total, float **e_shape,
   }
   free_soln();
   return n;
+}
+
+int vok_rank_hits(int n, const float *energy, const uint32_t *id, const uint16_t *aux, int *order) {
+  if (n <= 0) return 0;
+  if (vok_sortf(energy, n, order) != 0) return -1;
+  // The radix sort leaves equal energies in (or, when negative, against)
+  // their order in the arrays; each run of them is put in id, aux order.
+  auto before = [&](int a, int c) { return id[a] != id[c] ? id[a] < id[c] : aux[a] < aux[c]; };
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && energy[order[j]] == energy[order[i]]) j++;
+    if (j - i > 1) std::sort(order + i, order + j, before);
+    i = j;
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

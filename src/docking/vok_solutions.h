@@ -5,14 +5,20 @@
 // one per process), a bounded set of the best orientations: an entry is a
 // pair_id, a 16-bit auxiliary value (the twist sample index) and three
 // single-precision energies (Etotal, Eshape, Eforce). The buffer holds twice
-// the size asked for; when it fills it is culled: ranked by ascending Etotal
-// (vok_sortf, so equal non-negative energies keep their order of arrival and
-// equal negative ones reverse it), the Etotal at rank capacity/2 becomes the
-// threshold t_crit, and only entries strictly below it stay, in their order.
-// Engines push only energies strictly below t_crit, so after every cull the
-// buffer holds exactly the candidates so far that rank below the requested
-// size, and nothing above the threshold. Of consecutive kept entries with the
-// same id only the first stays.
+// the size asked for; only candidates strictly below the threshold t_crit
+// get in, and when it fills it is culled: the Etotal at rank capacity/2
+// becomes t_crit and only entries strictly below it stay.
+//
+// Worker tasks hand their candidates over in whatever order they finish, so
+// the buffer is built to give the same answer for any order of the same
+// candidates. t_crit only falls, and each cull sets it to the energy at rank
+// capacity/2 among every candidate offered so far, so once a stage is over the
+// buffer holds exactly its candidates below the final threshold, whenever the
+// culls fell. Of a buffer that has been culled, fetch_soln keeps one entry per
+// pair_id, the best (another twist minimum of the same orientation adds
+// nothing once the list is cut); one that never filled past half keeps all.
+// Ranking is by Etotal, then pair_id, then aux (vok_rank_hits): a total order,
+// so equal energies come out the same way from any number of tasks.
 // The pair driver sets t_crit and vid_zero (the start orientation, handed out
 // when a stage found nothing) before the first stage of a pair.
 //
@@ -44,6 +50,7 @@ struct solution_buffer {
   int *order;           // ranking work array of n_buffer ints
   double t_crit;        // energy threshold; every cull lowers it
   pair_id vid_zero;     // start orientation of the pair
+  int culled;           // 1 once culled: fetch_soln keeps one entry per id
 };
 
 extern solution_buffer soln_buffer;
@@ -54,10 +61,10 @@ extern solution_buffer soln_buffer;
 int alloc_soln(int n);
 // Frees the arrays; capacity and count 0.
 void free_soln(void);
-// Appends one candidate (energies stored as floats, aux as 16 bits). A full
-// buffer is culled first, and the candidate is then kept only when it ranks
-// below the new threshold. 1 when appended, 0 when the cull left it out, -1
-// when there is no room (no buffer, or the cull could not rank).
+// Appends one candidate (energies stored as floats, aux as 16 bits) when its
+// Etotal is strictly below t_crit. A full buffer is culled first, and the
+// candidate must then be below the new threshold. 1 when appended, 0 when
+// left out, -1 when there is no room (no buffer, or the cull could not rank).
 int push_search(pair_id id, int aux, double e_total, double e_shape, double e_force);
 // Appends one scan hit (culled first when full): the energy as both Etotal
 // and Eshape, 0 as Eforce. As push_search.
@@ -65,12 +72,22 @@ int push_scan(pair_id id, int aux, double energy);
 // Culls when more than half the capacity is in use. 0, or -1 when the ranking
 // could not get its work memory (nothing changed).
 int cull_soln(void);
-// Culls, hands out new guarded copies of the entries in buffer order (the
-// caller frees them with vok_vm_free) and frees the buffer. An empty buffer
-// hands out the single start orientation (vid_zero, aux 0, energies 0), so
-// the count is at least 1; -1 when the copies could not be allocated (the
-// outputs are then null and the buffer is freed).
+// The end of a stage: culls as cull_soln and returns the entries held, that
+// is the stage's candidates within its final threshold (repeated ids
+// included); *has_id is 1 when id is among them. -1 when the cull failed.
+int tally_soln(pair_id id, int *has_id);
+// Culls, keeps one entry per id when the buffer has been culled, hands out
+// new guarded copies of the entries ranked by vok_rank_hits (the caller frees
+// them with vok_vm_free) and frees the buffer. An empty buffer hands out the
+// single start orientation (vid_zero, aux 0, energies 0), so the count is at
+// least 1; -1 when the copies or the ranking's work memory could not be had
+// (the outputs are then null and the buffer is freed).
 int fetch_soln(pair_id **ids, uint16_t **auxs, float **e_total, float **e_shape, float **e_force);
+// Ranks n hits into order: ascending energy, then ascending id, then
+// ascending aux. Hits equal in all three are the same orientation scored
+// alike, so the ranking depends only on the hits, not on their positions.
+// 0, or -1 when the sort could not get its work memory.
+int vok_rank_hits(int n, const float *energy, const uint32_t *id, const uint16_t *aux, int *order);
 
 // --- Hit blocks -------------------------------------------------------------------
 enum { SEARCH_BLOCK_HITS = 13104, SCAN_BLOCK_HITS = 21840 };

@@ -526,16 +526,7 @@ pass_run run_with(pass_type type, const match_setup &s, int size, int used, cons
   matcher.grand_total_lores = matcher.grand_total_hires = 0;
   EXPECT_EQ(vok_matcher_buffer(size), 0);
   EXPECT_EQ(run_pass(type, s, 64, used, ids), 0);
-  pass_run out{fetch_all(), matcher.s_crit, matcher.grand_total_lores + matcher.grand_total_hires};
-  std::sort(out.hits.begin(), out.hits.end());
-  return out;
-}
-
-std::vector<hit> below(const std::vector<hit> &h, double crit) {
-  std::vector<hit> out;
-  for (const hit &x : h)
-    if (x.score < (float)crit) out.push_back(x);
-  return out;
+  return pass_run{fetch_all(), matcher.s_crit, matcher.grand_total_lores + matcher.grand_total_hires};
 }
 
 void expect_equal_runs(const std::vector<hit> &a, const std::vector<hit> &b) {
@@ -547,9 +538,9 @@ void expect_equal_runs(const std::vector<hit> &a, const std::vector<hit> &b) {
   }
 }
 
-// Where no pass culls, the results agree as sets, in score order; with
-// culls, the results strictly below both runs' final thresholds agree (the
-// fixture has no score within rounding of that bound).
+// Serial and forked passes, whatever order the tasks' results arrive in,
+// keep the same results in the same ranked order under the same final
+// threshold, whether or not their buffers cull.
 TEST_F(MatcherTasks, ForkedEqualsSerial) {
   quiet q;
   match_setup s;
@@ -581,16 +572,8 @@ TEST_F(MatcherTasks, ForkedEqualsSerial) {
       ASSERT_EQ(vok_matcher_forks(), ntask > 0);
       pass_run forked = run_with(r.type, s, r.size, r.used, ids);
       EXPECT_EQ(forked.total, serial.total);
-      EXPECT_EQ(forked.crit < 1e30, culls);
-      if (!culls) {
-        expect_equal_runs(forked.hits, serial.hits);
-        continue;
-      }
-      double bound = std::min(serial.crit, forked.crit);
-      for (const std::vector<hit> *h : {&serial.hits, &forked.hits})
-        for (const hit &x : *h) ASSERT_GT(fabs(x.score - bound), 1e-5 * (1 + fabs(bound))) << "too near the bound";
-      expect_equal_runs(below(forked.hits, bound), below(serial.hits, bound));
-      EXPECT_FALSE(below(serial.hits, bound).empty());
+      EXPECT_EQ(forked.crit, serial.crit);
+      expect_equal_runs(forked.hits, serial.hits);
     }
   }
   EXPECT_EQ(vok_wait_tasks(), 0);

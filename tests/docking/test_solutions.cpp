@@ -48,43 +48,41 @@ std::vector<uint32_t> ids_of(const std::vector<cand> &v) {
   return out;
 }
 
-// The ranking rule stated plainly: ascending energy; among equal energies
-// arrival order, reversed for negative ones.
-std::vector<uint32_t> ranked_plainly(std::vector<cand> v) {
-  std::vector<int> pos(v.size());
-  for (size_t i = 0; i < v.size(); i++) pos[i] = (int)i;
-  std::sort(pos.begin(), pos.end(), [&](int a, int b) {
-    if (v[a].t != v[b].t) return v[a].t < v[b].t;
-    return v[a].t < 0 ? a > b : a < b;
+// The ranking rule stated plainly: ascending energy, then id, then aux.
+void rank_plainly(std::vector<cand> &v) {
+  std::sort(v.begin(), v.end(), [](const cand &a, const cand &b) {
+    if (a.t != b.t) return a.t < b.t;
+    return a.id != b.id ? a.id < b.id : a.aux < b.aux;
   });
-  std::vector<uint32_t> out;
-  for (int p : pos) out.push_back(v[p].id);
-  return out;
 }
 
-std::vector<uint32_t> ranked_by_vok(const std::vector<cand> &v) {
-  std::vector<float> keys;
-  for (const cand &c : v) keys.push_back(c.t);
-  std::vector<int> order(v.size());
-  if (!v.empty()) vok_sortf(keys.data(), (int)v.size(), order.data());
-  std::vector<uint32_t> out;
-  for (int p : order) out.push_back(v[p].id);
-  return out;
-}
-
-// The reference: every candidate below the start threshold, ranked; those
-// strictly below the energy at rank n stay, in arrival order.
-std::vector<cand> best_of(const std::vector<cand> &all, size_t n, float start) {
+// The reference: every candidate below the start threshold; when more than n
+// of them, those strictly below the energy at rank n (0-based) and, of each
+// id, only the best; ranked. *within gets the count before the ids are
+// thinned (the hits within the final threshold).
+std::vector<cand> best_of(const std::vector<cand> &all, size_t n, float start, size_t *within = nullptr) {
   std::vector<cand> below;
   for (const cand &c : all)
     if (c.t < start) below.push_back(c);
   std::vector<float> e;
   for (const cand &c : below) e.push_back(c.t);
   std::sort(e.begin(), e.end());
-  float crit = e.size() > n ? e[n] : start;
+  bool culled = e.size() > n;
+  float crit = culled ? e[n] : start;
   std::vector<cand> out;
   for (const cand &c : below)
     if (c.t < crit) out.push_back(c);
+  if (within) *within = out.size();
+  rank_plainly(out);
+  if (culled) {
+    std::vector<cand> once;
+    for (const cand &c : out) {
+      bool seen = false;
+      for (const cand &d : once) seen = seen || d.id == c.id;
+      if (!seen) once.push_back(c);
+    }
+    out = once;
+  }
   return out;
 }
 
@@ -125,8 +123,7 @@ TEST(SolutionBuffer, KeepsWhatAPlainRankingKeeps) {
       EXPECT_EQ(got[0].id, 0xABCDu);
       continue;
     }
-    EXPECT_EQ(ids_of(got), ids_of(want));  // arrival order
-    EXPECT_EQ(ranked_by_vok(got), ranked_plainly(want));
+    EXPECT_EQ(ids_of(got), ids_of(want));
     for (size_t i = 0; i < got.size() && i < want.size(); i++) {
       EXPECT_EQ(got[i].aux, want[i].aux);
       EXPECT_EQ(got[i].s, want[i].s);
@@ -134,8 +131,69 @@ TEST(SolutionBuffer, KeepsWhatAPlainRankingKeeps) {
   }
 }
 
-// Small buffers pushed by hand (no threshold test): the state right after the
-// last push.
+// Candidates as worker tasks find them: several twist minima per id, energies
+// on a coarse grid of both signs so that ties are common. Whatever order they
+// arrive in (shuffled, or task by task in blocks), the buffer hands out the
+// same ranked list and counts the same hits within its final threshold.
+TEST(SolutionBuffer, TheSameCandidatesInAnyOrderGiveTheSameAnswer) {
+  quiet q;
+  struct row {
+    const char *name;
+    int n, count, ids;  // buffer size, candidates, distinct ids among them
+  } rows[] = {
+      {"never past half: repeats stay", 40, 30, 10},
+      {"culled once at the fetch", 40, 70, 25},
+      {"culled many times, many repeats", 50, 5000, 400},
+      {"culled many times, few repeats", 300, 20000, 15000},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::mt19937 g(1234u + (unsigned)r.count);
+    std::uniform_int_distribution<int> level(-30, 60), id(1, r.ids);
+    std::vector<cand> all;
+    for (int i = 0; i < r.count; i++) {
+      float t = (float)level(g) * 0.25f;
+      all.push_back(cand{(uint32_t)id(g), i % 64, t, t + 0.5f, -0.5f});
+    }
+    all.push_back(cand{7u, 3, -99.0f, 0.0f, 0.0f});  // a start orientation (id 7) that makes every cut
+    size_t within = 0;
+    std::vector<cand> want = best_of(all, (size_t)r.n, 40.0f, &within);
+    std::vector<std::vector<cand>> orders = {all};
+    for (int k = 0; k < 3; k++) {
+      std::shuffle(all.begin(), all.end(), g);
+      orders.push_back(all);
+    }
+    // Four tasks taking every fourth candidate, handing over blocks of 17 in
+    // turn: the interleaving a forked stage makes.
+    std::vector<cand> tasks;
+    for (size_t b = 0; b * 17 < all.size(); b++)
+      for (size_t t = 0; t < 4; t++)
+        for (size_t i = b * 17 * 4 + t; i < all.size() && i < (b + 1) * 17 * 4; i += 4) tasks.push_back(all[i]);
+    orders.push_back(tasks);
+    for (size_t o = 0; o < orders.size(); o++) {
+      SCOPED_TRACE("order " + std::to_string(o));
+      ASSERT_EQ(orders[o].size(), all.size());
+      ASSERT_EQ(alloc_soln(r.n), 0);
+      soln_buffer.t_crit = 40.0;
+      soln_buffer.vid_zero = 7u;
+      for (const cand &c : orders[o]) engine_push(c);
+      int has_zero = 0;
+      EXPECT_EQ(tally_soln(7u, &has_zero), (int)within);
+      EXPECT_EQ(has_zero, 1);
+      std::vector<cand> got = fetched();
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_EQ(got[i].id, want[i].id) << i;
+        EXPECT_EQ(got[i].aux, want[i].aux) << i;
+        EXPECT_EQ(got[i].t, want[i].t) << i;
+        EXPECT_EQ(got[i].s, want[i].s) << i;
+      }
+    }
+  }
+}
+
+// Small buffers pushed by hand: the state right after the last push, then
+// what the fetch hands out (culled again when more than half full).
 TEST(SolutionBuffer, CullsOnSmallFixtures) {
   quiet q;
   struct row {
@@ -145,23 +203,31 @@ TEST(SolutionBuffer, CullsOnSmallFixtures) {
     std::vector<uint32_t> kept;
     std::vector<int> auxs;  // aux = push index
     double t_crit;
+    std::vector<uint32_t> fetched_ids;
+    std::vector<int> fetched_auxs;
   } rows[] = {
       {"2n + 1 pushes keep those below rank n (an id of 0 included)", 3,
        {{0, 1}, {1, 5}, {2, 4}, {3, 2}, {4, 6}, {5, 3}, {6, 0}},
-       {0, 3, 5, 6}, {0, 3, 5, 6}, 4.0},
+       {0, 3, 5, 6}, {0, 3, 5, 6}, 4.0, {6, 0, 3}, {6, 0, 3}},
       {"entries equal to the threshold go", 3,
        {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 1}, {5, 1}, {6, 0}},
-       {4, 5, 6}, {4, 5, 6}, 2.0},
+       {4, 5, 6}, {4, 5, 6}, 2.0, {6, 4, 5}, {6, 4, 5}},
       {"the entry that forced the cull must be below the new threshold", 3,
        {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 5}},
-       {0, 1, 2}, {0, 1, 2}, 4.0},
-      {"an id repeating the one just kept goes", 3,
+       {0, 1, 2}, {0, 1, 2}, 4.0, {0, 1, 2}, {0, 1, 2}},
+      {"after a cull an id keeps only its best entry, at the fetch", 3,
        {{7, 3}, {7, 1}, {8, 2}, {9, -1}, {9, -2}, {10, 9}, {11, 0}},
-       {7, 9, 11}, {1, 3, 6}, 2.0},
+       {7, 9, 9, 11}, {1, 3, 4, 6}, 2.0, {9, 11}, {4, 6}},
       {"equal negative energies at the threshold go too", 2,
        {{0, -3}, {1, -3}, {2, -3}, {3, -4}, {4, -5}},
-       {3, 4}, {3, 4}, -3.0},
-      {"not full: no cull", 3, {{0, 9}, {1, 8}}, {0, 1}, {0, 1}, 100.0},
+       {3, 4}, {3, 4}, -3.0, {4, 3}, {4, 3}},
+      {"equal negative energies are ranked by id", 3,
+       {{5, -1}, {2, -1}, {9, -1}},
+       {5, 2, 9}, {0, 1, 2}, 100.0, {2, 5, 9}, {1, 0, 2}},
+      {"never past half: every twist minimum of an id stays", 3,
+       {{4, -2}, {4, -1}, {4, -3}},
+       {4, 4, 4}, {0, 1, 2}, 100.0, {4, 4, 4}, {2, 0, 1}},
+      {"not full: no cull", 3, {{0, 9}, {1, 8}}, {0, 1}, {0, 1}, 100.0, {1, 0}, {1, 0}},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.name);
@@ -174,8 +240,27 @@ TEST(SolutionBuffer, CullsOnSmallFixtures) {
     EXPECT_EQ(auxs, r.auxs);
     EXPECT_EQ(soln_buffer.t_crit, r.t_crit);
     EXPECT_LE(soln_buffer.vid_count, soln_buffer.n_buffer);
-    free_soln();
+    std::vector<cand> got = fetched();
+    std::vector<int> got_auxs;
+    for (const cand &c : got) got_auxs.push_back(c.aux);
+    EXPECT_EQ(ids_of(got), r.fetched_ids);
+    EXPECT_EQ(got_auxs, r.fetched_auxs);
   }
+}
+
+// A candidate at or above the threshold never gets in, whoever offers it and
+// however stale the threshold it was tested against.
+TEST(SolutionBuffer, TheBufferTestsTheThresholdItself) {
+  quiet q;
+  ASSERT_EQ(alloc_soln(4), 0);
+  soln_buffer.t_crit = -1.0;
+  struct row {
+    float e;
+    int result;
+  } rows[] = {{-1.5f, 1}, {-1.0f, 0}, {0.0f, 0}, {50.0f, 0}, {-2.0f, 1}};
+  for (const row &r : rows) EXPECT_EQ(push_search(1, 0, r.e, 0, 0), r.result) << r.e;
+  EXPECT_EQ(soln_buffer.vid_count, 2);
+  free_soln();
 }
 
 TEST(SolutionBuffer, EmptyFetchGivesTheStartOrientationAndFreesEverything) {
@@ -327,10 +412,9 @@ TEST_F(HitBlocks, ForkedStageKeepsWhatTheSerialLoopKeeps) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(totals, expected);
 
-    // Arrival order differs from the serial loop's, the set kept does not.
+    // Arrival order differs from the serial loop's; what is kept, and its
+    // ranking, does not.
     std::vector<uint32_t> kept = ids_of(fetched()), want = ids_of(best_of(all, (size_t)r.n, 50.0f));
-    std::sort(kept.begin(), kept.end());
-    std::sort(want.begin(), want.end());
     if (!want.empty()) {
       EXPECT_EQ(kept, want);
     }
