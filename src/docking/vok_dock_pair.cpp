@@ -180,9 +180,7 @@ static void dock_vectors(int N, const model_coeffs &rc, const model_coeffs &lc) 
   pair_t_crit = 100.0;
 }
 
-// Takes the two models' vectors and builds the correlation vectors; false
-// (warned) when the pair cannot be docked.
-static bool pair_vectors(int N, int rm, int lm) {
+bool vok_dock_pair_vectors(int N, int rm, int lm) {
   const model_coeffs &rc = dock.m1_ptr->models[rm].coeffs, &lc = dock.m2_ptr->models[lm].coeffs;
   dock.m1_base_sig = rc.shape[0], dock.m1_base_tau = rc.shape[1];
   dock.m1_base_phi = rc.elec[0], dock.m1_base_rho = rc.elec[1];
@@ -588,7 +586,7 @@ void vok_dock_pair(double receptor_range, double ligand_range, double alpha_rang
   vok_msg("Receptor %s: Tag = %s\n", rname, vok_model_label(dock.m1_ptr, receptor_model));
   vok_msg("Ligand   %s: Tag = %s\n", lname, vok_model_label(dock.m2_ptr, ligand_model));
   int N = search_order;
-  bool ok = pair_vectors(N, receptor_model, ligand_model) && new_buffer(buffer_size) == 0;
+  bool ok = vok_dock_pair_vectors(N, receptor_model, ligand_model) && new_buffer(buffer_size) == 0;
   int dim[6], mn[6], mx[6];
   decode_kind k{};
   if (ok)

@@ -34,6 +34,14 @@ void vok_dock_pair(double receptor_range, double ligand_range, double alpha_rang
                    int scan_twists, int search_twists, int first_distance, int last_distance, int buffer_size,
                    int receptor_fft, int ligand_fft, int alpha_fft);
 
+// Takes receptor model rm's and ligand model lm's expansion vectors (slots
+// dock.m1_ptr, dock.m2_ptr) and builds the correlation vectors of order N
+// in dock (m1_sig, m1_tau, bnlm_sig, bnlm_tau, and per correlation type the
+// electrostatic or probe sets) with the run's factors and scales, as the
+// pair's search correlates them. The work arrays must be allocated for N.
+// False (warned) when the pair cannot be docked.
+bool vok_dock_pair_vectors(int N, int receptor_model, int ligand_model);
+
 // The masters. fft_min, fft_max, fft_dim: the pair's grid; mesh_scan and
 // mesh_search: (receptor, ligand, twist) sample counts of the two stages;
 // ranges as above (3D and 5D take the adjusted beta ranges). The 3D master
