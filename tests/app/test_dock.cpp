@@ -331,8 +331,10 @@ TEST(DockProgram, EndedFromOutsideLeavesNoProcessOrIpcBehind) {
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
     child_run run = child_start([&](child_ends) {
+      // A small order and no scan reach the search sooner; it still runs
+      // for a minute.
       const char *argv[] = {"stdbuf", "-oL", VOK_BINARY_DIR "/vok_dock", rec.c_str(), lig.c_str(), "-ntask", "2",
-                            nullptr};
+                            "-docking_main_search", "12", "-docking_main_scan", "0", nullptr};
       setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
       execvp(argv[0], (char **)argv);
       _exit(127);
