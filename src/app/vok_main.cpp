@@ -46,8 +46,15 @@ void vok_read_command_line(start_request *req, int argc, char **argv) {
 }
 
 int vok_task_startup(int ntask_requested, int ncpus_requested) {
-  static bool registered = false;
+  static bool signals_set = false, registered = false;
   int n = vok_setup_tasks(ntask_requested, ncpus_requested);
+  if (!signals_set) {
+    // Registered first, so the log closes last, after what the task step
+    // registers below.
+    atexit(vok_logger_exit);
+    vok_setup_signals(0);
+    signals_set = true;
+  }
   if (n < 1 || registered) return n;
   vok_alloc_locks();
   // The shared work blocks, made before any fork so that every task inherits

@@ -30,11 +30,13 @@ struct start_request {
 // structure file is an error that ends the reading with what was read.
 void vok_read_command_line(start_request *req, int argc, char **argv);
 
-// The worker-task step of start-up: fixes the task count (vok_setup_tasks);
-// when there is at least one task, creates the hand-off locks, and registers
-// the exit handlers that remove the shared segments and the locks and stop
-// the tasks (run in the reverse order at exit). Returns the task count. Call
-// it once, before anything forks.
+// The worker-task step of start-up: fixes the task count (vok_setup_tasks),
+// registers the log's closing and installs the signal handlers (so a SIGTERM
+// or SIGHUP ends the run through the exit handlers); when there is at least
+// one task, creates the hand-off locks, and registers the exit handlers that
+// remove the shared segments and the locks and stop the tasks (run in the
+// reverse order at exit). Returns the task count. Call it once, before
+// anything forks.
 int vok_task_startup(int ntask_requested, int ncpus_requested);
 
 // Every layer below the GUI installs its hooks and takes its start values,

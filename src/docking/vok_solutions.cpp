@@ -260,7 +260,9 @@ static int alloc_block(block_kind *k) {
   if (!k->local) return -1;
   // A block kept from an earlier stage may still hold that stage's count.
   *count_of(k->local) = 0;
-  if (!k->shared) k->shared = shared_lookup(k->shared_index);
+  // Looked up for every stage: the shared blocks may have been freed and made
+  // again since the last one, at another address.
+  k->shared = shared_lookup(k->shared_index);
   return 0;
 }
 

@@ -36,13 +36,16 @@ static void generate(int N, int kind, double *T, double R) {
 }
 
 // One part matrix of the cached path, for distance R under cache key key:
-// read back, or generated and stored. Null when memory is short.
+// read back, or generated and stored. A generated matrix is rounded to what
+// the file holds before it is used, so the run that fills the cache computes
+// with the same matrix as every run that reads it. Null when memory is short.
 static double *cached_part(int N, int kind, int key, double R) {
   int dim = tm_dim(N);
   double *T = (double *)vok_vm_get(sizeof(double) * (size_t)dim);
   if (!T) return nullptr;
   if (!vok_read_cache(N, key, kind, dim, T)) {
     generate(N, kind, T, R);
+    vok_cache_round(dim, T);
     vok_write_cache(N, key, kind, dim, T);
   }
   return T;

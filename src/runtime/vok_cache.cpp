@@ -49,17 +49,17 @@ static void use_directory(const char *dir, int export_it) {
   if (export_it) vok_putenv("VOK_CACHE", cache_name);
 }
 
-// "vok_cache" in the current directory: created with mode 0777 (umask 0 for
-// the moment); one that an earlier run left there is used as it is.
+// "vok_cache" in the current directory: created under the user's umask, as
+// any directory of the user's is, so that no other user can replace the
+// matrices every later run trusts (a cache shared between users is made so
+// by hand); one that an earlier run left there is used as it is.
 static void local_directory(void) {
   const char *dir = "vok_cache";
-  mode_t old = umask(0);
   int made = vok_make_dir(dir, 0777) == 0;
   int err = errno;
-  umask(old);
   if (made) {
     use_directory(dir, 1);
-    vok_msg("Created cache directory: %s", dir);
+    vok_msg("Created cache directory: %s\n", dir);
   } else if (err == EEXIST && is_directory(dir)) {
     use_directory(dir, 1);
   } else {
@@ -261,6 +261,10 @@ int vok_write_cache(int order, int key, int kind, int count, const double *value
   return ok;
 }
 
+void vok_cache_round(int count, double *values) {
+  for (int i = 0; i < count; i++) values[i] = (double)(float)values[i];
+}
+
 file_stream *vok_cache_fopen(const char *name) {
   char path[CACHE_NAME_MAX];
   return cache_member(path, sizeof path, name) ? vok_fopen(path, "r") : nullptr;
@@ -277,9 +281,9 @@ file_stream *vok_cache_fcreate(const char *name) {
   }
   snprintf(slot->final_name, sizeof slot->final_name, "%s/%s", dir, name);
   temp_name(slot->temp, sizeof slot->temp, slot->final_name);
-  mode_t old = umask(0);
+  // Under the user's umask: a table that later runs trust is not left
+  // writable by everyone.
   slot->fs = vok_fopen(slot->temp, "w");
-  umask(old);
   return slot->fs;
 }
 
@@ -319,10 +323,7 @@ int vok_cache_create(const char *name) {
   char path[CACHE_NAME_MAX];
   if (!cache_member(path, sizeof path, name)) return -1;
   unlink(path);
-  mode_t old = umask(0);
-  int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
-  umask(old);
-  return fd;
+  return open(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
 }
 
 int vok_cache_close(int fd) {

@@ -5,7 +5,9 @@
 // the first use: VOK_CACHE when set (it must be a directory, else the cache
 // is disabled for the run); otherwise VOK_ROOT's "cache" directory when it
 // exists; otherwise "vok_cache" in the current directory, created when
-// missing and used as it is when an earlier run left it. The chosen directory
+// missing (under the user's umask, like every file the cache makes: a cache
+// shared between users is one made so by hand) and used as it is when an
+// earlier run left it. The chosen directory
 // is exported as VOK_CACHE.
 //
 // A cache file is a bare array of 32-bit IEEE floats in the machine's byte
@@ -40,10 +42,14 @@ int vok_read_cache(int order, int key, int kind, int count, double *values);
 // Writes the 32-bit file of count values in chunks of 8192; a failure is
 // reported and leaves no file under the cache name. 1 written, 0 not.
 int vok_write_cache(int order, int key, int kind, int count, const double *values);
+// Rounds count values to what a cache file stores (single precision), so a
+// matrix used as soon as it is computed equals the one later runs read back.
+void vok_cache_round(int count, double *values);
 // A named text file in the cache directory, opened for reading; null when
 // missing or the cache is disabled.
 file_stream *vok_cache_fopen(const char *name);
-// A new file of that name for writing (world-readable); it takes its name
+// A new file of that name for writing (mode 0666 under the user's umask);
+// it takes its name
 // only when vok_cache_fclose closes it. Null on failure (errno tells why).
 file_stream *vok_cache_fcreate(const char *name);
 // Flushes and closes (and puts a created file in place); null is ignored.
@@ -54,7 +60,7 @@ void vok_cache_fdiscard(file_stream *fs);
 // at 0; -1 when missing or the cache is disabled (errno tells why).
 int vok_cache_open(const char *name);
 // A new, empty file of that name (any earlier one removed first) open for
-// reading and writing, mode 0666 whatever the process's umask. Unlike
+// reading and writing, mode 0666 under the user's umask. Unlike
 // vok_cache_fcreate it takes its name at once. -1 on failure (errno).
 int vok_cache_create(const char *name);
 // Forces the file to disk and closes it; -1 is ignored. 0, or -1 when either

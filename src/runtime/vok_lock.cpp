@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -24,12 +25,17 @@ const int kSems = 2 * kLocks + kFlags;  // flag f is semaphore 8 + f
 const int64_t kMB = 1048576;
 // A blocked wait wakes this often to ask whether its partners still live.
 const long kSliceNs = 200000000;
+// The semaphore set's key names the run that made it: a tag in the top bits
+// and the maker's pid below (Linux pids stay below 2^22). A run killed
+// outright cannot remove its set; the next run recognises it by the key.
+const int kKeyPidBits = 22;
+const int kKeyPidMask = (1 << kKeyPidBits) - 1;
+const int kKeyTag = 0x1d6;
 
 struct sm_slot {
   int id;        // System V id; -1 = free row
   size_t size;   // bytes
   void *addr;    // attach address in this process
-  pid_t owner;   // the process that created the segment, the only one to remove it
 };
 
 struct sm_state {
@@ -119,14 +125,15 @@ static void sm_stat(void) {
   }
 }
 
-// Detaches the row's segment, removes it when this process made it, frees the row.
+// Detaches the row's segment and frees the row. The segment was marked for
+// removal when it was made, so the kernel frees it once no process has it
+// attached: here, or when the last task holding it ends. An id is never
+// removed again after the detach, when it may already name another segment.
 static void sm_release(sm_slot *row) {
   shmdt(row->addr);
-  if (row->owner == getpid()) shmctl(row->id, IPC_RMID, nullptr);
   row->id = -1;
   row->size = 0;
   row->addr = nullptr;
-  row->owner = 0;
 }
 
 void *vok_sm_get(size_t size) {
@@ -150,7 +157,11 @@ void *vok_sm_get(size_t size) {
     shmctl(id, IPC_RMID, nullptr);
     return nullptr;
   }
-  *row = sm_slot{id, size, addr, getpid()};
+  // Marked for removal at once: the segment stays usable by this process and
+  // by every task that inherits the attachment, and the kernel frees it when
+  // the last of them detaches or ends, however the run ends (even by SIGKILL).
+  shmctl(id, IPC_RMID, nullptr);
+  *row = sm_slot{id, size, addr};
   sm.allocated += (int64_t)size;
   if (sm.allocated > sm.tops) sm.tops = sm.allocated;
   if (sm.flag > 1) vok_msg("vok_sm_get:  %lx(%d)\n", addr_hex(addr), (int)size);
@@ -211,10 +222,50 @@ static int set_start_values(void) {
   return semctl(ls.sid, 0, SETALL, values);
 }
 
-void vok_alloc_locks(void) {
-  if (ls.sid != -1) return;
+// A set left by a dead run: the tag, this user's, the lock set's size, and
+// no process with the maker's pid (a live one, even of another user or a
+// zombie, keeps it). Asked again by id just before removal, so a row read
+// from the listing cannot stand for a set made since.
+static int stale_set(int key, int semid, int nsems, unsigned uid) {
+  if (key >> kKeyPidBits != kKeyTag || nsems != kSems || uid != (unsigned)geteuid()) return 0;
+  pid_t maker = (pid_t)(key & kKeyPidMask);
+  if (maker == getpid() || kill(maker, 0) == 0 || errno != ESRCH) return 0;
+  semid_ds ds;
+  if (semctl(semid, 0, IPC_STAT, &ds) == -1) return 0;
+  return ds.sem_perm.__key == key && ds.sem_perm.uid == geteuid() && (int)ds.sem_nsems == kSems;
+}
+
+// Removes the semaphore sets that runs of this user left when they were
+// killed outright; reports each.
+static void sweep_stale_sets(void) {
+  FILE *f = fopen("/proc/sysvipc/sem", "r");
+  if (!f) return;
+  char line[256];
+  if (!fgets(line, sizeof line, f)) line[0] = '\0';  // the header
+  while (fgets(line, sizeof line, f)) {
+    int key, semid, perms, nsems;
+    unsigned uid;
+    if (sscanf(line, "%d %d %o %d %u", &key, &semid, &perms, &nsems, &uid) != 5) continue;
+    if (!stale_set(key, semid, nsems, uid)) continue;
+    if (semctl(semid, 0, IPC_RMID) == 0)
+      vok_wrn("Removed the locks left by process %d, which ended without removing them.\n", key & kKeyPidMask);
+  }
+  fclose(f);
+}
+
+// A new set under this process's key; should the key be taken (a set of an
+// earlier process with the same pid that is not recognisably stale), a
+// private set that carries no name.
+static int make_set(void) {
+  int id = semget(vok_lock_key(getpid()), kSems, 0600 | IPC_CREAT | IPC_EXCL);
+  if (id == -1 && errno == EEXIST) id = semget(IPC_PRIVATE, kSems, 0600 | IPC_CREAT);
+  return id;
+}
+
+// Makes this process's set with every lock free; a failure is fatal.
+static void open_set(void) {
   ls.parent = getpid();
-  ls.sid = semget(IPC_PRIVATE, kSems, 0600 | IPC_CREAT);
+  ls.sid = make_set();
   if (ls.sid == -1) {
     vok_err("Failed to create locks.\n [%s]\n", strerror(errno));
     so_long_world();
@@ -223,6 +274,12 @@ void vok_alloc_locks(void) {
     vok_err("Failed to initialise locks.\n [%s]\n", strerror(errno));
     so_long_world();
   }
+}
+
+void vok_alloc_locks(void) {
+  if (ls.sid != -1) return;
+  sweep_stale_sets();
+  open_set();
 }
 
 void vok_free_locks(void) {
@@ -241,11 +298,17 @@ void vok_reset_locks(void) {
   }
 }
 
+int vok_lock_key(int pid) { return kKeyTag << kKeyPidBits | (pid & kKeyPidMask); }
+
+// The set is made anew under this process's key, so that the next run does
+// not take it for one left by the process that made it, which is about to
+// go. No task runs yet, so nothing waits on the old set. The segments need
+// nothing: the kernel frees them when the last process detaches.
 void vok_lock_adopt(void) {
-  if (ls.sid != -1) ls.parent = getpid();
-  if (!sm.table) return;
-  for (int i = 0; i < kSegments; i++)
-    if (sm.table[i].id != -1) sm.table[i].owner = getpid();
+  if (ls.sid == -1 || ls.parent == getpid()) return;
+  int old = ls.sid;
+  open_set();
+  semctl(old, 0, IPC_RMID);
 }
 
 void vok_lock_hooks(lock_watch_fn watch, lock_abandon_fn abandon) {

@@ -12,10 +12,17 @@
 // reader's read acquire waits for a released buffer and its read release lets
 // the next writer in. So each written buffer is read exactly once.
 //
-// Ownership: only the process that created a segment or the semaphore set
-// removes it; in any other process (a worker task) vok_sm_free and vok_sm_exit
-// only detach and vok_free_locks does nothing. The lead registers vok_sm_exit
-// and vok_free_locks with atexit; tasks never run them (they leave by _exit).
+// Removal, however a run ends: a segment is marked for removal as soon as it
+// is attached, so the kernel frees it when the last process holding it (the
+// lead or a task) detaches or ends, even after a SIGKILL; vok_sm_free and
+// vok_sm_exit only detach. The semaphore set is removed only by the process
+// that created it (vok_free_locks does nothing in a task); the lead registers
+// vok_sm_exit and vok_free_locks with atexit, tasks never run them (they leave
+// by _exit). A set cannot outlive its users on its own, so its key carries
+// the creating process's id (vok_lock_key): vok_alloc_locks first removes,
+// with a warning, every set of this user under such a key whose process no
+// longer exists, i.e. the set of a run that was killed outright. Sets of
+// other users, and of processes still alive, are never touched.
 //
 // Waits: SIGINT is ignored while a process waits on a semaphore, so an
 // interrupt cannot break a hand-off half-way. A blocked wait polls the watch
@@ -40,10 +47,10 @@
 // bytes in the first free row; null after "Too many shared memory segments.\n"
 // or the system's failure, reported.
 void *vok_sm_get(size_t size);
-// Detaches the segment attached at addr (every one for VOK_SM_ALL) and removes
-// it when this process created it; its row becomes free.
+// Detaches the segment attached at addr (every one for VOK_SM_ALL), which
+// goes once no other process holds it; its row becomes free.
 void vok_sm_free(void *addr);
-// Detaches and removes every segment still held; registered with atexit.
+// Detaches every segment still held; registered with atexit.
 void vok_sm_exit(void);
 // The System V id of the held segment at addr, or -1.
 int vok_sm_id(const void *addr);
@@ -58,8 +65,8 @@ int64_t vok_sm_max(void);
 void vok_sm_debug(int level);
 
 // --- Hand-off locks and flags ------------------------------------------------
-// Creates the semaphore set (once) and records this process as its owner;
-// a failure is fatal.
+// Creates the semaphore set (once, after removing the sets of dead runs) and
+// records this process as its owner; a failure is fatal.
 void vok_alloc_locks(void);
 // Removes the set, only in the process that created it; registered with atexit.
 void vok_free_locks(void);
@@ -67,11 +74,13 @@ void vok_free_locks(void);
 int vok_lock_id(void);
 // Puts every lock and flag back to its start state (owner only).
 void vok_reset_locks(void);
-// Makes this process the owner of the semaphore set and of every segment in
-// the table: for a run that moves itself into a forked background process
-// after making them (the parent must then leave by _exit, or its exit
-// handlers would remove them).
+// Makes this process the owner of the semaphore set (made anew under this
+// process's key): for a run that moves itself into a forked background process
+// after making it, before any task is forked (the parent must then leave by
+// _exit, or its exit handlers would remove what the child uses).
 void vok_lock_adopt(void);
+// The System V key of the semaphore set made by process pid.
+int vok_lock_key(int pid);
 
 // Lock n = 0..3. Each returns 0 when done, -1 after "Bad lock number (%d) in
 // <name>.\n" or when the lead gave the wait up because its tasks are gone.

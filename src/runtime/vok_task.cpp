@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,8 +61,14 @@ const fatal_row fatal_signals[] = {
     {SIGBUS, "\n** SIGBUS received.\n"},   {SIGILL, "\n** SIGILL received.\n"},
     {SIGSEGV, "\n** SIGSEGV received.\n"}, {SIGTERM, "\n** SIGTERM received.\n"},
     {SIGFPE, "\n** SIGFPE received.\n"},   {SIGINT, "\n** SIGINT received.\n"},
+    {SIGHUP, "\n** SIGHUP received.\n"},
 };
 const int kFatalRows = sizeof fatal_signals / sizeof fatal_signals[0];
+
+// Faults take the fatal path; the endings are held back once a run is on its
+// way out.
+const int kFaultSignals[] = {SIGBUS, SIGILL, SIGSEGV, SIGFPE};
+const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 }  // namespace
 
@@ -231,6 +238,11 @@ static void task_stop(int) {
 static void become_task(const sigset_t *mask) {
   ts.lead_iam = 0;
   ts.nchild = 0;
+  // A task ends with its lead, however the lead ends: a task busy in its
+  // share of the work never looks at the lead, and one left running would
+  // hold the shared memory for nothing. SIGKILL, as the task has nothing to
+  // clean up. A lead gone before the request is seen through getppid.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != ts.lead_pid) _exit(1);
   restore_mask(mask);
   vok_signal(SIGINT, SIG_IGN);
   vok_signal(SIGALRM, SIG_IGN);
@@ -243,10 +255,68 @@ static void become_task(const sigset_t *mask) {
 // Signal handlers
 // ---------------------------------------------------------------------------
 
-static void fatal_signal(int sig) {
+static const char *signal_text(int sig) {
   for (int i = 0; i < kFatalRows; i++)
-    if (fatal_signals[i].sig == sig) vok_abort_tasks(fatal_signals[i].text);
-  vok_abort_tasks("\n** Fatal signal received.\n");
+    if (fatal_signals[i].sig == sig) return fatal_signals[i].text;
+  return "\n** Fatal signal received.\n";
+}
+
+static void fatal_signal(int sig) { vok_abort_tasks(signal_text(sig)); }
+
+static void add_endings(sigset_t *set) {
+  for (int sig : kEndingSignals) sigaddset(set, sig);
+}
+
+// Holds back the signals that end a run, so that one arriving while the run
+// is already on its way out cannot start a second exit inside the first.
+static void hold_endings(void) {
+  sigset_t set;
+  sigemptyset(&set);
+  add_endings(&set);
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The lead's way out on the fatal path and on a termination: stop the tasks,
+// tell the user (through the GUI's abort handler when there is one), and exit
+// with status, so the exit handlers remove the locks and segments and close
+// the log.
+[[noreturn]] static void end_lead(const char *message, int status) {
+  hold_endings();
+  vok_kill_tasks();
+  if (ts.abort_handler)
+    ts.abort_handler(message);
+  else
+    vok_msg("%s", message);
+  vok_fflush(nullptr);
+  exit(status);
+}
+
+static int sent_by_task(const siginfo_t *info) {
+  if (!info || info->si_code != SI_USER) return 0;
+  for (int i = 0; i < ts.nchild; i++)
+    if (ts.child_pid[i] == info->si_pid) return 1;
+  return 0;
+}
+
+// SIGTERM and SIGHUP: a run told to end from outside (a plain kill, a job
+// scheduler's time limit, timeout, a closed terminal) ends through the exit
+// handlers as ^C^C does, with the status a shell gives a process killed by
+// the signal, 128 + the signal number. A SIGTERM from one of the lead's own tasks is that task's
+// report of its own fatal signal: the fatal path and status 1. A task told to
+// end takes the fatal path too, so its lead hears of it.
+static void terminate(int sig, siginfo_t *info, void *) {
+  if (!ts.lead_iam || sent_by_task(info)) vok_abort_tasks(signal_text(sig));
+  end_lead(signal_text(sig), 128 + sig);
+}
+
+static void install_terminate(int sig) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_sigaction = terminate;
+  sa.sa_flags = SA_SIGINFO;
+  sigemptyset(&sa.sa_mask);
+  add_endings(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
 }
 
 static double since_first_interrupt(void) {
@@ -264,6 +334,7 @@ static void double_interrupt(int) {
   double gap = int_ring[0] - int_ring[1];
   if (gap < 0) gap = -gap;
   if (gap < kDoubleInterrupt) {
+    hold_endings();
     if (ts.exit_handler) ts.exit_handler();
     exit(0);
   }
@@ -363,15 +434,7 @@ void vok_kill_tasks(void) {
 
 void vok_abort_tasks(const char *message) {
   vok_fflush(nullptr);
-  if (ts.lead_iam) {
-    vok_kill_tasks();
-    if (ts.abort_handler)
-      ts.abort_handler(message);
-    else
-      vok_msg("%s", message);
-    vok_fflush(nullptr);
-    exit(1);
-  }
+  if (ts.lead_iam) end_lead(message, 1);
   vok_err("Child task aborting: %s", message);
   kill(ts.lead_pid, SIGTERM);
   leave_task(1);
@@ -384,12 +447,13 @@ void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn) {
 
 void vok_setup_signals(int flag) {
   vok_signal(SIGALRM, SIG_IGN);
-  for (int i = 0; i < kFatalRows; i++)
-    if (fatal_signals[i].sig != SIGINT) vok_signal(fatal_signals[i].sig, fatal_signal);
+  for (int sig : kFaultSignals) vok_signal(sig, fatal_signal);
+  install_terminate(SIGTERM);
   vok_signal(SIGPIPE, lost_pipe);
   vok_signal(SIGCHLD, reap_children);
   if (!flag) {
     vok_signal(SIGINT, double_interrupt);
+    install_terminate(SIGHUP);
     return;
   }
   vok_signal(SIGINT, fatal_signal);

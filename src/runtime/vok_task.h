@@ -26,9 +26,15 @@
 // Signals (vok_setup_signals): two interrupts less than 0.2 s apart end the
 // run with status 0 (after the registered exit handler), a single one prints
 // "** Use ^C^C to really abort.\n"; bus errors, illegal instructions,
-// segmentation faults, terminations and arithmetic errors take the fatal
-// path; a broken pipe closes the message window (through the hook the GUI
-// installs) and the run goes on.
+// segmentation faults and arithmetic errors take the fatal path; a broken
+// pipe closes the message window (through the hook the GUI installs) and the
+// run goes on. SIGTERM and SIGHUP from outside end the lead as the fatal path
+// does but with the shell's status for that signal, 143 and 129: tasks
+// stopped, semaphores and segments removed, log closed. A SIGTERM that one of
+// the lead's own tasks sent (its report of a crash) is the fatal path, status 1.
+//
+// Lead gone: every task asks the kernel for SIGKILL when its lead ends, so no
+// task outlives its lead, even a lead killed outright.
 #pragma once
 
 #include <csignal>
@@ -74,8 +80,8 @@ void vok_kill_tasks(void);
 // run by the lead before exit 1 on the fatal path (the GUI's exit and abort).
 void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn);
 // Installs the signal handlers; flag 0 for a run with a terminal (double
-// interrupt), non-zero to abort on a single interrupt and ignore SIGHUP and
-// SIGQUIT.
+// interrupt, SIGHUP ends the run), non-zero to abort on a single interrupt and
+// ignore SIGHUP and SIGQUIT.
 void vok_setup_signals(int flag);
 // Plain signal(): the previous handler.
 signal_fn vok_signal(int sig, signal_fn handler);

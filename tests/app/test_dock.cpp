@@ -3,9 +3,11 @@
 #include "../runtime/vok_child.h"
 #include "vok_dock.h"
 #include "vok_dock_keys.h"
+#include "vok_lock.h"
 #include "vok_platonic.h"
 #include "vok_search_settings.h"
 #include "vok_state.h"
+#include "vok_test_ipc.h"
 #include "vok_test_util.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +308,66 @@ TEST(DockProgram, MatchRunsTheMatchingJob) {
     EXPECT_EQ(exit_code(status), c.status) << run.out;
     for (const char *w : c.said) EXPECT_NE(run.out.find(w), std::string::npos) << w << "\n" << run.out;
     for (const char *w : c.not_said) EXPECT_EQ(run.out.find(w), std::string::npos) << w << "\n" << run.out;
+  }
+  unsetenv("VOK_CACHE");
+}
+
+// A docking over 2 tasks told to end from outside once its search has begun
+// (the first "R = " line of each task, so both are forked; the program runs
+// line-buffered through stdbuf so that a line arrives when it is written):
+// SIGTERM ends it through the
+// exit handlers with status 143, SIGKILL at once. Either way its tasks end
+// with it and its segments go; the semaphore set that a killed run cannot
+// remove is removed by the next run.
+TEST(DockProgram, EndedFromOutsideLeavesNoProcessOrIpcBehind) {
+  scratch_dir cache("vok_dock_end_cache");
+  setenv("VOK_CACHE", cache.path.c_str(), 1);
+  const std::string ex = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
+  const std::string rec = ex + "r_u.pdb", lig = ex + "l_u.pdb";
+  const struct {
+    const char *name;
+    int sig;
+  } rows[] = {{"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.name);
+    child_run run = child_start([&](child_ends) {
+      // A small order and no scan reach the search sooner; it still runs
+      // for a minute.
+      const char *argv[] = {"stdbuf", "-oL", VOK_BINARY_DIR "/vok_dock", rec.c_str(), lig.c_str(), "-ntask", "2",
+                            "-docking_main_search", "12", "-docking_main_scan", "0", nullptr};
+      setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
+      execvp(argv[0], (char **)argv);
+      _exit(127);
+    });
+    if (!child_says(run, "(Task 0)", 120.0) || !child_says(run, "(Task 1)", 120.0)) {
+      child_finish(run, 0.0);  // killed: its tasks end with it
+      ADD_FAILURE() << "the search never began\n" << run.out;
+      continue;
+    }
+    pid_t lead = run.pid;
+    std::vector<pid_t> tasks = children_of(lead);
+    EXPECT_EQ(tasks.size(), 2u);
+    process_watch watch(tasks);
+    EXPECT_NE(semaphore_set_of_key(vok_lock_key(lead)), -1) << "the run's locks are named by its pid";
+    kill(lead, r.sig);
+    int status = child_finish(run, 30.0);
+    if (r.sig == SIGTERM) {
+      EXPECT_EQ(exit_code(status), 143) << run.out;
+      EXPECT_NE(run.out.find("\n** SIGTERM received.\n"), std::string::npos) << run.out;
+    } else {
+      EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    EXPECT_TRUE(watch.all_end(10.0)) << "a task outlived its lead";
+    EXPECT_EQ(segments_made_by(lead), 0) << "segments left behind";
+    if (r.sig == SIGKILL) {
+      child_run next = child_start([](child_ends) {
+        vok_alloc_locks();
+        vok_free_locks();
+        exit(0);
+      });
+      EXPECT_EQ(exit_code(child_finish(next, 10.0)), 0) << next.out;
+    }
+    EXPECT_EQ(semaphore_set_of_key(vok_lock_key(lead)), -1) << "semaphore set left behind";
   }
   unsetenv("VOK_CACHE");
 }

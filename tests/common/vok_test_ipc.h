@@ -14,8 +14,10 @@
 #include <string>
 
 // The shared-memory segments whose creator (cpid, the fifth column of
-// /proc/sysvipc/shm) is this process. A run that freed all it made leaves 0.
-inline int segments_made_here(void) {
+// /proc/sysvipc/shm) is process pid, still there (a segment marked for
+// removal stays listed while a process has it attached). A run that freed
+// all it made leaves 0.
+inline int segments_made_by(pid_t pid) {
   std::ifstream f("/proc/sysvipc/shm");
   std::string line;
   std::getline(f, line);  // header
@@ -23,9 +25,24 @@ inline int segments_made_here(void) {
   while (std::getline(f, line)) {
     std::istringstream w(line);
     long key, id, perms, size, cpid;
-    if (w >> key >> id >> perms >> size >> cpid && cpid == getpid()) n++;
+    if (w >> key >> id >> perms >> size >> cpid && cpid == pid) n++;
   }
   return n;
+}
+
+inline int segments_made_here(void) { return segments_made_by(getpid()); }
+
+// The id of the semaphore set with System V key key, or -1.
+inline int semaphore_set_of_key(int key) {
+  std::ifstream f("/proc/sysvipc/sem");
+  std::string line;
+  std::getline(f, line);  // header
+  while (std::getline(f, line)) {
+    std::istringstream w(line);
+    long k, id;
+    if (w >> k >> id && k == key) return (int)id;
+  }
+  return -1;
 }
 
 // True once semaphore set id has been removed: semctl on a removed set fails.

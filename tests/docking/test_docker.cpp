@@ -18,6 +18,7 @@
 #include "vok_progress.h"
 #include "vok_search_params.h"
 #include "vok_surface_hooks.h"
+#include "vok_solutions.h"
 #include "vok_system.h"
 #include "vok_task.h"
 #include "vok_threefold.h"
@@ -489,7 +490,9 @@ int segments_of(pid_t pid) {
 
 // A child sets up as the program does (2 tasks, locks, shared blocks, their
 // removal at exit), docks and exits; it hands its semaphore set's id back
-// through a pipe. Nothing of it may stay.
+// through a pipe. Nothing of it may stay. The normal run must also have
+// returned its solutions with every stage complete: blocks made again after
+// an earlier test freed its own are the ones the tasks write to.
 TEST_F(docker, NoSystemVObjectsLeftBehind) {
   enum { NORMAL, ERROR, ABORT };
   for (int kind : {NORMAL, ERROR, ABORT}) {
@@ -503,7 +506,12 @@ TEST_F(docker, NoSystemVObjectsLeftBehind) {
       close(fd[0]);
       vok_setup_tasks(2, 0);
       vok_alloc_locks();
+      // Segments of the blocks' sizes hold the places an earlier test's
+      // freed blocks had, so the blocks are made again elsewhere and those
+      // places are unmapped when the run starts.
+      void *held[] = {vok_sm_get(12), vok_sm_get(sizeof(scan_block)), vok_sm_get(sizeof(search_block))};
       vok_alloc_shared_mem();
+      for (void *h : held) vok_sm_free(h);
       atexit(vok_sm_exit);
       atexit(vok_free_locks);
       int sem = vok_lock_id();
@@ -511,9 +519,15 @@ TEST_F(docker, NoSystemVObjectsLeftBehind) {
       close(fd[1]);
       if (kind == ERROR) p.electrostatics = 4;
       if (kind == ABORT) vok_progress_callback(abort_on_search);
-      message_capture quiet;
-      vok_docker(&p, &res, rec, lig);
-      exit(kind == ABORT ? (res.n_solutions == 0 ? 0 : 2) : 0);
+      std::string text;
+      {
+        message_capture quiet;
+        vok_docker(&p, &res, rec, lig);
+        text = quiet.text();
+      }
+      if (kind == ABORT) exit(res.n_solutions == 0 ? 0 : 2);
+      if (kind == NORMAL && (res.n_solutions < 2 || text.find("Stage stopped") != std::string::npos)) exit(4);
+      exit(0);
     }
     close(fd[1]);
     int sem = -1;
@@ -521,7 +535,8 @@ TEST_F(docker, NoSystemVObjectsLeftBehind) {
     close(fd[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << status << (WIFEXITED(status) && WEXITSTATUS(status) == 4 ? ": the run lost a stage" : "");
     EXPECT_EQ(segments_of(child), 0);
     EXPECT_EQ(semctl(sem, 0, GETVAL), -1) << "semaphore set removed";
   }

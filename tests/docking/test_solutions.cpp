@@ -495,6 +495,35 @@ TEST_F(HitBlocks, ScanStreamsEveryHitOnceAcrossManyBlocks) {
   EXPECT_EQ(vok_wait_tasks(), 0);
 }
 
+// Shared blocks freed and made again sit at another address: the next
+// stage hands its hits over through the new blocks, never through the old,
+// unmapped ones (where a task's first flush would be a segmentation fault).
+TEST_F(HitBlocks, BlocksMadeAgainAreTheOnesTheNextStageUses) {
+  quiet q;
+  shared_blocks *old = (shared_blocks *)vok_sm_get(sizeof(shared_blocks));
+  ASSERT_NE(old, nullptr);
+  the_shared = old;
+  vok_hit_block_lookup(lookup);
+  ASSERT_EQ(alloc_search_block(), 0);
+  vok_sm_free(old);
+  the_shared = shared;
+  ASSERT_EQ(alloc_search_block(), 0);
+  const int ntask = 2, count = 10;
+  if (int t = vok_start_tasks(ntask); t >= 0) {
+    for (int i = t; i < count; i += ntask) post_search_block((uint32_t)i, t, 1.0, 0, 0);
+    post_search_block((uint32_t)VOK_TASK_END, 0, 0, 0, 0);
+    vok_end_task(t);
+  }
+  hit_stream s;
+  hit_stream_start(&s, ntask);
+  search_hit h;
+  int received = 0, got;
+  while ((got = next_search_hit(&s, &h)) == 1) received += h.id != (uint32_t)VOK_TASK_END;
+  EXPECT_EQ(got, 0) << "the stage was lost";
+  EXPECT_EQ(received, count);
+  EXPECT_EQ(vok_wait_tasks(), 0) << "a task died";
+}
+
 TEST(HitBlocksMissing, PostingWithoutSharedBlocksIsAnError) {
   message_capture cap;
   vok_hit_block_lookup(nullptr);

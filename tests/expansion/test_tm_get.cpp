@@ -83,6 +83,29 @@ TEST(CachedPath, WholeAndHundredthsAreGeneratedStoredAndReadBack) {
   EXPECT_EQ(exact.matrix(N), second.matrix(N));
 }
 
+// The run that fills a cache and every later run that reads it compute with
+// one matrix: what is generated is rounded as the file stores it, so a cold
+// and a warm cache give bit-identical matrices, for whole distances,
+// hundredths alone, their composition and negative distances in both bases.
+TEST(CachedPath, ColdAndWarmCacheGiveTheSameMatrix) {
+  struct row {
+    int kind, N;
+    double R;
+  } rows[] = {{1, 6, 12.37}, {0, 6, 12.37}, {1, 5, 3.0}, {0, 5, 0.75}, {1, 4, -7.25}, {0, 4, -0.4}};
+  for (const row &r : rows) {
+    SCOPED_TRACE("kind " + std::to_string(r.kind) + ", R " + std::to_string(r.R));
+    cache_dir dir;
+    handle cold, warm;
+    message_capture cap;
+    tm_get(r.N, r.kind, &cold.h, r.R);
+    ASSERT_GT(series_runs(cap.text()), 0) << "the first request computes";
+    cap.clear();
+    tm_get(r.N, r.kind, &warm.h, r.R);
+    ASSERT_EQ(series_runs(cap.text()), 0) << "the second reads the files back";
+    EXPECT_EQ(cold.matrix(r.N), warm.matrix(r.N));
+  }
+}
+
 TEST(CachedPath, OppositeDistancesShareFilesAndDifferByParity) {
   cache_dir dir;
   int N = 3;

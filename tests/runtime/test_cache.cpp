@@ -94,8 +94,41 @@ TEST(CacheProbe, LocalDirectoryIsCreatedThenReusedByALaterRun) {
     message_capture cap;
     EXPECT_EQ(vok_cache_type(), 1) << "run " << run;
     EXPECT_STREQ(vok_cache_path(), "vok_cache");
-    EXPECT_EQ(cap.text(), run == 0 ? "Created cache directory: vok_cache" : "") << "run " << run;
+    EXPECT_EQ(cap.text(), run == 0 ? "Created cache directory: vok_cache\n" : "") << "run " << run;
     EXPECT_TRUE(fs::is_directory(work.file("vok_cache")));
+  }
+}
+
+// Other users must not be able to replace the matrices that every later
+// run trusts: the directory and the files the cache makes follow the user's
+// umask, and the umask is left as it was.
+TEST(CachePermissions, DirectoryAndFilesFollowTheUsersUmask) {
+  struct row {
+    mode_t mask;
+    fs::perms dir, file;
+  } rows[] = {{022, fs::perms(0755), fs::perms(0644)},
+              {077, fs::perms(0700), fs::perms(0600)},
+              {002, fs::perms(0775), fs::perms(0664)}};
+  for (const row &r : rows) {
+    SCOPED_TRACE("umask " + std::to_string(r.mask));
+    cache_dir work(false);
+    setenv("VOK_ROOT", work.file("no_such_root").c_str(), 1);
+    in_directory here(work.path);
+    unsetenv("VOK_CACHE");
+    vok_cache_reset();
+    mode_t before = umask(r.mask);
+    message_capture cap;
+    ASSERT_EQ(vok_cache_type(), 1);
+    EXPECT_EQ(fs::status(work.file("vok_cache")).permissions(), r.dir);
+    file_stream *w = vok_cache_fcreate("table.asc");
+    ASSERT_NE(w, nullptr);
+    vok_cache_fclose(w);
+    EXPECT_EQ(fs::status(work.file("vok_cache/table.asc")).permissions(), r.file) << "text file";
+    int fd = vok_cache_create("table.bin");
+    ASSERT_GE(fd, 0);
+    vok_cache_close(fd);
+    EXPECT_EQ(fs::status(work.file("vok_cache/table.bin")).permissions(), r.file) << "descriptor";
+    EXPECT_EQ(umask(before), r.mask);
   }
 }
 
@@ -275,16 +308,12 @@ std::string read_all(int fd) {
 
 }  // namespace
 
-// A created file is world-writable whatever the process's umask, and the
-// umask is back as it was afterwards. A second create starts a new, empty
-// file, while a descriptor of the old one still reads what it held.
+// A second create starts a new, empty file, while a descriptor of the old
+// one still reads what it held.
 TEST(CacheDescriptor, CreateWriteReopenAndReplace) {
   cache_dir dir;
-  mode_t before = umask(077);
   int w = vok_cache_create("table.bin");
-  EXPECT_EQ(umask(before), 077);
   ASSERT_GE(w, 0);
-  EXPECT_EQ(fs::status(dir.file("table.bin")).permissions(), fs::perms(0666));
   ASSERT_EQ(write(w, "abcdef", 6), 6);
   EXPECT_EQ(vok_cache_close(w), 0);
   EXPECT_EQ(fcntl(w, F_GETFD), -1) << "descriptor still open";

@@ -4,12 +4,16 @@
 #include "vok_child.h"
 #include "vok_lock.h"
 #include "vok_task.h"
+#include "vok_test_ipc.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -198,6 +202,65 @@ TEST_F(HandOff, BadNumbersAreRefused) {
   EXPECT_EQ(vok_write_release(0), 0);
   EXPECT_EQ(vok_read_acquire(0), 0);
   EXPECT_EQ(vok_read_release(0), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Locks left by runs killed outright
+
+// The pid of a process that has ended and been reaped.
+pid_t dead_pid() {
+  fflush(nullptr);
+  pid_t p = fork();
+  if (p == 0) _exit(0);
+  waitpid(p, nullptr, 0);
+  return p;
+}
+
+// Starting a run's locks removes the sets of this user's dead runs and
+// nothing else: not another user's (which root could remove), not one whose
+// process still lives, not a set of another size or under another key.
+TEST(StaleLocks, OnlySetsOfThisUsersDeadRunsAreRemoved) {
+  struct row {
+    const char *name;
+    int key;
+    int nsems;
+    uid_t owner;
+    bool removed;
+  } rows[] = {
+      {"a dead run of this user", vok_lock_key(dead_pid()), 24, geteuid(), true},
+      {"a dead run of another user", vok_lock_key(dead_pid()), 24, 65534, false},
+      {"a live process", vok_lock_key(getppid()), 24, geteuid(), false},
+      {"another size", vok_lock_key(dead_pid()), 5, geteuid(), false},
+      {"another key", (int)(0x2a5u << 22 | (unsigned)dead_pid()), 24, geteuid(), false},
+  };
+  std::vector<int> ids;
+  for (const row &r : rows) {
+    int id = semget(r.key, r.nsems, 0600 | IPC_CREAT | IPC_EXCL);
+    ASSERT_NE(id, -1) << r.name << ": " << strerror(errno);
+    ids.push_back(id);
+    semid_ds ds;
+    ASSERT_EQ(semctl(id, 0, IPC_STAT, &ds), 0);
+    ds.sem_perm.uid = r.owner;
+    ASSERT_EQ(semctl(id, 0, IPC_SET, &ds), 0) << r.name;
+  }
+  std::string said;
+  {
+    message_capture cap;
+    vok_alloc_locks();
+    said = cap.text();
+  }
+  EXPECT_EQ(semaphore_set_of_key(vok_lock_key(getpid())), vok_lock_id()) << "the run's own set is named by its pid";
+  vok_free_locks();
+  for (size_t i = 0; i < ids.size(); i++) {
+    const row &r = rows[i];
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(semaphores_exist(ids[i]), !r.removed);
+    if (r.removed) continue;
+    // Another run starting meanwhile may have removed the dead run's set
+    // first; what this run says never names a set that stays.
+    EXPECT_EQ(said.find(std::to_string(r.key & 0x3fffff) + ","), std::string::npos) << said;
+    semctl(ids[i], 0, IPC_RMID);
+  }
 }
 
 }  // namespace

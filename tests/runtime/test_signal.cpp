@@ -124,14 +124,20 @@ TEST(Signals, BackgroundRunAbortsOnOneAndShrugsOffHangUp) {
   EXPECT_NE(c.out.find("\n** SIGINT received.\n"), std::string::npos) << c.out;
 }
 
+// Faults end the run with status 1; a termination asked for from outside
+// with the shell's status for the signal, 128 + its number.
 TEST(Signals, FatalSignalsGoThroughTheAbortHandler) {
   struct row {
     int sig;
     const char *text;
+    int status;
   } rows[] = {
-      {SIGBUS, "abort handler:\n** SIGBUS received.\n"},   {SIGILL, "abort handler:\n** SIGILL received.\n"},
-      {SIGSEGV, "abort handler:\n** SIGSEGV received.\n"}, {SIGTERM, "abort handler:\n** SIGTERM received.\n"},
-      {SIGFPE, "abort handler:\n** SIGFPE received.\n"},
+      {SIGBUS, "abort handler:\n** SIGBUS received.\n", 1},
+      {SIGILL, "abort handler:\n** SIGILL received.\n", 1},
+      {SIGSEGV, "abort handler:\n** SIGSEGV received.\n", 1},
+      {SIGFPE, "abort handler:\n** SIGFPE received.\n", 1},
+      {SIGTERM, "abort handler:\n** SIGTERM received.\n", 143},
+      {SIGHUP, "abort handler:\n** SIGHUP received.\n", 129},
   };
   for (const row &r : rows) {
     child_run c = child_start([&](child_ends) {
@@ -139,7 +145,7 @@ TEST(Signals, FatalSignalsGoThroughTheAbortHandler) {
       vok_setup_signals(0);
       raise(r.sig);
     });
-    EXPECT_EQ(exit_code(child_finish(c, 5.0)), 1) << r.text;
+    EXPECT_EQ(exit_code(child_finish(c, 5.0)), r.status) << r.text;
     EXPECT_EQ(c.out, r.text);
   }
 }
@@ -232,16 +238,15 @@ TEST(Signals, ReapsFinishedChildrenWithoutWaitingForLiveOnes) {
 
 // --- What a run leaves behind ------------------------------------------------
 
-// A segment the run left behind: one still there and not marked for removal.
-// A removed segment stays listed until the last process detaches, and a task
-// that the lead gave up waiting for on a loaded machine may still hold it
-// when the lead has gone; it vanishes when that task ends.
+// A segment the run left behind: one still there. A segment goes when the
+// last process holding it ends, so the cases look once the lead and every
+// task have ended.
 bool segment_left(int id) {
   shmid_ds ds;
-  return shmctl(id, IPC_STAT, &ds) == 0 && !(ds.shm_perm.mode & SHM_DEST);
+  return shmctl(id, IPC_STAT, &ds) == 0;
 }
 
-enum run_end { normal_exit, error_exit, double_interrupt, killed_worker, lead_crash, worker_crash };
+enum run_end { normal_exit, error_exit, double_interrupt, killed_worker, lead_crash, worker_crash, terminated, hung_up };
 
 const int kTasks = 3;
 
@@ -277,6 +282,8 @@ void lead_run(child_ends e, run_end how) {
   child_wait_go(e);
 
   if (how == double_interrupt) idle_reporting(e, {SIGINT});
+  if (how == terminated) idle_reporting(e, {SIGTERM});
+  if (how == hung_up) idle_reporting(e, {SIGHUP});
   if (how == lead_crash) raise(SIGSEGV);
   for (int k = 0; k < kTasks; k++) vok_flag_set(0);
   int r = handoff::collect(shared, kTasks, nullptr, nullptr);
@@ -301,6 +308,8 @@ TEST(RunEnd, NoSegmentOrSemaphoreSetIsLeftBehind) {
       {"killed worker", killed_worker, 0, "was killed by signal 9.\n"},
       {"crash in the lead", lead_crash, 1, "\n** SIGSEGV received.\n"},
       {"crash in a worker", worker_crash, 1, "Child task aborting: \n** SIGSEGV received.\n"},
+      {"SIGTERM to the lead", terminated, 143, "\n** SIGTERM received.\n"},
+      {"SIGHUP to the lead", hung_up, 129, "\n** SIGHUP received.\n"},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.name);
@@ -310,6 +319,9 @@ TEST(RunEnd, NoSegmentOrSemaphoreSetIsLeftBehind) {
     std::set<int> shm = ipcs_ids("-m"), sem = ipcs_ids("-s");
     EXPECT_TRUE(sem.count(ids.sem)) << "ipcs does not list the run's semaphore set";
     EXPECT_TRUE(shm.count(ids.shm[0]) && shm.count(ids.shm[1]));
+    std::vector<pid_t> tasks = children_of(c.pid);
+    EXPECT_EQ(tasks.size(), (size_t)kTasks);
+    process_watch watch(tasks);
     child_go(c);
     if (r.how == double_interrupt) {
       char ready;
@@ -318,13 +330,65 @@ TEST(RunEnd, NoSegmentOrSemaphoreSetIsLeftBehind) {
       EXPECT_TRUE(signal_handled(c, SIGINT, &handled));
       kill(c.pid, SIGINT);
     }
+    if (r.how == terminated || r.how == hung_up) {
+      char ready;
+      EXPECT_TRUE(child_read(c, &ready, 1));
+      kill(c.pid, r.how == terminated ? SIGTERM : SIGHUP);
+    }
     int st = child_finish(c, 20.0);
     EXPECT_EQ(exit_code(st), r.status) << c.out;
     EXPECT_NE(c.out.find(r.says), std::string::npos) << c.out;
+    EXPECT_TRUE(watch.all_end(10.0)) << "a task outlived the run";
 
     sem = ipcs_ids("-s");
     EXPECT_FALSE(sem.count(ids.sem)) << "semaphore set left behind";
     EXPECT_FALSE(segment_left(ids.shm[0]) || segment_left(ids.shm[1])) << "segment left behind";
+  }
+}
+
+// A lead killed outright runs nothing: its tasks end with it (busy ones as
+// well as ones waiting on a lock), its segments go with the last of them, and
+// the semaphore set it could not remove is removed by the next run.
+[[noreturn]] void killable_lead(child_ends e, bool busy) {
+  vok_setup_tasks(kTasks, 0);
+  vok_alloc_locks();
+  void *box = vok_sm_get(64);
+  run_ids ids = {vok_lock_id(), {vok_sm_id(box), -1}};
+  int t = vok_start_tasks(kTasks);
+  if (t >= 0) {
+    if (busy)
+      for (;;) pause();  // never looks at its lead
+    vok_flag_wait(0);  // never raised
+    vok_end_task(t);
+  }
+  child_report(e, &ids, sizeof ids);
+  for (;;) pause();
+}
+
+TEST(RunEnd, TasksOfALeadKilledOutrightEndAndTheNextRunRemovesItsLocks) {
+  for (bool busy : {true, false}) {
+    SCOPED_TRACE(busy ? "tasks busy" : "tasks waiting on a lock");
+    child_run c = child_start([&](child_ends e) { killable_lead(e, busy); });
+    run_ids ids;
+    ASSERT_TRUE(child_read(c, &ids, sizeof ids)) << "no ids from the run";
+    std::vector<pid_t> tasks = children_of(c.pid);
+    EXPECT_EQ(tasks.size(), (size_t)kTasks);
+    process_watch watch(tasks);
+    pid_t lead = c.pid;
+    kill(lead, SIGKILL);
+    child_finish(c, 10.0);
+    EXPECT_TRUE(watch.all_end(10.0)) << "a task outlived its lead";
+    EXPECT_FALSE(segment_left(ids.shm[0])) << "segment left behind";
+    EXPECT_EQ(segments_made_by(lead), 0);
+    // The next run (or any run starting meanwhile) removes the dead lead's set.
+    child_run next = child_start([](child_ends) {
+      vok_alloc_locks();
+      vok_free_locks();
+      exit(0);
+    });
+    EXPECT_EQ(exit_code(child_finish(next, 10.0)), 0) << next.out;
+    EXPECT_EQ(semaphore_set_of_key(vok_lock_key(lead)), -1) << next.out;
+    EXPECT_TRUE(semaphore_set_gone(ids.sem)) << "semaphore set left behind";
   }
 }
 

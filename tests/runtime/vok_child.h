@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <poll.h>
 #include <string>
+#include <vector>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,3 +180,75 @@ inline int child_finish(child_run &c, double timeout = 20.0) {
 }
 
 inline int exit_code(int status) { return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// ---------------------------------------------------------------------------
+// The processes of a run
+
+// The processes whose parent is pid (its worker tasks), read from /proc while
+// it lives.
+inline std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> kids;
+  DIR *d = opendir("/proc");
+  if (!d) return kids;
+  while (dirent *e = readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    // "pid (command) state ppid ...": the command may hold spaces or ')'.
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state;
+    int ppid;
+    if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid)
+      kids.push_back((pid_t)atoi(e->d_name));
+  }
+  closedir(d);
+  return kids;
+}
+
+// Watches processes that are not this process's children (a run's tasks)
+// through pidfds opened while they are known to live, so that a reused pid
+// can never stand for one of them.
+struct process_watch {
+  std::vector<int> fds;
+  explicit process_watch(const std::vector<pid_t> &pids) {
+    for (pid_t p : pids) fds.push_back((int)syscall(SYS_pidfd_open, p, 0));
+  }
+  // Whatever a failed test left running is killed, through its pidfd.
+  ~process_watch() {
+    for (int fd : fds) {
+      if (fd < 0) continue;
+      syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+      close(fd);
+    }
+  }
+  // True once every watched process has ended (a zombie has ended), false
+  // when one still runs at the deadline or could not be watched.
+  bool all_end(double timeout) {
+    double end = child_now() + timeout;
+    for (int fd : fds) {
+      if (fd < 0) return false;
+      pollfd p = {fd, POLLIN, 0};
+      int ms = (int)((end - child_now()) * 1000);
+      if (poll(&p, 1, ms > 0 ? ms : 0) != 1) return false;
+    }
+    return true;
+  }
+};
+
+// Reads the child's output until it holds text (the handshake of a run that
+// announces a stage); false when the child ends or the deadline passes first.
+inline bool child_says(child_run &c, const std::string &text, double timeout) {
+  double end = child_now() + timeout;
+  while (c.out.find(text) == std::string::npos) {
+    pollfd p = {c.out_fd, POLLIN, 0};
+    int ms = (int)((end - child_now()) * 1000);
+    if (ms <= 0 || poll(&p, 1, ms) <= 0) return false;
+    char buf[4096];
+    ssize_t r = read(c.out_fd, buf, sizeof buf);
+    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) return false;
+    if (r > 0) c.out.append(buf, (size_t)r);
+  }
+  return true;
+}
