@@ -291,7 +291,9 @@ TEST_F(MatcherRun, SelfMatchFindsTheTurn) {
       EXPECT_EQ(s.receptor_model, 1);
       EXPECT_EQ(s.ligand_model, 1);
       EXPECT_EQ(s.ligand_alpha, (float)(s.alpha_index * 2 * kPi / p.alpha_samples));
-      EXPECT_GE(s.reference_rms, 0.0f);
+      const float angles[5] = {s.ligand_alpha, s.ligand_beta, s.ligand_gamma, s.receptor_beta, s.receptor_gamma};
+      double want = rms_by_hand(receptor, ligand, s.receptor_model, s.ligand_model, s.r12, angles);
+      EXPECT_NEAR(s.reference_rms, want, 1e-4 * (1.0 + want));
     }
     EXPECT_EQ(text.find("Matching correlation summary"), std::string::npos) << "one model each: no table";
   }
