@@ -347,6 +347,13 @@ void vok_docker(const search_params *p, docking_results *results, molecule_slot 
   dock.m1_ptr = receptor_slot, dock.m2_ptr = ligand_slot, dock.docking_ptr = results;
   vok_msg("Check threefold = %d\n", dock.check_threefold);
   set_kind(p);
+  // The 3D and 5D engines correlate the first shape set and electrostatics
+  // only, so the probe sets of types 2 and 3 would be built and then left
+  // out without a word: the user should know the scores are shape alone.
+  if (p->problem_type != 1 && dock.nh_sea > 1 && p->fft_type != 1)
+    vok_wrn("The %dD FFT search scores shape only: the probe energies of correlation type %d enter the 1D search "
+            "(docking_fft_type 1).\n",
+            p->fft_type, p->electrostatics);
   search_kind kind = set_search_mode(p);
   int N1 = p->main_scan, N = p->main_search;
   // Pair potentials have no expansion vectors of their own: the coefficient

@@ -711,7 +711,7 @@ const std::vector<fixture_atom> kChargedLigand = {
 // correlates the total in one transform and hands it over as its shape
 // energy with a force term of 0; it correlates the electrostatic pair
 // besides the first shape set, but no probe sets, so the probe terms do not
-// enter its total. The FFT sizes cover order 6, so the 3D engine scores its
+// enter its total, and it warns that they do not. The FFT sizes cover order 6, so the 3D engine scores its
 // grid exactly; no refinement, so the energies are the engines' own.
 TEST_F(docker, EnergiesAreTheCorrelationTerms) {
   const struct {
@@ -743,6 +743,8 @@ TEST_F(docker, EnergiesAreTheCorrelationTerms) {
     p.max_solutions = 100;
     run();
     ASSERT_EQ(res.n_solutions, 100) << said;
+    EXPECT_EQ(said.find("FFT search scores shape only") != std::string::npos, c.fft == 3 && c.type >= 2)
+        << "a search that leaves the probe energies out says so";
     double biggest_force = 0.0;
     for (int i = 0; i < res.n_solutions; i++) {
       const docking_solution &s = res.solutions[i];
