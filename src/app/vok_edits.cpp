@@ -137,15 +137,16 @@ void setup_molecules(void) {
 // Origins and interfaces
 
 // Atom i of slot n in the frame the commit turns and shifts: the store's
-// coordinates about the slot's centre, turned by its model transforms. The
-// molecule's own transform is put back afterwards.
+// coordinates as the molecule's own transform places them (opening centres
+// and turns them there), then about the slot's centre and turned by its
+// model transforms. The molecule's own transform is put back afterwards.
 static vector3 origin_frame_point(int n, int i) {
   molecule_slot *m = &molecule[n];
   mol_select(m->store);
   rigid_transform saved = mol_get_transform();
   rigid_transform to_origin;
   vok_mol_to_origin(&to_origin, m, 0);
-  mol_transform(to_origin);
+  mol_transform(tf_tftf(saved, to_origin));
   vector3 p = v_pt(mol_atom_pt(i));
   mol_transform(saved);
   return p;

@@ -44,6 +44,7 @@ std::string write_file(const std::string &name, const std::string &text) {
 bool exists(const std::string &path) { return std::filesystem::exists(path); }
 
 const std::string kLigand = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_l_u.pdb";
+const std::string kComplex = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_target.pdb";
 
 typedef std::vector<std::pair<std::string, std::string>> env_list;
 
@@ -187,6 +188,8 @@ TEST(BatchRun, ExitStatus) {
        {"*Warning* Ignoring unrecognised option: -kill\n"}},
       {"-nopos before the files", {"-nopos", kLigand}, "", 0,
        {"Auto positioning molecules off.\n"}},
+      {"-2: the second file is the complex", {"-2", kLigand, kComplex}, "", 0,
+       {"Complex fitted to Receptor model-1"}},
       {"help", {"help"}, "", 1,
        {"\nUsage: vok [-options] [file(s)]\n\n",
         "If Vok gets completely stuck, type \"vok -kill\" in another window.\n\n\n"},
