@@ -306,46 +306,79 @@ TEST(BatchRun, NoSystemVObjectOutlivesARun) {
   EXPECT_NE(text.str().find("ATOM "), std::string::npos) << "the background run saved its file";
 }
 
-// ^C^C at a terminal ends a batch run with 130, the shell's status for an
-// interrupt (once it said 0, as if the run had finished), and its objects go
-// with it. The run waits for commands on the terminal; once it says so,
-// interrupts are sent in pairs until it ends: two that arrive while the
-// handler is busy merge into one, the next pair then makes the double.
-TEST(BatchRun, DoubleInterruptEndsWith130) {
-  write_file("startup.mac", "# nothing\n");
+// A run whose standard input, output and error are a terminal.
+struct terminal_run {
+  pid_t pid = -1;
   int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) exec_vok({"-batch", "-noexec", "-ntask", "2", "-debug"}, {});
-  ASSERT_GT(pid, 0);
   std::string out;
-  auto read_some = [&](int ms) {
+  // Reads what the run wrote, waiting up to ms for it; false when nothing
+  // came (or the terminal closed).
+  bool read_some(int ms) {
     pollfd p = {master, POLLIN, 0};
     if (poll(&p, 1, ms) <= 0) return false;
     char buf[4096];
     ssize_t r = read(master, buf, sizeof buf);
     if (r > 0) out.append(buf, (size_t)r);
     return r > 0;
-  };
+  }
+  // True once the run has ended; it is left to be reaped by finish.
+  bool ended() {
+    siginfo_t info = {};
+    return waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+  }
+  // Waits for the run to end (killing it at the deadline); its wait status,
+  // -1 when killed. Everything it wrote is read.
+  int finish(double end) {
+    int st = 0;
+    pid_t r;
+    while ((r = waitpid(pid, &st, WNOHANG)) == 0 && child_now() < end) read_some(100);
+    if (r == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      st = -1;
+    }
+    while (read_some(0)) {
+    }
+    close(master);
+    return st;
+  }
+};
+
+terminal_run start_on_terminal(const std::vector<std::string> &args) {
+  write_file("startup.mac", "# nothing\n");
+  terminal_run t;
+  t.pid = forkpty(&t.master, nullptr, nullptr, nullptr);
+  if (t.pid == 0) exec_vok(args, {});
+  return t;
+}
+
+// At a terminal without -batch the run would open its windows; this build
+// has none, so it says how to run without them and ends with 1.
+TEST(TerminalRun, NoWindowsToOpen) {
+  terminal_run t = start_on_terminal({});
+  ASSERT_GT(t.pid, 0);
+  EXPECT_EQ(exit_code(t.finish(child_now() + 30.0)), 1) << t.out;
+  EXPECT_NE(t.out.find("-batch"), std::string::npos) << t.out;
+}
+
+// ^C^C at a terminal ends a batch run with 130, the shell's status for an
+// interrupt (once it said 0, as if the run had finished), and its objects go
+// with it. The run waits for commands on the terminal; once it says so,
+// interrupts are sent in pairs until it ends: two that arrive while the
+// handler is busy merge into one, the next pair then makes the double.
+TEST(TerminalRun, DoubleInterruptEndsWith130) {
+  terminal_run t = start_on_terminal({"-batch", "-noexec", "-ntask", "2", "-debug"});
+  ASSERT_GT(t.pid, 0);
   double end = child_now() + 30.0;
-  while (out.find("Reading commands from stdin") == std::string::npos && child_now() < end)
-    if (!read_some(1000) && waitpid(pid, nullptr, WNOHANG) != 0) break;
-  EXPECT_NE(out.find("Reading commands from stdin"), std::string::npos) << out;
-  int st = 0;
-  pid_t r = 0;
-  while ((r = waitpid(pid, &st, WNOHANG)) == 0 && child_now() < end) {
-    kill(pid, SIGINT);
-    kill(pid, SIGINT);
-    read_some(20);
+  while (t.out.find("Reading commands from stdin") == std::string::npos && child_now() < end)
+    if (!t.read_some(1000) && waitpid(t.pid, nullptr, WNOHANG) != 0) break;
+  EXPECT_NE(t.out.find("Reading commands from stdin"), std::string::npos) << t.out;
+  while (!t.ended() && child_now() < end) {
+    kill(t.pid, SIGINT);
+    kill(t.pid, SIGINT);
+    t.read_some(20);
   }
-  if (r == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &st, 0);
-    st = -1;
-  }
-  while (read_some(0)) {
-  }
-  close(master);
-  EXPECT_EQ(exit_code(st), 130) << out;
-  EXPECT_NE(out.find("Vok stopping: "), std::string::npos) << out;
-  expect_ipc_gone(named_ipc(out));
+  EXPECT_EQ(exit_code(t.finish(end)), 130) << t.out;
+  EXPECT_NE(t.out.find("Vok stopping: "), std::string::npos) << t.out;
+  expect_ipc_gone(named_ipc(t.out));
 }
