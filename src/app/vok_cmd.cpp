@@ -85,6 +85,7 @@ void vok_run_cmd(const char *keyword, const char *t1, const char *t2, const char
   const vok_keyword *row = vok_find_keyword(keyword);
   if (!row) {
     vok_msg("Macro command not recognised: %s\n", keyword ? keyword : "");
+    vok_note_failure();
     return;
   }
   const char *const tok[VOK_MAX_ARGS] = {t1, t2, t3, t4, t5};

@@ -5,9 +5,11 @@
 #include "vok_jobs.h"
 #include "vok_log.h"
 #include "vok_model.h"
+#include "vok_mol.h"
 #include "vok_molecule.h"
 #include "vok_state.h"
 
+#include <cmath>
 #include <cstring>
 
 enum { RECEPTOR = 0, LIGAND = 1, COMPLEX = 2, CLONE = 3 };
@@ -129,4 +131,92 @@ void setup_molecules(void) {
   if (is_open(RECEPTOR) && is_open(LIGAND))
     vok_model_setup_two(&molecule[RECEPTOR], &molecule[LIGAND], app.auto_positioning);
   commit_mol_edits(1);
+}
+
+// ---------------------------------------------------------------------------
+// Origins and interfaces
+
+// Atom i of slot n in the frame the commit turns and shifts: the store's
+// coordinates as the molecule's own transform places them (opening centres
+// and turns them there), then about the slot's centre and turned by its
+// model transforms. The molecule's own transform is put back afterwards.
+static vector3 origin_frame_point(int n, int i) {
+  molecule_slot *m = &molecule[n];
+  mol_select(m->store);
+  rigid_transform saved = mol_get_transform();
+  rigid_transform to_origin;
+  vok_mol_to_origin(&to_origin, m, 0);
+  mol_transform(tf_tftf(saved, to_origin));
+  vector3 p = v_pt(mol_atom_pt(i));
+  mol_transform(saved);
+  return p;
+}
+
+// The turn that points direction d along the docking axis: the receptor's
+// interface faces +z, the ligand's -z, so that the two face each other. With
+// d at polar angles (theta, phi): first -phi about z, into the x-z plane,
+// then about y by -theta (onto +z) or by pi - theta (onto -z).
+static rigid_transform facing_turn(int n, vector3 d) {
+  polar_point q = pp_pt(pt_v(d));
+  double beta = n == RECEPTOR ? -q.theta : M_PI - q.theta;
+  return tf_euler(0.0, beta, -q.phi);
+}
+
+// Automatic positioning: when both molecules have an interface atom, slot n
+// moves along the line between the centres until they lie the two interface
+// radii plus 4 Angstrom apart (towards the partner when too far, away when
+// too near).
+static vector3 positioning_shift(int n) {
+  int other = 1 - n;
+  if (!app.auto_positioning || !is_open(RECEPTOR) || !is_open(LIGAND)) return v_zero();
+  if (molecule[n].origin_atom[1] < 0 || molecule[other].origin_atom[1] < 0) return v_zero();
+  double want = molecule[RECEPTOR].interface_radius + 4.0 + molecule[LIGAND].interface_radius;
+  vector3 d = v_ptpt(molecule[n].origin, molecule[other].origin);
+  double present = mag_vector(d);
+  if (present <= 0.0) return v_zero();
+  return v_lambdav((present - want) / present, d);
+}
+
+// Makes atom `centre` (-1: the centre stays) the centre of slot n and,
+// with atom `face` (-1: none), turns the slot so that the line from the
+// centre to that atom lies on the docking axis, facing the partner; then
+// commits. The commit turns the coordinates by the rotation edit and
+// shifts them by minus the origin edit o while the slot's origin point moves
+// by o and the translation edit. With both molecules open the new centre
+// takes the old centre's place (the pair keeps its separation); with one,
+// the molecule stays where it is drawn.
+static void place_slot(int n, int centre, int face) {
+  molecule_slot *m = &molecule[n];
+  vector3 p = centre >= 0 ? origin_frame_point(n, centre) : v_zero();
+  rigid_transform R = tf_identity();
+  if (face >= 0) {
+    vector3 d = v_sub(origin_frame_point(n, face), p);
+    m->interface_radius = mag_vector(d);
+    R = facing_turn(n, d);
+  } else {
+    mol_select(m->store);
+    m->interface_radius = mol_radius();
+  }
+  vector3 o = v_pt(pt_tfpt(R, pt_v(p)));
+  vector3 t = is_open(RECEPTOR) && is_open(LIGAND) ? v_neg(o) : v_sub(p, o);
+  if (face >= 0) t = v_add(t, positioning_shift(n));
+  app.edit_origin[n] = tf_v(o);
+  app.edit_rotation[n] = R;
+  app.edit_translation[n] = tf_v(t);
+  app.edits_pending = 1;
+  commit_mol_edits(1);
+}
+
+void set_the_origin(int n) {
+  if (n < RECEPTOR || n > LIGAND || !is_open(n)) return;
+  const molecule_slot *m = &molecule[n];
+  if (m->origin_atom[0] < 0) return;
+  place_slot(n, m->origin_atom[0], m->origin_atom[1]);
+}
+
+void set_the_interface(int n) {
+  if (n < RECEPTOR || n > LIGAND || !is_open(n)) return;
+  const molecule_slot *m = &molecule[n];
+  if (m->origin_atom[1] < 0) return;
+  place_slot(n, -1, m->origin_atom[1]);
 }

@@ -29,3 +29,18 @@ int apply_ligand_fitting(void);
 // the z axis facing each other (`app.auto_positioning` pulls them to 0.8 of
 // their radii), edits cleared, and everything committed.
 void setup_molecules(void);
+
+// The origin and interface atoms of the receptor (n 0) or ligand (n 1),
+// origin_atom[0] and origin_atom[1] of its slot. set_the_origin makes the
+// origin atom the molecule's centre; with an interface atom as well, the
+// molecule turns so that the line from origin to interface atom lies on the
+// docking axis (the receptor's interface towards +z, the ligand's towards
+// -z, facing each other), and interface_radius becomes their distance
+// (without one, the molecule's radius). set_the_interface turns the molecule
+// about its present centre in the same way. With automatic positioning and
+// both interfaces set, the molecule also moves along the line between the
+// centres until these lie the two interface radii plus 4 Angstrom apart.
+// Each commits its edits; nothing happens for a slot that is not open or an
+// atom that is not set (-1).
+void set_the_origin(int n);
+void set_the_interface(int n);

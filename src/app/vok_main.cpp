@@ -1,49 +1,201 @@
-// Program start-up.
-//
-// Until batch mode and the macro language arrive, start-up reads the options
-// it knows, prepares the worker tasks, sets up the settings and the molecule
-// slots and opens the structure files named on the command line.
+// Program start-up and the batch road.
 #include "vok_main.h"
 
-
 #include "vok_app_hooks.h"
+#include "vok_cmd.h"
 #include "vok_coeffs.h"
 #include "vok_colours.h"
 #include "vok_docking_hooks.h"
 #include "vok_lock.h"
 #include "vok_log.h"
 #include "vok_mesh_ramps.h"
-#include "vok_surface_ramps.h"
 #include "vok_molecule.h"
-#include "vok_options.h"
+#include "vok_platonic.h"
+#include "vok_scene.h"
+#include "vok_socket.h"
 #include "vok_state.h"
 #include "vok_surface_hooks.h"
+#include "vok_surface_ramps.h"
 #include "vok_system.h"
 #include "vok_task.h"
 #include "vok_tm_alt.h"
-#include "vok_vm.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
 
-void vok_read_command_line(start_request *req, int argc, char **argv) {
+// ---------------------------------------------------------------------------
+// The command line
+
+enum start_kind {
+  START_SET,      // field = value
+  START_ADD,      // field += value
+  START_INT,      // field = the next word (base 10)
+  START_FILES,    // structure-file mode; usage when last
+  START_BROWSE,   // structure-file mode and the GUI road
+  START_MACROS,   // macro-file mode; usage when last
+  START_LOG,      // the next word names the log; usage when last
+  START_MONITOR   // the message-window role on the port of the next word
+};
+
+struct start_option {
+  const char *word;
+  start_kind kind;
+  int start_request::*field;
+  int value;
+};
+
+static const start_option kOptions[] = {
+    {"-nice", START_INT, &start_request::nice_val, 0},
+    {"-ncpu", START_INT, &start_request::ncpus_requested, 0},
+    {"-ntask", START_INT, &start_request::ntask_requested, 0},
+    {"-debug", START_ADD, &start_request::debug, 1},
+    {"-messages", START_SET, &start_request::message_window, 1},
+    {"-nomessages", START_SET, &start_request::message_window, 0},
+    {"-stdout", START_SET, &start_request::message_window, 0},
+    {"-noexec", START_SET, &start_request::noexec, 1},
+    {"-gui", START_SET, &start_request::gui_mode, 1},
+    {"-nobatch", START_SET, &start_request::gui_mode, 1},
+    {"-nogui", START_SET, &start_request::gui_mode, 0},
+    {"-batch", START_SET, &start_request::gui_mode, 0},
+    {"-browse", START_BROWSE, &start_request::gui_mode, 1},
+    {"-browser", START_BROWSE, &start_request::gui_mode, 1},
+    {"-pdb", START_FILES, nullptr, 0},
+    {"-e", START_MACROS, nullptr, 0},
+    {"-log", START_LOG, &start_request::logging, 1},
+    {"-l", START_LOG, &start_request::logging, 1},
+    {"-pos", START_SET, &start_request::auto_pos, 1},
+    {"-nopos", START_SET, &start_request::auto_pos, 0},
+    {"-noligand", START_SET, &start_request::no_ligand, 1},
+    {"-2", START_SET, &start_request::no_ligand, 1},
+    {"-stereo", START_SET, &start_request::stereo, 1},
+    {"-s", START_SET, &start_request::stereo, 1},
+    {"-nostereo", START_SET, &start_request::stereo, 0},
+    {"-nos", START_SET, &start_request::stereo, 0},
+    {"-message_monitor", START_MONITOR, &start_request::message_port, 0},
+};
+
+static const start_option *find_start_option(const char *word) {
+  for (const start_option &o : kOptions)
+    if (strcmp(o.word, word) == 0) return &o;
+  return nullptr;
+}
+
+enum { READ_ON, READ_STOP, READ_USAGE };
+
+// Acts on option o at argv[*i]; moves *i past a value it takes.
+static int read_start_option(start_request *req, const start_option *o, int argc, char **argv,
+                             int *i, int *macro_mode) {
+  bool last = *i + 1 >= argc;
+  switch (o->kind) {
+    case START_SET: req->*o->field = o->value; return READ_ON;
+    case START_ADD: req->*o->field += o->value; return READ_ON;
+    case START_FILES: *macro_mode = 0; return last ? READ_USAGE : READ_ON;
+    case START_BROWSE: req->*o->field = o->value; *macro_mode = 0; return READ_ON;
+    case START_MACROS: *macro_mode = 1; return last ? READ_USAGE : READ_ON;
+    case START_LOG:
+      if (last) return READ_USAGE;
+      req->*o->field = o->value;
+      req->log_file = argv[++*i];
+      return READ_ON;
+    case START_MONITOR:
+      req->gui_mode = req->message_window = 0;
+      req->message_monitor = 1;
+      break;
+    case START_INT: break;
+  }
+  if (last) return READ_STOP;
+  req->*o->field = (int)strtol(argv[++*i], nullptr, 10);
+  return READ_ON;
+}
+
+// A file word of the current mode; past the third, an error that ends the
+// reading.
+static int add_file(start_request *req, const char *word, int macro_mode) {
+  int &n = macro_mode ? req->n_macros : req->n_files;
+  const char **list = macro_mode ? req->mac_files : req->mol_files;
+  if (n == VOK_MAX_FILES) {
+    vok_err("A maximum of %d %s files can be given on the command line\n", VOK_MAX_FILES,
+            macro_mode ? "macro" : "structure");
+    return READ_STOP;
+  }
+  list[n++] = word;
+  return READ_ON;
+}
+
+int vok_read_command_line(start_request *req, int argc, char **argv) {
   *req = start_request{};
+  req->gui_mode = isatty(0) ? 1 : 0;
   // An unset variable reads as "", which is 0: no tasks unless asked for.
   req->ncpus_requested = (int)strtol(vok_getenv("VOK_CPUS"), nullptr, 10);
-  // Options whose work is not in this build yet are reported and ignored
-  // together with the word they take, so that a value is never mistaken for
-  // a structure file.
-  const option_row table[] = {
-      {"-ncpu", OPT_INT, &req->ncpus_requested, nullptr, nullptr, nullptr, 0, nullptr},
-      {"-ntask", OPT_INT, &req->ntask_requested, nullptr, nullptr, nullptr, 0, nullptr},
-      {"-debug", OPT_COUNT, &req->debug, nullptr, nullptr, nullptr, 0, nullptr},
-      {"-noexec", OPT_SET, &req->noexec, nullptr, nullptr, nullptr, 0, nullptr},
-      {"-nice", OPT_IGNORE_VALUE, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
-      {"-log", OPT_IGNORE_VALUE, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
-      {"-l", OPT_IGNORE_VALUE, nullptr, nullptr, nullptr, nullptr, 0, nullptr},
-  };
-  req->n_files = vok_read_options(table, (int)(sizeof table / sizeof table[0]), 0, argc, argv,
-                                  req->mol_files, VOK_MAX_FILES);
+  req->message_window = vok_bool_env("VOK_MESSAGES", 1);
+  req->stereo = vok_bool_env("VOK_STEREO", 1);
+  req->nice_val = 10;
+  req->auto_pos = 1;
+  int macro_mode = 0;
+  for (int i = 1; i < argc; i++) {
+    const char *word = argv[i];
+    if (strcasecmp(word, "help") == 0 || strcasecmp(word, "-help") == 0) return 0;
+    int r;
+    if (word[0] == '-') {
+      const start_option *o = find_start_option(word);
+      if (!o) {
+        vok_wrn("Ignoring unrecognised option: %s\n", word);
+        continue;
+      }
+      r = read_start_option(req, o, argc, argv, &i, &macro_mode);
+    } else {
+      r = add_file(req, word, macro_mode);
+    }
+    if (r == READ_USAGE) return 0;
+    if (r == READ_STOP) break;
+  }
+  return 1;
 }
+
+void show_usage(const char *) {
+  static const char *const kUsage[] = {
+      "\nUsage: vok [-options] [file(s)]\n\n",
+      "Files may be PDB (.pdb, .ent) or SDF (.sdf, .sda). ",
+      "Options are:\n\n",
+      " -v#           (where # is a version number/string - e.g. 2d, 3)\n",
+      " -ncpu n       (where n is the number of CPUs to use)\n",
+      " -nice n       (runs at lower priority: n a \"nice\" value)\n",
+      " -noexec       (don't put a batch run in the background)\n",
+      " -gui          (force GUI mode on even when stdin is not a terminal)\n",
+      " -batch        (force GUI mode off even when stdin is a terminal)\n",
+      " -stereo       (request a stereographic window - the default)\n",
+      " -s            (same as -stereo)\n",
+      " -nostereo     (request a non-stereographic window)\n",
+      " -nos          (same as -nostereo)\n",
+      " -messages     (write messages to a separate window - the default)\n",
+      " -nomessages   (write messages to standard output, not separate window)\n",
+      " -stdout       (same as -nomessages)\n",
+      " -kill         (kill all your Vok processes)\n",
+      " -log logfile  (or -l, write log of entire session to file)\n",
+      " -l   logfile  (same as -log)\n",
+      " -pdb files    (load up to 3 structure files to be displayed)\n",
+      " -browse       (same as -pdb, but forces interactive mode for browser)\n",
+      " -noligand     (treat two structure files as receptor + complex\n",
+      " -2            (short form of -noligand: superposes two molecules)\n",
+      " -pos          (position ligand near receptor - the default)\n",
+      " -nopos        (dont mess with ligand coordinates)\n",
+      " -e macfile(s) (execute up to 3 macro files)\n\n",
+      "Examples: vok r.pdb l.pdb c.pdb -e docking_job.mac -l docking_job.log\n",
+      "          vok -2 r.pdb c.pdb\n",
+      "          vok -options <job.mac >job.log\n\n",
+      "If stdin and stdout are not terminal devices, Vok runs in the background.\n",
+      "\n",
+      "If Vok gets completely stuck, type \"vok -kill\" in another window.\n",
+      "\n\n",
+  };
+  for (const char *line : kUsage) vok_msg("%s", line);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
 
 int vok_task_startup(int ntask_requested, int ncpus_requested) {
   static bool signals_set = false, registered = false;
@@ -66,6 +218,12 @@ int vok_task_startup(int ntask_requested, int ncpus_requested) {
   atexit(vok_free_locks);
   atexit(vok_kill_tasks);
   registered = true;
+  // What a run leaves behind must go at its end: with -debug the run names
+  // its System V objects, so that they can be looked for afterwards.
+  if (vok_debug > 0)
+    vok_msg("Worker tasks: %d; semaphore set %d; shared memory %d %d %d.\n", n, vok_lock_id(),
+            vok_sm_id(vok_shared_mem(2)), vok_sm_id(vok_shared_mem(3)),
+            vok_sm_id(vok_shared_mem(4)));
   return n;
 }
 
@@ -85,16 +243,108 @@ int vok_setup(void) {
   return 1;
 }
 
-int vok_main(int argc, char **argv) {
-  start_request req;
-  vok_read_command_line(&req, argc, argv);
-  vok_debug += req.debug;
-  vok_check_root(argv[0]);
-  vok_task_startup(req.ntask_requested, req.ncpus_requested);
-  if (!vok_setup()) return 1;
-  // Slot 0 receptor, 1 ligand, 2 complex; store records are numbered from 1.
-  for (int i = 0; i < req.n_files; i++) open_molecule(&molecule[i], i, i + 1, req.mol_files[i]);
-  vok_msg("Memory: %lld KB in use, %lld KB at peak; %d MB physical.\n",
-          (long long)vok_vm_total(), (long long)vok_vm_max(), vok_mb_memory());
+int vok_final_setup(int batch, const char *prog) {
+  if (!vok_setup()) return 0;
+  app.batch_mode = batch;
+  vok_set_program_name(prog);
+  if (batch) print_info_general();
+  // The point sets are made once, before any worker task is forked.
+  setup_platonic();
+  return 1;
+}
+
+// State ids of the start-up posts.
+enum { POST_OPEN_RECEPTOR = 17, POST_OPEN_LIGAND = 19, POST_OPEN_COMPLEX = 146,
+       POST_SESSION_LOG = 202, POST_AUTO_POSITIONING = 227 };
+
+void gui_final_setup(const start_request *req) {
+  vok_logger_buffer(1);
+  vok_run_startup();
+  // What the user asked for begins here: from now on a failure counts.
+  vok_count_failures();
+  if (req->logging) vok_update_state(POST_SESSION_LOG, 1);
+  if (!req->auto_pos) vok_update_state(POST_AUTO_POSITIONING, 0);
+  static const int kOpen[2][VOK_MAX_FILES] = {
+      {POST_OPEN_RECEPTOR, POST_OPEN_LIGAND, POST_OPEN_COMPLEX},
+      {POST_OPEN_RECEPTOR, POST_OPEN_COMPLEX, -1}};
+  const int *open = kOpen[req->no_ligand ? 1 : 0];
+  for (int i = 0; i < req->n_files; i++)
+    if (open[i] >= 0) vok_update_state(open[i], req->mol_files[i]);
+  for (int i = 0; i < req->n_macros; i++) vok_run_macro(req->mac_files[i]);
+  vok_logger_buffer(0);
+}
+
+// ---------------------------------------------------------------------------
+// The roads
+
+// ^C^C in a batch run at a terminal: the last words, then the shell's
+// status for an interrupt.
+static void interrupted(void) {
+  shutdown_main_scene();
+  vok_fflush(nullptr);
+  exit(130);
+}
+
+// A batch run whose output is redirected: errors follow the output, and
+// unless -noexec the run moves into a child and the command returns at
+// once. The parent leaves by _exit: its exit handlers would remove the
+// semaphores and shared memory that the child goes on using.
+static void detach(const start_request *req, int tty_err) {
+  if (tty_err) dup2(1, 2);
+  if (req->noexec) return;
+  vok_fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) {
+    vok_err("Failed to start the batch run in the background: running in the foreground.\n");
+    return;
+  }
+  if (pid > 0) _exit(0);
+  vok_lock_adopt();
+}
+
+static int batch_road(start_request *req, const char *prog) {
+  if (req->n_macros == 0) req->mac_files[req->n_macros++] = "-";
+  if (!isatty(1)) {
+    detach(req, isatty(2));
+    vok_nice(req->nice_val);
+    vok_setup_signals(1);
+  } else {
+    vok_nice(req->nice_val);
+    vok_setup_signals(0);
+    vok_task_handlers(interrupted, nullptr);
+  }
+  if (!vok_final_setup(1, prog)) return 1;
+  gui_final_setup(req);
+  gui_exit();
   return 0;
+}
+
+int vok_main(int argc, char **argv) {
+  const char *prog = argv[0];
+  vok_socket_startup();
+  start_request req;
+  if (!vok_read_command_line(&req, argc, argv)) {
+    show_usage(prog);
+    return 1;
+  }
+  vok_debug += req.debug;
+  vok_logger_name(vok_getenv("VOK_LOG"));
+  if (req.log_file) {
+    vok_putenv("VOK_LOG", req.log_file);
+    vok_logger_name(req.log_file);
+  }
+  if (req.message_monitor) {
+    vok_err("This build of Vok has no message window to show.\n");
+    return 1;
+  }
+  vok_logger_state(req.logging);
+  atexit(vok_logger_exit);
+  vok_check_root(prog);
+  vok_task_startup(req.ntask_requested, req.ncpus_requested);
+  if (req.gui_mode) {
+    vok_err("This build of Vok has no graphical interface: give -batch (or a macro on "
+            "standard input) to run macros without windows.\n");
+    return 1;
+  }
+  return batch_road(&req, prog);
 }

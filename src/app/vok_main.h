@@ -1,16 +1,25 @@
-// Program start-up: the environment and the command line, worker tasks, the
-// settings, then the structure files.
+// Program start-up: the environment and the command line, the process's
+// role, worker tasks, the settings and the start-up posts, then the batch
+// road that runs macros and ends.
 //
-// The command line holds options (words beginning with '-') and up to three
-// structure files, opened in turn into the receptor, ligand and complex
-// slots. Options known so far:
-//   -ntask n   exactly n worker tasks (at most 16)
-//   -ncpu n    use up to n processors for worker tasks (VOK_CPUS when not
-//              given; 0 or 1 none, negative all online processors)
-//   -debug     raises the debug level by one (may be repeated)
-//   -noexec    accepted; acted on by batch mode later
-// Any other option is reported and ignored. A value option given as the last
-// word ends the reading and leaves its value as it was.
+// Command line: options (words beginning with '-'), up to three structure
+// files (receptor, ligand, complex; with -noligand or -2, receptor and
+// complex) and, after -e, up to three macro files, run in order. Any word
+// that is not an option is a file of the current mode: -pdb and -browse
+// switch to structure files, -e to macros. "help" or "-help" (any case), or
+// -pdb, -e, -log or -l as the last word, asks for the usage text. A value
+// option (-nice, -ncpu, -ntask, -message_monitor) as the last word ends the
+// reading with its value unchanged; an unknown option is a warning and the
+// reading goes on; a fourth file of either kind is an error that ends the
+// reading with what was read.
+//
+// Roles: the GUI lead when standard input is a terminal (or -gui), else the
+// batch lead. The batch road reads standard input when no macro is named;
+// with standard output redirected it moves into a forked background process
+// unless -noexec is given (the parent leaves at once with status 0, leaving
+// the semaphores and shared memory to the child). A batch run ends with
+// status 0, or 1 when anything failed after start-up (vok_state.h), 130
+// after a double interrupt, 1 after a fatal signal.
 #pragma once
 
 enum { VOK_MAX_FILES = 3 };
@@ -20,15 +29,29 @@ struct start_request {
   int ncpus_requested;        // processor request: -ncpu, else VOK_CPUS, else 0
   int ntask_requested;        // exact task count: -ntask, else 0
   int debug;                  // number of -debug
-  int noexec;
+  int noexec;                 // a redirected batch run stays in the foreground
+  int nice_val;               // priority decrement of a batch run; 10
+  int gui_mode;               // 1 GUI road, 0 batch road; isatty(0) at first
+  int message_window;         // messages to a separate window: VOK_MESSAGES, else 1
+  int message_monitor;        // this process is another's message window
+  int message_port;
+  int stereo;                 // stereo window requested: VOK_STEREO, else 1
+  int logging;                // -log or -l given
+  const char *log_file;       // its file name, null when none
+  int auto_pos;               // 0 after -nopos; 1
+  int no_ligand;              // -noligand, -2: two files are receptor and complex
   int n_files;
   const char *mol_files[VOK_MAX_FILES];  // the words of argv, in order
+  int n_macros;
+  const char *mac_files[VOK_MAX_FILES];
 };
 
-// Reads VOK_CPUS, then argv[1..argc-1], into *req. Reports each unknown
-// option ("Ignoring unrecognised option: %s\n") and goes on; a fourth
-// structure file is an error that ends the reading with what was read.
-void vok_read_command_line(start_request *req, int argc, char **argv);
+// Reads VOK_CPUS, VOK_MESSAGES, VOK_STEREO, then argv[1..argc-1], into *req.
+// Returns 1, or 0 when the usage text is asked for (not printed here).
+int vok_read_command_line(start_request *req, int argc, char **argv);
+
+// Prints the usage text; the argument is not used.
+void show_usage(const char *prog);
 
 // The worker-task step of start-up: fixes the task count (vok_setup_tasks),
 // registers the log's closing and installs the signal handlers (so a SIGTERM
@@ -40,10 +63,19 @@ void vok_read_command_line(start_request *req, int argc, char **argv);
 int vok_task_startup(int ntask_requested, int ncpus_requested);
 
 // Every layer below the GUI installs its hooks and takes its start values,
-// the settings blocks start afresh and the molecule slots are made with the
-// default styles: what every program of Vok does before it opens anything.
-// 0 when the slots cannot be allocated.
+// the settings blocks start afresh, the start-up line is printed and the
+// molecule slots are made with the default styles: what every program of
+// Vok does before it opens anything. 0 when the slots cannot be allocated.
 int vok_setup(void);
+// The whole set-up of either road: vok_setup, then batch_mode (1 on the
+// batch road), the program's path, and in batch runs the information
+// report. 0 when the slots cannot be allocated.
+int vok_final_setup(int batch, const char *prog);
+// The start-up posts: the start-up macro, after which failures count; the
+// session log and -nopos; the structure files into their slots; the macro
+// files in order.
+void gui_final_setup(const start_request *req);
 
-// Runs Vok with its command line; the process exit status.
+// Runs Vok with its command line; the process exit status on the paths that
+// return (1 after the usage text, or when there is no road to take).
 int vok_main(int argc, char **argv);

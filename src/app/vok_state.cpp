@@ -6,6 +6,7 @@
 #include "vok_general_state.h"
 #include "vok_geom.h"
 #include "vok_log.h"
+#include "vok_scene.h"
 #include "vok_search_settings.h"
 #include "vok_state_actions.h"
 #include "vok_state_cases.h"
@@ -32,6 +33,7 @@ static void app_state_init(void) {
   app.moving_molecule = -1;
   app.save_symmetry = 0;
   app.batch_mode = 0;
+  app.colour_distance = 1.75;
 }
 
 void vok_init_state(void) {
@@ -46,18 +48,73 @@ void vok_init_state(void) {
 // Hooks
 
 static void no_redraw(void) {}
+
+// Without windows the program ends here: the last words, then the status
+// of the run (a batch run that failed somewhere ends with 1, so that a
+// script can tell).
 static void leave(void) {
+  shutdown_main_scene();
   vok_fflush(nullptr);
-  exit(0);
+  exit(app.batch_mode && vok_failure_count() > 0 ? 1 : 0);
+}
+
+static void leave_after(const char *message) {
+  shutdown_main_scene();
+  if (message) vok_msg("%s", message);
+  vok_fflush(nullptr);
+  exit(1);
 }
 
 void (*post_redraw)(void) = no_redraw;
 void (*vok_print_scene)(const char *path, int kind, int eps) = nullptr;
 void (*gui_exit)(void) = leave;
+void (*gui_abort)(const char *message) = leave_after;
 void (*gui_sticky_fsb)(int on) = nullptr;
 void (*post_windows_mouse)(int on) = nullptr;
 void (*post_progress_enable)(int on) = nullptr;
 void (*post_progress_popup)(int on) = nullptr;
+
+// ---------------------------------------------------------------------------
+// Failures of a run
+
+static int counting = 0;     // 1 once start-up is over
+static int noted = 0;        // failures that are not error messages
+static int errors_before = 0; // vok_err's count when counting began
+
+void vok_count_failures(void) {
+  counting = 1;
+  noted = 0;
+  errors_before = vok_error_count();
+}
+
+void vok_note_failure(void) {
+  if (counting) noted++;
+}
+
+int vok_failure_count(void) {
+  return counting ? noted + vok_error_count() - errors_before : 0;
+}
+
+static int has_solutions(void) { return docking.n_solutions > 0; }
+
+static int slot_open(int slot) { return molecule && molecule[slot].loaded; }
+
+// A state that saves something when there is nothing to save: results
+// without a job, a molecule without its slot open. The state itself says
+// what is missing; this only counts it.
+static int nothing_to_save(int id) {
+  switch (id) {
+    case 228: case 231: case 262: case 317: case 318: return !has_solutions();
+    case 34: return !slot_open(0);
+    case 35: return !slot_open(1);
+    case 148: return !slot_open(2);
+    case 75: return !slot_open(0) || !slot_open(1);
+    default: return 0;
+  }
+}
+
+// ACTIVATE_DOCKING and ACTIVATE_MATCHING: refused, or kept no solution.
+static int is_job(int id) { return id == 26 || id == 172; }
 
 void state_redraw(void) {
   if (post_redraw) post_redraw();
@@ -214,8 +271,10 @@ static void run_case(int id, const state_args *a) {
   if ((unsigned)id >= VOK_N_STATES) return;
   bind_all_cases();
   const vok_keyword *row = vok_state_row(id);
+  if (nothing_to_save(id)) vok_note_failure();
   if (case_of[id]) case_of[id](id, a, row);
   else state_record(row, a);
+  if (is_job(id) && !has_solutions()) vok_note_failure();
 }
 
 void vok_update_state_args(int id, const state_args *a) {

@@ -37,12 +37,23 @@ struct app_state {
   int save_symmetry;          // symmetry copies in saved structures: 0 none, 1 crystal,
                               // 2 biological; 0
   int batch_mode;             // 1 when running without windows; 0
+  double colour_distance;     // how near a complex atom must be to colour a newly
+                              // opened receptor or ligand atom, Angstrom; 1.75
 };
 
 extern app_state app;
 
 // Start values for every settings block; the results record is emptied.
 void vok_init_state(void);
+
+// Failures of a run. Once start-up is over (vok_count_failures), every
+// error message counts, and so do the failures that are not errors: an
+// unknown macro command, a job refused or keeping no solution, a save with
+// nothing to save (the dispatcher and the interpreter note those). Warnings
+// do not count. The end of a batch run turns a count above 0 into status 1.
+void vok_count_failures(void);
+void vok_note_failure(void);
+int vok_failure_count(void);
 
 // ---------------------------------------------------------------------------
 // The state dispatcher
@@ -80,8 +91,12 @@ extern void (*post_redraw)(void);
 // encapsulated PostScript). Null in batch runs: the picture states then say
 // there is no view to print.
 extern void (*vok_print_scene)(const char *path, int kind, int eps);
-// Ends the program (the EXIT state); the default flushes and exits with 0.
+// Ends the program (the EXIT state, the end of a batch run). The default,
+// for runs without windows, prints the last words (shutdown_main_scene) and
+// exits with 1 when a batch run counted a failure, else 0.
 extern void (*gui_exit)(void);
+// Ends the program after a fatal fault: the last words, the message, status 1.
+extern void (*gui_abort)(const char *message);
 // Options of the window's file browser, mouse and progress panel; null
 // until the window installs them, the states then only record.
 extern void (*gui_sticky_fsb)(int on);

@@ -11,6 +11,7 @@
 #include "vok_molecule.h"
 #include "vok_pdb_write.h"
 #include "vok_reports.h"
+#include "vok_scene.h"
 #include "vok_state_actions.h"
 #include "vok_vm.h"
 
@@ -28,24 +29,15 @@ static int slot_of(int id) {
   }
 }
 
-// Opens a structure file into the slot; a failed read is reported by the
-// loader. An opened molecule ends the logo and any job's results, and the
-// pair is placed afresh. 1 when it opened.
-static int open_the_slot(int slot, const char *path) {
-  if (!molecule || !open_molecule(&molecule[slot], slot, slot + 1, path)) return 0;
-  clear_mol_transformations(-1);
-  app.job_kind = 0;
-  app.no_logo = 1;
-  setup_molecules();
-  select_solution(-1);
-  return 1;
-}
-
 // The line is recorded before the file is read, so a lesson replays an
-// opening even when it failed while learning.
+// opening even when it failed while learning. A file that cannot be read
+// changes nothing, so nothing is drawn again.
 static void open_state(int id, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
-  if (open_the_slot(slot_of(id), a->s[0])) state_redraw();
+  int (*open_fn)(const char *) = id == 17 ? open_the_receptor
+                                 : id == 19 ? open_the_ligand
+                                            : open_the_complex;
+  if (open_fn(a->s[0] ? a->s[0] : "")) state_redraw();
 }
 
 static void release_moving(int slot) {

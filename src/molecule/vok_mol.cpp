@@ -211,22 +211,48 @@ mol_store *mol_record(int n) {
   return &pool[n - 1];
 }
 
-int mol_open(int n, const char *path) {
-  if (!path) path = "";
+static mol_store spare;  // a file read aside, waiting for mol_install
+
+// Says which reader the name asks for; true for SD.
+static bool say_format(const char *path) {
   bool sd = is_sd_name(path);
   vok_msg(sd ? "Assuming %s is an SDF file...\n" : "Assuming %s is a PDB file...\n", path);
-  if (n < 1 || n > MOL_N_RECORDS || !pool_ready()) return 0;
+  return sd;
+}
+
+int mol_read(const char *path) {
+  if (!path) path = "";
+  bool sd = say_format(path);
+  if (!pool_ready()) return 0;
+  release(&spare);
+  mol_store *was = mol_current();
+  current = &spare;
   vok_logger_buffer(1);
-  mol_select(n);
-  mol_store *s = current;
-  mol_mem_free(s);
-  int ok = sd ? vok_load_sdf(path, s) : vok_load_pdb(path, s);
+  int ok = sd ? vok_load_sdf(path, &spare) : vok_load_pdb(path, &spare);
   vok_logger_buffer(0);
-  if (!ok) {
-    release(s);
+  current = was;
+  if (!ok) release(&spare);
+  return ok ? 1 : 0;
+}
+
+int mol_install(int n) {
+  if (n < 1 || n > MOL_N_RECORDS || !pool_ready() || !spare.atoms) return 0;
+  mol_store *s = &pool[n - 1];
+  release(s);
+  // The tables belong to whichever record holds the pointers, so a plain
+  // copy moves them; the spare forgets them.
+  *s = spare;
+  memset(&spare, 0, sizeof spare);
+  current = s;
+  return n;
+}
+
+int mol_open(int n, const char *path) {
+  if (n < 1 || n > MOL_N_RECORDS) {
+    say_format(path ? path : "");
     return 0;
   }
-  return n;
+  return mol_read(path) ? mol_install(n) : 0;
 }
 
 void mol_close(int n) {

@@ -187,8 +187,16 @@ mol_store *mol_record(int n);
 // extension, SD for ".sdf" and ".asd" (first '.' of the last component, case
 // ignored, four characters compared). Says which format it assumes, releases
 // what the record held and leaves it current. n on success; 0 for n outside
-// 1..3 or when the reader fails (the record is then left empty).
+// 1..3 or when the reader fails (the record then keeps what it held).
 int mol_open(int n, const char *path);
+// The two halves of mol_open, for a caller that must keep what record n
+// holds until the new file is known to be good. mol_read reads path into a
+// spare record outside the pool (made current while it reads; the previous
+// selection comes back afterwards) and keeps it: 1 read, 0 failed (the spare
+// is then empty). mol_install releases record n, moves the spare into it and
+// leaves it current: n, or 0 when n is outside 1..3 or nothing was read.
+int mol_read(const char *path);
+int mol_install(int n);
 // Releases record n (1..3; others do nothing) without changing the selection.
 void mol_close(int n);
 // Creates the six tables with room for the given numbers (one more entry for

@@ -167,13 +167,20 @@ molecule_slot *vok_molecule_slots(void) {
   if (molecule) return molecule;
   molecule = (molecule_slot *)vok_vm_get_0(sizeof(molecule_slot) * MOL_N_SLOTS);
   if (!molecule) return nullptr;
-  for (int s = 0; s < MOL_N_SLOTS; s++) close_molecule(&molecule[s]);
+  for (int s = 0; s < MOL_N_SLOTS; s++) {
+    molecule_slot *m = &molecule[s];
+    m->enable_solvent = m->enable_hetero = m->enable_arglys = 1;
+    close_molecule(m);
+  }
   return molecule;
 }
 
 int open_molecule(molecule_slot *slot, int role, int store, const char *path) {
+  // The file is read aside first: a file that fails leaves the slot and its
+  // store as they were.
+  if (!mol_read(path)) return 0;
   close_molecule(slot);
-  if (!mol_open(store, path)) return 0;
+  if (!mol_install(store)) return 0;
   slot->loaded = 1;
   slot->role = role;
   slot->store = store;
@@ -219,9 +226,12 @@ void close_molecule(molecule_slot *slot) {
   solid_block solid = slot->solid;
   cartoon_block cartoon = slot->cartoon;
   mesh_block mesh = slot->mesh;
+  int enable[3] = {slot->enable_solvent, slot->enable_hetero, slot->enable_arglys};
   memset(slot, 0, sizeof *slot);
   slot->style = style, slot->dots = dots, slot->poly = poly;
   slot->solid = solid, slot->cartoon = cartoon, slot->mesh = mesh;
+  slot->enable_solvent = enable[0], slot->enable_hetero = enable[1];
+  slot->enable_arglys = enable[2];
   slot->origin_atom[0] = slot->origin_atom[1] = -1;
   slot->shape_order = slot->elec_order = slot->probe_order = -1;
 }

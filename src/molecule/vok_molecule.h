@@ -216,7 +216,15 @@ struct molecule_slot {
   point3 sym_centre;
   point3 centre;              // rotation centre in the molecule's coordinates
   point3 origin;              // where the centre is placed in the scene
-  int origin_atom[2];         // atoms picked as the origin, -1 none
+  int origin_atom[2];         // [0] the atom picked as the origin, [1] the interface
+                              // atom that faces the partner; -1 none
+  double interface_radius;    // distance of the interface atom from the origin (the
+                              // molecule's radius without one), Angstrom
+  // Whether water, hetero groups and Arg/Lys side chains take part in
+  // surfaces and expansions; opening a file applies them. Like the style
+  // blocks they belong to the slot, not to the file: 1 at start, kept by
+  // close_molecule.
+  int enable_solvent, enable_hetero, enable_arglys;
   double display_radius;      // 0.75 of the store's radius
   double euler[3];            // alpha, beta, gamma (radians)
   unsigned char *labels;      // label flag per atom, made on first use
@@ -297,7 +305,8 @@ molecule_slot *vok_molecule_slots(void);
 
 // Reads path into store record `store` and binds it to the slot: model
 // records, codes, radii, and the chain sequences printed. 1 on success; 0
-// when the store fails to read the file (the slot is then closed).
+// when the file cannot be read, and then the slot and its store are left
+// exactly as they were.
 int open_molecule(molecule_slot *slot, int role, int store, const char *path);
 // Drops everything the slot holds but its style blocks.
 void close_molecule(molecule_slot *slot);

@@ -8,10 +8,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
-const int kText = 257;  // every message is cut to its first 256 characters
+const int kText = 257;  // room for a log-file name
 
 struct log_state {
   message_callback user_logger;
@@ -22,9 +23,10 @@ struct log_state {
   int buffer_on;   // the message window is buffering
   file_stream *log_handle;
   char log_file[kText];
+  int n_errors;    // vok_err calls so far
 };
 
-log_state lg = {nullptr, 0, 0, 0, 0, 0, nullptr, "vok.log"};
+log_state lg = {nullptr, 0, 0, 0, 0, 0, nullptr, "vok.log", 0};
 
 const char kRule[] =
     "------------------------------------------------------------------------------";
@@ -55,6 +57,27 @@ static void ensure_open(void) {
   if (lg.active && !lg.open_done && !lg.open_once) open_log();
 }
 
+// The whole formatted text, however long: a message that names a long path
+// must still carry what follows the path (the line number, the reason).
+static std::string format_text(const char *format, va_list ap) {
+  char small[512];
+  va_list again;
+  va_copy(again, ap);
+  int n = vsnprintf(small, sizeof small, format, ap);
+  std::string text;
+  if (n < 0) {
+    text = "";
+  } else if (n < (int)sizeof small) {
+    text.assign(small, (size_t)n);
+  } else {
+    text.resize((size_t)n + 1);
+    vsnprintf(&text[0], text.size(), format, again);
+    text.resize((size_t)n);
+  }
+  va_end(again);
+  return text;
+}
+
 // Hands a finished text to the sink and, while logging, to the log file.
 static void deliver(const char *text) {
   if (lg.user_logger)
@@ -65,24 +88,21 @@ static void deliver(const char *text) {
 }
 
 static void deliver_prefixed(const char *prefix, const char *format, va_list ap) {
-  char text[kText], full[kText];
   ensure_open();
-  vsnprintf(text, sizeof text, format, ap);
-  if (!*text) return;
-  // The prefixed copy is cut to 256 characters as a whole; the prefix is kept.
-  snprintf(full, sizeof full, "%s%s", prefix, text);
-  if (lg.use_stderr) fputs(full, stderr);
-  deliver(full);
+  std::string text = format_text(format, ap);
+  if (text.empty()) return;
+  std::string full = prefix + text;
+  if (lg.use_stderr) fputs(full.c_str(), stderr);
+  deliver(full.c_str());
 }
 
 void vok_msg(const char *format, ...) {
-  char text[kText];
   ensure_open();
   va_list ap;
   va_start(ap, format);
-  vsnprintf(text, sizeof text, format, ap);
+  std::string text = format_text(format, ap);
   va_end(ap);
-  if (*text) deliver(text);
+  if (!text.empty()) deliver(text.c_str());
 }
 
 void vok_wrn(const char *format, ...) {
@@ -93,6 +113,7 @@ void vok_wrn(const char *format, ...) {
 }
 
 void vok_err(const char *format, ...) {
+  lg.n_errors++;
   va_list ap;
   va_start(ap, format);
   deliver_prefixed("*Error* ", format, ap);
@@ -100,6 +121,8 @@ void vok_err(const char *format, ...) {
   if (lg.open_done) vok_fflush(lg.log_handle);
   fflush(nullptr);
 }
+
+int vok_error_count(void) { return lg.n_errors; }
 
 void vok_msg_brk(void) { vok_msg("\n%s\n", kRule); }
 

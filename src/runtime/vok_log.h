@@ -1,9 +1,8 @@
 // Messages, warnings, errors and the log file.
 //
 // Every text shown to the user passes through vok_msg, vok_wrn ("*Warning* ")
-// or vok_err ("*Error* "). Each formats its arguments once into 257 bytes
-// (longer texts keep their first 256 characters) and hands the finished text,
-// unchanged, to one sink: the registered message callback, or standard output.
+// or vok_err ("*Error* "). Each formats its arguments once, whatever the
+// length of the text, and hands the finished text, unchanged, to one sink: the registered message callback, or standard output.
 // While logging is on the same text is appended to the log file (default
 // "vok.log", written through the stream layer, so ".gz" and ".bz2" names are
 // compressed), which opens lazily and is framed by start and stop banners of
@@ -15,6 +14,9 @@ typedef int (*message_callback)(const char *text);
 void vok_msg(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void vok_wrn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void vok_err(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// How many errors vok_err has reported since the process started: the
+// program tells from it whether a run went wrong.
+int vok_error_count(void);
 // A blank line, then a rule of 78 dashes.
 void vok_msg_brk(void);
 // One progress tick ".".

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdlib>
 #include <string>
 #include <sys/sem.h>
@@ -32,9 +33,11 @@ struct read_case {
   int ncpus, ntask, debug, noexec;
   std::vector<std::string> files;
   const char *said;      // expected in the messages; "" for nothing
+  std::vector<std::string> macros = {};
+  int go_on = 1;         // 0: the usage text is asked for
 };
 
-start_request read_line(const read_case &c, std::string *said) {
+start_request read_line(const read_case &c, std::string *said, int *go_on) {
   if (c.vok_cpus)
     setenv("VOK_CPUS", c.vok_cpus, 1);
   else
@@ -43,7 +46,7 @@ start_request read_line(const read_case &c, std::string *said) {
   for (const char *a : c.args) argv.push_back((char *)a);
   message_capture cap;
   start_request req;
-  vok_read_command_line(&req, (int)argv.size(), argv.data());
+  *go_on = vok_read_command_line(&req, (int)argv.size(), argv.data());
   *said = cap.text();
   unsetenv("VOK_CPUS");
   return req;
@@ -52,6 +55,7 @@ start_request read_line(const read_case &c, std::string *said) {
 }  // namespace
 
 TEST(CommandLine, OptionsEnvironmentAndFiles) {
+  const char *kUnknown = "*Warning* Ignoring unrecognised option: -kill\n";
   const read_case cases[] = {
       {"nothing asked: no tasks", nullptr, {}, 0, 0, 0, 0, {}, ""},
       {"VOK_CPUS is the processor request", "4", {}, 4, 0, 0, 0, {}, ""},
@@ -65,30 +69,91 @@ TEST(CommandLine, OptionsEnvironmentAndFiles) {
       {"-ncpu last ends the reading", "5", {"a.pdb", "-ncpu"}, 5, 0, 0, 0, {"a.pdb"}, ""},
       {"-debug counts", nullptr, {"-debug", "x.pdb", "-debug"}, 0, 0, 2, 0, {"x.pdb"}, ""},
       {"-noexec is known", nullptr, {"-noexec"}, 0, 0, 0, 1, {}, ""},
-      {"an unknown option is reported and the next word read as usual", nullptr,
-       {"-kill", "a.pdb", "-ntask", "2"}, 0, 2, 0, 0, {"a.pdb"},
-       "Ignoring unrecognised option: -kill\n"},
-      {"an option not built yet is reported and its value never taken for a file", nullptr,
-       {"-nice", "5", "a.pdb", "-log", "run.log"}, 0, 0, 0, 0, {"a.pdb"},
-       "Ignoring unrecognised option: -nice\nIgnoring unrecognised option: -log\n"},
+      {"an unknown option is a warning and the next word is read as usual", nullptr,
+       {"-kill", "a.pdb", "-ntask", "2"}, 0, 2, 0, 0, {"a.pdb"}, kUnknown},
+      {"options of the usage text that the reader does not know", nullptr, {"-v2d"}, 0, 0, 0, 0,
+       {}, "*Warning* Ignoring unrecognised option: -v2d\n"},
+      {"the value of -nice and -log is never taken for a file", nullptr,
+       {"-nice", "5", "a.pdb", "-log", "run.log"}, 0, 0, 0, 0, {"a.pdb"}, ""},
       {"a value that is no number reads as 0", nullptr, {"-ntask", "many"}, 0, 0, 0, 0, {}, ""},
       {"a fourth file ends the reading", nullptr, {"a", "b", "c", "d", "-ntask", "4"}, 0, 0, 0, 0,
-       {"a", "b", "c"}, "A maximum of 3 structure files can be given on the command line\n"},
+       {"a", "b", "c"}, "*Error* A maximum of 3 structure files can be given on the command line\n"},
+      {"-e turns to macro files, -pdb back", nullptr, {"r.pdb", "-e", "m1", "m2", "-pdb", "l.pdb"},
+       0, 0, 0, 0, {"r.pdb", "l.pdb"}, "", {"m1", "m2"}},
+      {"-browse turns back to structure files", nullptr, {"-e", "m", "-browse", "x.pdb"}, 0, 0, 0,
+       0, {"x.pdb"}, "", {"m"}},
+      {"a fourth macro ends the reading", nullptr, {"-e", "a", "b", "c", "d", "-ntask", "2"}, 0, 0,
+       0, 0, {}, "*Error* A maximum of 3 macro files can be given on the command line\n",
+       {"a", "b", "c"}},
+      {"help", nullptr, {"a.pdb", "help"}, 0, 0, 0, 0, {"a.pdb"}, "", {}, 0},
+      {"-HELP in any case", nullptr, {"-HELP"}, 0, 0, 0, 0, {}, "", {}, 0},
+      {"-e as the last word", nullptr, {"-e"}, 0, 0, 0, 0, {}, "", {}, 0},
+      {"-pdb as the last word", nullptr, {"-pdb"}, 0, 0, 0, 0, {}, "", {}, 0},
+      {"-log without its file", nullptr, {"-l"}, 0, 0, 0, 0, {}, "", {}, 0},
   };
   for (const read_case &c : cases) {
     SCOPED_TRACE(c.name);
     std::string said;
-    start_request req = read_line(c, &said);
+    int go_on;
+    start_request req = read_line(c, &said, &go_on);
+    EXPECT_EQ(go_on, c.go_on);
     EXPECT_EQ(req.ncpus_requested, c.ncpus);
     EXPECT_EQ(req.ntask_requested, c.ntask);
     EXPECT_EQ(req.debug, c.debug);
     EXPECT_EQ(req.noexec, c.noexec);
     ASSERT_EQ(req.n_files, (int)c.files.size());
     for (int i = 0; i < req.n_files; i++) EXPECT_EQ(req.mol_files[i], c.files[i]);
+    ASSERT_EQ(req.n_macros, (int)c.macros.size());
+    for (int i = 0; i < req.n_macros; i++) EXPECT_EQ(req.mac_files[i], c.macros[i]);
     if (*c.said)
       EXPECT_NE(said.find(c.said), std::string::npos) << said;
     else
       EXPECT_EQ(said, "");
+  }
+}
+
+// The switches: each option against the field it sets, from the start
+// values the reader gives them.
+TEST(CommandLine, Switches) {
+  struct switch_case {
+    std::vector<const char *> args;
+    int start_request::*field;
+    int expect;
+  };
+  const switch_case cases[] = {
+      {{}, &start_request::nice_val, 10},
+      {{"-nice", "3"}, &start_request::nice_val, 3},
+      {{"-batch"}, &start_request::gui_mode, 0},
+      {{"-nogui"}, &start_request::gui_mode, 0},
+      {{"-gui"}, &start_request::gui_mode, 1},
+      {{"-nobatch"}, &start_request::gui_mode, 1},
+      {{"-browser"}, &start_request::gui_mode, 1},
+      {{"-stdout"}, &start_request::message_window, 0},
+      {{"-nomessages", "-messages"}, &start_request::message_window, 1},
+      {{}, &start_request::auto_pos, 1},
+      {{"-nopos"}, &start_request::auto_pos, 0},
+      {{"-nopos", "-pos"}, &start_request::auto_pos, 1},
+      {{"-2"}, &start_request::no_ligand, 1},
+      {{"-noligand"}, &start_request::no_ligand, 1},
+      {{"-nos"}, &start_request::stereo, 0},
+      {{"-nostereo", "-s"}, &start_request::stereo, 1},
+      {{"-log", "x.log"}, &start_request::logging, 1},
+      {{"-message_monitor", "4321"}, &start_request::message_port, 4321},
+      // The last word still takes the role, with the port unchanged.
+      {{"-gui", "-message_monitor"}, &start_request::message_monitor, 1},
+      {{"-gui", "-message_monitor"}, &start_request::gui_mode, 0},
+  };
+  unsetenv("VOK_MESSAGES");
+  unsetenv("VOK_STEREO");
+  for (const switch_case &c : cases) {
+    std::vector<char *> argv = {(char *)"vok"};
+    std::string line;
+    for (const char *a : c.args) argv.push_back((char *)a), line += std::string(" ") + a;
+    SCOPED_TRACE(line);
+    message_capture quiet;
+    start_request req;
+    EXPECT_EQ(vok_read_command_line(&req, (int)argv.size(), argv.data()), 1);
+    EXPECT_EQ(req.*c.field, c.expect);
   }
 }
 
@@ -210,7 +275,9 @@ TEST(StartState, SlotsTakeTheSurfaceDefaults) {
 // it starts, says so, and ends with status 0.
 TEST(Program, RunsWithWorkerTasks) {
   child_run c = child_start([](child_ends) {
-    execl(VOK_BINARY_DIR "/vok", "vok", "-ntask", "2", "-bogus", (char *)nullptr);
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    execl(VOK_BINARY_DIR "/vok", "vok", "-noexec", "-ntask", "2", "-bogus", (char *)nullptr);
     _exit(127);
   });
   int status = child_finish(c, 60.0);

@@ -63,18 +63,20 @@ TEST(MolOpen, BadNumberSaysFormatAndTouchesNoRecord) {
   mol_close(3);
 }
 
-TEST(MolOpen, FailedReadLeavesRecordEmptyAndCurrent) {
+// A file that cannot be read once emptied the record it was meant to
+// replace, losing the molecule already open there.
+TEST(MolOpen, FailedReadKeepsTheRecordAndTheSelection) {
   mol_fixture f(2);
   one_alanine_ca(f);
   f.finish();
   message_capture cap;
   EXPECT_EQ(mol_open(2, "/nonexistent/file.pdb"), 0);
   EXPECT_EQ(mol_current(), mol_record(2));
-  EXPECT_EQ(mol_record(2)->used, 0);
-  EXPECT_EQ(mol_record(2)->atoms, nullptr);
+  EXPECT_EQ(mol_record(2)->used, 1);
   int atoms = -1;
   mol_structure(nullptr, nullptr, &atoms, nullptr);
-  EXPECT_EQ(atoms, 0);
+  EXPECT_EQ(atoms, 1);
+  mol_close(2);
 }
 
 TEST(MolMemory, GrowTrimAndFreeReturnEveryByte) {

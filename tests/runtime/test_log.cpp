@@ -26,17 +26,21 @@ TEST(Messages, PrefixesAndLiteralPercent) {
   }
 }
 
-TEST(Messages, EmptyTextSaysNothingAndLongTextIsCut) {
+// A long path once pushed the end of a message (the line number and the
+// reason of a reader's complaint) past a 256-character cut.
+TEST(Messages, EmptyTextSaysNothingAndLongTextIsKeptWhole) {
   message_capture cap;
   vok_msg("%s", "");
   vok_wrn("%s", "");
   EXPECT_EQ(cap.text(), "");
   std::string big(400, 'x');
-  vok_msg("%s", big.c_str());
-  EXPECT_EQ(cap.text(), std::string(256, 'x'));
+  vok_msg("%s, line %d: %s\n", big.c_str(), 3, "bad record");
+  EXPECT_EQ(cap.text(), big + ", line 3: bad record\n");
   cap.clear();
+  int errors = vok_error_count();
   vok_err("%s", big.c_str());
-  EXPECT_EQ(cap.text(), "*Error* " + std::string(248, 'x'));
+  EXPECT_EQ(cap.text(), "*Error* " + big);
+  EXPECT_EQ(vok_error_count(), errors + 1);
 }
 
 TEST(Messages, BreakLineAndTick) {

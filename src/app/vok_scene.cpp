@@ -1,0 +1,144 @@
+// Opening molecules into the scene, the information report and shutdown.
+#include "vok_scene.h"
+
+#include "vok_access.h"
+#include "vok_cmd.h"
+#include "vok_colours.h"
+#include "vok_edits.h"
+#include "vok_jobs.h"
+#include "vok_lock.h"
+#include "vok_log.h"
+#include "vok_molecule.h"
+#include "vok_state.h"
+#include "vok_system.h"
+#include "vok_task.h"
+#include "vok_vm.h"
+
+#include <cstdio>
+
+enum { RECEPTOR = 0, LIGAND = 1, COMPLEX = 2, CLONE = 3 };
+
+static void no_view(void) {}
+static void no_pointer(int) {}
+
+void (*vok_setup_view)(void) = no_view;
+void (*change_pointer)(int mode) = no_pointer;
+void (*close_clipping_planes)(void) = no_view;
+void (*print_info_graphics)(void) = no_view;
+
+static char program_name[81] = "";
+
+// ---------------------------------------------------------------------------
+// Opening
+
+static void remove_lists(molecule_slot *m) {
+  delete_atom_dlist(m);
+  delete_cartoon_dlist(m);
+  delete_mesh_dlist(m);
+  delete_dots_dlist(m);
+  delete_gnome_dlist(m);
+}
+
+// Water, hetero groups and Arg/Lys side chains as the slot wants them.
+static void apply_switches(molecule_slot *m) {
+  vok_enable_solvent(m, m->enable_solvent);
+  vok_enable_hetero(m, m->enable_hetero);
+  vok_enable_arglys(m, m->enable_arglys);
+}
+
+// What every new molecule resets, once its file has been read into slot.
+static void reset_scene(int slot) {
+  clear_mol_transformations(-1);
+  if (slot != COMPLEX) remove_lists(&molecule[slot]);
+  close_molecule(&molecule[CLONE]);
+  if (app.moving_molecule == CLONE) app.moving_molecule = -1;
+  change_pointer(-1);
+  app.job_kind = 0;
+  app.no_logo = 1;
+  close_clipping_planes();
+  setup_molecules();
+  setup_space();
+  select_solution(-1);
+  // The partner's origin and interface atoms still name its atoms; the new
+  // molecule has none.
+  set_the_origin(RECEPTOR);
+  set_the_interface(RECEPTOR);
+  set_the_origin(LIGAND);
+  set_the_interface(LIGAND);
+}
+
+// Receptor (role 0, store 1) or ligand (role 1, store 2); the ligand is
+// coloured from the complex as it sits the separation along z.
+static int open_partner(int slot, const char *path) {
+  if (!vok_molecule_slots() || !open_molecule(&molecule[slot], slot, slot + 1, path)) return 0;
+  reset_scene(slot);
+  rigid_transform T = slot == LIGAND ? tf_v(v_make(0.0, 0.0, app.molecule_separation))
+                                     : tf_identity();
+  assign_molecule_colours(&molecule[slot], &molecule[COMPLEX], T, app.colour_distance);
+  apply_switches(&molecule[slot]);
+  return 1;
+}
+
+int open_the_receptor(const char *path) { return open_partner(RECEPTOR, path); }
+
+int open_the_ligand(const char *path) { return open_partner(LIGAND, path); }
+
+int open_the_complex(const char *path) {
+  if (!vok_molecule_slots() || !open_molecule(&molecule[COMPLEX], COMPLEX, COMPLEX + 1, path))
+    return 0;
+  reset_scene(COMPLEX);
+  assign_complex_colours(&molecule[COMPLEX]);
+  apply_switches(&molecule[COMPLEX]);
+  return 1;
+}
+
+void setup_space(void) { vok_setup_view(); }
+
+// ---------------------------------------------------------------------------
+// The report and the end
+
+void vok_set_program_name(const char *prog) {
+  snprintf(program_name, sizeof program_name, "%s", prog ? prog : "");
+}
+
+static void print_environment(void) {
+  static const char *const names[][2] = {
+      {"VOK_ROOT:        %s\n", "VOK_ROOT"},       {"VOK_STRIDE:      %s\n", "VOK_STRIDE"},
+      {"VOK_PDB:         %s\n", "VOK_PDB"},        {"VOK_DATA:        %s\n", "VOK_DATA"},
+      {"VOK_MACROS:      %s\n", "VOK_MACROS"},     {"VOK_COLOURS:     %s\n", "VOK_COLOURS"},
+      {"VOK_STARTUP:     %s\n", "VOK_STARTUP"},    {"VOK_PIPE:        %s\n", "VOK_PIPES"},
+      {"VOK_CACHE:       %s\n", "VOK_CACHE"},      {"VOK_LOG:         %s\n", "VOK_LOG"},
+  };
+  for (const auto &row : names) vok_msg(row[0], vok_null_env(row[1]));
+  vok_msg("\n");
+}
+
+void print_info_general(void) {
+  vok_msg("\n");
+  vok_msg("Hostname:        %s\n", vok_hostname());
+  vok_msg("Main memory:     %d %s\n", vok_mb_memory(), "Mb");
+  vok_msg("CPUs online:     %d\n", vok_cpus_online());
+  vok_msg("CPUs configured: %d\n", vok_cpus_configured());
+  vok_msg("Vok subtasks:    %d\n", vok_get_ntask());
+  vok_msg("Default path:    %s\n", vok_defpath());
+  vok_msg("\n");
+  vok_msg("PATH:            %s\n", vok_getenv("PATH"));
+  vok_msg("\n");
+  vok_msg("Vok program:     %s\n", program_name);
+  print_environment();
+  if (!app.batch_mode) print_info_graphics();
+  static const char *const labels[MOL_N_SLOTS] = {"Receptor:", "Ligand:  ", "Complex: ",
+                                                  "Clone:   "};
+  for (int i = 0; molecule && i < MOL_N_SLOTS; i++)
+    if (molecule[i].loaded)
+      vok_msg("%s        Code: %s, File: %s\n", labels[i], molecule[i].code,
+              molecule[i].file_name);
+  vok_msg("\n");
+}
+
+void shutdown_main_scene(void) {
+  vok_msg("\nMax application memory used: %.2lf MB virtual + %.2lf KB shared.\n",
+          (double)vok_vm_max() / 1024.0, (double)vok_sm_max());
+  if (app.batch_mode) vok_msg("\nVok stopping: %s\n", vok_datetime());
+  vok_close_cmd();
+}

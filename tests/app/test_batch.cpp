@@ -1,0 +1,384 @@
+// Batch runs of the built program: its exit status for clean and failing
+// runs, the usage text, the start-up and closing messages, the session log,
+// long paths in messages, and what a run leaves of its System V objects
+// however it ends (normally, with an error, in the background, by ^C^C).
+#include "../runtime/vok_child.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <pty.h>
+#include <sstream>
+#include <string>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The test's own scratch directory, removed when the test program ends.
+struct scratch {
+  std::string dir;
+  scratch() {
+    const char *t = getenv("TMPDIR");
+    dir = std::string(t && *t ? t : "/tmp") + "/vok_batch_test_" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0755);
+  }
+  ~scratch() { std::filesystem::remove_all(dir); }
+};
+
+const std::string &scratch_dir() {
+  static scratch s;
+  return s.dir;
+}
+
+std::string write_file(const std::string &name, const std::string &text) {
+  std::string path = scratch_dir() + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+bool exists(const std::string &path) { return std::filesystem::exists(path); }
+
+const std::string kLigand = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_l_u.pdb";
+const std::string kComplex = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_target.pdb";
+
+typedef std::vector<std::pair<std::string, std::string>> env_list;
+
+// In the child: the scratch directory as the working directory, a start-up
+// macro that does nothing (unless the case names its own), then vok.
+[[noreturn]] void exec_vok(const std::vector<std::string> &args, const env_list &env) {
+  if (chdir(scratch_dir().c_str()) != 0) _exit(126);
+  setenv("VOK_STARTUP", (scratch_dir() + "/startup.mac").c_str(), 1);
+  unsetenv("VOK_CPUS");
+  for (const auto &e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
+  std::vector<char *> argv = {(char *)"vok"};
+  for (const std::string &a : args) argv.push_back((char *)a.c_str());
+  argv.push_back(nullptr);
+  execv(VOK_BINARY_DIR "/vok", argv.data());
+  _exit(127);
+}
+
+// Runs vok with the words, standard input read from a file holding `input`,
+// standard output and error into a pipe (so not a terminal).
+child_run start_vok(const std::vector<std::string> &args, const std::string &input,
+                    const env_list &env = {}) {
+  write_file("startup.mac", "# nothing\n");
+  std::string in = write_file("stdin.mac", input);
+  return child_start([=](child_ends) {
+    int fd = open(in.c_str(), O_RDONLY);
+    dup2(fd, 0);
+    exec_vok(args, env);
+  });
+}
+
+// Reads the run's output to its end of file, which comes when every process
+// holding the pipe has ended (a background run included), then reaps the
+// direct child. Its wait status; -1 when it had to be killed.
+int finish_to_eof(child_run &c, double timeout) {
+  double end = child_now() + timeout;
+  for (;;) {
+    pollfd p = {c.out_fd, POLLIN, 0};
+    int ms = (int)((end - child_now()) * 1000);
+    if (ms <= 0 || poll(&p, 1, ms) <= 0) {
+      kill(c.pid, SIGKILL);
+      break;
+    }
+    char buf[4096];
+    ssize_t r = read(c.out_fd, buf, sizeof buf);
+    if (r > 0) c.out.append(buf, (size_t)r);
+    else if (r == 0 || (errno != EAGAIN && errno != EINTR)) break;
+  }
+  int st = -1;
+  waitpid(c.pid, &st, 0);
+  close(c.out_fd);
+  close(c.report_fd);
+  close(c.go_fd);
+  return st;
+}
+
+int count_of(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+// The System V objects a run names with -debug ("semaphore set %d; shared
+// memory %d %d %d").
+struct ipc_ids {
+  int sem = -1;
+  int shm[3] = {-1, -1, -1};
+};
+
+ipc_ids named_ipc(const std::string &out) {
+  ipc_ids ids;
+  size_t at = out.find("semaphore set ");
+  if (at != std::string::npos) {
+    std::istringstream in(out.substr(at + 14));
+    char semi;
+    std::string words[2];
+    in >> ids.sem >> semi >> words[0] >> words[1] >> ids.shm[0] >> ids.shm[1] >> ids.shm[2];
+  }
+  return ids;
+}
+
+// Every object the run named is gone.
+void expect_ipc_gone(const ipc_ids &ids) {
+  ASSERT_GE(ids.sem, 0) << "the run named no semaphore set";
+  semid_ds sem_info;
+  EXPECT_EQ(semctl(ids.sem, 0, IPC_STAT, &sem_info), -1) << "semaphore set " << ids.sem;
+  for (int id : ids.shm) {
+    ASSERT_GE(id, 0);
+    shmid_ds shm_info;
+    EXPECT_EQ(shmctl(id, IPC_STAT, &shm_info), -1) << "segment " << id;
+  }
+}
+
+}  // namespace
+
+// How a batch run ends: 0 when everything it was asked to do after start-up
+// worked, 1 when anything failed, 1 after the usage text. Once every file
+// failed to load and the run still said 0.
+TEST(BatchRun, ExitStatus) {
+  const std::string dir = scratch_dir();
+  std::filesystem::create_directories(dir + "/out");
+  const std::string self = dir + "/self.mac";
+  write_file("self.mac", "RUN_MACRO " + self + "\n");
+  const std::string quiet = write_file("quiet.mac", "# a macro that changes nothing\n");
+  const std::string missing_startup = dir + "/no_startup.mac";
+  struct status_case {
+    const char *name;
+    std::vector<std::string> args;  // after -noexec
+    std::string input;              // standard input
+    int status;
+    std::vector<std::string> said;
+    std::vector<std::string> not_said = {};
+    env_list env = {};
+    std::string no_file = "";       // must not exist afterwards
+  };
+  const status_case cases[] = {
+      {"a clean run", {}, "OPEN_RECEPTOR " + kLigand + "\n", 0,
+       {"Vok 5.1 starting at ", " on host ", "Vok subtasks:    0\n",
+        "Reading commands from stdin ...\n", ">> OPEN_RECEPTOR " + kLigand + "\n",
+        "Max application memory used: ", " MB virtual + ", "\nVok stopping: "},
+       {"Colour buffer:", "*Error* "}},
+      {"a structure file on the command line that is missing", {dir + "/none.pdb"}, "", 1,
+       {"none.pdb"}},
+      {"OPEN_LIGAND of a missing file", {}, "OPEN_LIGAND " + dir + "/none.pdb\n", 1,
+       {"none.pdb"}},
+      {"an unknown command", {}, "FOO\n", 1, {"Macro command not recognised: FOO\n"}},
+      {"an unknown command before EXIT", {}, "FOO\nEXIT\n", 1, {"not recognised: FOO"}},
+      {"a missing -e macro", {"-e", dir + "/none.mac"}, "", 1, {"none.mac"}},
+      {"a macro that runs itself", {"-e", self}, "", 1,
+       {"*Error* Maximum number of macros loaded - "}},
+      {"docking without a ligand", {kLigand}, "ACTIVATE_DOCKING\n", 1,
+       {"Docking needs both a Receptor and a Ligand to be open.\n"}},
+      {"a picture without a view", {}, "PRINT_PNG out/a.png\n", 1, {"*Error* ", "out/a.png"}, {},
+       {}, dir + "/out/a.png"},
+      {"a summary without a job", {}, "SAVE_SUMMARY out/summary.txt\n", 1, {}, {}, {},
+       dir + "/out/summary.txt"},
+      {"a missing start-up macro alone", {}, "", 0,
+       {"*Error* Failed to open VOK_STARTUP file: " + missing_startup +
+        "\n** [No such file or directory]\n"},
+       {}, {{"VOK_STARTUP", missing_startup}}},
+      {"an unknown option is a warning", {"-kill"}, "", 0,
+       {"*Warning* Ignoring unrecognised option: -kill\n"}},
+      {"-nopos before the files", {"-nopos", kLigand}, "", 0,
+       {"Auto positioning molecules off.\n"}},
+      {"-2: the second file is the complex", {"-2", kLigand, kComplex}, "", 0,
+       {"Complex fitted to Receptor model-1"}},
+      {"help", {"help"}, "", 1,
+       {"\nUsage: vok [-options] [file(s)]\n\n",
+        "If Vok gets completely stuck, type \"vok -kill\" in another window.\n\n\n"},
+       {"starting at"}},
+      {"-HELP", {"-HELP"}, "", 1, {"\nUsage: vok [-options] [file(s)]\n\n"}, {"starting at"}},
+      {"-e as the last word", {"-e"}, "", 1, {"\nUsage: vok [-options] [file(s)]\n\n"},
+       {"starting at"}},
+      {"a fourth macro", {"-e", quiet, quiet, quiet, quiet}, "", 0,
+       {"*Error* A maximum of 3 macro files can be given on the command line\n"}},
+  };
+  for (const status_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-noexec"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    child_run run = start_vok(args, c.input, c.env);
+    int status = child_finish(run, 60.0);
+    EXPECT_EQ(exit_code(status), c.status) << run.out;
+    for (const std::string &s : c.said) EXPECT_NE(run.out.find(s), std::string::npos) << s;
+    for (const std::string &s : c.not_said) EXPECT_EQ(run.out.find(s), std::string::npos) << s;
+    if (!c.no_file.empty()) {
+      EXPECT_FALSE(exists(c.no_file)) << c.no_file;
+    }
+  }
+}
+
+// The three macros that fit run, in order, after the error about the fourth.
+TEST(BatchRun, ThreeMacrosRun) {
+  std::string m[4];
+  for (int i = 0; i < 4; i++) m[i] = write_file("m" + std::to_string(i) + ".mac", "# m\n");
+  child_run run = start_vok({"-noexec", "-e", m[0], m[1], m[2], m[3]}, "");
+  child_finish(run, 60.0);
+  size_t at = run.out.find("A maximum of 3 macro files");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  for (int i = 0; i < 3; i++) {
+    size_t next = run.out.find("Running macro: " + m[i] + "\n", at);
+    EXPECT_NE(next, std::string::npos) << m[i];
+    at = next == std::string::npos ? at : next;
+  }
+  EXPECT_EQ(count_of(run.out, "Running macro: "), 3) << run.out;
+  EXPECT_EQ(run.out.find(m[3]), std::string::npos) << "the fourth never runs: " << run.out;
+}
+
+// -log: the log is opened at start-up with its banner, session logging is
+// said to be on, and the log is closed with its banner at the end.
+TEST(BatchRun, SessionLog) {
+  std::filesystem::remove(scratch_dir() + "/run.log");
+  child_run run = start_vok({"-noexec", "-log", "run.log"}, "");
+  EXPECT_EQ(exit_code(child_finish(run, 60.0)), 0) << run.out;
+  EXPECT_NE(run.out.find("Session logging is on. Using file: run.log\n"), std::string::npos)
+      << run.out;
+  std::ifstream in(scratch_dir() + "/run.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  const std::string rule(78, '-');
+  EXPECT_EQ(log.str().rfind(rule + "\nVok 5.1 log starting at ", 0), 0u) << log.str();
+  EXPECT_NE(log.str().find("Session logging is on."), std::string::npos);
+  EXPECT_NE(log.str().find("Vok 5.1 log stopping at "), std::string::npos) << log.str();
+}
+
+// A reader's complaint about a file under a long path keeps the line number
+// and the reason that follow the path, however long the whole line grows
+// (messages were once cut at 256 characters). The path stays under the 256
+// characters that file names may have.
+TEST(BatchRun, LongPathKeepsTheLineAndTheReason) {
+  // Two directories fill the path up to about 250 characters.
+  int room = 250 - (int)scratch_dir().size() - (int)sizeof "/long//bad.pdb";
+  ASSERT_GT(room, 2);
+  std::string sub = "long";
+  for (int i = 0; i < 2; i++) sub += "/" + std::string((size_t)room / 2, (char)('a' + i));
+  std::filesystem::create_directories(scratch_dir() + "/" + sub);
+  std::string path = write_file(
+      sub + "/bad.pdb",
+      "ATOM      1  N   ALA A   1      11.104   6.134  -6.504  1.00  0.00           N\n"
+      "ATOM      2  CA  ALA A   1      11.639   6.071  -5.147  1.00  0.00           C\n"
+      "ATOM      3  C   ALA A   1      1x.000   5.000  -4.000  1.00  0.00           C\n");
+  ASSERT_LE(path.size(), 256u);
+  child_run run = start_vok({"-noexec", path}, "");
+  child_finish(run, 60.0);
+  std::string line = "*Warning* Skipping ATOM record in PDB file " + path +
+                     ", line 3: x (columns 31-38) is not a number: \"1x.000\"\n";
+  ASSERT_GT(line.size(), 300u);
+  EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+}
+
+// However a run with worker tasks ends, its semaphore set and shared memory
+// go with it. A redirected run without -noexec moves into the background:
+// the command returns 0 at once and the background run finishes its work
+// (its output ends with the closing lines) before the objects go.
+TEST(BatchRun, NoSystemVObjectOutlivesARun) {
+  struct ipc_case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+  };
+  const ipc_case cases[] = {
+      {"a normal run", {"-noexec"}, "OPEN_RECEPTOR " + kLigand + "\n", 0},
+      {"an error exit", {"-noexec"}, "FOO\n", 1},
+      {"in the background", {}, "OPEN_RECEPTOR " + kLigand + "\nSAVE_RECEPTOR out/bg.pdb\n", 0},
+  };
+  std::filesystem::create_directories(scratch_dir() + "/out");
+  for (const ipc_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-ntask", "2", "-debug"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    child_run run = start_vok(args, c.input);
+    EXPECT_EQ(exit_code(finish_to_eof(run, 60.0)), c.status) << run.out;
+    EXPECT_NE(run.out.find("Vok stopping: "), std::string::npos) << run.out;
+    expect_ipc_gone(named_ipc(run.out));
+  }
+  std::ifstream saved(scratch_dir() + "/out/bg.pdb");
+  std::stringstream text;
+  text << saved.rdbuf();
+  EXPECT_NE(text.str().find("ATOM "), std::string::npos) << "the background run saved its file";
+}
+
+// A run whose standard input, output and error are a terminal.
+struct terminal_run {
+  pid_t pid = -1;
+  int master = -1;
+  std::string out;
+  // Reads what the run wrote, waiting up to ms for it; false when nothing
+  // came (or the terminal closed).
+  bool read_some(int ms) {
+    pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    char buf[4096];
+    ssize_t r = read(master, buf, sizeof buf);
+    if (r > 0) out.append(buf, (size_t)r);
+    return r > 0;
+  }
+  // True once the run has ended; it is left to be reaped by finish.
+  bool ended() {
+    siginfo_t info = {};
+    return waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+  }
+  // Waits for the run to end (killing it at the deadline); its wait status,
+  // -1 when killed. Everything it wrote is read.
+  int finish(double end) {
+    int st = 0;
+    pid_t r;
+    while ((r = waitpid(pid, &st, WNOHANG)) == 0 && child_now() < end) read_some(100);
+    if (r == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      st = -1;
+    }
+    while (read_some(0)) {
+    }
+    close(master);
+    return st;
+  }
+};
+
+terminal_run start_on_terminal(const std::vector<std::string> &args) {
+  write_file("startup.mac", "# nothing\n");
+  terminal_run t;
+  t.pid = forkpty(&t.master, nullptr, nullptr, nullptr);
+  if (t.pid == 0) exec_vok(args, {});
+  return t;
+}
+
+// At a terminal without -batch the run would open its windows; this build
+// has none, so it says how to run without them and ends with 1.
+TEST(TerminalRun, NoWindowsToOpen) {
+  terminal_run t = start_on_terminal({});
+  ASSERT_GT(t.pid, 0);
+  EXPECT_EQ(exit_code(t.finish(child_now() + 30.0)), 1) << t.out;
+  EXPECT_NE(t.out.find("-batch"), std::string::npos) << t.out;
+}
+
+// ^C^C at a terminal ends a batch run with 130, the shell's status for an
+// interrupt (once it said 0, as if the run had finished), and its objects go
+// with it. The run waits for commands on the terminal; once it says so,
+// interrupts are sent in pairs until it ends: two that arrive while the
+// handler is busy merge into one, the next pair then makes the double.
+TEST(TerminalRun, DoubleInterruptEndsWith130) {
+  terminal_run t = start_on_terminal({"-batch", "-noexec", "-ntask", "2", "-debug"});
+  ASSERT_GT(t.pid, 0);
+  double end = child_now() + 30.0;
+  while (t.out.find("Reading commands from stdin") == std::string::npos && child_now() < end)
+    if (!t.read_some(1000) && waitpid(t.pid, nullptr, WNOHANG) != 0) break;
+  EXPECT_NE(t.out.find("Reading commands from stdin"), std::string::npos) << t.out;
+  while (!t.ended() && child_now() < end) {
+    kill(t.pid, SIGINT);
+    kill(t.pid, SIGINT);
+    t.read_some(20);
+  }
+  EXPECT_EQ(exit_code(t.finish(end)), 130) << t.out;
+  EXPECT_NE(t.out.find("Vok stopping: "), std::string::npos) << t.out;
+  expect_ipc_gone(named_ipc(t.out));
+}
