@@ -29,6 +29,8 @@ static void app_state_init(void) {
   app.selected_solution = -1;
   app.current_solution = -1;
   app.no_logo = 2;
+  app.pointer_mode = 1;
+  app.unify_models = 0;
   app.moving_molecule = -1;
   app.save_symmetry = 0;
   app.batch_mode = 0;
@@ -58,6 +60,12 @@ void (*gui_sticky_fsb)(int on) = nullptr;
 void (*post_windows_mouse)(int on) = nullptr;
 void (*post_progress_enable)(int on) = nullptr;
 void (*post_progress_popup)(int on) = nullptr;
+void (*vok_set_scene_motion)(int molecule) = nullptr;
+
+static int failures = 0;
+
+void vok_count_failure(void) { failures++; }
+int vok_counted_failures(void) { return failures; }
 
 void state_redraw(void) {
   if (post_redraw) post_redraw();
@@ -203,6 +211,7 @@ static void bind_all_cases(void) {
   bind_cases(drags, (int)(sizeof drags / sizeof drags[0]));
   bind_cases(vok_setting_states, vok_n_setting_states);
   bind_cases(vok_file_states, vok_n_file_states);
+  bind_cases(vok_docking_states, vok_n_docking_states);
   bound = true;
 }
 
