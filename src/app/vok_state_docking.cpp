@@ -10,6 +10,7 @@
 #include "vok_cache.h"
 #include "vok_dock_keys.h"
 #include "vok_edits.h"
+#include "vok_general_state.h"
 #include "vok_htemplate.h"
 #include "vok_jobs.h"
 #include "vok_log.h"
@@ -20,7 +21,6 @@
 #include "vok_reports.h"
 #include "vok_search_params.h"
 #include "vok_search_settings.h"
-#include "vok_general_state.h"
 #include "vok_tm.h"
 
 #include <cmath>
@@ -104,9 +104,9 @@ static void r12_state(int id, const state_args *a, const vok_keyword *row) {
     case 108: ss.r12_range = a->i[0]; break;
     default: ss.r12_step = a->d[0]; break;
   }
+  state_record(row, a);
   if (id == 108 || id == 109) print_info_matching();
   else print_info_docking();
-  state_record(row, a);
 }
 
 static void docking_search_mode_state(int, const state_args *a, const vok_keyword *row) {

@@ -528,15 +528,25 @@ TEST_F(macro_job, DockingFromAMacroSavesItsResults) {
                             "SAVE_DOCKING " + dir.path + "/a.vok\n"
                             "SAVE_TRANSFORM " + dir.path + "/a.tf\n"
                             "SAVE_SUMMARY " + dir.path + "/a.sum\n"
-                            "SAVE_RANGE 1 3 " + dir.path + "/out dock pdb\n";
+                            "SAVE_RANGE 1 3 out dock pdb\n";
   std::string path = dir.path + "/dock.mac";
   std::ofstream(path) << macro;
   // The tiny samplings, which the sample-count lines cannot reach.
   ds.receptor_samples = ds.ligand_samples = 12;
   int failures = vok_counted_failures();
-  message_capture said;
-  vok_run_macro(path.c_str());
-  const std::string out = said.text();
+  // The range goes to a directory named relative to where the run is.
+  struct in_dir {
+    std::filesystem::path was = std::filesystem::current_path();
+    explicit in_dir(const std::string &d) { std::filesystem::current_path(d); }
+    ~in_dir() { std::filesystem::current_path(was); }
+  };
+  std::string out;
+  {
+    in_dir here(dir.path);
+    message_capture said;
+    vok_run_macro(path.c_str());
+    out = said.text();
+  }
   ASSERT_GE(docking.n_clusters, 3) << out;
   EXPECT_EQ(app.job_kind, 2);
   EXPECT_EQ(vok_counted_failures(), failures) << out;
@@ -547,11 +557,11 @@ TEST_F(macro_job, DockingFromAMacroSavesItsResults) {
   EXPECT_TRUE(has(read_file(dir.path + "/a.sum"), "Clst Soln  Models  Etotal"));
   for (int k = 1; k <= 3; k++) {
     char name[32];
-    snprintf(name, sizeof name, "/out/dock%04d.pdb", k);
-    std::string file = dir.path + name;
+    snprintf(name, sizeof name, "out/dock%04d.pdb", k);
+    std::string file = dir.path + "/" + name;
     int s = solution_for(k - 1);
     EXPECT_TRUE(has(out, "Saving orientation " + std::to_string(k) + " (solution " +
-                             std::to_string(s + 1) + ") to " + file + "\n"))
+                             std::to_string(s + 1) + ") to " + name + "\n"))
         << out;
     message_capture quiet;
     EXPECT_EQ(open_molecule(&molecule[2], 2, 3, file.c_str()), 1) << "read back " << k;
