@@ -10,23 +10,49 @@
 
 static const double kDegrees = 180.0 / M_PI;
 
-void docking_samples(int role, int n) {
-  if (n > DOCK_SAMPLES_CAP) n = DOCK_SAMPLES_CAP;
+// The three numbers of a rotational axis, and what they print: B is the FFT
+// size, M twice it, T the size of the point set.
+static void set_axis(search_params *p, int role, double step, int samples, int bandlimit) {
+  static const char *const kName[] = {"Receptor", "Ligand", "Twist"};
+  if (role == 0) {
+    p->receptor_stepsize = step, p->receptor_samples = samples, p->receptor_bandlimit = bandlimit;
+  } else if (role == 1) {
+    p->ligand_stepsize = step, p->ligand_samples = samples, p->ligand_bandlimit = bandlimit;
+  } else {
+    p->alpha_stepsize = step, p->alpha_samples = samples, p->alpha_bandlimit = bandlimit;
+    vok_msg("Twist step size: %.2lf deg. B=%d, M=%d.\n", step, bandlimit, samples);
+    return;
+  }
+  vok_msg("%s step size: %.2lf deg. B=%d, M=%d, T=%d.\n", kName[role], step, bandlimit,
+          2 * bandlimit, samples);
+}
+
+double angular_samples(search_params *p, int role, int n, int cap) {
+  if (cap > 0 && n > cap) n = cap;
   setup_platonic();
   double angle = platonic_angle(n);
-  double step = angle * kDegrees;
-  int samples = platonic_resolution(angle);
-  int bandlimit = vok_fft_bandlimit(angle);
-  if (role == 0) {
-    ds.receptor_stepsize = step, ds.receptor_samples = samples, ds.receptor_bandlimit = bandlimit;
-    vok_msg("Receptor step size: %.2lf deg. B=%d, M=%d, T=%d.\n", step, bandlimit, 2 * bandlimit,
-            samples);
-  } else {
-    ds.ligand_stepsize = step, ds.ligand_samples = samples, ds.ligand_bandlimit = bandlimit;
-    vok_msg("Ligand step size: %.2lf deg. B=%d, M=%d, T=%d.\n", step, bandlimit, 2 * bandlimit,
-            samples);
-  }
+  set_axis(p, role, angle * kDegrees, platonic_resolution(angle), vok_fft_bandlimit(angle));
+  return angle * kDegrees;
 }
+
+void docking_samples(int role, int n) { angular_samples(&ds, role, n, DOCK_SAMPLES_CAP); }
+
+double angular_stepsize(search_params *p, int role, double degrees) {
+  double lo = role == ROLE_TWIST ? 2.0 : 5.5;
+  // Written so that a step that is not a number takes the finest one.
+  double step = !(degrees >= lo) ? lo : degrees > 30.0 ? 30.0 : degrees;
+  double angle = step / kDegrees;
+  int bandlimit = vok_fft_bandlimit(angle);
+  if (role == ROLE_TWIST) {
+    set_axis(p, role, step, 2 * bandlimit, bandlimit);
+  } else {
+    setup_platonic();
+    set_axis(p, role, step, platonic_resolution(angle), bandlimit);
+  }
+  return step;
+}
+
+void twist_samples(search_params *p) { set_axis(p, ROLE_TWIST, 5.6, 64, 32); }
 
 void docking_correlation(int type) {
   static const char *const kSaid[] = {

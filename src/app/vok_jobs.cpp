@@ -22,6 +22,10 @@
 
 static job_view_hooks hooks;
 
+static int no_window(void) { return 0; }
+int (*gui_enabled)(void) = no_window;
+void (*post_vok_job)(int job) = nullptr;
+
 void vok_set_job_view_hooks(const job_view_hooks *h) { hooks = h ? *h : job_view_hooks{}; }
 
 static void show_docking_solution(int n) {
@@ -196,24 +200,27 @@ static int both_open(const char *job) {
   return 0;
 }
 
-int activate_docking(void) {
+int prepare_docking(void) {
   if (!both_open("Docking")) return 0;
   app.job_kind = molecule[0].model_kind == 2 && molecule[1].model_kind == 2 ? 3 : 2;
   select_solution(-1);
   ds.problem_type = app.job_kind;
   ds.separation = app.job_kind == 3 ? ms.macro_docking_separation : app.molecule_separation;
-  return vok_run_job(1);
+  return 1;
 }
 
 // A matching superposes the two molecules from coincident centres, so its
 // separation window starts at 0 whatever the scene shows.
-int activate_matching(void) {
+int prepare_matching(void) {
   if (!both_open("Matching")) return 0;
   select_solution(-1);
   ss.separation = 0.0;
   app.job_kind = ss.problem_type;
-  return vok_run_job(2);
+  return 1;
 }
+
+int activate_docking(void) { return prepare_docking() ? vok_run_job(1) : 0; }
+int activate_matching(void) { return prepare_matching() ? vok_run_job(2) : 0; }
 
 int vok_run_job(int job) {
   int ran;

@@ -60,15 +60,19 @@ void post_clustering(int recluster);
 // decides when the keys browse solutions; select_solution bounds the number.
 enum { SOLUTION_PREVIOUS, SOLUTION_NEXT, SOLUTION_NONE, SOLUTION_LAST };
 void browse_solutions(int key);
-// Starts the docking job: both slots must be open ("Docking needs both a
-// Receptor and a Ligand to be open.\n", 0). The job kind is 3 when both
+// Gets the docking job ready: both slots must be open ("Docking needs both
+// a Receptor and a Ligand to be open.\n", 0). The job kind is 3 when both
 // slots hold spawned assembly models, else 2; it becomes ds.problem_type,
 // and ds.separation is the assembly separation of `ms` for kind 3, else the
-// current separation. Then runs job 1 and returns what vok_run_job does.
+// current separation. No solution is shown. 1 when ready.
+int prepare_docking(void);
+// Gets the matching job ready: both slots must be open ("Matching needs both
+// a Receptor and a Ligand to be open.\n", 0). ss.separation becomes 0 and
+// the job kind ss.problem_type. 1 when ready.
+int prepare_matching(void);
+// prepare_docking, then job 1; returns what vok_run_job does (0 refused).
 int activate_docking(void);
-// Starts the matching job: both slots must be open ("Matching needs both a
-// Receptor and a Ligand to be open.\n", 0). ss.separation becomes 0 and the
-// job kind ss.problem_type; then runs job 2 and returns what vok_run_job does.
+// prepare_matching, then job 2; returns what vok_run_job does (0 refused).
 int activate_matching(void);
 // Runs a job on the receptor and ligand slots, then apply_clustering(1).
 // Job 1: docking with `ds`. Job 2: matching with `ss` by its kind
@@ -90,3 +94,9 @@ const char *get_model_name(int slot, int model);
 // Drops the surface-shape, mesh, cartoon, atom, normals and dot lists of a
 // slot, or of every slot when slot is negative.
 void remove_molecule_lists(int slot);
+
+// Hooks of the window, harmless until it installs them: whether the window
+// is up (0 without one), and handing a job (1 docking, 2 matching) to the
+// event loop, which runs it on its next pass so that the window stays live.
+extern int (*gui_enabled)(void);
+extern void (*post_vok_job)(int job);

@@ -30,6 +30,8 @@ static void app_state_init(void) {
   app.selected_solution = -1;
   app.current_solution = -1;
   app.no_logo = 2;
+  app.pointer_mode = 1;
+  app.unify_models = 0;
   app.moving_molecule = -1;
   app.save_symmetry = 0;
   app.batch_mode = 0;
@@ -73,48 +75,44 @@ void (*gui_sticky_fsb)(int on) = nullptr;
 void (*post_windows_mouse)(int on) = nullptr;
 void (*post_progress_enable)(int on) = nullptr;
 void (*post_progress_popup)(int on) = nullptr;
+void (*vok_set_scene_motion)(int molecule) = nullptr;
 
 // ---------------------------------------------------------------------------
 // Failures of a run
 
-static int counting = 0;     // 1 once start-up is over
-static int noted = 0;        // failures that are not error messages
+static int counting = 0;      // 1 once start-up is over
+static int noted = 0;         // failures that are not error messages
+static int noted_before = 0;  // noted when counting began
 static int errors_before = 0; // vok_err's count when counting began
 
 void vok_count_failures(void) {
   counting = 1;
-  noted = 0;
+  noted_before = noted;
   errors_before = vok_error_count();
 }
 
-void vok_note_failure(void) {
-  if (counting) noted++;
-}
+void vok_note_failure(void) { noted++; }
+
+int vok_counted_failures(void) { return noted; }
 
 int vok_failure_count(void) {
-  return counting ? noted + vok_error_count() - errors_before : 0;
+  return counting ? noted - noted_before + vok_error_count() - errors_before : 0;
 }
 
-static int has_solutions(void) { return docking.n_solutions > 0; }
 
 static int slot_open(int slot) { return molecule && molecule[slot].loaded; }
 
-// A state that saves something when there is nothing to save: results
-// without a job, a molecule without its slot open. The state itself says
-// what is missing; this only counts it.
+// A molecule saved without its slot open. The state itself says what is
+// missing; this only counts it. Jobs and results files count their own
+// failures where they happen.
 static int nothing_to_save(int id) {
   switch (id) {
-    case 228: case 231: case 262: case 317: case 318: return !has_solutions();
     case 34: return !slot_open(0);
     case 35: return !slot_open(1);
     case 148: return !slot_open(2);
-    case 75: return !slot_open(0) || !slot_open(1);
     default: return 0;
   }
 }
-
-// ACTIVATE_DOCKING and ACTIVATE_MATCHING: refused, or kept no solution.
-static int is_job(int id) { return id == 26 || id == 172; }
 
 void state_redraw(void) {
   if (post_redraw) post_redraw();
@@ -260,6 +258,7 @@ static void bind_all_cases(void) {
   bind_cases(drags, (int)(sizeof drags / sizeof drags[0]));
   bind_cases(vok_setting_states, vok_n_setting_states);
   bind_cases(vok_file_states, vok_n_file_states);
+  bind_cases(vok_docking_states, vok_n_docking_states);
   bound = true;
 }
 
@@ -274,7 +273,6 @@ static void run_case(int id, const state_args *a) {
   if (nothing_to_save(id)) vok_note_failure();
   if (case_of[id]) case_of[id](id, a, row);
   else state_record(row, a);
-  if (is_job(id) && !has_solutions()) vok_note_failure();
 }
 
 void vok_update_state_args(int id, const state_args *a) {

@@ -34,6 +34,10 @@ struct app_state {
   int no_logo;                // the scene shows: 2 logo, 1 molecules, 0 test object,
                               // -1 test cube, -2 logo dismissed; 2
   int moving_molecule;        // slot the pointer moves, -1 none
+  int pointer_mode;           // what the pointer does: 1 the scene, 2 clipping planes,
+                              // 3 atom identification, 4-6 edit an orientation, a
+                              // molecule's origin or the scene's; 1
+  int unify_models;           // a saved range of solutions is one file of models; 0
   int save_symmetry;          // symmetry copies in saved structures: 0 none, 1 crystal,
                               // 2 biological; 0
   int batch_mode;             // 1 when running without windows; 0
@@ -54,6 +58,8 @@ void vok_init_state(void);
 void vok_count_failures(void);
 void vok_note_failure(void);
 int vok_failure_count(void);
+// Every failure noted so far, while counting or not (tests read it).
+int vok_counted_failures(void);
 
 // ---------------------------------------------------------------------------
 // The state dispatcher
@@ -103,3 +109,6 @@ extern void (*gui_sticky_fsb)(int on);
 extern void (*post_windows_mouse)(int on);
 extern void (*post_progress_enable)(int on);
 extern void (*post_progress_popup)(int on);
+// Which molecule moves when docking (0 the receptor, 1 the ligand); the
+// renderer recentres the scene. Null until the renderer installs it.
+extern void (*vok_set_scene_motion)(int molecule);

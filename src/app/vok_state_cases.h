@@ -36,3 +36,7 @@ extern const int vok_n_file_states;
 // Settings that are stored as given (or with a floor) and recorded.
 extern const state_case vok_setting_states[];
 extern const int vok_n_setting_states;
+// Docking and matching parameters, jobs, browsing the solutions and the
+// results files.
+extern const state_case vok_docking_states[];
+extern const int vok_n_docking_states;

@@ -233,26 +233,6 @@ static void gui_option_state(int id, const state_args *a, const vok_keyword *row
   if (hook) hook(a->i[0]);
 }
 
-// ---------------------------------------------------------------------------
-// Jobs and results
-
-static void activate_docking_state(int, const state_args *a, const vok_keyword *row) {
-  state_record(row, a);
-  activate_docking();
-  state_redraw();
-}
-
-static void activate_matching_state(int, const state_args *a, const vok_keyword *row) {
-  state_record(row, a);
-  activate_matching();
-  state_redraw();
-}
-
-static void save_range_state(int, const state_args *a, const vok_keyword *row) {
-  state_record(row, a);
-  save_range_multi(a->i[0], a->i[1], a->s[2], a->s[3], a->s[4]);
-}
-
 const state_case vok_file_states[] = {
     {17, open_state},          {19, open_state},          {146, open_state},
     {18, close_state},         {20, close_state},         {147, close_state},
@@ -263,8 +243,7 @@ const state_case vok_file_states[] = {
     {250, print_state},        {153, learning_on_state},  {154, learning_save_state},
     {155, learning_off_state}, {202, session_log_state},  {163, memory_status_state},
     {164, memory_reports_state}, {167, small_memory_state}, {64, trig_cache_state},
-    {159, exit_state},         {168, exit_state},         {26, activate_docking_state},
-    {172, activate_matching_state}, {228, save_range_state},
+    {159, exit_state},         {168, exit_state},
     {229, gui_option_state},   {289, gui_option_state},   {290, gui_option_state},
     {291, gui_option_state},
 };

@@ -348,14 +348,14 @@ TEST_F(cmd_test, StatesWithoutTheirWorkStillRecord) {
   vok_open_cmd();
   vok_update_state(5, 3.5);                                  // ZOOM_FACTOR
   vok_update_state(228, 1, 3, "out", "dock", "pdb");         // SAVE_RANGE, nothing to save
-  vok_update_state(27, 10);                                  // DOCKING_ALPHA_SAMPLES
+  vok_update_state(27, 10);                                  // DOCKING_ALPHA_SAMPLES, fixed twist
   vok_update_state(134, 2);                                  // two lines
   vok_update_state(250, "x.png");                            // PRINT_PNG, refused
   vok_update_state(120);                                     // PRINT_INFO records nothing
   EXPECT_STREQ(vok_lesson_text(),
                "zoom_factor 3.5000\n"
                "save_range 1 3 out dock pdb\n"
-               "docking_alpha_stepsize 10.00\n"
+               "docking_alpha_stepsize 5.60\n"
                "## molecule_display 2\ndisplay_skeleton 2\n"
                "print_png x.png\n");
 }
