@@ -2,6 +2,7 @@
 // runs, the usage text, the start-up and closing messages, the session log,
 // long paths in messages, and what a run leaves of its System V objects
 // however it ends (normally, with an error, in the background, by ^C^C).
+#include "vok_test_util.h"
 #include "../runtime/vok_child.h"
 
 #include <gtest/gtest.h>
@@ -19,27 +20,13 @@
 
 namespace {
 
-// The test's own scratch directory, removed when the test program ends.
-struct scratch {
-  std::string dir;
-  scratch() {
-    const char *t = getenv("TMPDIR");
-    dir = std::string(t && *t ? t : "/tmp") + "/vok_batch_test_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0755);
-  }
-  ~scratch() { std::filesystem::remove_all(dir); }
-};
-
-const std::string &scratch_dir() {
-  static scratch s;
-  return s.dir;
+// The process's scratch directory (scratch_file's), removed when the test
+// program ends.
+const std::string &work_dir() {
+  static const std::string dir = std::filesystem::path(scratch_path("x")).parent_path().string();
+  return dir;
 }
 
-std::string write_file(const std::string &name, const std::string &text) {
-  std::string path = scratch_dir() + "/" + name;
-  std::ofstream(path) << text;
-  return path;
-}
 
 bool exists(const std::string &path) { return std::filesystem::exists(path); }
 
@@ -51,8 +38,8 @@ typedef std::vector<std::pair<std::string, std::string>> env_list;
 // In the child: the scratch directory as the working directory, a start-up
 // macro that does nothing (unless the case names its own), then vok.
 [[noreturn]] void exec_vok(const std::vector<std::string> &args, const env_list &env) {
-  if (chdir(scratch_dir().c_str()) != 0) _exit(126);
-  setenv("VOK_STARTUP", (scratch_dir() + "/startup.mac").c_str(), 1);
+  if (chdir(work_dir().c_str()) != 0) _exit(126);
+  setenv("VOK_STARTUP", (work_dir() + "/startup.mac").c_str(), 1);
   unsetenv("VOK_CPUS");
   for (const auto &e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
   std::vector<char *> argv = {(char *)"vok"};
@@ -66,8 +53,8 @@ typedef std::vector<std::pair<std::string, std::string>> env_list;
 // standard output and error into a pipe (so not a terminal).
 child_run start_vok(const std::vector<std::string> &args, const std::string &input,
                     const env_list &env = {}) {
-  write_file("startup.mac", "# nothing\n");
-  std::string in = write_file("stdin.mac", input);
+  scratch_file("startup.mac", "# nothing\n");
+  std::string in = scratch_file("stdin.mac", input);
   return child_start([=](child_ends) {
     int fd = open(in.c_str(), O_RDONLY);
     dup2(fd, 0);
@@ -143,11 +130,11 @@ void expect_ipc_gone(const ipc_ids &ids) {
 // worked, 1 when anything failed, 1 after the usage text. Once every file
 // failed to load and the run still said 0.
 TEST(BatchRun, ExitStatus) {
-  const std::string dir = scratch_dir();
+  const std::string dir = work_dir();
   std::filesystem::create_directories(dir + "/out");
   const std::string self = dir + "/self.mac";
-  write_file("self.mac", "RUN_MACRO " + self + "\n");
-  const std::string quiet = write_file("quiet.mac", "# a macro that changes nothing\n");
+  scratch_file("self.mac", "RUN_MACRO " + self + "\n");
+  const std::string quiet = scratch_file("quiet.mac", "# a macro that changes nothing\n");
   const std::string missing_startup = dir + "/no_startup.mac";
   struct status_case {
     const char *name;
@@ -218,7 +205,7 @@ TEST(BatchRun, ExitStatus) {
 // The three macros that fit run, in order, after the error about the fourth.
 TEST(BatchRun, ThreeMacrosRun) {
   std::string m[4];
-  for (int i = 0; i < 4; i++) m[i] = write_file("m" + std::to_string(i) + ".mac", "# m\n");
+  for (int i = 0; i < 4; i++) m[i] = scratch_file("m" + std::to_string(i) + ".mac", "# m\n");
   child_run run = start_vok({"-noexec", "-e", m[0], m[1], m[2], m[3]}, "");
   child_finish(run, 60.0);
   size_t at = run.out.find("A maximum of 3 macro files");
@@ -235,12 +222,12 @@ TEST(BatchRun, ThreeMacrosRun) {
 // -log: the log is opened at start-up with its banner, session logging is
 // said to be on, and the log is closed with its banner at the end.
 TEST(BatchRun, SessionLog) {
-  std::filesystem::remove(scratch_dir() + "/run.log");
+  std::filesystem::remove(work_dir() + "/run.log");
   child_run run = start_vok({"-noexec", "-log", "run.log"}, "");
   EXPECT_EQ(exit_code(child_finish(run, 60.0)), 0) << run.out;
   EXPECT_NE(run.out.find("Session logging is on. Using file: run.log\n"), std::string::npos)
       << run.out;
-  std::ifstream in(scratch_dir() + "/run.log");
+  std::ifstream in(work_dir() + "/run.log");
   std::stringstream log;
   log << in.rdbuf();
   const std::string rule(78, '-');
@@ -255,12 +242,12 @@ TEST(BatchRun, SessionLog) {
 // characters that file names may have.
 TEST(BatchRun, LongPathKeepsTheLineAndTheReason) {
   // Two directories fill the path up to about 250 characters.
-  int room = 250 - (int)scratch_dir().size() - (int)sizeof "/long//bad.pdb";
+  int room = 250 - (int)work_dir().size() - (int)sizeof "/long//bad.pdb";
   ASSERT_GT(room, 2);
   std::string sub = "long";
   for (int i = 0; i < 2; i++) sub += "/" + std::string((size_t)room / 2, (char)('a' + i));
-  std::filesystem::create_directories(scratch_dir() + "/" + sub);
-  std::string path = write_file(
+  std::filesystem::create_directories(work_dir() + "/" + sub);
+  std::string path = scratch_file(
       sub + "/bad.pdb",
       "ATOM      1  N   ALA A   1      11.104   6.134  -6.504  1.00  0.00           N\n"
       "ATOM      2  CA  ALA A   1      11.639   6.071  -5.147  1.00  0.00           C\n"
@@ -290,7 +277,7 @@ TEST(BatchRun, NoSystemVObjectOutlivesARun) {
       {"an error exit", {"-noexec"}, "FOO\n", 1},
       {"in the background", {}, "OPEN_RECEPTOR " + kLigand + "\nSAVE_RECEPTOR out/bg.pdb\n", 0},
   };
-  std::filesystem::create_directories(scratch_dir() + "/out");
+  std::filesystem::create_directories(work_dir() + "/out");
   for (const ipc_case &c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = {"-ntask", "2", "-debug"};
@@ -300,7 +287,7 @@ TEST(BatchRun, NoSystemVObjectOutlivesARun) {
     EXPECT_NE(run.out.find("Vok stopping: "), std::string::npos) << run.out;
     expect_ipc_gone(named_ipc(run.out));
   }
-  std::ifstream saved(scratch_dir() + "/out/bg.pdb");
+  std::ifstream saved(work_dir() + "/out/bg.pdb");
   std::stringstream text;
   text << saved.rdbuf();
   EXPECT_NE(text.str().find("ATOM "), std::string::npos) << "the background run saved its file";
@@ -345,7 +332,7 @@ struct terminal_run {
 };
 
 terminal_run start_on_terminal(const std::vector<std::string> &args) {
-  write_file("startup.mac", "# nothing\n");
+  scratch_file("startup.mac", "# nothing\n");
   terminal_run t;
   t.pid = forkpty(&t.master, nullptr, nullptr, nullptr);
   if (t.pid == 0) exec_vok(args, {});

@@ -1,6 +1,7 @@
 // The macro interpreter, the lesson buffer and the dispatcher's frame: lines
 // of scratch macro files under $TMPDIR, read back through the settings they
 // change, the messages they print and the lines a lesson records.
+#include "vok_test_util.h"
 #include "app_fixture.h"
 #include "vok_cmd.h"
 #include "vok_search_settings.h"
@@ -22,27 +23,13 @@
 
 namespace {
 
-// The test's own scratch directory, removed when the test program ends.
-struct scratch {
-  std::string dir;
-  scratch() {
-    const char *t = getenv("TMPDIR");
-    dir = std::string(t && *t ? t : "/tmp") + "/vok_cmd_test_" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0755);
-  }
-  ~scratch() { std::filesystem::remove_all(dir); }
-};
-
-std::string scratch_dir() {
-  static scratch s;
-  return s.dir;
+// The process's scratch directory (scratch_file's), removed when the test
+// program ends.
+const std::string &work_dir() {
+  static const std::string dir = std::filesystem::path(scratch_path("x")).parent_path().string();
+  return dir;
 }
 
-std::string write_file(const std::string &name, const std::string &text) {
-  std::string path = scratch_dir() + "/" + name;
-  std::ofstream(path) << text;
-  return path;
-}
 
 std::string read_file(const std::string &path) {
   std::ifstream in(path);
@@ -64,7 +51,7 @@ struct cmd_test : app_fixture {
   }
   // Runs the text as a macro file; what it printed.
   static std::string run_text(const std::string &text, const std::string &name = "lines.mac") {
-    std::string path = write_file(name, text);
+    std::string path = scratch_file(name, text);
     message_capture out;
     vok_run_macro(path.c_str());
     return out.text();
@@ -110,7 +97,7 @@ TEST_F(cmd_test, MacroLinesTable) {
       {"open without a path", "OPEN_RECEPTOR", &molecule[0].loaded, 0, nullptr, nullptr},
       {"save range without values", "SAVE_RANGE", &ds.main_scan, 18,
        "There are no docking solutions to save.\n", nullptr},
-      {"picture in batch", "PRINT_PNG " + scratch_dir() + "/a.png", &ds.main_scan, 18,
+      {"picture in batch", "PRINT_PNG " + work_dir() + "/a.png", &ds.main_scan, 18,
        "there is no OpenGL view in batch mode.\n", nullptr},
       {"long line cut at 131", "PRINT_PS " + long_path + "\nDOCKING_MAIN_SCAN 4", &ds.main_scan,
        4, "Cannot write picture pppp", nullptr},
@@ -133,19 +120,19 @@ TEST_F(cmd_test, MacroLinesTable) {
   std::string out = run_text("PRINT_PS " + long_path + "\n", "long.mac");
   EXPECT_NE(out.find("Cannot write picture " + long_path.substr(0, 122) + ":"), std::string::npos);
   EXPECT_EQ(out.find("Cannot write picture " + long_path.substr(0, 123)), std::string::npos);
-  EXPECT_NE(out.find("Line 1 of macro " + scratch_dir() + "/long.mac"), std::string::npos) << out;
-  EXPECT_FALSE(fopen((scratch_dir() + "/a.png").c_str(), "r")) << "no picture is written";
+  EXPECT_NE(out.find("Line 1 of macro " + work_dir() + "/long.mac"), std::string::npos) << out;
+  EXPECT_FALSE(fopen((work_dir() + "/a.png").c_str(), "r")) << "no picture is written";
 }
 
 TEST_F(cmd_test, FileMacroIsListedAndNestedListingIsIndented) {
-  write_file("inner_vok.mac", "DOCKING_MAIN_SEARCH 6\n");
-  setenv("VOK_MACROS", scratch_dir().c_str(), 1);
+  scratch_file("inner_vok.mac", "DOCKING_MAIN_SEARCH 6\n");
+  setenv("VOK_MACROS", work_dir().c_str(), 1);
   std::string out = run_text("DOCKING_MAIN_SCAN 4 # four\nRUN_MACRO inner_vok.mac\n", "outer.mac");
   unsetenv("VOK_MACROS");
   EXPECT_NE(out.find(">> DOCKING_MAIN_SCAN 4 # four\n>> RUN_MACRO inner_vok.mac\n>> .\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Running macro: " + scratch_dir() + "/inner_vok.mac\n"), std::string::npos)
+  EXPECT_NE(out.find("Running macro: " + work_dir() + "/inner_vok.mac\n"), std::string::npos)
       << "found through VOK_MACROS\n" << out;
   EXPECT_NE(out.find(">> >> DOCKING_MAIN_SEARCH 6\n>> >> .\n"), std::string::npos) << out;
   EXPECT_EQ(ds.main_scan, 4);
@@ -154,8 +141,8 @@ TEST_F(cmd_test, FileMacroIsListedAndNestedListingIsIndented) {
 }
 
 TEST_F(cmd_test, SelfRecursionStopsAtTwentyAndOuterMacrosFinish) {
-  std::string path = scratch_dir() + "/self.mac";
-  write_file("self.mac", "RUN_MACRO " + path + "\nFOO\n");
+  std::string path = work_dir() + "/self.mac";
+  scratch_file("self.mac", "RUN_MACRO " + path + "\nFOO\n");
   std::string out = run_text(read_file(path), "self.mac");
   EXPECT_EQ(count_of(out, "Running macro: "), VOK_MAX_MACROS);
   EXPECT_EQ(count_of(out, "*Error* Maximum number of macros loaded - "), 1) << out;
@@ -165,13 +152,13 @@ TEST_F(cmd_test, SelfRecursionStopsAtTwentyAndOuterMacrosFinish) {
 
 TEST_F(cmd_test, MissingMacroFileIsAnError) {
   message_capture out;
-  EXPECT_EQ(vok_run_macro((scratch_dir() + "/no_such.mac").c_str()), 0);
+  EXPECT_EQ(vok_run_macro((work_dir() + "/no_such.mac").c_str()), 0);
   EXPECT_NE(out.text().find("*Error* Failed to open macro file: "), std::string::npos);
   EXPECT_NE(out.text().find("No such file or directory"), std::string::npos);
 }
 
 TEST_F(cmd_test, StandardInputIsEchoed) {
-  std::string path = write_file("stdin.mac", "DOCKING_MAIN_SCAN 8\nFOO\n");
+  std::string path = scratch_file("stdin.mac", "DOCKING_MAIN_SCAN 8\nFOO\n");
   int saved = dup(0);
   int fd = ::open(path.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -193,7 +180,7 @@ TEST_F(cmd_test, StandardInputIsEchoed) {
 }
 
 TEST_F(cmd_test, StartupMacroFromVokStartup) {
-  std::string path = write_file("start.mac", "DOCKING_MAIN_SCAN 13\n");
+  std::string path = scratch_file("start.mac", "DOCKING_MAIN_SCAN 13\n");
   setenv("VOK_STARTUP", path.c_str(), 1);
   {
     message_capture out;
@@ -202,7 +189,7 @@ TEST_F(cmd_test, StartupMacroFromVokStartup) {
     EXPECT_EQ(out.text().find(">> "), std::string::npos) << "not listed";
   }
   EXPECT_EQ(ds.main_scan, 13);
-  setenv("VOK_STARTUP", (scratch_dir() + "/none.mac").c_str(), 1);
+  setenv("VOK_STARTUP", (work_dir() + "/none.mac").c_str(), 1);
   {
     message_capture out;
     EXPECT_EQ(vok_run_startup(), 0);
@@ -246,7 +233,7 @@ TEST_F(cmd_test, LessonRoundTripOfSettings) {
   ASSERT_TRUE(vok_lesson_text());
   EXPECT_EQ(vok_lesson_text(), want);
   umask(022);
-  std::string path = scratch_dir() + "/lesson.mac";
+  std::string path = work_dir() + "/lesson.mac";
   unlink(path.c_str());
   quiet.clear();
   vok_update_state(154, path.c_str());
@@ -259,7 +246,7 @@ TEST_F(cmd_test, LessonRoundTripOfSettings) {
   EXPECT_EQ(vok_query_cmd(), 1);
 
   vok_init_state();
-  std::string replay = write_file("replay.mac", read_file(path));
+  std::string replay = scratch_file("replay.mac", read_file(path));
   vok_run_macro(replay.c_str());
   EXPECT_EQ(ds.main_scan, 9);
   EXPECT_EQ(ds.max_solutions, 1);
@@ -281,7 +268,7 @@ TEST_F(cmd_test, FailedSaveKeepsTheLesson) {
         << out.text();
     EXPECT_STREQ(vok_lesson_text(), "docking_main_scan 7\n") << path;
   }
-  std::string good = scratch_dir() + "/kept.mac";
+  std::string good = work_dir() + "/kept.mac";
   message_capture out;
   EXPECT_EQ(vok_save_cmd(good.c_str()), 1);
   EXPECT_EQ(read_file(good), "docking_main_scan 7\n");
@@ -333,7 +320,7 @@ TEST_F(cmd_test, DragSummaries) {
     vok_close_cmd();
   }
   // RUN_MACRO from the window closes the drag first.
-  std::string path = write_file("after_drag.mac", "DOCKING_MAIN_SCAN 2\n");
+  std::string path = scratch_file("after_drag.mac", "DOCKING_MAIN_SCAN 2\n");
   message_capture quiet;
   vok_open_cmd();
   app.no_logo = 1;
