@@ -165,13 +165,19 @@ static void warn_probes(const coeff_run &r) {
 
 // Step 3: a search above a slot's order drops that order's vectors, since a
 // vector of order M holds no terms beyond M; one at or below it reads the
-// prefix of what is there.
+// prefix of what is there. The skins and probe terms are projections, so the
+// prefix of order N of an order-M vector is the order-N vector. The potential
+// is not: it solves the Poisson equation in the first N - l functions of each
+// l, and the inverse of that block is not the leading block of the larger
+// inverse. A search at any order other than the potential's own therefore
+// recomputes the pair (density and potential are cheap beside the skins), so
+// one order gives one answer whatever searches came before.
 static void check_orders(molecule_slot *slot, int N) {
   if (N > slot->shape_order || N > slot->probe_order) {
     delete_molecule_gto(slot, -1);
     slot->shape_order = slot->probe_order = N;
   }
-  if (N > slot->elec_order) {
+  if (N != slot->elec_order) {
     delete_molecule_eto(slot, -1);
     slot->elec_order = N;
   }
