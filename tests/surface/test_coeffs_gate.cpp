@@ -8,6 +8,7 @@
 #include "coeffs_fixture.h"
 #include "vok_coeffs.h"
 #include "vok_electro.h"
+#include "vok_fnval.h"
 #include "vok_jab.h"
 #include "vok_model.h"
 #include "vok_msurface.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -297,21 +299,34 @@ TEST_F(gate, AnOrderEightSkinBeginsWithTheOrderSixSkin) {
 
 // The potential solves the Poisson equation in the first N - l radial
 // functions of each l, so the order-6 prefix of an order-8 potential is not
-// the order-6 potential (here they differ by far more than rounding). A
-// search of order 6 after one of order 8 gets the order-6 potential, as a
-// search of order 6 alone does.
-TEST_F(gate, APotentialDoesNotDependOnTheOrderSearchedBefore) {
+// the order-6 potential (here they differ by far more than rounding). Order
+// 6 after order 8 gets the order-6 potential, as order 6 alone does: in a
+// search, and for a surface coloured by potential.
+TEST_F(gate, APotentialDoesNotDependOnTheOrderAskedBefore) {
   load_both();
   p.electrostatics = 1;
   ASSERT_EQ(quiet_run(), 0);
   std::vector<double> alone = vec(rec->models[1].coeffs.elec[COEFF_POTENTIAL], 6);
   ASSERT_GT(rel_diff(alone, std::vector<double>(alone.size(), 0.0)), 0.5) << "the receptor is charged";
-  p.main_search = 8;
-  ASSERT_EQ(quiet_run(), 0);
-  EXPECT_GT(rel_diff(vec(rec->models[1].coeffs.elec[COEFF_POTENTIAL], 6), alone), 1e-3);
-  p.main_search = 6;
-  ASSERT_EQ(quiet_run(), 0);
-  EXPECT_LT(rel_diff(vec(rec->models[1].coeffs.elec[COEFF_POTENTIAL], 6), alone), 1e-14);
+  struct path {
+    const char *name;
+    std::function<int(int)> at_order;
+  } paths[] = {
+      {"search", [&](int N) { return p.main_search = N, quiet_run(); }},
+      {"surface colouring",
+       [&](int N) {
+         message_capture quiet;
+         return vok_setup_electro(rec, 1, N);
+       }},
+  };
+  for (const path &w : paths) {
+    SCOPED_TRACE(w.name);
+    ASSERT_EQ(w.at_order(8), 0);
+    EXPECT_GT(rel_diff(vec(rec->models[1].coeffs.elec[COEFF_POTENTIAL], 6), alone), 1e-3);
+    ASSERT_EQ(w.at_order(6), 0);
+    EXPECT_EQ(rec->elec_order, 6);
+    EXPECT_LT(rel_diff(vec(rec->models[1].coeffs.elec[COEFF_POTENTIAL], 6), alone), 1e-14);
+  }
 }
 
 // A model built by a lower search after a higher one holds fewer values than
