@@ -27,6 +27,8 @@ route independent of Vok's code:
                   Both integrands are a polynomial times the rule's weight, so
                   50-point rules leave only rounding error. The basis
                   functions are built here from their definitions with scipy.
+  tm_overlap_far.txt  the same quadrature with 80-point rules for a few
+                  blocks of order 25 at R = 26.4969 in both bases.
 """
 import os
 import random
@@ -272,6 +274,51 @@ def write_overlaps():
                 f.write("%s %d %s %d %d %d %d %d %s\n" % ((kind, N, g(R)) + key + (g(v),)))
 
 
+def overlap_far(N, R, kind, rows, points=80):
+    """overlap() for a few blocks of a high order, with larger rules: the
+    integrands stay polynomials times the rule's weight (degree below 2N + 3
+    in each variable), so 80-point rules are still exact but for rounding."""
+    if kind == 'h':
+        s, ws = roots_hermite(points)
+        u, wu = roots_laguerre(points)
+        S, U = s[:, None], u[None, :]
+        z = R / 2 + sqrt(H_FACTOR) * S
+        rho2 = H_FACTOR * U
+        W = ws[:, None] * wu[None, :] * sqrt(H_FACTOR) * (H_FACTOR / 2) * np.exp(S ** 2 + U)
+        radial = radial_h
+    else:
+        t, wt = roots_laguerre(points)
+        e, we = roots_legendre(points)
+        c = R / 2.0
+        XI = 1 + t[:, None] / c
+        ETA = e[None, :]
+        W = wt[:, None] * we[None, :] / c * np.exp(t[:, None]) * c ** 3 * (XI ** 2 - ETA ** 2)
+        z = c * (1 + XI * ETA)
+        rho2 = c * c * (XI ** 2 - 1) * (1 - ETA ** 2)
+        radial = radial_e
+    r1 = np.sqrt(rho2 + z ** 2)
+    r2 = np.sqrt(rho2 + (z - R) ** 2)
+    c1, c2 = z / r1, (z - R) / r2
+    out = {}
+    for (n, l, np_, lp, m) in rows:
+        integrand = radial(np_, lp, r1) * theta_lm(lp, m, c1) * radial(n, l, r2) * theta_lm(l, m, c2)
+        out[(n, l, np_, lp, m)] = float(np.sum(W * integrand))
+    return out
+
+
+def write_overlaps_far():
+    # Order 25 at the bound 2SNI separation: the top radial functions, where
+    # the series cancels most.
+    N, R = 25, 26.4969
+    rows = [(n, l, np_, lp, m) for n in (1, 16, 22, 25) for np_ in (1, 16, 22, 25)
+            for l in (0, 1, 3) for lp in (0, 2) if l < n and lp < np_ for m in range(min(l, lp) + 1)]
+    with open(os.path.join(OUT, "tm_overlap_far.txt"), "w") as f:
+        f.write("# kind N R n l n' l' m M(a', a): input (n, l, m) moved by +R, output (n', l', m)\n")
+        for kind in ('h', 'e'):
+            for key, v in sorted(overlap_far(N, R, kind, rows).items()):
+                f.write("%s %d %s %d %d %d %d %d %s\n" % ((kind, N, g(R)) + key + (g(v),)))
+
+
 if __name__ == "__main__":
     random.seed(7)
     write_dims()
@@ -279,3 +326,4 @@ if __name__ == "__main__":
     write_cg()
     write_series()
     write_overlaps()
+    write_overlaps_far()

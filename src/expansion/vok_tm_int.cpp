@@ -11,13 +11,20 @@
 //   (j+1) L_(j+1) = (2j + 1 + a - y) L_j - (j + a) L_(j-1),
 // L_0 = 1, L_1 = 1 + a - y; the products are formed apart, subtracted and
 // divided by the integer j+1. x^k grows by one factor x per row.
+//
+// Both tables square x in GMP. The series sums these values against
+// alternating coefficients and cancels by up to seventeen digits at order 25
+// and x near 13; an x^2 rounded to double (unless x has few enough bits for
+// the product to be exact, as whole distances do) leaves that rounding
+// amplified into the matrix, up to 9 in elements that are overlaps of
+// normalised functions and so at most 1.
 static mpf_ptr laguerre_table(int nk, int nj, double x, double w) {
   int nl = nj < 2 ? 2 : nj;  // L_0 and L_1 are always formed
   mpf_ptr T = vok_mp_get(nk * nj), L = vok_mp_get(nl), F = vok_mp_get(nj);
   mpf_t p, X, y, a, t, u, v;
   mpf_inits(p, X, y, a, t, u, v, (mpf_ptr)0);
   mpf_set_d(X, x);
-  mpf_set_d(y, x * x);
+  mpf_mul(y, X, X);
   mpf_set_d(p, w);
   for (int j = 0; j < nj; j++) {
     mp_fac(1, j);
@@ -88,7 +95,7 @@ mpf_ptr mp_dkjn(int N, int *rowlen, int *blocklen, int *count, double x) {
   mpf_t X, y, u, v;
   mpf_inits(X, y, u, v, (mpf_ptr)0);
   mpf_set_d(X, x);
-  mpf_set_d(y, x * x);
+  mpf_mul(y, X, X);
   // F[m] = 1 / (2^(m+1) (m+1)!): the shift by one belongs to the integral.
   for (int m = 0; m < M; m++) {
     mp_pow(-1, 2, m + 1);

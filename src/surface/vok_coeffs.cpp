@@ -165,16 +165,16 @@ static void warn_probes(const coeff_run &r) {
 
 // Step 3: a search above a slot's order drops that order's vectors, since a
 // vector of order M holds no terms beyond M; one at or below it reads the
-// prefix of what is there.
+// prefix of what is there. The skins and probe terms are projections, so the
+// prefix of order N of an order-M vector is the order-N vector. The potential
+// is not (vok_es_order), so the electrostatic pair is made again at any order
+// but its own.
 static void check_orders(molecule_slot *slot, int N) {
   if (N > slot->shape_order || N > slot->probe_order) {
     delete_molecule_gto(slot, -1);
     slot->shape_order = slot->probe_order = N;
   }
-  if (N > slot->elec_order) {
-    delete_molecule_eto(slot, -1);
-    slot->elec_order = N;
-  }
+  vok_es_order(slot, N);
 }
 
 // ---------------------------------------------------------------------------
@@ -444,4 +444,17 @@ int vok_ge_copy(molecule_slot *slot, int a, int b, int N) { return copy_group(sl
 model_record *vok_coeffs_model(molecule_slot *slot, int k) {
   if (!slot || !slot->loaded || !slot->models || k < 0 || k > slot->n_models) return nullptr;
   return &slot->models[k];
+}
+
+// The potential solves the Poisson equation in the first N - l radial
+// functions of each l, and the inverse of that block is not the leading
+// block of a larger one's inverse: the order-N prefix of a higher-order
+// potential differs from the order-N potential (2SNI's native pose at order
+// 25: -47.0 kJ/mol from an order-30 potential, -40.9 from its own). The pair
+// is cheap beside the skins, so it is solved again rather than let the
+// searches run before decide the answer.
+void vok_es_order(molecule_slot *slot, int N) {
+  if (N == slot->elec_order) return;
+  delete_molecule_eto(slot, -1);
+  slot->elec_order = N;
 }

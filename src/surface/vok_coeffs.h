@@ -98,3 +98,11 @@ int vok_ge_copy(molecule_slot *slot, int a, int b, int N);
 // Model k's record when the slot is loaded and k is in 0..n_models (the
 // record that holds the model's coefficient vectors), else null.
 model_record *vok_coeffs_model(molecule_slot *slot, int k);
+
+// Makes order N the slot's electrostatic order: unless the pairs held were
+// solved at N, drops every model's pair (delete_molecule_eto) so the next
+// vok_es_calc solves it at N. The potential solves the Poisson equation in
+// the first N - l radial functions of each l, so the prefix of a higher
+// order's potential is not the order-N potential: the pair is never read by
+// prefix. Used by the gate and by vok_setup_electro.
+void vok_es_order(molecule_slot *slot, int N);

@@ -354,10 +354,7 @@ int vok_setup_grid(molecule_slot *slot, int k, int N) {
 int vok_setup_electro(molecule_slot *slot, int k, int N) {
   model_record *m = vok_coeffs_model(slot, k);
   if (!m) return -1;
-  if (slot->elec_order < N) {
-    delete_molecule_eto(slot, -1);
-    slot->elec_order = N;
-  }
+  vok_es_order(slot, N);
   if (m->coeffs.elec[COEFF_POTENTIAL] && m->coeffs.elec[COEFF_CHARGE]) return 0;
   if (vok_es_alloc(slot, k, N) < 0) return -1;
   return vok_es_calc(slot, k, N, ds.grid_margin);

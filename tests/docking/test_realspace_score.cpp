@@ -9,8 +9,9 @@
 // ee_scale), the receptor's sets turned and moved and the ligand's turned,
 // then sigma_r . bnlm_tau + tau_r . bnlm_sig and phi_r . rho_l + rho_r .
 // phi_l. From order 16 to the search order 25 the shape score closes on real
-// space, and at order 25 the native pose still beats every decoy. The
-// expansions are made once at the highest order and read by prefix.
+// space, and at order 25 the native pose still beats every decoy. The skins
+// are made once at the highest order and read by prefix; the electrostatics
+// are solved at each order, as a search of that order gets them.
 //
 // Each molecule is placed as the oracle placed it: its frame is the file's
 // coordinates less the centroid the fixture gives. Reading a file adds the
@@ -154,12 +155,13 @@ struct score {
 
 // The translations of one separation to order N, made once for all poses
 // (every pose of a pair sits at the native separation).
+// Without the shape's move (with_shape false) the shape score is of no use.
 struct moves {
   translation_handle gto, eto;
-  moves(int N, double R) {
+  moves(int N, double R, bool with_shape = true) {
     tm_init(&gto);
     tm_init(&eto);
-    ok = tm_get_gto(N, &gto, -R) == 1 && tm_get_eto(N, &eto, -R) == 1;
+    ok = (!with_shape || tm_get_gto(N, &gto, -R) == 1) && tm_get_eto(N, &eto, -R) == 1;
   }
   ~moves() {
     tm_free(&gto);
@@ -206,20 +208,36 @@ struct pair_case {
   // The largest |expansion - real space| over the poses allowed at orders
   // 25 and 30, as a share of the largest |real-space shape score|.
   double shape_tol25, shape_tol30;
-  // The largest difference from the Coulomb energy allowed at order 16
-  // (kJ/mol). The point charges' expansion in the exponential basis is good
-  // to 10-30 per cent at these separations, so the bound catches a lost
-  // factor or sign, not drift. Above order 16 the moved charge density
-  // (rho_r, the receptor's half of phi_r . rho_l + rho_r . phi_l) loses its
-  // digits: at order 25, changes of R by 1e-7 to 1e-5 A move the 2SNI
-  // native energy between -16 and -69, so no bound is set there.
-  double force_abs16;
 };
+
+// How far the electrostatic term may miss the Coulomb sum, as a share of
+// the largest |Coulomb energy| of the pair's poses. The potential is solved
+// in exponential-Laguerre functions of one fixed width, so it falls short of
+// q/r away from the charge: for a unit charge 2 A from the origin, r phi(r)
+// is 0.93, 0.87, 0.71, 0.57, 0.43 at 5, 10, 20, 30, 40 A at order 16, and
+// 0.96, 0.90, 0.81, 0.72, 0.63 at order 25 (0.96 to 0.67 at order 30), from
+// the same Galerkin solve in mpmath. The charges of these pairs lie 10 to 45
+// A apart, so the share is the shortfall at 40 A. Decoys whose interiors
+// overlap by more than kOverlapping A^3 are not pinned: their sum is ruled
+// by charges in contact, which an expansion this smooth cannot follow (2SNI
+// turned3, 138 A^3: -120.5 kJ/mol, -9.8 at order 25). The check catches a
+// wrong factor, sign or lost term, not the expansion's drift.
+const struct {
+  int N;
+  double share;
+} kForceShare[] = {{16, 0.6}, {25, 0.4}, {30, 0.35}};
+const double kOverlapping = 100.0;
+
+// A change of the separation by 1e-5 A moves the Coulomb sum of these poses
+// by far less than 0.01 kJ/mol (their terms vary on the scale of an
+// Angstrom), and so must it move the expansion's.
+const double kNudge = 1e-5, kNudgeShift = 0.01;
 
 struct order_scores {
   int N;
   std::vector<score> poses;
   double err_shape = 0.0, err_force = 0.0;
+  double nudged_native = 0.0;  // the native pose's force with R + kNudge
 };
 
 void load_pair(const pair_case &c, std::vector<pose_row> *poses) {
@@ -244,21 +262,25 @@ void load_pair(const pair_case &c, std::vector<pose_row> *poses) {
   load(&molecule[1], 1, 2, dir, *ml);
 }
 
+// The coefficient gate for a shape and electrostatics search of order N;
+// what it said.
+std::string run_gate(int N) {
+  search_params sp;
+  EXPECT_EQ(vok_search_defaults(&sp, SEARCH_DOCKING), 0);
+  sp.problem_type = 2;
+  sp.electrostatics = 1;
+  sp.main_search = N;
+  message_capture cap;
+  EXPECT_GE(vok_coeffs(&sp, &molecule[0], &molecule[1]), 0);
+  return cap.text();
+}
+
 // Expansions of both molecules to order N (shape and electrostatics), then
 // the run state a pair's search would have.
 void expand_pair(const pair_case &c, int N) {
   molecule_slot *rec = &molecule[0], *lig = &molecule[1];
-  search_params sp;
-  ASSERT_EQ(vok_search_defaults(&sp, SEARCH_DOCKING), 0);
-  sp.problem_type = 2;
-  sp.electrostatics = 1;
-  sp.main_search = N;
-  std::string said;
-  {
-    message_capture cap;
-    ASSERT_GE(vok_coeffs(&sp, rec, lig), 0);
-    said = cap.text();
-  }
+  std::string said = run_gate(N);
+  if (::testing::Test::HasFailure()) return;
   // Both skins on one grid, receptor first. The interior is the same ball
   // marker on the same atoms; the exterior follows the contoured surface,
   // which the oracle samples at its own points, so it agrees to the layer's
@@ -291,12 +313,20 @@ void check_pair(const pair_case &c, const std::vector<int> &orders) {
   expand_pair(c, orders.back());
   if (::testing::Test::HasFatalFailure()) return;
 
-  double big_shape = 0.0;
-  for (const pose_row &p : poses) big_shape = std::fmax(big_shape, std::fabs(p.shape));
+  double big_shape = 0.0, big_force = 0.0;
+  for (const pose_row &p : poses) {
+    big_shape = std::fmax(big_shape, std::fabs(p.shape));
+    big_force = std::fmax(big_force, std::fabs(p.coulomb));
+  }
   std::vector<order_scores> by_order;
   for (int N : orders) {
     order_scores o;
     o.N = N;
+    // The skins of the highest order are read by prefix; the gate solves the
+    // electrostatics again at this order.
+    std::string said = run_gate(N);
+    EXPECT_NE(said.find("Calculating electrostatics for molecule"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Sampling surface"), std::string::npos) << said;
     message_capture quiet;  // the translation matrices report their times
     moves m(N, poses[0].R);
     ASSERT_TRUE(m.ok);
@@ -307,6 +337,11 @@ void check_pair(const pair_case &c, const std::vector<int> &orders) {
       o.poses.push_back(s);
       o.err_shape = std::fmax(o.err_shape, std::fabs(s.shape - p.shape));
       o.err_force = std::fmax(o.err_force, std::fabs(s.force - p.coulomb));
+    }
+    if (N == 25) {
+      moves nudged(N, poses[0].R + kNudge, false);
+      ASSERT_TRUE(nudged.ok);
+      o.nudged_native = expansion_score(poses[0], N, nudged).force;
     }
     by_order.push_back(o);
   }
@@ -326,13 +361,16 @@ void check_pair(const pair_case &c, const std::vector<int> &orders) {
   for (const order_scores &o : by_order)
     std::printf("%s N=%d: largest |expansion - real| shape %.1f, coulomb %.1f\n", c.pair, o.N, o.err_shape,
                 o.err_force);
+  for (const order_scores &o : by_order)
+    if (o.N == 25)
+      std::printf("%s N=25: native electrostatics %.4f at R, %.4f at R + %g A\n", c.pair, o.poses[0].force,
+                  o.nudged_native, kNudge);
 
   for (size_t k = 0; k < by_order.size(); k++) {
     const order_scores &o = by_order[k];
     SCOPED_TRACE("order " + std::to_string(o.N));
     // The shape score approaches real space as the order grows (from 25 to
-    // 30 it holds its level for 7CEI), and the electrostatic term stays near
-    // the Coulomb sum where its digits hold.
+    // 30 it holds its level for 7CEI).
     if (k > 0 && o.N <= 25) {
       EXPECT_LT(o.err_shape, by_order[k - 1].err_shape);
     }
@@ -340,10 +378,21 @@ void check_pair(const pair_case &c, const std::vector<int> &orders) {
       EXPECT_LT(o.err_shape, c.shape_tol25 * big_shape);
     } else if (o.N == 30) {
       EXPECT_LT(o.err_shape, c.shape_tol30 * big_shape);
-    } else if (o.N == 16) {
-      EXPECT_LT(o.err_force, c.force_abs16);
+    }
+    // The electrostatic term within the expansion's shortfall of the Coulomb
+    // sum.
+    for (const auto &f : kForceShare) {
+      if (f.N != o.N) continue;
+      for (size_t i = 0; i < poses.size(); i++) {
+        SCOPED_TRACE(poses[i].name);
+        if (poses[i].v_ii <= kOverlapping) {
+          EXPECT_NEAR(o.poses[i].force, poses[i].coulomb, f.share * big_force);
+        }
+      }
     }
     if (o.N != 25) continue;
+    // At the search order the term is steady as R moves by a hair.
+    EXPECT_NEAR(o.nudged_native, o.poses[0].force, kNudgeShift) << "R + " << kNudge << " A";
     // At the search order the native pose scores below every decoy, in real
     // space and in the expansion.
     for (size_t i = 1; i < poses.size(); i++) {
@@ -366,8 +415,8 @@ TEST_P(realspace, ExpansionScoreApproachesRealSpaceScore) { check_pair(GetParam(
 TEST_P(realspace, DISABLED_ExpansionScoreAtOrderThirty) { check_pair(GetParam(), {16, 25, 30}); }
 
 const pair_case kPairs[] = {
-    {"2SNI", 0.25, 0.15, 100.0},
-    {"7CEI", 0.25, 0.25, 300.0},
+    {"2SNI", 0.25, 0.15},
+    {"7CEI", 0.25, 0.25},
 };
 
 INSTANTIATE_TEST_SUITE_P(bound, realspace, ::testing::ValuesIn(kPairs),

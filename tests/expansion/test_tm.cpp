@@ -318,29 +318,41 @@ TEST(Series, LargerOrderExtendsTheCouplingTableAndBitsResetTables) {
 
 // tm_get for +R gives the overlaps of the basis functions moved by +R along z
 // with those at the origin (quadrature reference); for -R, the move the other
-// way, whose overlaps differ by the parity (-1)^(l + l').
+// way, whose overlaps differ by the parity (-1)^(l + l'). The second table
+// holds blocks of order 25 at 26.5 A, where the series cancels hardest: its
+// integrals must be formed for x^2 exactly, not for x * x rounded to double
+// (which left elements up to 9 there, where an overlap of two normalised
+// functions is at most 1). Its matrices take a second each, so it is read
+// for +R alone; the direction rule is the same at every order.
 TEST(Translation, MatrixIsTheOverlapOfFunctionsMovedAlongZ) {
   no_cache cache;
-  auto rows = kind_rows("tm_overlap.txt");
-  ASSERT_GT(rows.size(), 3000u);
-  for (double sign : {1.0, -1.0}) {
-    char kind = 0;
-    double R = -1.0;
-    translation_handle h;
-    tm_init(&h);
-    for (auto &r : rows) {
-      int N = (int)r.v[0];
-      if (r.kind != kind || r.v[1] != R) {
-        kind = r.kind;
-        R = r.v[1];
-        tm_get(N, basis_kind(kind), &h, sign * R);
+  struct table {
+    const char *file;
+    size_t least;
+    std::vector<double> signs;
+  } tables[] = {{"tm_overlap.txt", 3000, {1.0, -1.0}}, {"tm_overlap_far.txt", 190, {1.0}}};
+  for (const table &t : tables) {
+    auto rows = kind_rows(t.file);
+    ASSERT_GT(rows.size(), t.least) << t.file;
+    for (double sign : t.signs) {
+      char kind = 0;
+      double R = -1.0;
+      translation_handle h;
+      tm_init(&h);
+      for (auto &r : rows) {
+        int N = (int)r.v[0];
+        if (r.kind != kind || r.v[1] != R) {
+          kind = r.kind;
+          R = r.v[1];
+          tm_get(N, basis_kind(kind), &h, sign * R);
+        }
+        int n = (int)r.v[2], l = (int)r.v[3], np = (int)r.v[4], lp = (int)r.v[5], m = (int)r.v[6];
+        double want = sign > 0 || (l + lp) % 2 == 0 ? r.v[7] : -r.v[7];
+        EXPECT_NEAR(tm_value(N, n, l, np, lp, m, h.matrix), want, 1e-11)
+            << t.file << " " << kind << " R " << sign * R << " (" << n << l << ")(" << np << lp << ") m " << m;
       }
-      int n = (int)r.v[2], l = (int)r.v[3], np = (int)r.v[4], lp = (int)r.v[5], m = (int)r.v[6];
-      double want = sign > 0 || (l + lp) % 2 == 0 ? r.v[7] : -r.v[7];
-      EXPECT_NEAR(tm_value(N, n, l, np, lp, m, h.matrix), want, 1e-11)
-          << kind << " R " << sign * R << " (" << n << l << ")(" << np << lp << ") m " << m;
+      tm_free(&h);
     }
-    tm_free(&h);
   }
 }
 

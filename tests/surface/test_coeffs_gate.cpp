@@ -8,6 +8,7 @@
 #include "coeffs_fixture.h"
 #include "vok_coeffs.h"
 #include "vok_electro.h"
+#include "vok_fnval.h"
 #include "vok_jab.h"
 #include "vok_model.h"
 #include "vok_msurface.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -231,9 +233,9 @@ TEST_F(gate, PairPotentialsBuildNothingButReleaseTheSkinExtras) {
 // Reuse and orders
 
 // A sequence of searches on the same two molecules: what each one rebuilds.
-// A search at or below the orders held reads the prefix of what is there; a
-// higher one drops shape and probe vectors, and the electrostatic pair only
-// when its own order is lower too.
+// A search at or below the orders held reads the prefix of the skins; a
+// higher one drops shape and probe vectors. The electrostatic pair is made
+// again at any order but its own.
 TEST_F(gate, OrdersDecideWhatIsRebuilt) {
   struct {
     const char *name;
@@ -245,10 +247,10 @@ TEST_F(gate, OrdersDecideWhatIsRebuilt) {
       {"first search", false, 6, 2, 2, 6, 6},
       {"the same order again computes nothing", false, 6, 0, 0, 6, 6},
       {"higher after lower drops everything", false, 8, 2, 2, 8, 8},
-      {"lower after higher reads the prefix", false, 6, 0, 0, 8, 8},
-      {"shape dropped: only the skins come back", true, 6, 2, 0, 6, 8},
-      {"above the shape order only: the electrostatics stay", false, 7, 2, 0, 7, 8},
+      {"lower after higher reads the skins' prefix, solves the potential again", false, 6, 0, 2, 8, 6},
+      {"shape dropped: only the skins come back", true, 6, 2, 0, 6, 6},
       {"above both orders", false, 9, 2, 2, 9, 9},
+      {"lower again", false, 7, 0, 2, 9, 7},
   };
   load_both();
   p.electrostatics = 1;
@@ -293,6 +295,38 @@ TEST_F(gate, AnOrderEightSkinBeginsWithTheOrderSixSkin) {
   ASSERT_EQ(quiet_run(), 0);
   EXPECT_LT(rel_diff(vec(lig->models[1].coeffs.shape[0], 6), ext6), 1e-12);
   EXPECT_LT(rel_diff(vec(lig->models[1].coeffs.shape[1], 6), int6), 1e-12);
+}
+
+// The potential solves the Poisson equation in the first N - l radial
+// functions of each l, so the order-6 prefix of an order-8 potential is not
+// the order-6 potential (here they differ by far more than rounding). Order
+// 6 after order 8 gets the order-6 potential, as order 6 alone does: in a
+// search, and for a surface coloured by potential.
+TEST_F(gate, APotentialDoesNotDependOnTheOrderAskedBefore) {
+  load_both();
+  p.electrostatics = 1;
+  ASSERT_EQ(quiet_run(), 0);
+  std::vector<double> alone = vec(rec->models[1].coeffs.elec[COEFF_POTENTIAL], 6);
+  ASSERT_GT(rel_diff(alone, std::vector<double>(alone.size(), 0.0)), 0.5) << "the receptor is charged";
+  struct path {
+    const char *name;
+    std::function<int(int)> at_order;
+  } paths[] = {
+      {"search", [&](int N) { return p.main_search = N, quiet_run(); }},
+      {"surface colouring",
+       [&](int N) {
+         message_capture quiet;
+         return vok_setup_electro(rec, 1, N);
+       }},
+  };
+  for (const path &w : paths) {
+    SCOPED_TRACE(w.name);
+    ASSERT_EQ(w.at_order(8), 0);
+    EXPECT_GT(rel_diff(vec(rec->models[1].coeffs.elec[COEFF_POTENTIAL], 6), alone), 1e-3);
+    ASSERT_EQ(w.at_order(6), 0);
+    EXPECT_EQ(rec->elec_order, 6);
+    EXPECT_LT(rel_diff(vec(rec->models[1].coeffs.elec[COEFF_POTENTIAL], 6), alone), 1e-14);
+  }
 }
 
 // A model built by a lower search after a higher one holds fewer values than
