@@ -36,6 +36,15 @@ static void app_state_init(void) {
   app.save_symmetry = 0;
   app.batch_mode = 0;
   app.colour_distance = 1.75;
+  app.viewport_width = app.viewport_height = 0;
+  static const float kBox[6] = {-5.0f, 5.0f, -5.0f, 5.0f, 10.0f, 10.0f};
+  for (int i = 0; i < 6; i++) app.ortho_width[i] = kBox[i];
+  app.z_near_far[0] = 5.0f, app.z_near_far[1] = 20.0f;
+  app.view_changed = 0;
+  app.surface_density = 14;
+  app.background_colour = app.foreground_colour = 0;
+  app.scene_colour_1 = app.scene_colour_2 = app.scene_colour_3 = 0;
+  app.scene_colour_4 = app.scene_colour_5 = 0;
 }
 
 void vok_init_state(void) {
