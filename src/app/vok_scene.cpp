@@ -10,6 +10,7 @@
 #include "vok_lock.h"
 #include "vok_log.h"
 #include "vok_mesh.h"
+#include "vok_model.h"
 #include "vok_molecule.h"
 #include "vok_state.h"
 #include "vok_system.h"
@@ -96,6 +97,25 @@ int open_the_complex(const char *path) {
   assign_complex_colours(&molecule[COMPLEX]);
   apply_switches(&molecule[COMPLEX]);
   return 1;
+}
+
+int open_the_clone(int source, int a, int model) {
+  if (!vok_molecule_slots() || source < 0 || source >= CLONE) return 0;
+  molecule_slot *from = &molecule[source], *clone = &molecule[CLONE];
+  vok_model_make_clone(from, a, model, clone, CLONE);
+  if (!clone->loaded) return 0;
+  if (model < 1) {
+    clone->style.molecule_colour_id = vok_rgb_s2n("NavajoWhite");
+  } else {
+    if (model <= from->n_models) from->models[model].enabled = 0;
+    assign_molecule_colours(clone, &molecule[COMPLEX], tf_identity(), 0.0);
+  }
+  return 1;
+}
+
+int get_num_models(int slot) {
+  if (!molecule || slot < 0 || slot >= MOL_N_SLOTS) return 0;
+  return vok_n_models(&molecule[slot]);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,15 @@ int open_the_receptor(const char *path);
 int open_the_ligand(const char *path);
 int open_the_complex(const char *path);
 
+// Builds the clone (slot 3) from record a of the source slot, standing for
+// the source's model `model`. A clone of no particular model (model below 1)
+// is drawn in "NavajoWhite"; a clone of a model takes that model's place:
+// the model leaves the source's drawing and docking, and the clone is
+// coloured from the complex. 1 when the clone was made.
+int open_the_clone(int source, int a, int model);
+// The number of models of a slot (1 for a molecule without models).
+int get_num_models(int slot);
+
 // Fits the view to what the scene shows: the logo when no_logo is 2, the
 // open molecules when it is 1, else a test object.
 void setup_space(void);

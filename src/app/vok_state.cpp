@@ -6,6 +6,7 @@
 #include "vok_general_state.h"
 #include "vok_geom.h"
 #include "vok_log.h"
+#include "vok_rnl.h"
 #include "vok_scene.h"
 #include "vok_search_settings.h"
 #include "vok_state_actions.h"
@@ -48,6 +49,9 @@ static void app_state_init(void) {
 }
 
 void vok_init_state(void) {
+  // The ETO radial scale of the translation matrices back at its standard
+  // value, whatever a test or an earlier job left.
+  tnl_factor(0.5);
   vok_general_state_init();
   vok_search_settings_init();
   vok_docking_settings_init();

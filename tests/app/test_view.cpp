@@ -4,6 +4,7 @@
 #include "vok_colours.h"
 #include "vok_docking_settings.h"
 #include "vok_mesh.h"
+#include "vok_rnl.h"
 #include "vok_scene.h"
 
 #include <regex>
@@ -312,4 +313,43 @@ TEST_F(view, SlotsStartWithTheDrawingDefaults) {
       for (int k = 0; k < 3; k++) EXPECT_EQ(rgb[k], c.rgb[k]) << c.name << " " << k;
     }
   }
+}
+
+// A scale left by an earlier job or test does not leak into the next run's
+// settings: the ETO radial scale s starts at 0.5 (t_factor 1).
+TEST_F(view, SettingsStartWithTheStandardRadialScale) {
+  tnl_factor(3.0);
+  vok_init_state();
+  EXPECT_EQ(tnl_scale(), 0.5);
+}
+
+// The clone of a model takes its place (the source stops drawing and
+// docking that model until the next clone) and is coloured from the
+// complex; a clone of no particular model is drawn in NavajoWhite.
+TEST_F(view, TheCloneStandsForItsModel) {
+  open(1, "l_u");
+  ASSERT_GE(get_num_models(1), 1);
+  EXPECT_EQ(get_num_models(3), 1);  // an empty slot counts as one model
+  message_capture quiet;
+  struct clone_case {
+    const char *name;
+    int model;
+    int source_enabled;
+    bool navajo;
+  };
+  const clone_case cases[] = {
+      {"of model 1", 1, 0, false},
+      {"of no model, after one of model 1", 0, 1, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(open_the_clone(1, 1, c.model), 1);
+    EXPECT_TRUE(molecule[3].loaded);
+    EXPECT_EQ(molecule[1].models[1].enabled, c.source_enabled);
+    unsigned char rgb[3];
+    vok_rgb_n2b(molecule[3].style.molecule_colour_id, rgb);
+    bool navajo = rgb[0] == 255 && rgb[1] == 222 && rgb[2] == 173;
+    EXPECT_EQ(navajo, c.navajo);
+  }
+  EXPECT_EQ(open_the_clone(0, 1, 0), 0) << "an empty source";
 }
