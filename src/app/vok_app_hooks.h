@@ -19,6 +19,11 @@ extern solid_block default_solid;
 extern cartoon_block default_cartoon;
 extern mesh_block default_mesh;
 
+// Names the default cartoon's colours: helices blue, strands green, turns
+// orange, 3-10 helices magenta, coil red, every edge white. The colour
+// table must be readable, so start-up calls this before the slots copy the
+// defaults.
+void vok_name_cartoon_colours(void);
 // Copies the six default style blocks into the slot.
 void vok_default_styles(molecule_slot *slot);
 // Installs the debug-level hook of the molecule layer.

@@ -11,9 +11,11 @@
 #include "vok_mesh_ramps.h"
 #include "vok_molecule.h"
 #include "vok_platonic.h"
+#include "vok_reports.h"
 #include "vok_scene.h"
 #include "vok_socket.h"
 #include "vok_state.h"
+#include "vok_state_actions.h"
 #include "vok_surface_hooks.h"
 #include "vok_surface_ramps.h"
 #include "vok_system.h"
@@ -237,6 +239,8 @@ int vok_setup(void) {
   vok_msg("%s starting at %s on host %s.\n", vok_version(), vok_datetime(), vok_hostname());
   molecule_slot *slots = vok_molecule_slots();
   if (!slots) return 0;
+  set_scene_colours();
+  vok_name_cartoon_colours();
   vok_make_mramps();
   vok_make_sramps();
   for (int i = 0; i < MOL_N_SLOTS; i++) vok_default_styles(&slots[i]);
@@ -248,8 +252,12 @@ int vok_final_setup(int batch, const char *prog) {
   app.batch_mode = batch;
   vok_set_program_name(prog);
   if (batch) print_info_general();
-  // The point sets are made once, before any worker task is forked.
+  // The point sets and the sphere mesh are made once, before any worker
+  // task is forked.
   setup_platonic();
+  setup_mesh(app.surface_density);
+  refresh_hbonds();
+  format_solution();
   return 1;
 }
 

@@ -4,10 +4,13 @@
 #include "vok_access.h"
 #include "vok_cmd.h"
 #include "vok_colours.h"
+#include "vok_docking_settings.h"
 #include "vok_edits.h"
 #include "vok_jobs.h"
 #include "vok_lock.h"
 #include "vok_log.h"
+#include "vok_mesh.h"
+#include "vok_model.h"
 #include "vok_molecule.h"
 #include "vok_state.h"
 #include "vok_system.h"
@@ -20,8 +23,12 @@ enum { RECEPTOR = 0, LIGAND = 1, COMPLEX = 2, CLONE = 3 };
 
 static void no_view(void) {}
 static void no_pointer(int) {}
+static void no_viewport(int, float, float) {}
+static void no_centre(point3) {}
 
-void (*vok_setup_view)(void) = no_view;
+void (*gui_set_viewport)(int width, float z_near, float z_far) = no_viewport;
+void (*vok_setup_logo)(void) = no_view;
+void (*vok_set_user_centre)(point3 centre) = no_centre;
 void (*change_pointer)(int mode) = no_pointer;
 void (*close_clipping_planes)(void) = no_view;
 void (*print_info_graphics)(void) = no_view;
@@ -92,7 +99,115 @@ int open_the_complex(const char *path) {
   return 1;
 }
 
-void setup_space(void) { vok_setup_view(); }
+int open_the_clone(int source, int a, int model) {
+  if (!vok_molecule_slots() || source < 0 || source >= CLONE) return 0;
+  molecule_slot *from = &molecule[source], *clone = &molecule[CLONE];
+  vok_model_make_clone(from, a, model, clone, CLONE);
+  if (!clone->loaded) return 0;
+  if (model < 1) {
+    clone->style.molecule_colour_id = vok_rgb_s2n("NavajoWhite");
+  } else {
+    if (model <= from->n_models) from->models[model].enabled = 0;
+    assign_molecule_colours(clone, &molecule[COMPLEX], tf_identity(), 0.0);
+  }
+  return 1;
+}
+
+int get_num_models(int slot) {
+  if (!molecule || slot < 0 || slot >= MOL_N_SLOTS) return 0;
+  return vok_n_models(&molecule[slot]);
+}
+
+// ---------------------------------------------------------------------------
+// The view
+
+// The window's width over its height; a window not yet sized counts as
+// square.
+static double window_aspect(void) {
+  if (app.viewport_width > 0 && app.viewport_height > 0)
+    return (double)app.viewport_width / (double)app.viewport_height;
+  return 1.0;
+}
+
+// Stores the box (x and y from minus to plus the halves) and the planes,
+// and hands them to the window; the renderer then measures its scale again.
+static void set_box(double x_lo, double x_hi, double y_lo, double y_hi, double z_near,
+                    double z_far) {
+  const double box[6] = {x_lo, x_hi, y_lo, y_hi, x_hi - x_lo, y_hi - y_lo};
+  for (int i = 0; i < 6; i++) app.ortho_width[i] = (float)box[i];
+  app.z_near_far[0] = (float)z_near;
+  app.z_near_far[1] = (float)z_far;
+  gui_set_viewport((int)app.ortho_width[4], app.z_near_far[0], app.z_near_far[1]);
+  app.view_changed = 0;
+}
+
+void setup_world(void) {
+  double diameter = 0.0;
+  int n_open = 0;
+  for (int i = 0; molecule && i < MOL_N_SLOTS; i++)
+    if (molecule[i].loaded) {
+      n_open++;
+      if (2.0 * molecule[i].sym_radius > diameter) diameter = 2.0 * molecule[i].sym_radius;
+    }
+  if (n_open == 0) return;
+  // A pair sits the separation apart across the screen.
+  double depth = 0.75 * diameter + 2.0, height = depth;
+  double width = depth + (n_open > 1 ? app.start_separation : 0.0);
+  double a = window_aspect();
+  if (width > height)
+    height = width / a;
+  else
+    width = a * height;
+  set_box(-0.5 * width, 0.5 * width, -0.5 * height, 0.5 * height, 2.0 * depth, 4.0 * depth);
+}
+
+void setup_logo(void) {
+  int w = app.viewport_width, h = app.viewport_height;
+  int m = w > h ? w : h;
+  set_box(-(w / 2), w / 2, -(h / 2), h / 2, 2.0 * m, 4.0 * m);
+  vok_setup_logo();
+}
+
+void setup_test(void) {
+  vok_set_user_centre(pt_zero());
+  double half = 0.75 * window_aspect();
+  remove_molecule_lists(-1);
+  set_box(-half, half, -0.75, 0.75, 12.0, 24.0);
+}
+
+void setup_space(void) {
+  if (app.no_logo == 2)
+    setup_logo();
+  else if (app.no_logo == 1)
+    setup_world();
+  else
+    setup_test();
+}
+
+void setup_mesh(int order) {
+  // ys holds no counts before the run's first mesh (the settings start
+  // again at zero while the mesh module may still hold one).
+  int first = ys.mesh_poles == 0;
+  if (vok_mesh_order() == order && !first) return;
+  vok_open_mesh(order, 0.0, 1.0);
+  ys.mesh_poles = vok_npoles();
+  ys.mesh_nodes = vok_nnodes();
+  ys.mesh_edges = vok_nedges();
+  if (first) return;
+  double pole = 0.0, node = 0.0;
+  vok_mesh_angles(&pole, &node);
+  vok_msg("New mesh: %d Poles, %d Nodes.\n", ys.mesh_poles, ys.mesh_nodes);
+  vok_msg("Mesh pole angle = %5.2lf, node angle = %5.2lf.\n", rad2deg(pole), rad2deg(node));
+}
+
+void set_scene_colours(void) {
+  app.background_colour = vok_rgb_s2n("black");
+  app.foreground_colour = vok_rgb_s2n("white");
+  int *const marks[5] = {&app.scene_colour_1, &app.scene_colour_2, &app.scene_colour_3,
+                         &app.scene_colour_4, &app.scene_colour_5};
+  static const char *const kMarks[5] = {"grey88", "orange", "green4", "yellow3", "cyan"};
+  for (int i = 0; i < 5; i++) *marks[i] = vok_rgb_s2n(kMarks[i]);
+}
 
 // ---------------------------------------------------------------------------
 // The report and the end

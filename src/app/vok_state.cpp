@@ -6,6 +6,7 @@
 #include "vok_general_state.h"
 #include "vok_geom.h"
 #include "vok_log.h"
+#include "vok_rnl.h"
 #include "vok_scene.h"
 #include "vok_search_settings.h"
 #include "vok_state_actions.h"
@@ -36,9 +37,21 @@ static void app_state_init(void) {
   app.save_symmetry = 0;
   app.batch_mode = 0;
   app.colour_distance = 1.75;
+  app.viewport_width = app.viewport_height = 0;
+  static const float kBox[6] = {-5.0f, 5.0f, -5.0f, 5.0f, 10.0f, 10.0f};
+  for (int i = 0; i < 6; i++) app.ortho_width[i] = kBox[i];
+  app.z_near_far[0] = 5.0f, app.z_near_far[1] = 20.0f;
+  app.view_changed = 0;
+  app.surface_density = 14;
+  app.background_colour = app.foreground_colour = 0;
+  app.scene_colour_1 = app.scene_colour_2 = app.scene_colour_3 = 0;
+  app.scene_colour_4 = app.scene_colour_5 = 0;
 }
 
 void vok_init_state(void) {
+  // The ETO radial scale of the translation matrices back at its standard
+  // value, whatever a test or an earlier job left.
+  tnl_factor(0.5);
   vok_general_state_init();
   vok_search_settings_init();
   vok_docking_settings_init();

@@ -43,6 +43,20 @@ struct app_state {
   int batch_mode;             // 1 when running without windows; 0
   double colour_distance;     // how near a complex atom must be to colour a newly
                               // opened receptor or ligand atom, Angstrom; 1.75
+  // The view: the window's size in pixels (0 before it exists), the
+  // orthographic box (x minimum, x maximum, y minimum, y maximum, width,
+  // height; -5, 5, -5, 5, 10, 10) and the near and far planes (5, 20). A
+  // view_changed of 0 asks the renderer to measure its world scale again.
+  int viewport_width, viewport_height;
+  float ortho_width[6];
+  float z_near_far[2];
+  int view_changed;
+  int surface_density;        // order of the sphere mesh of surfaces; 14
+  // Colour numbers of the scene: backdrop ("black"), text and default
+  // outlines ("white"), and five marks ("grey88", "orange", "green4",
+  // "yellow3", "cyan"); 0 until start-up names them.
+  int background_colour, foreground_colour;
+  int scene_colour_1, scene_colour_2, scene_colour_3, scene_colour_4, scene_colour_5;
 };
 
 extern app_state app;

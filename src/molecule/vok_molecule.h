@@ -146,6 +146,17 @@ struct style_block {
   int symmetry_type;          // 0 default, 1 crystal, 2 biological
   int display_hydrogen;       // hydrogens drawn, and taken into coloured surfaces
   int display_hbonds;         // hydrogen bonds to the partner drawn
+  // How atoms are drawn: colour numbers of enabled water and of disabled
+  // atoms (-1 the atom's own colour); which atom classes show (backbone,
+  // side chain, water, hetero); the bond line width in pixels; and the
+  // radial filter, which hides atoms farther than radial_distance
+  // (Angstrom) from radial_centre while radial_cutoff is on.
+  int solvent_colour_id, disabled_colour_id;
+  int display_backbone, display_sidechain, display_solvent, display_hetero;
+  int molecule_bondwidth;
+  int radial_cutoff;
+  double radial_distance;
+  point3 radial_centre;
 };
 
 // The dot surface's style: drawing switch, point size in pixels, colour
@@ -169,10 +180,38 @@ struct poly_block {
   double surface_alpha;
 };
 
-// Further style blocks of a slot, kept across close_molecule; their fields
-// belong to the display code.
-struct solid_block { int display_solid; };
-struct cartoon_block { int display_cartoon; };
+// The solid model of a slot: shown or not; style (1 spheres, 2 ball and
+// stick, 3 licorice); half thickness of ring slabs and thickness of peptide
+// slabs, sphere radius factor on the van der Waals radius and stick radius
+// (Angstrom); colour scheme (0 atom colours, 1 and 2 by distance from the
+// centre); ring and peptide slabs shown, their colour numbers (-1 atom
+// colours, -2 base colours for rings) and facet lighting of ring faces.
+struct solid_block {
+  int model_display;
+  int solid_style;
+  double solid_aromatic_thickness, solid_peptide_thickness;
+  double solid_sphere_size, solid_cylinder_size;
+  int solid_colour_scheme;
+  int display_solid_aromatics, display_solid_peptides;
+  int solid_aromatic_colour, solid_peptide_colour;
+  int solid_aromatic_facets;
+};
+
+// The cartoon of a slot: shown or not; style (0 ribbons with edge colours,
+// 1 ribbons in one colour, 2 tubes); resolution 0..3; body colours of
+// alpha helices, strands, turns, 3-10 and pi helices, and coil, then the
+// edge colours of the four ribbon kinds (colour numbers, -1 atom colours);
+// tube radius and ribbon width (Angstrom).
+struct cartoon_block {
+  int display_cartoon;
+  int cartoon_style;
+  int cartoon_resolution;
+  int cartoon_helix_colour_id, cartoon_sheet_colour_id, cartoon_turn_colour_id;
+  int cartoon_310_colour_id, cartoon_loop_colour_id;
+  int cartoon_helix_edge_colour_id, cartoon_sheet_edge_colour_id;
+  int cartoon_turn_edge_colour_id, cartoon_310_edge_colour_id;
+  double cartoon_radius, cartoon_width;
+};
 // The slot's surface settings: the displayed surface's function (0 the
 // Gaussian surface, else a function surface), whether hydrogens join it, the
 // grid spacing and softness of the slot's surfaces (the displayed one and

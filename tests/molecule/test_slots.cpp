@@ -122,7 +122,7 @@ TEST_F(slots, ClosingARealStructureReturnsTheAllocatorToItsLevels) {
   slot.style.molecule_colour_id = -2;
   slot.dots.dot_display = 3;
   slot.poly.harmonic_display = 4;
-  slot.solid.display_solid = 5;
+  slot.solid.model_display = 5;
   slot.cartoon.display_cartoon = 6;
   slot.mesh.mesh_display = 7;
   for (int cycle = 0; cycle < 32; cycle++) {
@@ -143,7 +143,7 @@ TEST_F(slots, ClosingARealStructureReturnsTheAllocatorToItsLevels) {
   EXPECT_EQ(slot.style.molecule_colour_id, -2);
   EXPECT_EQ(slot.dots.dot_display, 3);
   EXPECT_EQ(slot.poly.harmonic_display, 4);
-  EXPECT_EQ(slot.solid.display_solid, 5);
+  EXPECT_EQ(slot.solid.model_display, 5);
   EXPECT_EQ(slot.cartoon.display_cartoon, 6);
   EXPECT_EQ(slot.mesh.mesh_display, 7);
   mol_select(2);  // the store stays loaded until mol_close
