@@ -33,9 +33,16 @@ bad() {
   exit 2
 }
 
-# The macro keywords Vok knows, one per line, read from its keyword table.
-known_keywords() {
-  sed -n 's/^ *{"\([A-Z0-9_]*\)", [0-9].*/\1/p' "$here/src/app/vok_keywords.cpp"
+# The macro keywords Vok knows, read once from its keyword table (a row per
+# line: {"KEYWORD", id, ...}) into the set `known`.
+declare -A known=()
+read_keywords() {
+  local k
+  while read -r k; do known[$k]=1; done < <(sed -n 's/^ *{"\([A-Z0-9_]*\)", [0-9].*/\1/p' "$here/src/app/vok_keywords.cpp")
+  [ ${#known[@]} -gt 0 ] || {
+    echo "vok_dock.sh: cannot read the keyword table $here/src/app/vok_keywords.cpp" >&2
+    exit 1
+  }
 }
 
 is_int() { [[ $1 =~ ^-?[0-9]+$ ]]; }
@@ -54,7 +61,6 @@ vok_opts=()
 save_count=""
 save_dir=""
 match=""
-keywords=""
 
 while [ $# -gt 0 ]; do
   word=$1
@@ -81,7 +87,7 @@ while [ $# -gt 0 ]; do
       continue
       ;;
   esac
-  [ $# -ge 1 ] || bad "option $word needs a value"
+  [ $# -ge 1 ] && [ -n "$1" ] || bad "option $word needs a value"
   value=$1
   shift
   case $word in
@@ -101,9 +107,10 @@ while [ $# -gt 0 ]; do
       settings+=("DOCKING_CORRELATION $value")
       ;;
     *)
-      key=$(printf '%s' "${word#-}" | tr '[:lower:]' '[:upper:]')
-      [ -n "$keywords" ] || keywords=$(known_keywords)
-      grep -qx -- "$key" <<< "$keywords" || bad "unknown option $word: Vok has no keyword $key"
+      key=${word#-}
+      key=${key^^}
+      [ ${#known[@]} -gt 0 ] || read_keywords
+      [ -n "${known[$key]+set}" ] || bad "unknown option $word: Vok has no keyword $key"
       plain_word "$value" "value of $word"
       settings+=("$key $value")
       ;;

@@ -4,6 +4,7 @@
 // separation a docking searches about, saved solutions); and a docking run
 // of the built program ended from outside.
 #include "../runtime/vok_child.h"
+#include "vok_cmd.h"
 #include "vok_lock.h"
 #include "vok_test_ipc.h"
 #include "vok_test_util.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -86,6 +88,8 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
       {"a keyword without value", {"a.pdb", "b.pdb", "-docking_main_search"},
        "option -docking_main_search needs a value"},
       {"-ntask without value", {"a.pdb", "b.pdb", "-ntask"}, "option -ntask needs a value"},
+      {"an empty value", {"a.pdb", "b.pdb", "-docking_refine", "", "-ntask", "2"},
+       "option -docking_refine needs a value"},
       {"-ntask not a number", {"a.pdb", "b.pdb", "-ntask", "four"}, "-ntask: four is not a number"},
       {"-save without directory", {"a.pdb", "b.pdb", "-save", "3"},
        "option -save needs a count and a directory"},
@@ -101,6 +105,9 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
       {"a line over 131 characters", {long_path, "b.pdb"}, "macro line over 131 characters: OPEN_RECEPTOR"},
       {"an unknown keyword", {"a.pdb", "b.pdb", "-docking_speed", "3"},
        "unknown option -docking_speed: Vok has no keyword DOCKING_SPEED"},
+      {"a keyword as a pattern", {"a.pdb", "b.pdb", "-docking_main_searc.", "3"},
+       "unknown option -docking_main_searc.: Vok has no keyword DOCKING_MAIN_SEARC."},
+      {"part of a keyword", {"a.pdb", "b.pdb", "-docking_main", "3"}, "Vok has no keyword DOCKING_MAIN\n"},
       {"a start separation", {"a.pdb", "b.pdb", "-r12", "20"}, "-r12: no macro line sets"},
       {"correlation 4", {"a.pdb", "b.pdb", "-docking_correlation", "4"},
        "-docking_correlation: 4 is not a correlation type (0-3)"},
@@ -170,6 +177,27 @@ TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
   child_run none = start_script({"r.pdb", "l.pdb"}, {{"VOK_BIN", stub.dir.path + "/missing"}});
   EXPECT_EQ(exit_code(child_finish(none, 20.0)), 1) << none.out;
   EXPECT_NE(none.out.find("cannot run " + stub.dir.path + "/missing"), std::string::npos) << none.out;
+}
+
+// Every keyword of Vok's table is taken as an option, in lower case, and
+// becomes its macro line.
+TEST(DockScript, KnowsEveryKeywordOfTheTable) {
+  stub_vok stub;
+  std::vector<std::string> args = {"r.pdb", "l.pdb"};
+  std::string lines;
+  for (int i = 0; i < vok_n_keywords; i++) {
+    std::string k = vok_keywords[i].keyword;
+    if (k == "DOCKING_CORRELATION") continue;  // its own range check
+    std::string option = "-" + k;
+    for (char &ch : option) ch = (char)tolower((unsigned char)ch);
+    args.push_back(option);
+    args.push_back("1");
+    lines += k + " 1\n";
+  }
+  child_run run = start_script(args, {{"VOK_BIN", stub.bin}});
+  EXPECT_EQ(exit_code(child_finish(run, 60.0)), 0) << run.out.substr(0, 2000);
+  EXPECT_NE(run.out.find("OPEN_LIGAND l.pdb\n" + lines + "ACTIVATE_DOCKING\n"), std::string::npos)
+      << run.out.substr(0, 2000);
 }
 
 // ---------------------------------------------------------------------------
