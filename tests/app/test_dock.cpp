@@ -346,6 +346,43 @@ TEST(DockScript, SeparationRangeIsAboutThePlacedPair) {
   }
 }
 
+// A second docking in the same macro starts from the placed separation
+// again, not from the R12 of the solution the first one left on show; and a
+// range set after a job takes effect in the next one.
+TEST(DockScript, ASecondJobStartsFromThePlacedSeparation) {
+  scratch_dir dir("vok_dock_two_jobs");
+  const std::string macro = dir.path + "/two.mac";
+  write_text(macro, "OPEN_RECEPTOR " + kExamples + "r_b-matched.pdb\nOPEN_LIGAND " + kExamples +
+                        "l_b-matched.pdb\nDOCKING_MAIN_SCAN 6\nDOCKING_MAIN_SEARCH 8\n"
+                        "DOCKING_RECEPTOR_SAMPLES 162\nDOCKING_LIGAND_SAMPLES 162\nACTIVATE_DOCKING\n"
+                        "DOCKING_R12_RANGE 4\nACTIVATE_DOCKING\n");
+  child_run run = child_start([&](child_ends) {
+    setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
+    setenv("VOK_CACHE", shared_cache().c_str(), 1);
+    const char *argv[] = {"vok", "-noexec", "-batch", "-ntask", "4", "-e", macro.c_str(), nullptr};
+    execv(VOK_BINARY_DIR "/vok", (char **)argv);
+    _exit(127);
+  });
+  ASSERT_EQ(exit_code(child_finish(run, 120.0)), 0) << run.out;
+  const char *kLine = "Using intermolecular distance R12 = ";
+  size_t first = run.out.find(kLine), second = run.out.find(kLine, first + 1);
+  ASSERT_NE(second, std::string::npos) << run.out;
+  double r12[2], rounded[2], low[2], high[2], step[2];
+  for (int j = 0; j < 2; j++)
+    ASSERT_EQ(sscanf(run.out.c_str() + (j ? second : first),
+                     "Using intermolecular distance R12 = %lf, rounded to %lf\n"
+                     "Setting distance range = %lf to %lf, with steps of %lf",
+                     &r12[j], &rounded[j], &low[j], &high[j], &step[j]),
+              5);
+  EXPECT_EQ(r12[1], r12[0]);
+  EXPECT_NEAR(r12[0], 18.49, 0.005);
+  // Default range 40: 26 steps of 0.75 either side, none below 0; then 2.
+  EXPECT_NEAR(low[0], std::max(0.0, rounded[0] - 26 * 0.75), 0.005);
+  EXPECT_NEAR(high[0], rounded[0] + 26 * 0.75, 0.005);
+  EXPECT_NEAR(low[1], rounded[1] - 2 * 0.75, 0.005);
+  EXPECT_NEAR(high[1], rounded[1] + 2 * 0.75, 0.005);
+}
+
 // The inhibitor matched against itself, by shape and by charge density,
 // serially and over 4 tasks: a matching starts from coincident centres,
 // and the ranked lists agree row for row.
