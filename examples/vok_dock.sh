@@ -110,7 +110,8 @@ while [ $# -gt 0 ]; do
       key=${word#-}
       key=${key^^}
       [ ${#known[@]} -gt 0 ] || read_keywords
-      [ -n "${known[$key]+set}" ] || bad "unknown option $word: Vok has no keyword $key"
+      [[ $key =~ ^[A-Z0-9_]+$ ]] && [ -n "${known[$key]+set}" ] ||
+        bad "unknown option $word: Vok has no keyword $key"
       plain_word "$value" "value of $word"
       settings+=("$key $value")
       ;;

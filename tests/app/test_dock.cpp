@@ -107,6 +107,7 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
        "unknown option -docking_speed: Vok has no keyword DOCKING_SPEED"},
       {"a keyword as a pattern", {"a.pdb", "b.pdb", "-docking_main_searc.", "3"},
        "unknown option -docking_main_searc.: Vok has no keyword DOCKING_MAIN_SEARC."},
+      {"a dash alone", {"a.pdb", "b.pdb", "-", "3"}, "unknown option -: Vok has no keyword \n"},
       {"part of a keyword", {"a.pdb", "b.pdb", "-docking_main", "3"}, "Vok has no keyword DOCKING_MAIN\n"},
       {"a start separation", {"a.pdb", "b.pdb", "-r12", "20"}, "-r12: no macro line sets"},
       {"correlation 4", {"a.pdb", "b.pdb", "-docking_correlation", "4"},
