@@ -27,12 +27,13 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Docks the bundled unbound 1PPE pair at the default settings over every
-# processor, scores each solution against the bound complex, and saves the
-# ten best as build/dock_1PPE/dock0001.pdb ... dock0010.pdb.
+# processor by the macro examples/dock_1PPE.mac, scores each solution against
+# the bound complex, and writes the results files and the ten best solutions
+# (dock0001.pdb ... dock0010.pdb) into build/dock_1PPE/. The macro names its
+# files relative to the top of the checkout, where make runs it.
 run: build
-	mkdir -p $(BUILD)/dock_1PPE
-	./$(BUILD)/vok_dock examples/1PPE/1PPE_r_u.pdb examples/1PPE/1PPE_l_u.pdb examples/1PPE/1PPE_target.pdb \
-	  -ncpu -1 -save 10 $(BUILD)/dock_1PPE
+	mkdir -p build/dock_1PPE
+	./$(BUILD)/vok -noexec -batch -ncpu -1 -e examples/dock_1PPE.mac < /dev/null
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

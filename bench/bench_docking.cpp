@@ -1,5 +1,5 @@
 // The whole docking of the unbound 1PPE pair (trypsin and its inhibitor) at
-// the default settings, from the command's start to the clustered list, set
+// the default settings, from the program's start to the clustered list, set
 // against the brute-force alternative it replaces.
 //
 // BM_FftPair128 times one forward and one inverse 128^3 single-precision
@@ -8,28 +8,27 @@
 // 54,000 rotations on this machine (counter scan_54k_s); measuring it here,
 // rather than quoting a figure, keeps the ratio below meaningful anywhere.
 //
-// BM_Docking runs the docking command (vok_dock_main, exactly as `vok_dock
-// REC LIG COMPLEX -ntask N` runs it) at 1, 2, 4 and 8 worker tasks. The
-// task count is fixed once per process at start-up, so each docking runs in
-// a forked child that starts its own tasks and hands its figures back
-// through a pipe; the parent waits for it (waitpid), so no run overlaps
-// another. The matrices come from a scratch VOK_CACHE under $TMPDIR: the
-// first call docks once at 8 tasks into the empty cache (counter cold_s)
-// and every case after that runs warm. Counters: seconds of the docking,
-// ratio = scan_54k_s / seconds (the goal is 10 and more, under 20 s on 8
-// cores), the best reference RMS among the first 10 clusters and its rank
-// (1-based), the solution count and the one-minute load average when the
-// case started (the machine may be shared).
+// BM_Docking runs the built program in batch, `vok -noexec -batch -ntask N
+// -e MACRO`, with a macro that opens the receptor, the ligand and the
+// complex and docks (ACTIVATE_DOCKING), at 1, 2, 4 and 8 worker tasks. Each
+// run is a process of its own, waited for (waitpid), so no run overlaps
+// another; its messages go to a log file, from which the figures are read:
+// the solution count ("Clustering found C clusters from S docking
+// solutions") and the ranked table (a cluster's first row is its best
+// solution, the RMS the last column). The matrices come from a scratch
+// VOK_CACHE under $TMPDIR: the first call docks once at 8 tasks into the
+// empty cache (counter cold_s) and every case after that runs warm.
+// Counters: seconds of the run (start-up and opening included), ratio =
+// scan_54k_s / seconds (the goal is 10 and more, under 20 s on 8 cores), the
+// best reference RMS among the first 10 clusters and its rank (1-based), the
+// solution count and the one-minute load average when the case started (the
+// machine may be shared).
 //
 // One iteration per case: a docking takes tens of seconds to minutes, so run
 // it by hand, e.g. `bench_docking --benchmark_filter=Docking/8`. With
-// VOK_BENCH_LOGS set to a directory, each docking's messages are written to
-// dock_<tasks>.log there (cold_8.log for the warm-up), for a time breakdown.
+// VOK_BENCH_LOGS set to a directory, each run's log is kept there as
+// dock_<tasks>.log (cold_8.log for the warm-up), for a time breakdown.
 #include "../tests/runtime/cache_fixture.h"
-#include "vok_dock.h"
-#include "vok_jobs.h"
-#include "vok_log.h"
-#include "vok_molecule.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -37,7 +36,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,78 +104,90 @@ void BM_FftPair128(benchmark::State &state) {
 }
 BENCHMARK(BM_FftPair128)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// What a docking child reports.
+// What a docking run gives.
 struct dock_figures {
-  int status;          // vok_dock_main's exit status; -1 the child failed
+  int status;          // the program's exit status; -1 it did not end normally
   double seconds;
   int solutions;
   float best_rms;      // -1 none among the first kTop
   int best_rank;       // 1-based display rank, 0 none
 };
 
-// The scratch matrix cache of the whole benchmark, removed at exit.
+// The scratch matrix cache of the whole benchmark, removed at exit; the
+// macro and the logs not kept are written there too (never read as cache
+// files: their names are not the cache's).
 cache_dir &scratch_cache() {
   static cache_dir dir;
   return dir;
 }
 
-FILE *log_file;
-int to_log(const char *text) {
-  if (log_file) fputs(text, log_file);
-  return 0;
+// The macro of the docking, written once.
+const std::string &dock_macro() {
+  static std::string path = [] {
+    std::string p = scratch_cache().path + "/dock_1PPE.mac";
+    const std::string ex = VOK_SOURCE_DIR "/examples/1PPE/";
+    std::ofstream(p) << "OPEN_RECEPTOR " << ex << "1PPE_r_u.pdb\n"
+                     << "OPEN_LIGAND " << ex << "1PPE_l_u.pdb\n"
+                     << "OPEN_COMPLEX " << ex << "1PPE_target.pdb\n"
+                     << "ACTIVATE_DOCKING\n";
+    return p;
+  }();
+  return path;
 }
 
-// The best reference RMS among the first kTop clusters (or solutions when
-// not clustered) in display order.
-void best_of_top(dock_figures *f) {
+// The solution count and the best reference RMS among the first kTop
+// clusters of a run's log, with the cluster's rank.
+void read_log(const std::string &log, dock_figures *f) {
+  f->solutions = 0;
   f->best_rms = -1.0f;
   f->best_rank = 0;
-  for (int n = 0; n < kTop; n++) {
-    int s = solution_for(n);
-    if (s < 0) break;
-    float rms = docking.solutions[s].reference_rms;
-    if (rms >= 0.0f && (f->best_rank == 0 || rms < f->best_rms)) f->best_rms = rms, f->best_rank = n + 1;
+  std::ifstream in(log);
+  std::string line;
+  bool table = false;
+  int last = 0, clusters = 0;
+  while (std::getline(in, line)) {
+    int c, s;
+    if (sscanf(line.c_str(), "Clustering found %d clusters from %d docking solutions", &c, &s) == 2)
+      f->solutions = s;
+    if (line.rfind("Clst Soln", 0) == 0) table = true;
+    if (line.rfind("Cluster summary", 0) == 0) break;
+    if (!table || sscanf(line.c_str(), "%d %d", &c, &s) != 2 || c == last || clusters == kTop) continue;
+    last = c;
+    clusters++;
+    std::istringstream words(line);
+    std::string w, rms_word;
+    while (words >> w) rms_word = w;
+    float rms = std::strtof(rms_word.c_str(), nullptr);
+    if (rms >= 0.0f && (f->best_rank == 0 || rms < f->best_rms)) f->best_rms = rms, f->best_rank = clusters;
   }
 }
 
-// In the child: the docking command on the 1PPE files, timed, then the
-// figures written to fd.
-[[noreturn]] void dock_child(int ntask, const char *log_name, int fd) {
-  const char *dir = getenv("VOK_BENCH_LOGS");
-  log_file = dir ? fopen((std::string(dir) + "/" + log_name).c_str(), "w") : nullptr;
-  vok_logger_callback(to_log);
-  std::string n = std::to_string(ntask);
-  const std::string ex = VOK_SOURCE_DIR "/examples/1PPE/";
-  std::string r = ex + "1PPE_r_u.pdb", l = ex + "1PPE_l_u.pdb", c = ex + "1PPE_target.pdb";
-  char *argv[] = {(char *)"vok_dock", &r[0], &l[0], &c[0], (char *)"-ntask", &n[0], nullptr};
-  dock_figures f = {};
-  double t0 = now();
-  f.status = vok_dock_main(6, argv);
-  f.seconds = now() - t0;
-  f.solutions = docking.n_solutions;
-  best_of_top(&f);
-  if (log_file) fclose(log_file);
-  ssize_t w = write(fd, &f, sizeof f);
-  _exit(w == (ssize_t)sizeof f ? 0 : 1);
-}
-
-// One docking in a forked child; status -1 when the child gave no figures.
+// One run of the program, its output into the log, timed from the fork to
+// the wait that reaps it.
 dock_figures dock_once(int ntask, const char *log_name) {
   dock_figures f = {-1, 0.0, 0, -1.0f, 0};
-  int fd[2];
-  if (pipe(fd) != 0) return f;
+  const char *dir = getenv("VOK_BENCH_LOGS");
+  std::string log = std::string(dir ? dir : scratch_cache().path.c_str()) + "/" + log_name;
+  std::string n = std::to_string(ntask);
+  const std::string &macro = dock_macro();
   fflush(nullptr);
+  double t0 = now();
   pid_t pid = fork();
   if (pid == 0) {
-    close(fd[0]);
-    dock_child(ntask, log_name, fd[1]);
+    int in = open("/dev/null", O_RDONLY), out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    const char *argv[] = {"vok", "-noexec", "-batch", "-ntask", n.c_str(), "-e", macro.c_str(), nullptr};
+    execv(VOK_BINARY_DIR "/vok", (char **)argv);
+    _exit(127);
   }
-  close(fd[1]);
-  if (pid > 0) {
-    if (read(fd[0], &f, sizeof f) != (ssize_t)sizeof f) f.status = -1;
-    waitpid(pid, nullptr, 0);
-  }
-  close(fd[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return f;
+  f.seconds = now() - t0;
+  f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  read_log(log, &f);
   return f;
 }
 

@@ -4,11 +4,12 @@
 # electrostatics (type 1), scoring every solution against the complex, and
 # prints for each pair and type the best ReferenceRMS among the ten best
 # clusters and its rank.
+# Each run goes through examples/vok_dock.sh, that is one batch run of vok.
 # Usage: examples/dock_all.sh [build directory [log directory]]
 # (default build, and a temporary log directory removed afterwards).
-# DOCK_ALL_OPTIONS adds vok_dock options to every run (say, smaller orders
-# for a quick look); DOCK_ALL_PAIRS picks the pairs (default
-# "1PPE 2SNI 7CEI").
+# DOCK_ALL_OPTIONS adds vok_dock.sh options to every run (say, smaller
+# orders for a quick look: "-docking_main_search 16"); DOCK_ALL_PAIRS picks
+# the pairs (default "1PPE 2SNI 7CEI").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -44,12 +45,12 @@ for code in ${DOCK_ALL_PAIRS:-1PPE 2SNI 7CEI}; do
     row=()
     for type in 0 1; do
       log=$out/$code-$kind-type$type.log
-      if "$build/vok_dock" "$d/${code}_r_$kind.pdb" "$d/${code}_l_$kind.pdb" "$d/${code}_target.pdb" \
+      if VOK_BIN=${VOK_BIN:-$build/vok} examples/vok_dock.sh "$d/${code}_r_$kind.pdb" "$d/${code}_l_$kind.pdb" "$d/${code}_target.pdb" \
         -ncpu -1 -docking_correlation "$type" ${extra[@]+"${extra[@]}"} > "$log" 2>&1; then
         read -r rms rank <<< "$(best_cluster "$log")"
         row+=("$(printf "%6s at rank %s" "$rms" "$rank")")
       else
-        echo "$code $kind type $type: vok_dock failed (see its log)" >&2
+        echo "$code $kind type $type: the run failed (see its log)" >&2
         tail -5 "$log" >&2
         row+=("failed")
       fi

@@ -1,329 +1,441 @@
-// The docking command: its options, what it refuses, and the built program.
-#include "../runtime/vok_capture.h"
+// The docking script examples/vok_dock.sh: what it refuses before anything
+// runs, the macro it writes, its exit status, and real runs of the built
+// program through it (ranked lists that do not depend on the task count, the
+// separation a docking searches about, saved solutions); and a docking run
+// of the built program ended from outside.
 #include "../runtime/vok_child.h"
-#include "vok_dock.h"
-#include "vok_dock_keys.h"
+#include "vok_cmd.h"
 #include "vok_lock.h"
-#include "vok_platonic.h"
-#include "vok_search_settings.h"
-#include "vok_state.h"
 #include "vok_test_ipc.h"
 #include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Reads "vok_dock rec.pdb lig.pdb" followed by the words, from the start
-// settings; the messages said go to *said.
-int read_words(std::vector<const char *> words, dock_request *req, std::string *said) {
-  vok_search_settings_init();
-  std::vector<char *> argv = {(char *)"vok_dock", (char *)"rec.pdb", (char *)"lig.pdb"};
-  for (const char *w : words) argv.push_back((char *)w);
-  message_capture cap;
-  int r = vok_dock_read_options(req, (int)argv.size(), argv.data());
-  *said = cap.text();
-  return r;
+const std::string kScript = VOK_SOURCE_DIR "/examples/vok_dock.sh";
+const std::string kExamples = VOK_SOURCE_DIR "/examples/1PPE/1PPE_";
+
+typedef std::vector<std::pair<std::string, std::string>> env_list;
+
+// Runs the script with the words and the environment (added to the test's).
+child_run start_script(const std::vector<std::string> &args, const env_list &env) {
+  return child_start([=](child_ends) {
+    for (const auto &e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
+    std::vector<char *> argv = {(char *)"vok_dock.sh"};
+    for (const std::string &a : args) argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    execv(kScript.c_str(), argv.data());
+    _exit(127);
+  });
 }
 
-struct store_case {
-  const char *option, *value;
-  int search_params::*int_field;
-  double search_params::*double_field;
-  double expected;
-  const char *said;
+void write_text(const std::string &path, const std::string &text) {
+  std::ofstream(path) << text;
+}
+
+bool exists(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A stand-in for vok that records that it ran, prints its words and the
+// macro it was given (the last word), and exits with $STUB_STATUS.
+struct stub_vok {
+  scratch_dir dir{"vok_dock_stub"};
+  std::string bin = dir.path + "/vok", ran = dir.path + "/ran";
+  stub_vok() {
+    write_text(bin, "#!/bin/sh\n"
+                    "touch '" + ran + "'\n"
+                    "echo \"words: $*\"\n"
+                    "for w; do last=$w; done\n"
+                    "cat \"$last\"\n"
+                    "exit ${STUB_STATUS:-0}\n");
+    chmod(bin.c_str(), 0755);
+  }
 };
 
 }  // namespace
 
-// Each option stores its field as its docking command does.
-TEST(DockOptions, EachOptionStoresItsField) {
-  const store_case cases[] = {
-      {"-docking_fft_type", "3", &search_params::fft_type, nullptr, 3, ""},
-      {"-docking_main_scan", "0", &search_params::main_scan, nullptr, 0, ""},
-      {"-docking_main_scan", "16", &search_params::main_scan, nullptr, 16, ""},
-      {"-docking_main_search", "33", &search_params::main_search, nullptr, 33, ""},
-      {"-docking_refine", "2", &search_params::refine, nullptr, 2, ""},
-      {"-docking_r12_range", "12", &search_params::r12_range, nullptr, 12, ""},
-      {"-docking_r12_substeps", "3", &search_params::r12_substeps, nullptr, 3, ""},
-      {"-docking_r12_step", "0.75", nullptr, &search_params::r12_step, 0.75, ""},
-      {"-docking_grid_size", "0.6", nullptr, &search_params::grid_size, 0.6, ""},
-      {"-docking_correlation", "1", &search_params::electrostatics, nullptr, 1,
-       "Docking with electrostatics.\n"},
-      {"-docking_correlation", "4", &search_params::electrostatics, nullptr, 4,
-       "Docking with PIPER potentials\n"},
-      {"-docking_correlation", "7", &search_params::electrostatics, nullptr, 7, ""},
-      {"-max_docking_solutions", "500", &search_params::max_solutions, nullptr, 500, ""},
-      {"-max_docking_solutions", "0", &search_params::max_solutions, nullptr, 1, ""},
-      {"-max_docking_solutions", "-4", &search_params::max_solutions, nullptr, 1, ""},
-  };
-  for (const store_case &c : cases) {
-    SCOPED_TRACE(std::string(c.option) + " " + c.value);
-    dock_request req;
-    std::string said;
-    ASSERT_EQ(read_words({c.option, c.value}, &req, &said), 0) << said;
-    if (c.int_field)
-      EXPECT_EQ(ds.*c.int_field, (int)c.expected);
-    else
-      EXPECT_DOUBLE_EQ(ds.*c.double_field, c.expected);
-    EXPECT_EQ(said, c.said);
-  }
-  vok_search_settings_init();
-}
-
-// The program's own options, and the files.
-TEST(DockOptions, ProgramOptionsAndFiles) {
-  scratch_dir dir("vok_dock_opts");
-  dock_request req;
-  std::string said;
-  ASSERT_EQ(read_words({"cplx.pdb", "-ntask", "4", "-r12", "27.5", "-save", "10", dir.path.c_str()},
-                       &req, &said),
-            0)
-      << said;
-  EXPECT_EQ(req.n_files, 3);
-  EXPECT_STREQ(req.files[2], "cplx.pdb");
-  EXPECT_EQ(req.ntask, 4);
-  EXPECT_EQ(req.r12_given, 1);
-  EXPECT_DOUBLE_EQ(req.r12, 27.5);
-  EXPECT_EQ(req.save_count, 10);
-  EXPECT_EQ(req.save_dir, dir.path);
-  ASSERT_EQ(read_words({}, &req, &said), 0);
-  EXPECT_EQ(req.r12_given, 0) << "default: the origins' distance";
-  EXPECT_EQ(req.save_count, 0);
-}
-
-// A sample count acts as the docking command does: capped at 1280 and
-// turned into step, set size and FFT size, with the command's message.
-TEST(DockOptions, SampleCountsActAsTheirCommand) {
-  setup_platonic();
-  const struct {
-    const char *option;
-    int role;
-    int search_params::*samples;
-    double search_params::*step;
-    int search_params::*bandlimit;
-  } roles[] = {
-      {"-docking_receptor_samples", 0, &search_params::receptor_samples,
-       &search_params::receptor_stepsize, &search_params::receptor_bandlimit},
-      {"-docking_ligand_samples", 1, &search_params::ligand_samples, &search_params::ligand_stepsize,
-       &search_params::ligand_bandlimit},
-  };
-  for (const auto &r : roles) {
-    for (int n : {1442, 5000, 362, 12}) {
-      SCOPED_TRACE(std::string(r.option) + " " + std::to_string(n));
-      dock_request req;
-      std::string said;
-      std::string word = std::to_string(n);
-      ASSERT_EQ(read_words({r.option, word.c_str()}, &req, &said), 0) << said;
-      search_params by_option = ds;
-      vok_search_settings_init();
-      message_capture cap;
-      docking_samples(r.role, n);
-      EXPECT_EQ(said, cap.text());
-      EXPECT_EQ(by_option.*r.samples, ds.*r.samples);
-      EXPECT_EQ(by_option.*r.bandlimit, ds.*r.bandlimit);
-      EXPECT_DOUBLE_EQ(by_option.*r.step, ds.*r.step);
-      // The step is the spacing of the (capped) set, and the count a pole set.
-      int capped = n > DOCK_SAMPLES_CAP ? DOCK_SAMPLES_CAP : n;
-      EXPECT_NEAR(by_option.*r.step, platonic_angle(capped) * 180.0 / M_PI, 1e-12);
-      EXPECT_EQ(platonic_poles(by_option.*r.samples), by_option.*r.samples);
-    }
-  }
-  // 1442 and 5000 are capped to 1280, so all give the same sampling.
-  vok_search_settings_init();
-  message_capture cap;
-  docking_samples(0, 1442);
-  search_params a = ds;
-  docking_samples(0, 1280);
-  EXPECT_EQ(a.receptor_samples, ds.receptor_samples);
-  EXPECT_DOUBLE_EQ(a.receptor_stepsize, ds.receptor_stepsize);
-  vok_search_settings_init();
-}
-
-// Bad input: a message naming the option or word, and the reading fails
-// with the settings as they were.
-TEST(DockOptions, BadInputIsRefusedWithAMessage) {
+// A bad command line ends with status 2 and a message naming the word at
+// fault, before vok is started.
+TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
+  stub_vok stub;
+  scratch_dir save("vok_dock_save");
+  const std::string long_path = std::string(VOK_SOURCE_DIR "/") + std::string(120, 'x') + ".pdb";
+  const std::string hash_dir = save.path + "/a#b";
+  mkdir(hash_dir.c_str(), 0755);
   const struct {
     const char *name;
-    std::vector<const char *> words;
-    const char *said;
+    std::vector<std::string> args;
+    std::string said;
   } cases[] = {
-      {"unknown option", {"-bogus"}, "*Error* Unknown option: -bogus\n"},
-      {"no number", {"-docking_main_scan", "x"}, "*Error* Bad value for option -docking_main_scan: x\n"},
-      {"trailing text", {"-docking_r12_step", "1.5A"},
-       "*Error* Bad value for option -docking_r12_step: 1.5A\n"},
-      {"missing value", {"-ntask"}, "*Error* Option -ntask needs 1 value.\n"},
-      {"order too high", {"-docking_main_search", "40"},
-       "*Error* Option -docking_main_search: order 40 is outside 1..33.\n"},
-      {"scan order too high", {"-docking_main_scan", "34"},
-       "*Error* Option -docking_main_scan: order 34 is outside 1..33.\n"},
-      {"search order 0", {"-docking_main_search", "0"},
-       "*Error* Option -docking_main_search: order 0 is outside 1..33.\n"},
-      {"a count that is no set size", {"-docking_receptor_samples", "100"},
-       "*Error* Option -docking_receptor_samples: 100 is not the size of a sample set.\n"},
-      {"a ligand count that is no set size", {"-docking_ligand_samples", "13"},
-       "*Error* Option -docking_ligand_samples: 13 is not the size of a sample set.\n"},
-      {"negative separation", {"-r12", "-3"},
-       "*Error* Option -r12: a separation cannot be negative (-3).\n"},
-      {"save nothing", {"-save", "0", "."},
-       "*Error* Option -save: 0 is not a number of solutions (1..9999).\n"},
-      {"save into no directory", {"-save", "3", "/nonexistent/vok"},
-       "*Error* Cannot Save: directory /nonexistent/vok does not exist.\n"},
-      {"save with one word", {"-save", "3"}, "*Error* Option -save needs 2 values.\n"},
-      {"a fourth file", {"c.pdb", "d.pdb"},
-       "*Error* A maximum of 3 structure files can be given on the command line\n"},
+      {"no file", {}, "a receptor and a ligand are needed"},
+      {"one file", {"rec.pdb"}, "a receptor and a ligand are needed"},
+      {"a fourth file", {"a.pdb", "b.pdb", "c.pdb", "d.pdb"}, "too many files: d.pdb"},
+      {"a keyword without value", {"a.pdb", "b.pdb", "-docking_main_search"},
+       "option -docking_main_search needs a value"},
+      {"-ntask without value", {"a.pdb", "b.pdb", "-ntask"}, "option -ntask needs a value"},
+      {"an empty value", {"a.pdb", "b.pdb", "-docking_refine", "", "-ntask", "2"},
+       "option -docking_refine needs a value"},
+      {"-ntask not a number", {"a.pdb", "b.pdb", "-ntask", "four"}, "-ntask: four is not a number"},
+      {"-save without directory", {"a.pdb", "b.pdb", "-save", "3"},
+       "option -save needs a count and a directory"},
+      {"-save 0", {"a.pdb", "b.pdb", "-save", "0", save.path}, "-save: 0 is not a number"},
+      {"-save 10000", {"a.pdb", "b.pdb", "-save", "10000", save.path}, "-save: 10000 is not a number"},
+      {"-save a word", {"a.pdb", "b.pdb", "-save", "three", save.path}, "-save: three is not a number"},
+      {"-save to no directory", {"a.pdb", "b.pdb", "-save", "3", save.path + "/none"},
+       "-save: directory " + save.path + "/none does not exist"},
+      {"a space in a path", {"my rec.pdb", "b.pdb"}, "'my rec.pdb' holds a space"},
+      {"a # in a path", {"a.pdb", "b#2.pdb"}, "'b#2.pdb' holds a space or '#'"},
+      {"a # in the save directory", {"a.pdb", "b.pdb", "-save", "3", hash_dir}, "holds a space or '#'"},
+      {"a space in a value", {"a.pdb", "b.pdb", "-docking_main_search", "1 6"}, "'1 6' holds a space"},
+      {"a line over 131 characters", {long_path, "b.pdb"}, "macro line over 131 characters: OPEN_RECEPTOR"},
+      {"an unknown keyword", {"a.pdb", "b.pdb", "-docking_speed", "3"},
+       "unknown option -docking_speed: Vok has no keyword DOCKING_SPEED"},
+      {"a keyword as a pattern", {"a.pdb", "b.pdb", "-docking_main_searc.", "3"},
+       "unknown option -docking_main_searc.: Vok has no keyword DOCKING_MAIN_SEARC."},
+      {"a dash alone", {"a.pdb", "b.pdb", "-", "3"}, "unknown option -: Vok has no keyword \n"},
+      {"part of a keyword", {"a.pdb", "b.pdb", "-docking_main", "3"}, "Vok has no keyword DOCKING_MAIN\n"},
+      {"a start separation", {"a.pdb", "b.pdb", "-r12", "20"}, "-r12: no macro line sets"},
+      {"correlation 4", {"a.pdb", "b.pdb", "-docking_correlation", "4"},
+       "-docking_correlation: 4 is not a correlation type (0-3)"},
+      {"correlation -1", {"a.pdb", "b.pdb", "-docking_correlation", "-1"},
+       "-docking_correlation: -1 is not a correlation type"},
+      {"correlation a word", {"a.pdb", "b.pdb", "-docking_correlation", "shape"},
+       "-docking_correlation: shape is not"},
+      {"matching kind 5", {"a.pdb", "b.pdb", "-match", "5"}, "-match: 5 is not a matching kind (0-4)"},
+      {"matching kind -1", {"a.pdb", "b.pdb", "-match", "-1"}, "-match: -1 is not a matching kind"},
+      {"matching kind 2.0", {"a.pdb", "b.pdb", "-match", "2.0"}, "-match: 2.0 is not a matching kind"},
   };
-  search_params start;
-  vok_search_defaults(&start, SEARCH_DOCKING);
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    dock_request req;
-    std::string said;
-    EXPECT_EQ(read_words(c.words, &req, &said), -1);
-    EXPECT_EQ(said, c.said);
-    EXPECT_EQ(ds.main_scan, start.main_scan);
-    EXPECT_EQ(ds.main_search, start.main_search);
-    EXPECT_EQ(ds.receptor_samples, start.receptor_samples);
-    EXPECT_EQ(ds.ligand_samples, start.ligand_samples);
+    child_run run = start_script(c.args, {{"VOK_BIN", stub.bin}});
+    EXPECT_EQ(exit_code(child_finish(run, 20.0)), 2) << run.out;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+    EXPECT_FALSE(exists(stub.ran)) << "vok was started";
   }
 }
 
-TEST(DockOptions, TwoFilesAreNeeded) {
-  vok_search_settings_init();
-  char *argv[] = {(char *)"vok_dock", (char *)"rec.pdb", (char *)"-docking_refine", (char *)"1"};
-  dock_request req;
-  message_capture cap;
-  EXPECT_EQ(vok_dock_read_options(&req, 4, argv), -1);
-  EXPECT_EQ(cap.text(), "*Error* Usage: vok_dock REC LIG [COMPLEX] [options]\n");
-}
-
-// -match sets the matching kind and, with it, the matching correlation
-// (electrostatic for charge densities and potentials); the problem type and
-// the docking settings stay as they were. Any kind is read: the job says
-// when one runs no search.
-TEST(DockOptions, MatchSetsTheMatchingKindAndCorrelation) {
+// A good command line becomes one macro: the files, a line per setting in
+// the order given (keywords in any case, aliases as they are), the job and
+// the save; the task options go to vok itself. Whatever status vok ends
+// with other than 0 is a failure of the run: 1.
+TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
+  stub_vok stub;
+  scratch_dir save("vok_dock_save");
   const struct {
-    const char *kind;
-    int electrostatics;
-  } cases[] = {{"0", 0}, {"1", 0}, {"2", 1}, {"3", 1}, {"4", 0}, {"7", 0}};
-  search_params start_ss, start_ds;
-  vok_search_defaults(&start_ss, SEARCH_MATCHING);
-  vok_search_defaults(&start_ds, SEARCH_DOCKING);
-  for (const auto &c : cases) {
-    SCOPED_TRACE(std::string("-match ") + c.kind);
-    dock_request req;
+    const char *name;
+    std::vector<std::string> args;
+    const char *stub_status;
+    int status;
     std::string said;
-    ASSERT_EQ(read_words({"-match", c.kind, "-r12", "10"}, &req, &said), 0) << said;
-    EXPECT_EQ(req.match_given, 1);
-    EXPECT_EQ(ss.search_mode, atoi(c.kind));
-    EXPECT_EQ(ss.electrostatics, c.electrostatics);
-    EXPECT_EQ(ss.problem_type, start_ss.problem_type);
-    EXPECT_EQ(ds.search_mode, start_ds.search_mode);
-    EXPECT_EQ(ds.electrostatics, start_ds.electrostatics);
+  } cases[] = {
+      {"two files",
+       {"r.pdb", "l.pdb"},
+       "0",
+       0,
+       "\nOPEN_RECEPTOR r.pdb\nOPEN_LIGAND l.pdb\nACTIVATE_DOCKING\n"},
+      {"docking with settings",
+       {"r.pdb", "l.pdb", "c.pdb", "-Docking_Main_Search", "16", "-ntask", "4", "-r12_range", "8",
+        "-docking_correlation", "1", "-save", "3", save.path},
+       "0",
+       0,
+       "OPEN_RECEPTOR r.pdb\nOPEN_LIGAND l.pdb\nOPEN_COMPLEX c.pdb\nDOCKING_MAIN_SEARCH 16\n"
+       "R12_RANGE 8\nDOCKING_CORRELATION 1\nACTIVATE_DOCKING\nSAVE_RANGE 1 3 " +
+           save.path + " dock pdb\n"},
+      {"matching", {"r.pdb", "l.pdb", "-match", "2", "-matching_main_search", "6", "-ncpu", "-1"}, "0", 0,
+       "OPEN_RECEPTOR r.pdb\nOPEN_LIGAND l.pdb\nMATCHING_MAIN_SEARCH 6\nMATCHING_SEARCH_MODE 2\n"
+       "ACTIVATE_MATCHING\n"},
+      {"vok fails", {"r.pdb", "l.pdb"}, "1", 1, "ACTIVATE_DOCKING\n"},
+      {"vok ends otherwise", {"r.pdb", "l.pdb"}, "130", 1, "ACTIVATE_DOCKING\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    child_run run = start_script(c.args, {{"VOK_BIN", stub.bin}, {"STUB_STATUS", c.stub_status}});
+    EXPECT_EQ(exit_code(child_finish(run, 20.0)), c.status) << run.out;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
   }
-  dock_request req;
-  std::string said;
-  ASSERT_EQ(read_words({"-matching_main_scan", "4", "-matching_main_search", "8"}, &req, &said), 0) << said;
-  EXPECT_EQ(req.match_given, 0) << "docking unless -match is given";
-  EXPECT_EQ(ss.main_scan, 4);
-  EXPECT_EQ(ss.main_search, 8);
-  EXPECT_EQ(ds.main_search, start_ds.main_search);
-  EXPECT_EQ(read_words({"-matching_main_search", "34"}, &req, &said), -1);
-  EXPECT_EQ(said, "*Error* Option -matching_main_search: order 34 is outside 1..33.\n");
-  EXPECT_EQ(read_words({"-match", "two"}, &req, &said), -1);
-  EXPECT_EQ(said, "*Error* Bad value for option -match: two\n");
-  vok_search_settings_init();
+  // The words and the whole macro of the second case.
+  child_run run = start_script(cases[1].args, {{"VOK_BIN", stub.bin}});
+  child_finish(run, 20.0);
+  size_t macro = run.out.find('\n') + 1;
+  EXPECT_EQ(run.out.substr(0, run.out.find(" -e ")), "words: -noexec -batch -ntask 4");
+  EXPECT_EQ(run.out.substr(macro), cases[1].said);
+  // A vok that is not there is a failed run.
+  child_run none = start_script({"r.pdb", "l.pdb"}, {{"VOK_BIN", stub.dir.path + "/missing"}});
+  EXPECT_EQ(exit_code(child_finish(none, 20.0)), 1) << none.out;
+  EXPECT_NE(none.out.find("cannot run " + stub.dir.path + "/missing"), std::string::npos) << none.out;
+}
+
+// Every keyword of Vok's table is taken as an option, in lower case, and
+// becomes its macro line.
+TEST(DockScript, KnowsEveryKeywordOfTheTable) {
+  stub_vok stub;
+  std::vector<std::string> args = {"r.pdb", "l.pdb"};
+  std::string lines;
+  for (int i = 0; i < vok_n_keywords; i++) {
+    std::string k = vok_keywords[i].keyword;
+    if (k == "DOCKING_CORRELATION") continue;  // its own range check
+    std::string option = "-" + k;
+    for (char &ch : option) ch = (char)tolower((unsigned char)ch);
+    args.push_back(option);
+    args.push_back("1");
+    lines += k + " 1\n";
+  }
+  child_run run = start_script(args, {{"VOK_BIN", stub.bin}});
+  EXPECT_EQ(exit_code(child_finish(run, 60.0)), 0) << run.out.substr(0, 2000);
+  EXPECT_NE(run.out.find("OPEN_LIGAND l.pdb\n" + lines + "ACTIVATE_DOCKING\n"), std::string::npos)
+      << run.out.substr(0, 2000);
 }
 
 // ---------------------------------------------------------------------------
-// The built program
+// Real runs through the built program
 
 namespace {
-child_run run_dock(std::vector<const char *> args) {
-  return child_start([args](child_ends) {
-    std::vector<char *> argv = {(char *)"vok_dock"};
-    for (const char *a : args) argv.push_back((char *)a);
-    argv.push_back(nullptr);
-    setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
-    execv(VOK_BINARY_DIR "/vok_dock", argv.data());
-    _exit(127);
-  });
+
+// The settings of the quick re-docking: no scan, order 16, 162 receptor
+// samples, separations 1.5 A apart over 8 A either side of the start.
+const std::vector<std::string> kQuickDocking = {
+    "-docking_main_scan", "0",   "-docking_main_search", "16",  "-docking_receptor_samples", "162",
+    "-docking_r12_range", "16",  "-docking_r12_step",    "1.5", "-docking_r12_substeps",     "0",
+    "-max_docking_solutions", "200"};
+
+struct real_run {
+  int status;
+  std::string out;
+};
+
+// One matrix cache for every run of the test program: the runs share the
+// matrices they have in common (its files are put in place whole, so runs
+// side by side may fill it).
+const std::string &shared_cache() {
+  static scratch_dir cache("vok_dock_cache");
+  return cache.path;
 }
+
+// Runs the script on the built program, each command line in a process of
+// its own, all side by side; their statuses and output in order.
+std::vector<real_run> run_real(const std::vector<std::vector<std::string>> &lines) {
+  std::vector<child_run> runs;
+  for (const auto &args : lines)
+    runs.push_back(start_script(args, {{"VOK_BIN", VOK_BINARY_DIR "/vok"},
+                                       {"VOK_ROOT", VOK_SOURCE_DIR},
+                                       {"VOK_CACHE", shared_cache()}}));
+  std::vector<real_run> out;
+  for (child_run &run : runs) {
+    int status = child_finish(run, 240.0);
+    out.push_back({exit_code(status), run.out});
+  }
+  return out;
+}
+
+// The ranked solutions of a run: every row of the table after clustering,
+// up to the cluster summary.
+std::string ranked_rows(const std::string &out) {
+  size_t from = out.find("Clst Soln"), to = out.find("Cluster summary", from);
+  if (from == std::string::npos) return "";
+  std::istringstream in(out.substr(from, to == std::string::npos ? std::string::npos : to - from));
+  std::string line, rows;
+  int clst, soln;
+  while (std::getline(in, line))
+    if (sscanf(line.c_str(), "%d %d", &clst, &soln) == 2) rows += line + "\n";
+  return rows;
+}
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 }  // namespace
 
-TEST(DockProgram, BadInputEndsWithANonZeroStatus) {
-  const std::string ex = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
-  const std::string rec = ex + "r_u.pdb", lig = ex + "l_u.pdb";
+// The bound pair of 1PPE, docked at the quick setting with the complex as
+// reference, serially and over 4 tasks, the second run saving the 3 best:
+// the macro is listed, the ranked lists agree row for row, the summary
+// follows them, the files are written. The separations searched lie about
+// the start separation: the distance of the placed origins, rounded to the
+// 1.5 A grid, with trunc(8 / 1.5) = 5 steps either side.
+TEST(DockScript, BoundPairDocksTheSameOverAnyTaskCount) {
+  scratch_dir save("vok_dock_save");
+  const std::vector<std::string> files = {kExamples + "r_b-matched.pdb", kExamples + "l_b-matched.pdb",
+                                          kExamples + "target.pdb"};
+  std::vector<real_run> runs = run_real({plus(plus(files, kQuickDocking), {"-ntask", "0"}),
+                                         plus(plus(files, kQuickDocking), {"-ntask", "4", "-save", "3", save.path})});
+  const real_run &serial = runs[0], &tasks = runs[1];
+  for (const real_run *r : {&serial, &tasks}) {
+    ASSERT_EQ(r->status, 0) << r->out;
+    EXPECT_NE(r->out.find(">> OPEN_RECEPTOR " + files[0] + "\n"), std::string::npos) << r->out;
+    EXPECT_NE(r->out.find(">> DOCKING_MAIN_SEARCH 16\n>> DOCKING_RECEPTOR_SAMPLES 162\n"), std::string::npos);
+    EXPECT_NE(r->out.find(">> ACTIVATE_DOCKING\n"), std::string::npos);
+    EXPECT_NE(r->out.find("Cluster summary for the top solutions"), std::string::npos) << r->out;
+    EXPECT_NE(r->out.find("Cluster rank of 1st top within  3A = "), std::string::npos) << r->out;
+    double r12 = 0, rounded = -1, low = 0, high = 0, step = 0;
+    size_t at = r->out.find("Using intermolecular distance R12 = ");
+    ASSERT_NE(at, std::string::npos) << r->out;
+    ASSERT_EQ(sscanf(r->out.c_str() + at,
+                     "Using intermolecular distance R12 = %lf, rounded to %lf\n"
+                     "Setting distance range = %lf to %lf, with steps of %lf",
+                     &r12, &rounded, &low, &high, &step),
+              5);
+    EXPECT_GT(r12, 10.0) << "the pair is docked about its placed separation";
+    EXPECT_NEAR(rounded, 1.5 * std::floor(r12 / 1.5 + 0.5), 1e-9);
+    EXPECT_NEAR(low, rounded - 7.5, 1e-9);
+    EXPECT_NEAR(high, rounded + 7.5, 1e-9);
+    EXPECT_EQ(step, 1.5);
+  }
+  std::string rows = ranked_rows(serial.out);
+  EXPECT_GT(std::count(rows.begin(), rows.end(), '\n'), 10) << serial.out;
+  EXPECT_EQ(rows, ranked_rows(tasks.out));
+  EXPECT_NE(tasks.out.find(">> SAVE_RANGE 1 3 " + save.path + " dock pdb\n"), std::string::npos);
+  for (const char *f : {"dock0001.pdb", "dock0002.pdb", "dock0003.pdb"})
+    EXPECT_TRUE(exists(save.path + "/" + f)) << f;
+  EXPECT_FALSE(exists(save.path + "/dock0004.pdb"));
+}
+
+// The separations a docking searches lie about the placed pair's separation
+// R12 (the same in every case), however the range is set: the start
+// rounded to the grid step d, trunc((range / 2) / d) steps either side, none
+// below 0. The grid step is the R12 step with a scan, a sub-step without.
+TEST(DockScript, SeparationRangeIsAboutThePlacedPair) {
+  const std::vector<std::string> files = {kExamples + "r_b-matched.pdb", kExamples + "l_b-matched.pdb"};
+  const std::vector<std::string> quick = {"-docking_main_search", "8", "-docking_receptor_samples", "162",
+                                          "-docking_ligand_samples", "162", "-ntask", "4"};
   const struct {
-    const char *name;
-    std::vector<const char *> args;
-    int status;
-    const char *said;
+    std::vector<std::string> settings;
+    int range;
+    double d;
   } cases[] = {
-      {"unknown option", {rec.c_str(), lig.c_str(), "-fast"}, 2, "Unknown option: -fast"},
-      {"bad value", {rec.c_str(), lig.c_str(), "-docking_fft_type", "five"}, 2,
-       "Bad value for option -docking_fft_type: five"},
-      {"one file", {rec.c_str()}, 2, "Usage: vok_dock REC LIG [COMPLEX] [options]"},
-      {"unreadable file", {rec.c_str(), "/nonexistent/lig.pdb"}, 1,
-       "vok_dock: cannot read /nonexistent/lig.pdb."},
+      {{"-docking_r12_range", "4", "-docking_main_scan", "6"}, 4, 0.75},
+      {{"-r12_range", "41", "-docking_main_scan", "6"}, 41, 0.75},
+      {{"-docking_r12_range", "4", "-docking_main_scan", "0"}, 4, 0.375},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    child_run run = run_dock(c.args);
-    int status = child_finish(run, 60.0);
-    EXPECT_EQ(exit_code(status), c.status) << run.out;
-    EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+  std::vector<std::vector<std::string>> lines;
+  for (const auto &c : cases) lines.push_back(plus(plus(files, c.settings), quick));
+  std::vector<real_run> runs = run_real(lines);
+  double first_r12 = -1.0;
+  for (size_t i = 0; i < runs.size(); i++) {
+    const auto &c = cases[i];
+    const real_run &r = runs[i];
+    SCOPED_TRACE(c.settings[0] + " " + c.settings[1] + " " + c.settings[2] + " " + c.settings[3]);
+    ASSERT_EQ(r.status, 0) << r.out;
+    double r12 = 0, rounded = -1, low = 0, high = 0, step = 0;
+    size_t at = r.out.find("Using intermolecular distance R12 = ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    ASSERT_EQ(sscanf(r.out.c_str() + at,
+                     "Using intermolecular distance R12 = %lf, rounded to %lf\n"
+                     "Setting distance range = %lf to %lf, with steps of %lf",
+                     &r12, &rounded, &low, &high, &step),
+              5);
+    if (first_r12 < 0.0) first_r12 = r12;
+    EXPECT_EQ(r12, first_r12);
+    EXPECT_GT(r12, 10.0) << "the pair apart, as placed";
+    EXPECT_NEAR(step, c.d, 0.0051) << "printed to 2 decimals";
+    EXPECT_NEAR(rounded, c.d * std::floor(r12 / c.d + 0.5), 0.005);
+    double reach = std::trunc((c.range / 2) / c.d) * c.d;
+    EXPECT_NEAR(low, std::max(0.0, rounded - reach), 0.005);
+    EXPECT_NEAR(high, rounded + reach, 0.005);
   }
 }
 
-// -match 2 -r12 10: the inhibitor matched against itself by charge density,
-// from separation 0 whatever -r12 says, at a small order; the solutions are
-// clustered and listed. A kind outside 0..4 runs no search and says so.
-TEST(DockProgram, MatchRunsTheMatchingJob) {
-  scratch_dir cache("vok_dock_match_cache");
-  setenv("VOK_CACHE", cache.path.c_str(), 1);
-  const std::string lig = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_l_u.pdb";
+// A second docking in the same macro starts from the placed separation
+// again, not from the R12 of the solution the first one left on show; and a
+// range set after a job takes effect in the next one.
+TEST(DockScript, ASecondJobStartsFromThePlacedSeparation) {
+  scratch_dir dir("vok_dock_two_jobs");
+  const std::string macro = dir.path + "/two.mac";
+  write_text(macro, "OPEN_RECEPTOR " + kExamples + "r_b-matched.pdb\nOPEN_LIGAND " + kExamples +
+                        "l_b-matched.pdb\nDOCKING_MAIN_SCAN 6\nDOCKING_MAIN_SEARCH 8\n"
+                        "DOCKING_RECEPTOR_SAMPLES 162\nDOCKING_LIGAND_SAMPLES 162\nACTIVATE_DOCKING\n"
+                        "DOCKING_R12_RANGE 4\nACTIVATE_DOCKING\n");
+  child_run run = child_start([&](child_ends) {
+    setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
+    setenv("VOK_CACHE", shared_cache().c_str(), 1);
+    const char *argv[] = {"vok", "-noexec", "-batch", "-ntask", "4", "-e", macro.c_str(), nullptr};
+    execv(VOK_BINARY_DIR "/vok", (char **)argv);
+    _exit(127);
+  });
+  ASSERT_EQ(exit_code(child_finish(run, 120.0)), 0) << run.out;
+  const char *kLine = "Using intermolecular distance R12 = ";
+  size_t first = run.out.find(kLine), second = run.out.find(kLine, first + 1);
+  ASSERT_NE(second, std::string::npos) << run.out;
+  double r12[2], rounded[2], low[2], high[2], step[2];
+  for (int j = 0; j < 2; j++)
+    ASSERT_EQ(sscanf(run.out.c_str() + (j ? second : first),
+                     "Using intermolecular distance R12 = %lf, rounded to %lf\n"
+                     "Setting distance range = %lf to %lf, with steps of %lf",
+                     &r12[j], &rounded[j], &low[j], &high[j], &step[j]),
+              5);
+  EXPECT_EQ(r12[1], r12[0]);
+  EXPECT_GT(r12[0], 10.0) << "the pair apart, as placed";
+  // Default range 40: 26 steps of 0.75 either side, none below 0; then 2.
+  EXPECT_NEAR(low[0], std::max(0.0, rounded[0] - 26 * 0.75), 0.005);
+  EXPECT_NEAR(high[0], rounded[0] + 26 * 0.75, 0.005);
+  EXPECT_NEAR(low[1], rounded[1] - 2 * 0.75, 0.005);
+  EXPECT_NEAR(high[1], rounded[1] + 2 * 0.75, 0.005);
+}
+
+// The inhibitor matched against itself, by shape and by charge density,
+// serially and over 4 tasks: a matching starts from coincident centres,
+// and the ranked lists agree row for row.
+TEST(DockScript, SelfMatchIsTheSameOverAnyTaskCount) {
+  const std::string lig = kExamples + "l_u.pdb";
   const struct {
-    const char *kind;
-    int status;
-    std::vector<const char *> said, not_said;
-  } cases[] = {
-      {"2",
-       0,
-       {"Matching charge densites: 6D rotation/translation (optimal).\n",
-        "Using intermolecular distance R12 = 0.00, rounded to 0.00\n", "Clst Soln  Models  Etotal"},
-       {"Docking receptor:", "*Error*"}},
-      {"7", 1, {"*Error* Matching kind 7 is not one of 0 to 4: no search run.\n"}, {"Matching receptor:", "Clst"}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(std::string("-match ") + c.kind);
-    child_run run =
-        run_dock({lig.c_str(), lig.c_str(), "-match", c.kind, "-r12", "10", "-matching_main_search", "6"});
-    int status = child_finish(run, 120.0);
-    EXPECT_EQ(exit_code(status), c.status) << run.out;
-    for (const char *w : c.said) EXPECT_NE(run.out.find(w), std::string::npos) << w << "\n" << run.out;
-    for (const char *w : c.not_said) EXPECT_EQ(run.out.find(w), std::string::npos) << w << "\n" << run.out;
+    const char *kind, *mode_line;
+  } rows[] = {{"0", "Matching shapes: 6D rotation/translation (optimal).\n"},
+              {"2", "Matching charge densites: 6D rotation/translation (optimal).\n"}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(std::string("-match ") + r.kind);
+    std::vector<std::string> args = {lig, lig, lig, "-match", r.kind, "-matching_main_search", "6"};
+    std::vector<real_run> runs = run_real({plus(args, {"-ntask", "0"}), plus(args, {"-ntask", "4"})});
+    const real_run &serial = runs[0], &tasks = runs[1];
+    for (const real_run *run : {&serial, &tasks}) {
+      ASSERT_EQ(run->status, 0) << run->out;
+      EXPECT_NE(run->out.find(std::string(">> MATCHING_SEARCH_MODE ") + r.kind + "\n>> ACTIVATE_MATCHING\n"),
+                std::string::npos);
+      EXPECT_NE(run->out.find(r.mode_line), std::string::npos) << run->out;
+      EXPECT_NE(run->out.find("Using intermolecular distance R12 = 0.00, rounded to 0.00\n"), std::string::npos);
+      EXPECT_EQ(run->out.find("Docking receptor:"), std::string::npos);
+    }
+    std::string ranked = ranked_rows(serial.out);
+    EXPECT_FALSE(ranked.empty()) << serial.out;
+    EXPECT_EQ(ranked, ranked_rows(tasks.out));
   }
-  unsetenv("VOK_CACHE");
+}
+
+// A file that cannot be read fails the run: status 1.
+TEST(DockScript, AFailedRunExitsWithOne) {
+  real_run r = run_real({{kExamples + "r_u.pdb", "/nonexistent/lig.pdb"}})[0];
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("/nonexistent/lig.pdb"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Docking needs both a Receptor and a Ligand to be open."), std::string::npos) << r.out;
 }
 
 // A docking over 2 tasks told to end from outside once its search has begun
 // (the first "R = " line of each task, so both are forked; the program runs
 // line-buffered through stdbuf so that a line arrives when it is written):
-// SIGTERM ends it through the
-// exit handlers with status 143, SIGKILL at once. Either way its tasks end
-// with it and its segments go; the semaphore set that a killed run cannot
-// remove is removed by the next run.
+// SIGTERM ends it through the exit handlers with status 143, SIGKILL at
+// once. Either way its tasks end with it and its segments go; the semaphore
+// set that a killed run cannot remove is removed by the next run.
 TEST(DockProgram, EndedFromOutsideLeavesNoProcessOrIpcBehind) {
   scratch_dir cache("vok_dock_end_cache");
-  setenv("VOK_CACHE", cache.path.c_str(), 1);
-  const std::string ex = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
-  const std::string rec = ex + "r_u.pdb", lig = ex + "l_u.pdb";
+  const std::string macro = cache.path + "/end.mac";
+  // A small order and no scan reach the search sooner; it still runs for a
+  // minute.
+  write_text(macro, "OPEN_RECEPTOR " + kExamples + "r_u.pdb\nOPEN_LIGAND " + kExamples +
+                        "l_u.pdb\nDOCKING_MAIN_SEARCH 12\nDOCKING_MAIN_SCAN 0\nACTIVATE_DOCKING\n");
   const struct {
     const char *name;
     int sig;
@@ -331,11 +443,10 @@ TEST(DockProgram, EndedFromOutsideLeavesNoProcessOrIpcBehind) {
   for (const auto &r : rows) {
     SCOPED_TRACE(r.name);
     child_run run = child_start([&](child_ends) {
-      // A small order and no scan reach the search sooner; it still runs
-      // for a minute.
-      const char *argv[] = {"stdbuf", "-oL", VOK_BINARY_DIR "/vok_dock", rec.c_str(), lig.c_str(), "-ntask", "2",
-                            "-docking_main_search", "12", "-docking_main_scan", "0", nullptr};
+      const char *argv[] = {"stdbuf", "-oL", VOK_BINARY_DIR "/vok", "-noexec", "-batch", "-ntask", "2",
+                            "-e", macro.c_str(), nullptr};
       setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
+      setenv("VOK_CACHE", cache.path.c_str(), 1);
       execvp(argv[0], (char **)argv);
       _exit(127);
     });
@@ -369,5 +480,4 @@ TEST(DockProgram, EndedFromOutsideLeavesNoProcessOrIpcBehind) {
     }
     EXPECT_EQ(semaphore_set_of_key(vok_lock_key(lead)), -1) << "semaphore set left behind";
   }
-  unsetenv("VOK_CACHE");
 }

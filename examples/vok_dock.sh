@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Docks a ligand against a receptor (or matches two molecules) in one batch
+# run of Vok, and optionally saves the best solutions as PDB files.
+#
+#   vok_dock.sh REC LIG [COMPLEX] [-keyword value ...] [-ntask n|-ncpu n]
+#               [-save N DIR] [-match KIND]
+#
+# The script writes a macro and runs it with `vok -noexec -batch -e MACRO`,
+# which lists the macro and then runs it:
+#   OPEN_RECEPTOR REC, OPEN_LIGAND LIG, OPEN_COMPLEX COMPLEX (the reference
+#     against which every solution's RMS is measured);
+#   KEYWORD value for each -keyword value, in the order given (any macro
+#     keyword, e.g. -docking_main_search 25 -docking_correlation 1);
+#   ACTIVATE_DOCKING, or with -match KIND: MATCHING_SEARCH_MODE KIND and
+#     ACTIVATE_MATCHING;
+#   with -save N DIR: SAVE_RANGE 1 N DIR dock pdb (DIR/dock0001.pdb ...).
+# -ntask and -ncpu go to vok itself: the number of worker tasks.
+#
+# Exit status: 0 when the run succeeded; 1 when vok failed (a file that
+# cannot be read, a job that kept no solution, a save that wrote nothing);
+# 2 for a bad command line, which is caught before anything runs.
+#
+# The program is $VOK_BIN when set, else build/vok of this checkout.
+set -u
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+vok=${VOK_BIN:-$here/build/vok}
+usage="Usage: vok_dock.sh REC LIG [COMPLEX] [-keyword value ...] [-ntask n|-ncpu n] [-save N DIR] [-match KIND]"
+max_line=131
+
+bad() {
+  echo "vok_dock.sh: $*" >&2
+  exit 2
+}
+
+# The macro keywords Vok knows, read once from its keyword table (a row per
+# line: {"KEYWORD", id, ...}) into the set `known`.
+declare -A known=()
+read_keywords() {
+  local k
+  while read -r k; do known[$k]=1; done < <(sed -n 's/^ *{"\([A-Z0-9_]*\)", [0-9].*/\1/p' "$here/src/app/vok_keywords.cpp")
+  [ ${#known[@]} -gt 0 ] || {
+    echo "vok_dock.sh: cannot read the keyword table $here/src/app/vok_keywords.cpp" >&2
+    exit 1
+  }
+}
+
+is_int() { [[ $1 =~ ^-?[0-9]+$ ]]; }
+
+# A word that goes into the macro: a space would split it and "#" would
+# start a comment there.
+plain_word() {
+  case $1 in
+    *[[:space:]]* | *'#'*) bad "$2 '$1' holds a space or '#', which a macro line cannot carry" ;;
+  esac
+}
+
+files=()
+settings=()
+vok_opts=()
+save_count=""
+save_dir=""
+match=""
+
+while [ $# -gt 0 ]; do
+  word=$1
+  shift
+  case $word in
+    -*) ;;
+    *)
+      plain_word "$word" "path"
+      [ ${#files[@]} -lt 3 ] || bad "too many files: $word (at most REC LIG COMPLEX)"
+      files+=("$word")
+      continue
+      ;;
+  esac
+  case $word in
+    -save)
+      [ $# -ge 2 ] || bad "option -save needs a count and a directory"
+      save_count=$1
+      save_dir=$2
+      shift 2
+      { is_int "$save_count" && [ "$save_count" -ge 1 ] && [ "$save_count" -le 9999 ]; } ||
+        bad "-save: $save_count is not a number of solutions (1-9999)"
+      plain_word "$save_dir" "path"
+      [ -d "$save_dir" ] || bad "-save: directory $save_dir does not exist"
+      continue
+      ;;
+  esac
+  [ $# -ge 1 ] && [ -n "$1" ] || bad "option $word needs a value"
+  value=$1
+  shift
+  case $word in
+    -ntask | -ncpu)
+      is_int "$value" || bad "$word: $value is not a number"
+      vok_opts+=("$word" "$value")
+      ;;
+    -match)
+      [[ $value =~ ^[0-4]$ ]] || bad "-match: $value is not a matching kind (0-4)"
+      match=$value
+      ;;
+    -r12)
+      bad "-r12: no macro line sets the start separation yet; the pair is docked at the distance of its origins"
+      ;;
+    -docking_correlation)
+      [[ $value =~ ^[0-3]$ ]] || bad "-docking_correlation: $value is not a correlation type (0-3)"
+      settings+=("DOCKING_CORRELATION $value")
+      ;;
+    *)
+      key=${word#-}
+      key=${key^^}
+      [ ${#known[@]} -gt 0 ] || read_keywords
+      [[ $key =~ ^[A-Z0-9_]+$ ]] && [ -n "${known[$key]+set}" ] ||
+        bad "unknown option $word: Vok has no keyword $key"
+      plain_word "$value" "value of $word"
+      settings+=("$key $value")
+      ;;
+  esac
+done
+
+[ ${#files[@]} -ge 2 ] || bad "a receptor and a ligand are needed. $usage"
+
+lines=("OPEN_RECEPTOR ${files[0]}" "OPEN_LIGAND ${files[1]}")
+[ ${#files[@]} -lt 3 ] || lines+=("OPEN_COMPLEX ${files[2]}")
+lines+=(${settings[@]+"${settings[@]}"})
+if [ -n "$match" ]; then
+  lines+=("MATCHING_SEARCH_MODE $match" "ACTIVATE_MATCHING")
+else
+  lines+=("ACTIVATE_DOCKING")
+fi
+[ -z "$save_count" ] || lines+=("SAVE_RANGE 1 $save_count $save_dir dock pdb")
+
+for line in "${lines[@]}"; do
+  [ ${#line} -le $max_line ] || bad "macro line over $max_line characters: $line"
+done
+
+[ -x "$vok" ] || {
+  echo "vok_dock.sh: cannot run $vok (build Vok first, or set VOK_BIN)" >&2
+  exit 1
+}
+
+macro=$(mktemp "${TMPDIR:-/tmp}/vok_dock.XXXXXX.mac") || exit 1
+trap 'rm -f "$macro"' EXIT
+printf '%s\n' "${lines[@]}" > "$macro"
+
+# Standard input is not read: the macro is the whole run.
+"$vok" -noexec -batch ${vok_opts[@]+"${vok_opts[@]}"} -e "$macro" < /dev/null || exit 1
+exit 0
