@@ -216,43 +216,56 @@ def theta_lm(l, m, c):
     return sqrt((2 * l + 1) / 2.0 * factorial(l - m) / factorial(l + m)) * lpmv(m, l, c)
 
 
-def overlap(N, R, kind):
-    """M[(n, l, n', l', m)] = integral phi_n'l'm(r) phi_nlm(r - R z)."""
+def quadrature(R, kind, points):
+    """Points and weights over the two centres 0 and R z: W, the cylinder
+    coordinates z and rho^2 of each point, and the radial function."""
     if kind == 'h':
-        s, ws = roots_hermite(50)
-        u, wu = roots_laguerre(50)
+        s, ws = roots_hermite(points)
+        u, wu = roots_laguerre(points)
         S, U = s[:, None], u[None, :]
         # z = R/2 + sqrt(20) s, rho^2 = 20 u: the two Gaussians' product is
         # exp(-s^2 - u - R^2/80); the rule's weight carries exp(-s^2 - u).
         z = R / 2 + sqrt(H_FACTOR) * S
         rho2 = H_FACTOR * U
         W = ws[:, None] * wu[None, :] * sqrt(H_FACTOR) * (H_FACTOR / 2) * np.exp(S ** 2 + U)
-        radial = radial_h
-    else:
-        # xi = (r1 + r2)/R in [1, inf), eta = (r1 - r2)/R in [-1, 1]; the
-        # exponentials give exp(-R xi / 2), the volume (R/2)^3 (xi^2 - eta^2).
-        t, wt = roots_laguerre(50)
-        e, we = roots_legendre(50)
-        c = R / 2.0
-        XI = 1 + t[:, None] / c
-        ETA = e[None, :]
-        W = wt[:, None] * we[None, :] / c * np.exp(t[:, None]) * c ** 3 * (XI ** 2 - ETA ** 2)
-        z = c * (1 + XI * ETA)
-        rho2 = c * c * (XI ** 2 - 1) * (1 - ETA ** 2)
-        radial = radial_e
+        return W, z, rho2, radial_h
+    # xi = (r1 + r2)/R in [1, inf), eta = (r1 - r2)/R in [-1, 1]; the
+    # exponentials give exp(-R xi / 2), the volume (R/2)^3 (xi^2 - eta^2).
+    t, wt = roots_laguerre(points)
+    e, we = roots_legendre(points)
+    c = R / 2.0
+    XI = 1 + t[:, None] / c
+    ETA = e[None, :]
+    W = wt[:, None] * we[None, :] / c * np.exp(t[:, None]) * c ** 3 * (XI ** 2 - ETA ** 2)
+    z = c * (1 + XI * ETA)
+    rho2 = c * c * (XI ** 2 - 1) * (1 - ETA ** 2)
+    return W, z, rho2, radial_e
+
+
+def overlap_rows(N, R, kind, rows, points):
+    """M[(n, l, n', l', m)] = integral phi_n'l'm(r) phi_nlm(r - R z) for the
+    given rows."""
+    W, z, rho2, radial = quadrature(R, kind, points)
     r1 = np.sqrt(rho2 + z ** 2)
     r2 = np.sqrt(rho2 + (z - R) ** 2)
     c1, c2 = z / r1, (z - R) / r2
+    f1, f2 = {}, {}
     out = {}
-    rows = [(n, l) for n in range(1, N + 1) for l in range(n)]
-    f1 = {(n, l): radial(n, l, r1) for (n, l) in rows}
-    f2 = {(n, l): radial(n, l, r2) for (n, l) in rows}
-    for (n, l) in rows:
-        for (np_, lp) in rows:
-            for m in range(min(l, lp) + 1):
-                integrand = f1[(np_, lp)] * theta_lm(lp, m, c1) * f2[(n, l)] * theta_lm(l, m, c2)
-                out[(n, l, np_, lp, m)] = float(np.sum(W * integrand))
+    for (n, l, np_, lp, m) in rows:
+        if (np_, lp) not in f1:
+            f1[(np_, lp)] = radial(np_, lp, r1)
+        if (n, l) not in f2:
+            f2[(n, l)] = radial(n, l, r2)
+        integrand = f1[(np_, lp)] * theta_lm(lp, m, c1) * f2[(n, l)] * theta_lm(l, m, c2)
+        out[(n, l, np_, lp, m)] = float(np.sum(W * integrand))
     return out
+
+
+def overlap(N, R, kind):
+    """Every row of order N, with 50-point rules."""
+    nl = [(n, l) for n in range(1, N + 1) for l in range(n)]
+    rows = [(n, l, np_, lp, m) for (n, l) in nl for (np_, lp) in nl for m in range(min(l, lp) + 1)]
+    return overlap_rows(N, R, kind, rows, 50)
 
 
 def check_orthonormal():
@@ -278,32 +291,7 @@ def overlap_far(N, R, kind, rows, points=80):
     """overlap() for a few blocks of a high order, with larger rules: the
     integrands stay polynomials times the rule's weight (degree below 2N + 3
     in each variable), so 80-point rules are still exact but for rounding."""
-    if kind == 'h':
-        s, ws = roots_hermite(points)
-        u, wu = roots_laguerre(points)
-        S, U = s[:, None], u[None, :]
-        z = R / 2 + sqrt(H_FACTOR) * S
-        rho2 = H_FACTOR * U
-        W = ws[:, None] * wu[None, :] * sqrt(H_FACTOR) * (H_FACTOR / 2) * np.exp(S ** 2 + U)
-        radial = radial_h
-    else:
-        t, wt = roots_laguerre(points)
-        e, we = roots_legendre(points)
-        c = R / 2.0
-        XI = 1 + t[:, None] / c
-        ETA = e[None, :]
-        W = wt[:, None] * we[None, :] / c * np.exp(t[:, None]) * c ** 3 * (XI ** 2 - ETA ** 2)
-        z = c * (1 + XI * ETA)
-        rho2 = c * c * (XI ** 2 - 1) * (1 - ETA ** 2)
-        radial = radial_e
-    r1 = np.sqrt(rho2 + z ** 2)
-    r2 = np.sqrt(rho2 + (z - R) ** 2)
-    c1, c2 = z / r1, (z - R) / r2
-    out = {}
-    for (n, l, np_, lp, m) in rows:
-        integrand = radial(np_, lp, r1) * theta_lm(lp, m, c1) * radial(n, l, r2) * theta_lm(l, m, c2)
-        out[(n, l, np_, lp, m)] = float(np.sum(W * integrand))
-    return out
+    return overlap_rows(N, R, kind, rows, points)
 
 
 def write_overlaps_far():
