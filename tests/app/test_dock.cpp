@@ -447,6 +447,10 @@ TEST(DockProgram, EndedFromOutsideLeavesNoProcessOrIpcBehind) {
                             "-e", macro.c_str(), nullptr};
       setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
       setenv("VOK_CACHE", cache.path.c_str(), 1);
+      // stdbuf preloads its own library ahead of everything; a sanitizer
+      // build would refuse to start behind it.
+      const char *asan = getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
       execvp(argv[0], (char **)argv);
       _exit(127);
     });
