@@ -3,9 +3,11 @@
 // The settings blocks live in the lowest layer that reads them: gs (general
 // settings), ds and ss (search settings) in the surface layer, cs, ms and ys
 // (clustering, assembly normals, harmonic display) in the docking layer, and
-// the results record `docking` in the molecule layer. The fields that only the
-// application reads (the pending edits, the separation of the two molecules,
-// the job and the solution chosen) are its own record `app`, declared here.
+// the results record `docking` in the molecule layer. The general settings
+// that no lower layer reads (the view and the scene's transforms, the pending
+// edits, the separation of the two molecules, the job and the solution
+// chosen, movies, spinning, scopes and fonts) are the application's own
+// record `app`, declared here.
 // vok_init_state gives them all their start values; the program entry calls
 // it once at start-up, and a test may call it again to start from a clean
 // state.

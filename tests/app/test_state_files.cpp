@@ -381,3 +381,27 @@ TEST_F(file_states, PrintInfoReportsAndRecordsNothing) {
   EXPECT_NE(out.text().find("VOK_ROOT"), std::string::npos) << out.text();
   EXPECT_STREQ(vok_lesson_text() ? vok_lesson_text() : "", "");
 }
+
+// A home view kept for earlier molecules is forgotten when new ones are set
+// up, and kept when the file cannot be read.
+TEST_F(file_states, OpeningForgetsTheHomeView) {
+  struct open_case {
+    const char *name;
+    std::string path;
+    bool forgotten;
+  };
+  const open_case cases[] = {
+      {"receptor opened", k1PPE + "r_u.pdb", true},
+      {"missing file", k1PPE + "none.pdb", false},
+  };
+  for (const open_case &c : cases) {
+    vok_init_state();
+    app.home_rotation = tf_rotz(0.5);
+    app.home_translation = tf_translate(v_make(1.0, 0.0, 0.0));
+    // The line is recorded whether or not the file could be read.
+    EXPECT_EQ(lesson_of("OPEN_RECEPTOR " + c.path), "open_receptor " + c.path + "\n") << c.name;
+    EXPECT_EQ(is_identity(app.home_rotation), c.forgotten) << c.name;
+    EXPECT_EQ(is_identity(app.home_translation), c.forgotten) << c.name;
+    close_molecule(&molecule[0]);
+  }
+}
