@@ -126,6 +126,8 @@ void setup_molecules(void) {
   if (!molecule) return;
   app.edits_pending = 0;
   clear_mol_transformations(-1);
+  // A home view kept for other molecules does not fit the new ones.
+  app.home_rotation = app.home_translation = tf_identity();
   for (int i = 0; i < MOL_N_SLOTS; i++)
     if (is_open(i)) vok_model_setup_one(&molecule[i]);
   if (is_open(RECEPTOR) && is_open(LIGAND))

@@ -33,6 +33,10 @@ void (*change_pointer)(int mode) = no_pointer;
 void (*close_clipping_planes)(void) = no_view;
 void (*print_info_graphics)(void) = no_view;
 
+// Without the pointer code only the record of which slot moves is kept.
+static void note_moving(int slot) { app.moving_molecule = slot; }
+void (*update_moving_molecule)(int slot) = note_moving;
+
 static char program_name[81] = "";
 
 // ---------------------------------------------------------------------------
@@ -58,7 +62,7 @@ static void reset_scene(int slot) {
   clear_mol_transformations(-1);
   if (slot != COMPLEX) remove_lists(&molecule[slot]);
   close_molecule(&molecule[CLONE]);
-  if (app.moving_molecule == CLONE) app.moving_molecule = -1;
+  if (app.moving_molecule == CLONE) update_moving_molecule(-1);
   change_pointer(-1);
   app.job_kind = 0;
   app.no_logo = 1;

@@ -71,3 +71,7 @@ extern void (*vok_set_user_centre)(point3 centre);
 extern void (*change_pointer)(int mode);
 extern void (*close_clipping_planes)(void);
 extern void (*print_info_graphics)(void);
+// The slot the pointer moves (-1 none). The pointer code installs its own,
+// which also turns the pointer's icon and panels; the default only notes
+// the slot in app.moving_molecule.
+extern void (*update_moving_molecule)(int slot);

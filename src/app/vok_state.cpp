@@ -1,6 +1,7 @@
 // The settings blocks at start-up, and the state dispatcher's frame.
 #include "vok_state.h"
 
+#include "vok_browser.h"
 #include "vok_docking_settings.h"
 #include "vok_edits.h"
 #include "vok_general_state.h"
@@ -43,6 +44,39 @@ static void app_state_init(void) {
   app.z_near_far[0] = 5.0f, app.z_near_far[1] = 20.0f;
   app.view_changed = 0;
   app.surface_density = 14;
+  app.scene_rotation = app.scene_translation = tf_identity();
+  app.home_rotation = app.home_translation = tf_identity();
+  app.zoom_factor = 1.0;
+  app.translation_scale_x = app.translation_scale_y = 0.0;
+  app.solid_resolution = 1;
+  app.feedback_size = 16000000;
+  app.keyboard_space = 1;
+  app.button_held = app.motion_fill = app.projection_type = 0;
+  app.movie_running = app.movie_type = app.movie_cycle = 0;
+  app.movie_rate = 10.0;
+  app.enable_spin = app.spin_running = app.activate_spin = 0;
+  app.spin_axis[0] = app.spin_axis[1] = 0.0;
+  app.spin_angle = 0.17453;
+  app.pixel_parallax = 7.0f;
+  app.projection_width = 0.0f;
+  app.full_screen = app.toggle_fog = app.enable_parallax = app.vok_mesh = 0;
+  app.solid_order = 25;
+  app.display_background = 0;
+  app.display_axes = 2;
+  app.display_score = 1;
+  app.moving_origin = -1;
+  app.pointer_edit = 0;
+  app.surface_display = 0;
+  app.surface_style = 1;
+  app.molecular_axis = 0;
+  app.solid_scope = app.molecule_scope = app.solvent_scope = app.dot_scope = -1;
+  app.keyboard_equal = app.edit_model_scope = 0;
+  app.cartoon_scope = -1;
+  app.snap_origins = 0;
+  app.font_changed = 1;
+  snprintf(app.font_name, sizeof app.font_name, "%s", "courier");
+  snprintf(app.font_weight, sizeof app.font_weight, "%s", "medium");
+  snprintf(app.font_size, sizeof app.font_size, "%s", "12");
   app.background_colour = app.foreground_colour = 0;
   app.scene_colour_1 = app.scene_colour_2 = app.scene_colour_3 = 0;
   app.scene_colour_4 = app.scene_colour_5 = 0;
@@ -56,6 +90,7 @@ void vok_init_state(void) {
   vok_search_settings_init();
   vok_docking_settings_init();
   app_state_init();
+  vok_browser_defaults();
   delete_docking_solutions(&docking);
 }
 

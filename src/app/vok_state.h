@@ -3,9 +3,11 @@
 // The settings blocks live in the lowest layer that reads them: gs (general
 // settings), ds and ss (search settings) in the surface layer, cs, ms and ys
 // (clustering, assembly normals, harmonic display) in the docking layer, and
-// the results record `docking` in the molecule layer. The fields that only the
-// application reads (the pending edits, the separation of the two molecules,
-// the job and the solution chosen) are its own record `app`, declared here.
+// the results record `docking` in the molecule layer. The general settings
+// that no lower layer reads (the view and the scene's transforms, the pending
+// edits, the separation of the two molecules, the job and the solution
+// chosen, movies, spinning, scopes and fonts) are the application's own
+// record `app`, declared here.
 // vok_init_state gives them all their start values; the program entry calls
 // it once at start-up, and a test may call it again to start from a clean
 // state.
@@ -52,6 +54,58 @@ struct app_state {
   float z_near_far[2];
   int view_changed;
   int surface_density;        // order of the sphere mesh of surfaces; 14
+  // The scene's own turn and shift, and the home view that LOCK_HOME_VIEW
+  // keeps and SELECT_HOME_VIEW restores; identity at start and when all
+  // molecules close.
+  rigid_transform scene_rotation, scene_translation;
+  rigid_transform home_rotation, home_translation;
+  double zoom_factor;         // 1.0
+  // World units per unit of view width and height, measured by the renderer
+  // while view_changed is 0; pointer translations are scaled by them. 0.
+  double translation_scale_x, translation_scale_y;
+  int solid_resolution;       // 1
+  int feedback_size;          // OpenGL feedback buffer for PostScript, floats; 16,000,000
+  int keyboard_space;         // a drag moves: 1 the selected molecule or origin,
+                              // 2 the clipping planes, else the scene; 1
+  int button_held;            // mouse button held in the view, 0 none
+  int motion_fill;            // 0
+  int projection_type;        // 0
+  // Movies step through solutions (movie_type 0) or receptor or ligand
+  // models (1, 2), at movie_rate frames a second (10), starting again at the
+  // end when movie_cycle is set; movie_running while one plays.
+  int movie_running, movie_type, movie_cycle;
+  double movie_rate;
+  // Spinning: switched on, under way, the mouse button it imitates, its axis
+  // and radians per frame (0.17453, ten degrees).
+  int enable_spin, spin_running, activate_spin;
+  double spin_axis[2];
+  double spin_angle;
+  float pixel_parallax;       // stereo parallax, pixels; 7.0
+  float projection_width;     // eye offset of the stereo eye drawn, 0 for mono
+  int full_screen;            // 0
+  int toggle_fog;             // depth fog on; 0
+  int enable_parallax;        // stereo on; 0
+  int vok_mesh;               // 0
+  int solid_order;            // 25
+  int display_background;     // 0
+  int display_axes;           // 2
+  int display_score;          // 1
+  int moving_origin;          // slot whose origin the pointer moves, -1 none
+  int pointer_edit;           // set by a change of pointer mode; 0
+  int surface_display;        // 0
+  int surface_style;          // 1
+  int molecular_axis;         // 0
+  // Slots whose display settings a state changes: one slot, or all when
+  // negative (-1). The polygon and mesh scopes are in gs.
+  int solid_scope, molecule_scope, solvent_scope, dot_scope;
+  int keyboard_equal;         // 0
+  int edit_model_scope;       // 0
+  int cartoon_scope;          // -1
+  int snap_origins;           // 0
+  int font_changed;           // fonts changed or display lists dropped; 1
+  char font_name[40];         // label font, "courier"
+  char font_weight[40];       // "medium"
+  char font_size[40];         // "12"
   // Colour numbers of the scene: backdrop ("black"), text and default
   // outlines ("white"), and five marks ("grey88", "orange", "green4",
   // "yellow3", "cyan"); 0 until start-up names them.

@@ -2,6 +2,7 @@
 // program's end.
 #include "vok_state_cases.h"
 
+#include "vok_browser.h"
 #include "vok_chem.h"
 #include "vok_complex.h"
 #include "vok_edits.h"
@@ -41,11 +42,12 @@ static void open_state(int id, const state_args *a, const vok_keyword *row) {
 }
 
 static void release_moving(int slot) {
-  if (app.moving_molecule == slot) app.moving_molecule = -1;
+  if (app.moving_molecule == slot) update_moving_molecule(-1);
 }
 
 // Closing the receptor or the ligand discards the docking results, which
-// were made with it.
+// were made with it. The ligand's solution is let go before its lists are
+// dropped, since the lists show the ligand where the solution put it.
 static void close_state(int id, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
   int slot = slot_of(id);
@@ -54,7 +56,9 @@ static void close_state(int id, const state_args *a, const vok_keyword *row) {
     vok_complex_close();
   } else {
     app.job_kind = 0;
+    if (slot == SLOT_RECEPTOR) remove_molecule_lists(slot);
     select_solution(-1);
+    if (slot == SLOT_LIGAND) remove_molecule_lists(slot);
     delete_docking_solutions(&docking);
   }
   close_molecule(&molecule[slot]);
@@ -62,26 +66,36 @@ static void close_state(int id, const state_args *a, const vok_keyword *row) {
   state_redraw();
 }
 
+// Everything closes and the view goes back to where it started: the scene
+// centre at the origin, no turn or shift of the scene or of the home view.
 static void close_all_state(int, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
   if (!molecule) return;
   app.job_kind = 0;
   vok_complex_close();
   select_solution(-1);
+  remove_molecule_lists(-1);
   delete_docking_solutions(&docking);
   for (int slot = 0; slot < MOL_N_SLOTS; slot++) close_molecule(&molecule[slot]);
+  vok_set_user_centre(pt_zero());
+  app.scene_rotation = app.scene_translation = tf_identity();
+  app.home_rotation = app.home_translation = tf_identity();
   clear_mol_transformations(-1);
-  app.moving_molecule = -1;
+  if (app.moving_molecule >= 0) update_moving_molecule(-1);
   state_redraw();
 }
 
 // The test object (OPEN_TEST) or the test cube (OPEN_CUBE) in place of the
-// molecules.
+// molecules: the pointer goes back to moving the scene, the clipping planes
+// close, and the view is fitted to the object.
 static void open_test_state(int id, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
+  change_pointer(-1);
   app.job_kind = 0;
   app.no_logo = id == 21 ? 0 : -1;
-  if (app.moving_molecule == 0 || app.moving_molecule == 1) app.moving_molecule = -1;
+  close_clipping_planes();
+  if (app.moving_molecule == 0 || app.moving_molecule == 1) update_moving_molecule(-1);
+  setup_space();
   state_redraw();
 }
 
@@ -233,6 +247,31 @@ static void gui_option_state(int id, const state_args *a, const vok_keyword *row
   if (hook) hook(a->i[0]);
 }
 
+// ---------------------------------------------------------------------------
+// The help browser
+
+static void launch_browser_state(int, const state_args *, const vok_keyword *) {
+  vok_start_browser();
+}
+
+// BROWSER_NAME and the six platform names replace one command each.
+static void browser_name_state(int id, const state_args *a, const vok_keyword *row) {
+  static const struct {
+    int id;
+    char *(*set)(const char *);
+  } kSetters[] = {{191, vok_set_browser0},  {285, vok_set_browseru1}, {286, vok_set_browseru2},
+                  {287, vok_set_browserw1}, {288, vok_set_browserw2}, {322, vok_set_browserd1},
+                  {323, vok_set_browserd2}};
+  state_record(row, a);
+  for (const auto &s : kSetters)
+    if (s.id == id) s.set(a->s[0]);
+}
+
+// PRINT_INFO: the general information report; nothing is recorded.
+static void print_info_state(int, const state_args *, const vok_keyword *) {
+  print_info_general();
+}
+
 const state_case vok_file_states[] = {
     {17, open_state},          {19, open_state},          {146, open_state},
     {18, close_state},         {20, close_state},         {147, close_state},
@@ -245,6 +284,9 @@ const state_case vok_file_states[] = {
     {164, memory_reports_state}, {167, small_memory_state}, {64, trig_cache_state},
     {159, exit_state},         {168, exit_state},
     {229, gui_option_state},   {289, gui_option_state},   {290, gui_option_state},
-    {291, gui_option_state},
+    {291, gui_option_state},   {120, print_info_state},   {190, launch_browser_state},
+    {191, browser_name_state}, {285, browser_name_state}, {286, browser_name_state},
+    {287, browser_name_state}, {288, browser_name_state}, {322, browser_name_state},
+    {323, browser_name_state},
 };
 const int vok_n_file_states = (int)(sizeof vok_file_states / sizeof vok_file_states[0]);
