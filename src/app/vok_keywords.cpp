@@ -18,7 +18,7 @@ const vok_keyword vok_keywords[] = {
     {"CENTRE_MOLECULE", 55, "i", "centre_molecule %d"},
     {"BUTTON_ACTIVE", 61, "i", "button_active %d"},
     {"SET_HOME_VIEW", 62, "", "set_home_view"},
-    {"COMMIT_VIEW", 63, "", "commit_edits"},
+    {"COMMIT_VIEW", 63, "", "commit_view"},
     {"MOVING_THING", 68, "i", "moving_thing %d"},
     {"BUTTON_PICK", 70, "idd", "button_pick %d %.4lf %.4lf"},
     {"POINTER_MODE", 77, "i", "pointer_mode %d"},

@@ -12,6 +12,7 @@
 #include "vok_search_settings.h"
 #include "vok_state_actions.h"
 #include "vok_state_cases.h"
+#include "vok_view.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -242,7 +243,7 @@ static double old_x = 0.0, old_y = 0.0;
 // The turn of a drag by (dx, dy) of the window: about the axis normal to the
 // drag in the screen plane, or for button 3 about the one in the plane of
 // the screen's x and the view direction. No displacement, no turn.
-static rigid_transform cursor_rotation(int button, double angle, double dx, double dy) {
+rigid_transform cursor_rotation(int button, double angle, double dx, double dy) {
   if (dx == 0.0 && dy == 0.0) return tf_identity();
   vector3 u = button == 3 ? v_make(dy, 0.0, dx) : v_make(0.0, -dy, -dx);
   vector3 e = button == 3 ? v_make(0.0, 1.0, 0.0) : v_make(1.0, 0.0, 0.0);
@@ -307,6 +308,7 @@ static void bind_all_cases(void) {
   bind_cases(vok_setting_states, vok_n_setting_states);
   bind_cases(vok_file_states, vok_n_file_states);
   bind_cases(vok_docking_states, vok_n_docking_states);
+  bind_cases(vok_view_states, vok_n_view_states);
   bound = true;
 }
 

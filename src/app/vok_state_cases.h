@@ -40,3 +40,6 @@ extern const int vok_n_setting_states;
 // results files.
 extern const state_case vok_docking_states[];
 extern const int vok_n_docking_states;
+// The view, the pointer, the window's keys, movies and spinning.
+extern const state_case vok_view_states[];
+extern const int vok_n_view_states;

@@ -308,7 +308,8 @@ TEST_F(cmd_test, DragSummaries) {
   const drag_case cases[] = {
       {"one event", 1, 1, "rotate 0.0000 1.5708 0.0000\nzoom_factor "},
       {"two halves", 1, 2, "rotate 0.0000 1.5708 0.0000\nzoom_factor "},
-      {"logo showing", 2, 2, "rotate 0.0000 0.0000 0.0000\nzoom_factor "},
+      // Under the logo zoom does nothing either, so it leaves no line.
+      {"logo showing", 2, 2, "rotate 0.0000 0.0000 0.0000\n"},
   };
   for (const drag_case &c : cases) {
     vok_open_cmd();
@@ -316,7 +317,9 @@ TEST_F(cmd_test, DragSummaries) {
     for (int k = 0; k < c.events; k++) vok_update_state(24, 1, 0.25 / c.events, 0.0);
     EXPECT_EQ(vok_lesson_text(), std::string()) << c.name << ": nothing while the drag is open";
     vok_update_state(5, 2.0);
-    EXPECT_EQ(std::string(vok_lesson_text()).substr(0, strlen(c.want)), c.want) << c.name;
+    std::string lesson = vok_lesson_text();
+    if (c.no_logo == 2) EXPECT_EQ(lesson, c.want) << c.name;
+    else EXPECT_EQ(lesson.substr(0, strlen(c.want)), c.want) << c.name;
     vok_close_cmd();
   }
   // RUN_MACRO from the window closes the drag first.
@@ -333,6 +336,7 @@ TEST_F(cmd_test, DragSummaries) {
 TEST_F(cmd_test, StatesWithoutTheirWorkStillRecord) {
   message_capture quiet;
   vok_open_cmd();
+  app.no_logo = 1;                                           // zoom needs the logo gone
   vok_update_state(5, 3.5);                                  // ZOOM_FACTOR
   vok_update_state(228, 1, 3, "out", "dock", "pdb");         // SAVE_RANGE, nothing to save
   vok_update_state(27, 10);                                  // DOCKING_ALPHA_SAMPLES, fixed twist
