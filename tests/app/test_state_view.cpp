@@ -214,11 +214,17 @@ TEST_F(view_states, WindowIdsRecordTheLinesThatReplayThem) {
     vok_update_state(139);
     vok_update_state(284);  // key B
     vok_update_state(98, 0, 0);  // the size it has: nothing kept
+    vok_update_state(22, 640, 480);
+    vok_update_state(98, 640, 480);
     vok_update_state(362);
     vok_update_state(-5);
     vok_update_state(12);
   }
-  EXPECT_STREQ(vok_lesson_text(), "projection_type 1\nprojection_type 0\ndisplay_background 1\n");
+  EXPECT_STREQ(vok_lesson_text(),
+               "projection_type 1\nprojection_type 0\ndisplay_background 1\n"
+               "resize_window 640 480\n");
+  EXPECT_EQ(app.viewport_width, 640);
+  EXPECT_EQ(app.viewport_height, 480);
   EXPECT_EQ(app.projection_type, 0);
   EXPECT_EQ(app.display_background, 1);
 }
@@ -442,4 +448,63 @@ TEST_F(view_states, SpinTurnsEachFrameUntilAButton) {
   // Each frame turns by the spin angle: the trace of a turn by t is 1 + 2 cos t.
   for (const auto &R : turns)
     EXPECT_NEAR(R.m[0][0] + R.m[1][1] + R.m[2][2], 1.0 + 2.0 * std::cos(10.0 * kPi / 180.0), 1e-9);
+}
+
+// COMMIT_VIEW once recorded "commit_edits", which replays as COMMIT_EDITS:
+// in the scene's mode that commits and drops every solution where the view
+// commit did nothing. Replayed, its own line keeps the solutions.
+TEST_F(view_states, CommitViewReplayKeepsTheSolutions) {
+  open(0, "r_b-matched");
+  open(1, "l_b-matched");
+  {
+    message_capture quiet;
+    setup_molecules();
+    make_results(kThree);
+    app.job_kind = 2;
+    apply_clustering(1);
+  }
+  std::string lesson = lesson_of("COMMIT_VIEW");
+  ASSERT_EQ(lesson, "commit_view\n");
+  run_lines(lesson);
+  EXPECT_EQ(docking.n_solutions, 3);
+  EXPECT_EQ(app.job_kind, 2);
+  // The edit commit itself drops them, as it must.
+  run_lines("COMMIT_EDITS");
+  EXPECT_EQ(docking.n_solutions, 0);
+}
+
+// A scene centre on the user's point is edited in the scene-origin mode.
+TEST_F(view_states, CentreOnTheUserPointEditsTheOrigin) {
+  static int centre;
+  vok_set_scene_centre = [](int slot) { centre = slot; };
+  const struct {
+    int slot, mode_after;
+  } cases[] = {{0, 1}, {-1, 1}, {-2, 6}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.slot);
+    app.pointer_mode = 1;
+    vok_get_centre_thing = [] { return centre; };
+    EXPECT_EQ(lesson_of("CENTRE_MOLECULE " + std::to_string(c.slot)),
+              "centre_molecule " + std::to_string(c.slot) + "\n");
+    EXPECT_EQ(app.pointer_mode, c.mode_after);
+  }
+  vok_set_scene_centre = [](int) {};
+  vok_get_centre_thing = [] { return -1; };
+}
+
+// Hammering a molecule edit gives the clone back: the model it stood for
+// takes part again and nothing moves.
+TEST_F(movies, HammerGivesTheCloneBack) {
+  open_models();
+  {
+    message_capture quiet;
+    ASSERT_EQ(open_the_clone(0, 2, 2), 1);
+  }
+  ASSERT_EQ(molecule[0].models[2].enabled, 0);
+  app.pointer_mode = 4;
+  app.moving_molecule = 3;
+  EXPECT_EQ(run_lines("HAMMER_POINTER_MODE"), "Clone hammered.\n");
+  EXPECT_EQ(molecule[3].loaded, 0);
+  EXPECT_EQ(molecule[0].models[2].enabled, 1);
+  EXPECT_EQ(app.moving_molecule, -1);
 }
