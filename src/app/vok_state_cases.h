@@ -40,3 +40,7 @@ extern const int vok_n_setting_states;
 // results files.
 extern const state_case vok_docking_states[];
 extern const int vok_n_docking_states;
+// Clustering and ordering the solutions, restraints, assembly normals and
+// the models a slot shows and docks.
+extern const state_case vok_cluster_states[];
+extern const int vok_n_cluster_states;
