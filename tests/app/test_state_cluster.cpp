@@ -6,7 +6,9 @@
 #include "vok_cache.h"
 #include "vok_docking_settings.h"
 #include "vok_jobs.h"
+#include "vok_platonic.h"
 #include "vok_reports.h"
+#include "vok_scene.h"
 #include "vok_test_util.h"
 
 #include <gtest/gtest.h>
@@ -314,4 +316,21 @@ TEST_F(cluster_job, ClusteringAfterADockingJob) {
   for (std::string line; std::getline(pdb, line);) models += line.rfind("MODEL", 0) == 0;
   EXPECT_EQ(models, 3);
   EXPECT_FALSE(std::filesystem::exists(dir.path + "/range0001.pdb"));
+}
+
+// Spawning assembly orientations starts from one model a slot: earlier
+// spawned models go, and the results of a job on them with them.
+TEST_F(cluster_states, AssemblyModelsSpawnAfresh) {
+  {
+    message_capture quiet;
+    setup_platonic();
+    setup_mesh(app.surface_density);
+    ASSERT_EQ(vok_model_spawn(&molecule[0], &molecule[1], pt_make(0, 0, 0), pt_make(0, 0, 30)), 1);
+  }
+  std::string said;
+  EXPECT_EQ(lesson_of("ACTIVATE_MACRO_MODEL", &said), "activate_macro_model\n");
+  EXPECT_EQ(docking.n_solutions, 0) << said;
+  EXPECT_GT(molecule[0].n_models, 2) << said;
+  EXPECT_EQ(molecule[0].n_models, molecule[1].n_models);
+  EXPECT_EQ(molecule[0].n_normals, 0) << "the normals became models";
 }
