@@ -177,6 +177,9 @@ extern void (*gui_sticky_fsb)(int on);
 extern void (*post_windows_mouse)(int on);
 extern void (*post_progress_enable)(int on);
 extern void (*post_progress_popup)(int on);
+// Clears the assembly panel's automatic-coverage toggle when a count of
+// normals is chosen; null until the panel installs it.
+extern void (*post_normal_auto)(int on);
 // Which molecule moves when docking (0 the receptor, 1 the ligand); the
 // renderer recentres the scene. Null until the renderer installs it.
 extern void (*vok_set_scene_motion)(int molecule);

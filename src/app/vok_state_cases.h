@@ -43,3 +43,7 @@ extern const int vok_n_docking_states;
 // The view, the pointer, the window's keys, movies and spinning.
 extern const state_case vok_view_states[];
 extern const int vok_n_view_states;
+// Clustering and ordering the solutions, restraints, assembly normals and
+// the models a slot shows and docks.
+extern const state_case vok_cluster_states[];
+extern const int vok_n_cluster_states;

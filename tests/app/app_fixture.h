@@ -2,20 +2,25 @@
 // values, the four global slots, and the bundled 1PPE structures (trypsin,
 // its squash inhibitor and their complex, bound and unbound) opened into
 // them; synthetic docking results placed by their angles and separation,
-// and the bound pair with three such results as a job leaves them.
+// and the bound pair with three such results as a job leaves them. Macro
+// lines run as typed lines, and a tiny docking job of the bound pair runs
+// from macro lines.
 #pragma once
 
 #include "../runtime/vok_capture.h"
+#include "vok_cmd.h"
 #include "vok_complex.h"
 #include "vok_edits.h"
 #include "vok_main.h"
 #include "vok_mol.h"
 #include "vok_model.h"
 #include "vok_molecule.h"
+#include "vok_search_settings.h"
 #include "vok_state.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,3 +103,53 @@ struct post_job : app_fixture {
     app.job_kind = 2;
   }
 };
+
+// Runs macro lines (one, or several separated by newlines) as the
+// interpreter runs typed lines, outside any macro, so that a lesson records
+// them; what they printed. Empty lines are passed over.
+inline std::string run_line(const std::string &lines) {
+  message_capture out;
+  std::istringstream text(lines);
+  for (std::string line; std::getline(text, line);) {
+    std::vector<std::string> t;
+    std::istringstream in(line);
+    for (std::string w; in >> w && t.size() < 6;) t.push_back(w);
+    if (t.empty()) continue;
+    t.resize(6);
+    auto arg = [&](int k) { return t[k].empty() ? nullptr : t[k].c_str(); };
+    vok_run_cmd(t[0].c_str(), arg(1), arg(2), arg(3), arg(4), arg(5));
+  }
+  return out.text();
+}
+
+// The lines a run of macro lines leaves in a fresh lesson; what they
+// printed in said.
+inline std::string lesson_of(const std::string &line, std::string *said = nullptr) {
+  vok_open_cmd();
+  std::string out = run_line(line);
+  if (said) *said = out;
+  std::string lesson = vok_lesson_text() ? vok_lesson_text() : "";
+  vok_close_cmd();
+  return lesson;
+}
+
+// A docking job of the bound pair at a tiny setting, run from a macro: the
+// settings no macro line reaches (coarse docking skins, the smallest
+// samplings), then the macro's lines from opening the pair to the job.
+// Put the disc cache somewhere scratch first.
+inline void tiny_docking_settings() {
+  for (int s = 0; s < 2; s++) molecule[s].mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
+  ds.receptor_samples = ds.ligand_samples = 12;
+}
+inline std::string tiny_docking_lines() {
+  return "OPEN_RECEPTOR " + k1PPE + "r_b-matched.pdb\n" + "OPEN_LIGAND " + k1PPE +
+         "l_b-matched.pdb\n" +
+         "DOCKING_MAIN_SCAN 0\n"
+         "DOCKING_MAIN_SEARCH 6\n"
+         "DOCKING_GRID_SIZE 1.2\n"
+         "DOCKING_FFT_TYPE 1\n"
+         "DOCKING_R12_RANGE 16\n"
+         "DOCKING_R12_STEP 1.5\n"
+         "DOCKING_R12_SUBSTEPS 0\n"
+         "ACTIVATE_DOCKING\n";
+}

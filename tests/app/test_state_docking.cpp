@@ -39,29 +39,6 @@ bool has(const std::string &text, const std::string &what) {
   return text.find(what) != std::string::npos;
 }
 
-// Runs one macro line as the interpreter runs a typed line, outside any
-// macro, so that a lesson records it; what it printed.
-std::string run_line(const std::string &line) {
-  std::vector<std::string> t;
-  std::istringstream in(line);
-  for (std::string w; in >> w && t.size() < 6;) t.push_back(w);
-  t.resize(6);
-  auto arg = [&](int k) { return t[k].empty() ? nullptr : t[k].c_str(); };
-  message_capture out;
-  vok_run_cmd(t[0].c_str(), arg(1), arg(2), arg(3), arg(4), arg(5));
-  return out.text();
-}
-
-// The lines a run of lines leaves in a fresh lesson.
-std::string lesson_of(const std::string &line, std::string *said = nullptr) {
-  vok_open_cmd();
-  std::string out = run_line(line);
-  if (said) *said = out;
-  std::string lesson = vok_lesson_text() ? vok_lesson_text() : "";
-  vok_close_cmd();
-  return lesson;
-}
-
 struct docking_states : app_fixture {
   void TearDown() override {
     vok_close_cmd();
@@ -513,26 +490,14 @@ struct macro_job : docking_states {
 TEST_F(macro_job, DockingFromAMacroSavesItsResults) {
   scratch_dir dir("vok_state_results");
   std::filesystem::create_directory(dir.path + "/out");
-  // Coarse docking skins, which no macro line sets.
-  for (int s = 0; s < 2; s++) molecule[s].mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
-  const std::string macro = "OPEN_RECEPTOR " + k1PPE + "r_b-matched.pdb\n" +
-                            "OPEN_LIGAND " + k1PPE + "l_b-matched.pdb\n" +
-                            "DOCKING_MAIN_SCAN 0\n"
-                            "DOCKING_MAIN_SEARCH 6\n"
-                            "DOCKING_GRID_SIZE 1.2\n"
-                            "DOCKING_FFT_TYPE 1\n"
-                            "DOCKING_R12_RANGE 16\n"
-                            "DOCKING_R12_STEP 1.5\n"
-                            "DOCKING_R12_SUBSTEPS 0\n"
-                            "ACTIVATE_DOCKING\n"
+  const std::string macro = tiny_docking_lines() +
                             "SAVE_DOCKING " + dir.path + "/a.vok\n"
                             "SAVE_TRANSFORM " + dir.path + "/a.tf\n"
                             "SAVE_SUMMARY " + dir.path + "/a.sum\n"
                             "SAVE_RANGE 1 3 out dock pdb\n";
   std::string path = dir.path + "/dock.mac";
   std::ofstream(path) << macro;
-  // The tiny samplings, which the sample-count lines cannot reach.
-  ds.receptor_samples = ds.ligand_samples = 12;
+  tiny_docking_settings();
   int failures = vok_counted_failures();
   // The range goes to a directory named relative to where the run is.
   struct in_dir {

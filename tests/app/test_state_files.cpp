@@ -17,27 +17,6 @@
 
 namespace {
 
-// Runs one macro line as a typed line, outside any macro; what it printed.
-std::string run_line(const std::string &line) {
-  std::vector<std::string> t;
-  std::istringstream in(line);
-  for (std::string w; in >> w && t.size() < 6;) t.push_back(w);
-  t.resize(6);
-  auto arg = [&](int k) { return t[k].empty() ? nullptr : t[k].c_str(); };
-  message_capture out;
-  vok_run_cmd(t[0].c_str(), arg(1), arg(2), arg(3), arg(4), arg(5));
-  return out.text();
-}
-
-// The lesson that one line leaves.
-std::string lesson_of(const std::string &line) {
-  vok_open_cmd();
-  run_line(line);
-  std::string lesson = vok_lesson_text() ? vok_lesson_text() : "";
-  vok_close_cmd();
-  return lesson;
-}
-
 bool is_identity(const rigid_transform &t) {
   rigid_transform id = tf_identity();
   return memcmp(&t, &id, sizeof t) == 0;

@@ -23,33 +23,6 @@
 
 namespace {
 
-// Runs lines as typed outside any macro, so that a lesson records them;
-// what they printed.
-std::string run_lines(const std::string &lines) {
-  message_capture out;
-  std::istringstream text(lines);
-  for (std::string line; std::getline(text, line);) {
-    std::vector<std::string> t;
-    std::istringstream in(line);
-    for (std::string w; in >> w && t.size() < 6;) t.push_back(w);
-    if (t.empty()) continue;
-    t.resize(6);
-    auto arg = [&](int k) { return t[k].empty() ? nullptr : t[k].c_str(); };
-    vok_run_cmd(t[0].c_str(), arg(1), arg(2), arg(3), arg(4), arg(5));
-  }
-  return out.text();
-}
-
-// The lines that running `lines` leaves in a fresh lesson.
-std::string lesson_of(const std::string &lines, std::string *said = nullptr) {
-  vok_open_cmd();
-  std::string out = run_lines(lines);
-  if (said) *said = out;
-  std::string lesson = vok_lesson_text() ? vok_lesson_text() : "";
-  vok_close_cmd();
-  return lesson;
-}
-
 bool has(const std::string &text, const std::string &what) {
   return text.find(what) != std::string::npos;
 }
@@ -234,12 +207,12 @@ TEST_F(view_states, HomeViewIsLockedSetAndRestored) {
   app.scene_rotation = turn;
   app.scene_translation = tf_translate(v_make(1.0, 2.0, 3.0));
   app.button_held = 1;
-  run_lines("LOCK_HOME_VIEW 1\nSET_HOME_VIEW");
+  run_line("LOCK_HOME_VIEW 1\nSET_HOME_VIEW");
   EXPECT_TRUE(tf_equal(app.scene_rotation, tf_identity(), 1e-12));
-  run_lines("RESET_VIEW");
+  run_line("RESET_VIEW");
   EXPECT_TRUE(tf_equal(app.scene_rotation, turn, 1e-12));
   EXPECT_EQ(app.button_held, 0);
-  run_lines("LOCK_HOME_VIEW 0\nSELECT_HOME_VIEW");
+  run_line("LOCK_HOME_VIEW 0\nSELECT_HOME_VIEW");
   EXPECT_TRUE(tf_equal(app.scene_rotation, tf_identity(), 1e-12));
   EXPECT_TRUE(tf_equal(app.scene_translation, tf_identity(), 1e-12));
 }
@@ -281,13 +254,13 @@ TEST_F(view_states, PointerAndKeysAskTheirHooks) {
     SCOPED_TRACE(c.name);
     app.pointer_mode = c.mode;
     asked.clear();
-    std::string said = run_lines(c.lines);
+    std::string said = run_line(c.lines);
     EXPECT_EQ(asked, c.want);
     if (c.said) EXPECT_EQ(said, c.said);
   }
   // MOVING_THING names the slot that moves.
   app.pointer_mode = 1;
-  run_lines("MOVING_THING 1");
+  run_line("MOVING_THING 1");
   EXPECT_EQ(app.moving_molecule, 1);
 }
 
@@ -317,7 +290,7 @@ std::string three_models(void) {
 struct movies : view_states {
   void open_models(void) {
     std::string path = scratch_file("three_models.pdb", three_models());
-    run_lines("OPEN_RECEPTOR " + path);
+    run_line("OPEN_RECEPTOR " + path);
     ASSERT_EQ(vok_n_models(&molecule[0]), 3);
     asked.clear();
   }
@@ -361,7 +334,7 @@ TEST_F(movies, MovieRefusalsTable) {
 
 TEST_F(movies, ReceptorModelMovieStopsOnTheLastModel) {
   open_models();
-  run_lines("MOVIE_TYPE 1\nACTIVATE_MOVIE 1");
+  run_line("MOVIE_TYPE 1\nACTIVATE_MOVIE 1");
   EXPECT_EQ(app.movie_running, 1);
   EXPECT_EQ(molecule[0].display_model, 1);
   EXPECT_EQ(asked, std::vector<std::string>{"timer 1"});
@@ -376,7 +349,7 @@ TEST_F(movies, ReceptorModelMovieStopsOnTheLastModel) {
 
 TEST_F(movies, CyclingModelMovieStartsAgain) {
   open_models();
-  run_lines("MOVIE_CYCLE 1\nMOVIE_TYPE 1\nACTIVATE_MOVIE 1");
+  run_line("MOVIE_CYCLE 1\nMOVIE_TYPE 1\nACTIVATE_MOVIE 1");
   const int shown[] = {2, 3, 1, 2};
   for (int k : shown) {
     EXPECT_EQ(vok_next_frame(), 1);
@@ -388,7 +361,7 @@ TEST_F(movies, CyclingModelMovieStartsAgain) {
   EXPECT_EQ(molecule[0].display_model, 2);
   app.pointer_mode = 1;
   asked.clear();
-  run_lines("ACTIVATE_MOVIE 0");
+  run_line("ACTIVATE_MOVIE 0");
   EXPECT_EQ(app.movie_running, 0);
   EXPECT_EQ(asked, std::vector<std::string>{"timer 0"});
 }
@@ -397,12 +370,12 @@ TEST_F(movies, CyclingModelMovieStartsAgain) {
 // that cannot play leaves the running one as it was.
 TEST_F(movies, TypeChangeRestartsTheMovie) {
   open_models();
-  run_lines("MOVIE_TYPE 1\nACTIVATE_MOVIE 1");
+  run_line("MOVIE_TYPE 1\nACTIVATE_MOVIE 1");
   vok_next_frame();
-  std::string said = run_lines("MOVIE_TYPE 2");
+  std::string said = run_line("MOVIE_TYPE 2");
   EXPECT_TRUE(has(said, "A ligand must be open to play a ligand model movie.")) << said;
   EXPECT_EQ(app.movie_running, 1);
-  run_lines("MOVIE_TYPE 1");
+  run_line("MOVIE_TYPE 1");
   EXPECT_EQ(molecule[0].display_model, 1);
   EXPECT_EQ(app.movie_running, 1);
 }
@@ -418,7 +391,7 @@ TEST_F(movies, DockingMovieShowsEachSolutionThenTheFirstAndStops) {
     cs.cluster_mode = 0;  // three numbers, one a solution
     apply_clustering(1);
   }
-  std::string said = run_lines("ACTIVATE_MOVIE 1");
+  std::string said = run_line("ACTIVATE_MOVIE 1");
   EXPECT_EQ(app.selected_solution, 0);
   EXPECT_EQ(app.movie_running, 1);
   const int frames[][2] = {{1, 1}, {2, 1}, {0, 0}};  // number shown (from 0), frame wanted
@@ -438,10 +411,10 @@ TEST_F(view_states, SpinTurnsEachFrameUntilAButton) {
   turns.clear();
   apply_rotation = [](rigid_transform R) { turns.push_back(R); };
   app.no_logo = 1;
-  run_lines("ENABLE_SPIN 1\nSPIN_ANGLE 10\nACTIVATE_SPIN 1 0 1");
+  run_line("ENABLE_SPIN 1\nSPIN_ANGLE 10\nACTIVATE_SPIN 1 0 1");
   EXPECT_EQ(vok_next_frame(), 1);
   EXPECT_EQ(vok_next_frame(), 1);
-  run_lines("BUTTON_ACTIVE 1");
+  run_line("BUTTON_ACTIVE 1");
   EXPECT_EQ(vok_next_frame(), 0);
   apply_rotation = [](rigid_transform) {};
   ASSERT_EQ(turns.size(), 2u);
@@ -465,11 +438,11 @@ TEST_F(view_states, CommitViewReplayKeepsTheSolutions) {
   }
   std::string lesson = lesson_of("COMMIT_VIEW");
   ASSERT_EQ(lesson, "commit_view\n");
-  run_lines(lesson);
+  run_line(lesson);
   EXPECT_EQ(docking.n_solutions, 3);
   EXPECT_EQ(app.job_kind, 2);
   // The edit commit itself drops them, as it must.
-  run_lines("COMMIT_EDITS");
+  run_line("COMMIT_EDITS");
   EXPECT_EQ(docking.n_solutions, 0);
 }
 
@@ -503,7 +476,7 @@ TEST_F(movies, HammerGivesTheCloneBack) {
   ASSERT_EQ(molecule[0].models[2].enabled, 0);
   app.pointer_mode = 4;
   app.moving_molecule = 3;
-  EXPECT_EQ(run_lines("HAMMER_POINTER_MODE"), "Clone hammered.\n");
+  EXPECT_EQ(run_line("HAMMER_POINTER_MODE"), "Clone hammered.\n");
   EXPECT_EQ(molecule[3].loaded, 0);
   EXPECT_EQ(molecule[0].models[2].enabled, 1);
   EXPECT_EQ(app.moving_molecule, -1);
