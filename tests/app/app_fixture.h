@@ -90,17 +90,22 @@ const std::vector<fake_solution> kThree = {
     {-10.0f, {0.2f, 0.3f, 0.1f, 0.0f, 0.0f}, 21.0f},
 };
 
-// The bound pair placed for docking, with kThree as the results of a
-// docking job (not yet clustered).
+// The bound pair opened and placed for docking; with results, kThree as
+// the results of a docking job (not yet clustered).
+inline void place_bound_pair(bool with_results) {
+  app_fixture::open(0, "r_b-matched");
+  app_fixture::open(1, "l_b-matched");
+  message_capture quiet;
+  setup_molecules();
+  if (!with_results) return;
+  make_results(kThree);
+  app.job_kind = 2;
+}
+
 struct post_job : app_fixture {
   void SetUp() override {
     app_fixture::SetUp();
-    open(0, "r_b-matched");
-    open(1, "l_b-matched");
-    message_capture quiet;
-    setup_molecules();
-    make_results(kThree);
-    app.job_kind = 2;
+    place_bound_pair(true);
   }
 };
 

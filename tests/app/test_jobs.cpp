@@ -243,12 +243,7 @@ struct assembly_run : app_fixture {
   }
   void SetUp() override {
     app_fixture::SetUp();
-    open(0, "r_b-matched");
-    open(1, "l_b-matched");
-    {
-      message_capture quiet;
-      setup_molecules();
-    }
+    place_bound_pair(false);
     // A tiny search: order 6 without a scan, 12-sample sets, a 2 A window
     // of separations about the start; coarse docking skins.
     ds.main_scan = 0, ds.main_search = 6, ds.grid_size = 1.2, ds.fft_type = 1;

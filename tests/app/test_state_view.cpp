@@ -381,13 +381,9 @@ TEST_F(movies, TypeChangeRestartsTheMovie) {
 }
 
 TEST_F(movies, DockingMovieShowsEachSolutionThenTheFirstAndStops) {
-  open(0, "r_b-matched");
-  open(1, "l_b-matched");
+  place_bound_pair(true);
   {
     message_capture quiet;
-    setup_molecules();
-    make_results(kThree);
-    app.job_kind = 2;
     cs.cluster_mode = 0;  // three numbers, one a solution
     apply_clustering(1);
   }
@@ -427,13 +423,9 @@ TEST_F(view_states, SpinTurnsEachFrameUntilAButton) {
 // in the scene's mode that commits and drops every solution where the view
 // commit did nothing. Replayed, its own line keeps the solutions.
 TEST_F(view_states, CommitViewReplayKeepsTheSolutions) {
-  open(0, "r_b-matched");
-  open(1, "l_b-matched");
+  place_bound_pair(true);
   {
     message_capture quiet;
-    setup_molecules();
-    make_results(kThree);
-    app.job_kind = 2;
     apply_clustering(1);
   }
   std::string lesson = lesson_of("COMMIT_VIEW");
