@@ -286,6 +286,16 @@ void vok_open_cmd(void) {
   }
 }
 
+// The interpreter keeps 131 characters of a line, so a longer recorded line
+// would replay with its end (most often a file name) cut off.
+static void warn_long_line(const char *line, int n) {
+  int k = (int)strcspn(line, " ");
+  std::string word(line, (size_t)k);
+  for (char &ch : word) ch = (char)toupper((unsigned char)ch);
+  vok_wrn("The lesson line for %s is %d characters long: it will replay cut to %d.\n",
+          word.c_str(), n, (int)VOK_MACRO_LINE);
+}
+
 void vok_write_cmd(const char *format, ...) {
   if (!buffer_str || n_macro > 0) return;
   char line[LESSON_LINE + 1];
@@ -294,6 +304,7 @@ void vok_write_cmd(const char *format, ...) {
   int n = vsnprintf(line, sizeof line, format, ap);
   va_end(ap);
   if (n < 0) return;
+  if (n > VOK_MACRO_LINE) warn_long_line(line, n);
   if (n > LESSON_LINE) n = LESSON_LINE;
   if (buffer_len + 2 + n > buffer_dim) {
     // Grow by a page, or by the line when it is longer than a page holds.

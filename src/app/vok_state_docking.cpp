@@ -51,13 +51,19 @@ static search_params *block_of(int id) {
 
 // The docking sample counts record the step they lead to, so that a lesson
 // replays them through the step-size states; the matching ones record the
-// sample count kept.
+// sample count kept. A step outside the step-size clamp [5.5, 30] would
+// replay as another sampling (12 points as 42, a count of 1280 or more as
+// the 5.5 degree set), so those record the count itself.
 static void samples_state(int id, const state_args *a, const vok_keyword *row) {
+  static const vok_keyword kCount[] = {{nullptr, 30, "i", "docking_ligand_samples %d"},
+                                       {nullptr, 31, "i", "docking_receptor_samples %d"}};
   int role = id == 31 || id == 105 ? 0 : 1;
   search_params *p = block_of(id);
-  double step = angular_samples(p, role, a->i[0], p == &ds ? DOCK_SAMPLES_CAP : 0);
-  if (p == &ds) state_record_double(row, step);
-  else state_record_int(row, role == 0 ? p->receptor_samples : p->ligand_samples);
+  int n = p == &ds && a->i[0] > DOCK_SAMPLES_CAP ? DOCK_SAMPLES_CAP : a->i[0];
+  double step = angular_samples(p, role, n, p == &ds ? DOCK_SAMPLES_CAP : 0);
+  if (p != &ds) state_record_int(row, role == 0 ? p->receptor_samples : p->ligand_samples);
+  else if (step >= 5.5 && step <= 30.0) state_record_double(row, step);
+  else state_record_int(&kCount[role == 0 ? 1 : 0], n);
 }
 
 // The twist sample counts ignore their value: the twist has one sampling.

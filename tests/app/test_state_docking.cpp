@@ -186,8 +186,8 @@ TEST_F(docking_states, ParameterLinesTable) {
 
 // A recorded line replays to the state it recorded: the docking sample
 // counts record a step, which the step-size state turns back into the same
-// sampling. The finest sets are finer than the step states allow, so their
-// step replays as 5.5 degrees, the same set.
+// sampling. The finest sets are finer than the step states allow, so they
+// record their count, which replays to the same step.
 TEST_F(docking_states, SampleCountLessonsReplayToTheSameSampling) {
   const struct {
     const char *line;
@@ -215,7 +215,8 @@ TEST_F(docking_states, SampleCountLessonsReplayToTheSameSampling) {
     EXPECT_EQ(ds.*c.samples, set.*c.samples);
     if (c.clamped) {
       EXPECT_LT(set.*c.step, 5.5);
-      EXPECT_DOUBLE_EQ(ds.*c.step, 5.5);
+      EXPECT_EQ(keyword, "docking_ligand_samples");
+      EXPECT_DOUBLE_EQ(ds.*c.step, set.*c.step);
     } else {
       EXPECT_NEAR(ds.*c.step, set.*c.step, 0.005) << "the line keeps two decimals";
     }

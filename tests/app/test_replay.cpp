@@ -1,0 +1,231 @@
+// Lessons that replay: a line recorded while learning, run again through the
+// interpreter from the start settings, leaves the setting it recorded. The
+// docking and matching blocks are compared field by field; every recording
+// keyword is also run with ordinary values and its lesson replayed.
+#include "vok_test_util.h"
+#include "app_fixture.h"
+#include "vok_cmd.h"
+#include "vok_search_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The docking and matching blocks as text, one field a line, so that a
+// difference names its field. Doubles are printed in full.
+std::string blocks_text() {
+  static const struct {
+    const char *name;
+    int search_params::*field;
+  } kInts[] = {{"max_solutions", &search_params::max_solutions},
+               {"problem_type", &search_params::problem_type},
+               {"electrostatics", &search_params::electrostatics},
+               {"threefold_hack", &search_params::threefold_hack},
+               {"main_scan", &search_params::main_scan},
+               {"main_search", &search_params::main_search},
+               {"harmonic_order", &search_params::harmonic_order},
+               {"fft_type", &search_params::fft_type},
+               {"search_mode", &search_params::search_mode},
+               {"refine", &search_params::refine},
+               {"spare", &search_params::spare},
+               {"receptor_samples", &search_params::receptor_samples},
+               {"ligand_samples", &search_params::ligand_samples},
+               {"alpha_samples", &search_params::alpha_samples},
+               {"receptor_bandlimit", &search_params::receptor_bandlimit},
+               {"ligand_bandlimit", &search_params::ligand_bandlimit},
+               {"alpha_bandlimit", &search_params::alpha_bandlimit},
+               {"r12_range", &search_params::r12_range},
+               {"r12_substeps", &search_params::r12_substeps},
+               {"restraint_enable", &search_params::restraint_enable}};
+  static const struct {
+    const char *name;
+    double search_params::*field;
+  } kDoubles[] = {{"receptor_stepsize", &search_params::receptor_stepsize},
+                  {"ligand_stepsize", &search_params::ligand_stepsize},
+                  {"alpha_stepsize", &search_params::alpha_stepsize},
+                  {"restraint_energy", &search_params::restraint_energy},
+                  {"restraint_distance", &search_params::restraint_distance},
+                  {"r12_step", &search_params::r12_step},
+                  {"separation", &search_params::separation},
+                  {"grid_size", &search_params::grid_size},
+                  {"potential_grid_size", &search_params::potential_grid_size},
+                  {"grid_margin", &search_params::grid_margin},
+                  {"receptor_range_angle", &search_params::receptor_range_angle},
+                  {"ligand_range_angle", &search_params::ligand_range_angle},
+                  {"twist_range_angle", &search_params::twist_range_angle}};
+  std::ostringstream out;
+  out.precision(17);
+  const search_params *blocks[] = {&ds, &ss};
+  const char *tag[] = {"ds.", "ss."};
+  for (int b = 0; b < 2; b++) {
+    for (const auto &f : kInts) out << tag[b] << f.name << " " << blocks[b]->*f.field << "\n";
+    for (const auto &f : kDoubles) out << tag[b] << f.name << " " << blocks[b]->*f.field << "\n";
+  }
+  return out.str();
+}
+
+struct replay_test : app_fixture {};
+
+// ---------------------------------------------------------------------------
+// Lines that once did not replay
+
+// The recorded line; replayed from the start settings, the blocks end as
+// the line itself left them.
+TEST_F(replay_test, MendedLinesRecordWhatReplays) {
+  struct {
+    const char *line;
+    const char *recorded;
+  } kCases[] = {
+      // The icosahedron's 12 points are 63.43 degrees apart, 20 points
+      // 41.81, 32 points 38.86: past the step clamp of 30, so the count is
+      // recorded.
+      {"DOCKING_RECEPTOR_SAMPLES 12", "docking_receptor_samples 12\n"},
+      {"DOCKING_RECEPTOR_SAMPLES 20", "docking_receptor_samples 20\n"},
+      {"DOCKING_RECEPTOR_SAMPLES 32", "docking_receptor_samples 32\n"},
+      {"RECEPTOR_SAMPLES_D 32", "docking_receptor_samples 32\n"},
+      {"DOCKING_LIGAND_SAMPLES 12", "docking_ligand_samples 12\n"},
+      {"LIGAND_SAMPLES_D 32", "docking_ligand_samples 32\n"},
+      // The finest set, 5.00 degrees, is below the clamp of 5.5; a larger
+      // count is capped to it first.
+      {"DOCKING_RECEPTOR_SAMPLES 1280", "docking_receptor_samples 1280\n"},
+      {"DOCKING_LIGAND_SAMPLES 5000", "docking_ligand_samples 1280\n"},
+      // A grid spacing of the matching block had no keyword to replay it.
+      {"MATCHING_GRID_SIZE 1.3", "matching_grid_size 1.3000\n"},
+      {"MATCHING_GRID_SIZE 0.75", "matching_grid_size 0.7500\n"},
+  };
+  for (const auto &c : kCases) {
+    vok_init_state();
+    std::string lesson = lesson_of(c.line);
+    EXPECT_EQ(lesson, c.recorded) << c.line;
+    std::string want = blocks_text();
+    vok_init_state();
+    std::string said = run_line(lesson);
+    EXPECT_EQ(said.find("not recognised"), std::string::npos) << c.line << "\n" << said;
+    EXPECT_EQ(blocks_text(), want) << c.line;
+  }
+}
+
+// A count whose step lies within the clamp still records the step, and the
+// step replays to the same point set and FFT size.
+TEST_F(replay_test, SampleCountsInsideTheClampRecordTheStep) {
+  const char *kLines[] = {"DOCKING_RECEPTOR_SAMPLES 812", "DOCKING_LIGAND_SAMPLES 362"};
+  for (const char *line : kLines) {
+    vok_init_state();
+    std::string lesson = lesson_of(line);
+    EXPECT_EQ(lesson.find("docking_"), 0u) << lesson;
+    EXPECT_NE(lesson.find("_stepsize "), std::string::npos) << lesson;
+    search_params first = ds;
+    vok_init_state();
+    run_line(lesson);
+    EXPECT_EQ(ds.receptor_samples, first.receptor_samples) << line;
+    EXPECT_EQ(ds.ligand_samples, first.ligand_samples) << line;
+    EXPECT_EQ(ds.receptor_bandlimit, first.receptor_bandlimit) << line;
+    EXPECT_EQ(ds.ligand_bandlimit, first.ligand_bandlimit) << line;
+    EXPECT_NEAR(ds.receptor_stepsize, first.receptor_stepsize, 0.005) << line;
+    EXPECT_NEAR(ds.ligand_stepsize, first.ligand_stepsize, 0.005) << line;
+  }
+}
+
+// NORMALISE_MOLECULE records its own keyword with the slot, which the
+// interpreter reads back as the same state.
+TEST_F(replay_test, NormaliseMoleculeRecordsItsSlot) {
+  EXPECT_EQ(lesson_of("NORMALISE_MOLECULE 1"), "normalise_molecule 1\n");
+  const vok_keyword *row = vok_find_keyword("normalise_molecule");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->id, vok_find_keyword("NORMALISE_MOLECULE")->id);
+}
+
+// ---------------------------------------------------------------------------
+// Long lines
+
+// The interpreter keeps 131 characters of a line: a recorded line that is
+// longer warns, naming its keyword; one that fits does not.
+TEST_F(replay_test, LongRecordedLineWarns) {
+  struct {
+    const char *keyword;
+    size_t line_length;  // of the recorded line
+    bool warns;
+  } kCases[] = {
+      {"OPEN_RECEPTOR", 140, true},
+      {"OPEN_RECEPTOR", 132, true},
+      {"OPEN_RECEPTOR", 131, false},
+      {"SAVE_SUMMARY", 200, true},
+      {"SAVE_SUMMARY", 60, false},
+  };
+  for (const auto &c : kCases) {
+    std::string word = c.keyword;
+    std::string lower = word;
+    for (char &ch : lower) ch = (char)tolower(ch);
+    std::string path = "/" + std::string(c.line_length - lower.size() - 2, 'p');
+    std::string said;
+    std::string lesson = lesson_of(word + " " + path, &said);
+    ASSERT_EQ(lesson, lower + " " + path + "\n") << c.keyword;
+    ASSERT_EQ(lesson.size() - 1, c.line_length);
+    size_t at = said.find("replay cut");
+    EXPECT_EQ(at != std::string::npos, c.warns) << c.line_length << "\n" << said;
+    if (c.warns) {
+      EXPECT_NE(said.find(word), std::string::npos) << said;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Every recording keyword
+
+// Arguments of the kinds of a row: ordinary values, then values past the
+// usual ranges (which the states clamp or refuse).
+std::string args_for(const char *kinds, int set, const std::string &path) {
+  static const char *const kInt[] = {"1", "12"};
+  static const char *const kReal[] = {"0.5", "45"};
+  std::string out;
+  for (const char *k = kinds; *k; k++) {
+    out += " ";
+    out += *k == 'i' ? kInt[set] : *k == 'd' ? kReal[set] : path.c_str();
+  }
+  return out;
+}
+
+// Each keyword's recorded lesson, replayed from the start settings, leaves
+// the blocks as the keyword did and records the same lesson again; its
+// lines name keywords that the interpreter knows.
+TEST_F(replay_test, EveryRecordingKeywordReplays) {
+  // EXIT ends the program; it is checked on its own.
+  static const int kSkip[] = {159};
+  std::string path = scratch_path("replayed");
+  for (int set = 0; set < 2; set++) {
+    for (int k = 0; k < vok_n_keywords; k++) {
+      const vok_keyword &row = vok_keywords[k];
+      if (!row.record) continue;
+      bool skip = false;
+      for (int id : kSkip) skip = skip || row.id == id;
+      // A matching count of 1 is no point-set size: it keeps step 0 with the
+      // finest set, and the count recorded (the finest set's) replays with
+      // that set's own step. The sampling is the same; 12 is checked below.
+      skip = skip || (set == 0 && (row.id == 104 || row.id == 105));
+      if (skip) continue;
+      std::string line = row.keyword + args_for(row.kinds, set, path);
+      vok_init_state();
+      std::string lesson = lesson_of(line);
+      if (lesson.empty()) continue;
+      std::string want = blocks_text();
+      std::istringstream lines(lesson);
+      for (std::string l; std::getline(lines, l);) {
+        if (l[0] == '#') continue;  // a comment the interpreter skips
+        std::string word = l.substr(0, l.find(' '));
+        EXPECT_NE(vok_find_keyword(word.c_str()), nullptr) << line << " records " << l;
+      }
+      vok_init_state();
+      std::string again = lesson_of(lesson);
+      EXPECT_EQ(again, lesson) << line;
+      EXPECT_EQ(blocks_text(), want) << line;
+    }
+  }
+}
+
+}  // namespace
