@@ -5,6 +5,7 @@
 #include "vok_test_util.h"
 #include "app_fixture.h"
 #include "vok_cmd.h"
+#include "vok_general_state.h"
 #include "vok_search_settings.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,9 @@
 
 namespace {
 
-// The docking and matching blocks as text, one field a line, so that a
-// difference names its field. Doubles are printed in full.
+// The docking and matching blocks, then the application's and the scene's
+// scalar settings, as text, one field a line, so that a difference shows
+// where it is. Doubles are printed in full.
 std::string blocks_text() {
   static const struct {
     const char *name;
@@ -67,6 +69,30 @@ std::string blocks_text() {
     for (const auto &f : kInts) out << tag[b] << f.name << " " << blocks[b]->*f.field << "\n";
     for (const auto &f : kDoubles) out << tag[b] << f.name << " " << blocks[b]->*f.field << "\n";
   }
+  // The application's and the scene's scalar settings.
+  const int *ints[] = {&app.auto_positioning, &app.moving_molecule, &app.pointer_mode,
+                       &app.unify_models, &app.save_symmetry, &app.solid_resolution,
+                       &app.keyboard_space, &app.projection_type, &app.movie_type,
+                       &app.movie_cycle, &app.enable_spin, &app.activate_spin,
+                       &app.full_screen, &app.toggle_fog, &app.enable_parallax, &app.vok_mesh,
+                       &app.solid_order, &app.display_background, &app.display_axes,
+                       &app.display_score, &app.moving_origin, &app.surface_display,
+                       &app.surface_style, &app.molecular_axis, &app.solid_scope,
+                       &app.molecule_scope, &app.solvent_scope, &app.dot_scope,
+                       &app.keyboard_equal, &app.edit_model_scope, &app.cartoon_scope,
+                       &app.snap_origins, &app.background_colour, &app.foreground_colour,
+                       &gs.harmonic_order, &gs.harmonic_spare, &gs.mesh_scope,
+                       &gs.mesh_ramp_type, &gs.surface_ramp_type, &gs.poly_scope};
+  const double *doubles[] = {&app.molecule_shift, &app.colour_distance, &app.zoom_factor,
+                             &app.movie_rate, &app.spin_angle, &app.spin_axis[0],
+                             &app.spin_axis[1]};
+  const float *floats[] = {&app.pixel_parallax, &gs.projection_scale};
+  for (size_t k = 0; k < sizeof ints / sizeof ints[0]; k++) out << "int " << k << " " << *ints[k] << "\n";
+  for (size_t k = 0; k < sizeof doubles / sizeof doubles[0]; k++)
+    out << "double " << k << " " << *doubles[k] << "\n";
+  for (size_t k = 0; k < sizeof floats / sizeof floats[0]; k++)
+    out << "float " << k << " " << *floats[k] << "\n";
+  out << "fonts " << app.font_name << " " << app.font_weight << " " << app.font_size << "\n";
   return out.str();
 }
 
