@@ -218,27 +218,43 @@ std::string args_for(const char *kinds, int set, const std::string &path) {
 }
 
 // Each keyword's recorded lesson, replayed from the start settings, leaves
-// the blocks as the keyword did and records the same lesson again; its
-// lines name keywords that the interpreter knows.
-TEST_F(replay_test, EveryRecordingKeywordReplays) {
-  // EXIT ends the program; it is checked on its own.
-  static const int kSkip[] = {159};
+// the settings as the keyword did and records the same lesson again; its
+// lines name keywords that the interpreter knows. The keywords run with
+// nothing open; those that then record nothing run again with the bound
+// pair placed and shown, since a state may act (and record) only on open
+// molecules or off the logo.
+// The jobs are left to their own tests. Returns the keywords (rows of
+// vok_keywords) that recorded nothing.
+std::vector<int> sweep_keywords(const std::vector<int> &rows, bool with_pair) {
+  // EXIT ends the program; it is checked on its own. 26 and 172 start
+  // jobs; PIPE_BOTH (221) writes to a command.
+  static const int kSkip[] = {159, 26, 172, 221};
   std::string path = scratch_path("replayed");
-  for (int set = 0; set < 2; set++) {
-    for (int k = 0; k < vok_n_keywords; k++) {
-      const vok_keyword &row = vok_keywords[k];
-      if (!row.record) continue;
-      bool skip = false;
-      for (int id : kSkip) skip = skip || row.id == id;
-      // A matching count of 1 is no point-set size: it keeps step 0 with the
-      // finest set, and the count recorded (the finest set's) replays with
-      // that set's own step. The sampling is the same; 12 is checked below.
-      skip = skip || (set == 0 && (row.id == 104 || row.id == 105));
-      if (skip) continue;
+  auto fresh = [&] {
+    vok_init_state();
+    if (!with_pair) return;
+    for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]);
+    place_bound_pair(false);
+    app.no_logo = 1;  // the molecules shown, as NO_LOGO leaves them
+  };
+  std::vector<int> silent;
+  for (int k : rows) {
+    const vok_keyword &row = vok_keywords[k];
+    bool skip = !row.record;
+    for (int id : kSkip) skip = skip || row.id == id;
+    if (skip) continue;
+    for (int set = 0; set < 2; set++) {
+      // A matching count of 1 is no point-set size: it keeps step 0 with
+      // the finest set, and the count recorded (the finest set's) replays
+      // with that set's own step. The sampling is the same; 12 is checked.
+      if (set == 0 && (row.id == 104 || row.id == 105)) continue;
       std::string line = row.keyword + args_for(row.kinds, set, path);
-      vok_init_state();
+      fresh();
       std::string lesson = lesson_of(line);
-      if (lesson.empty()) continue;
+      if (lesson.empty()) {
+        if (set == 0) silent.push_back(k);
+        continue;
+      }
       std::string want = blocks_text();
       std::istringstream lines(lesson);
       for (std::string l; std::getline(lines, l);) {
@@ -246,12 +262,21 @@ TEST_F(replay_test, EveryRecordingKeywordReplays) {
         std::string word = l.substr(0, l.find(' '));
         EXPECT_NE(vok_find_keyword(word.c_str()), nullptr) << line << " records " << l;
       }
-      vok_init_state();
+      fresh();
       std::string again = lesson_of(lesson);
       EXPECT_EQ(again, lesson) << line;
       EXPECT_EQ(blocks_text(), want) << line;
     }
   }
+  return silent;
+}
+
+TEST_F(replay_test, EveryRecordingKeywordReplays) {
+  std::vector<int> all(vok_n_keywords);
+  for (int k = 0; k < vok_n_keywords; k++) all[k] = k;
+  std::vector<int> silent = sweep_keywords(all, false);
+  // The zoom records nothing under the logo; with the pair shown it does.
+  EXPECT_TRUE(sweep_keywords(silent, true).empty());
 }
 
 }  // namespace
