@@ -227,9 +227,9 @@ std::string args_for(const char *kinds, int set, const std::string &path) {
 // vok_keywords) that recorded nothing.
 std::vector<int> sweep_keywords(const std::vector<int> &rows, bool with_pair) {
   // EXIT ends the program; it is checked on its own. 26 and 172 start
-  // jobs; PIPE_BOTH (221) writes to a command; DUMP_TEMPLATE (184) writes
-  // a file of a fixed name in the working directory.
-  static const int kSkip[] = {159, 26, 172, 221, 184};
+  // jobs; PIPE_BOTH (221) writes to a command; DUMP_TEMPLATE (184) and
+  // SESSION_LOG (202) write files of fixed names in the working directory.
+  static const int kSkip[] = {159, 26, 172, 221, 184, 202};
   std::string path = scratch_path("replayed");
   auto fresh = [&] {
     vok_init_state();
