@@ -59,6 +59,9 @@ import sys
 import numpy as np
 from scipy import ndimage
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rotations import euler, ry, rz  # noqa: E402,F401
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 H = 0.6  # skin cell
 SURF_H = 0.5  # Gaussian grid
@@ -260,18 +263,6 @@ def skins(p, radii, polar):
 # ---------------------------------------------------------------------------
 # Poses
 
-def rz(a):
-    c, s = math.cos(a), math.sin(a)
-    return np.array([[c, -s, 0], [s, c, 0], [0, 0, 1]])
-
-
-def ry(b):
-    c, s = math.cos(b), math.sin(b)
-    return np.array([[c, 0, s], [0, 1, 0], [-s, 0, c]])
-
-
-def euler(a, b, g):
-    return rz(a) @ ry(b) @ rz(g)
 
 
 def zyz(m):

@@ -36,9 +36,13 @@ parameters are rounded to single precision as Vok stores them.
 """
 import math
 import os
+import sys
 
 import numpy as np
 from scipy.special import eval_genlaguerre
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rotations import euler, ry, rz  # noqa: E402,F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "tests", "docking", "data")
@@ -94,18 +98,6 @@ ORIENTATIONS = [
 ]
 
 
-def rz(a):
-    c, s = math.cos(a), math.sin(a)
-    return np.array([[c, -s, 0.0], [s, c, 0.0], [0.0, 0.0, 1.0]])
-
-
-def ry(a):
-    c, s = math.cos(a), math.sin(a)
-    return np.array([[c, 0.0, s], [0.0, 1.0, 0.0], [-s, 0.0, c]])
-
-
-def euler(a, b, g):
-    return rz(a) @ ry(b) @ rz(g)
 
 
 def soft_fit(width, anchors, nbins):

@@ -32,6 +32,7 @@ from scipy.special import sph_harm
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_mesh_oracles import poles  # noqa: E402
+from rotations import euler, ry, rz  # noqa: E402,F401
 
 ANGLES = (0.3, 1.1, -0.7)
 
@@ -48,15 +49,6 @@ def real_ylm(l, m, theta, phi):
         return c.real
     return math.sqrt(2) * (c.real if m > 0 else c.imag)
 
-
-def rz(a):
-    c, s = math.cos(a), math.sin(a)
-    return np.array([[c, -s, 0], [s, c, 0], [0, 0, 1]])
-
-
-def ry(b):
-    c, s = math.cos(b), math.sin(b)
-    return np.array([[c, 0, s], [0, 1, 0], [-s, 0, c]])
 
 
 def directions(p):
