@@ -293,16 +293,18 @@ TEST(BatchRun, NoSystemVObjectOutlivesARun) {
   EXPECT_NE(text.str().find("ATOM "), std::string::npos) << "the background run saved its file";
 }
 
-// A run whose standard input, output and error are a terminal.
+// A run whose standard input, output and error are a terminal. Its pidfd
+// wakes every wait the moment the run ends.
 struct terminal_run {
   pid_t pid = -1;
   int master = -1;
+  int pidfd = -1;
   std::string out;
-  // Reads what the run wrote, waiting up to ms for it; false when nothing
-  // came (or the terminal closed).
+  // Waits up to ms for the run to write or to end, reading what it wrote;
+  // true when something came.
   bool read_some(int ms) {
-    pollfd p = {master, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return false;
+    pollfd p[2] = {{master, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    if (poll(p, 2, ms) <= 0 || !(p[0].revents & POLLIN)) return false;
     char buf[4096];
     ssize_t r = read(master, buf, sizeof buf);
     if (r > 0) out.append(buf, (size_t)r);
@@ -316,17 +318,18 @@ struct terminal_run {
   // Waits for the run to end (killing it at the deadline); its wait status,
   // -1 when killed. Everything it wrote is read.
   int finish(double end) {
-    int st = 0;
-    pid_t r;
-    while ((r = waitpid(pid, &st, WNOHANG)) == 0 && child_now() < end) read_some(100);
-    if (r == 0) {
+    while (!ended() && child_now() < end) read_some((int)((end - child_now()) * 1000) + 1);
+    int st = -1;
+    if (!ended()) {
       kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    } else {
       waitpid(pid, &st, 0);
-      st = -1;
     }
     while (read_some(0)) {
     }
     close(master);
+    close(pidfd);
     return st;
   }
 };
@@ -336,6 +339,7 @@ terminal_run start_on_terminal(const std::vector<std::string> &args) {
   terminal_run t;
   t.pid = forkpty(&t.master, nullptr, nullptr, nullptr);
   if (t.pid == 0) exec_vok(args, {});
+  if (t.pid > 0) t.pidfd = (int)syscall(SYS_pidfd_open, t.pid, 0);
   return t;
 }
 
@@ -358,12 +362,12 @@ TEST(TerminalRun, DoubleInterruptEndsWith130) {
   ASSERT_GT(t.pid, 0);
   double end = child_now() + 30.0;
   while (t.out.find("Reading commands from stdin") == std::string::npos && child_now() < end)
-    if (!t.read_some(1000) && waitpid(t.pid, nullptr, WNOHANG) != 0) break;
+    if (!t.read_some(1000) && t.ended()) break;
   EXPECT_NE(t.out.find("Reading commands from stdin"), std::string::npos) << t.out;
   while (!t.ended() && child_now() < end) {
     kill(t.pid, SIGINT);
     kill(t.pid, SIGINT);
-    t.read_some(20);
+    t.read_some(20);  // the next pair after the handler's reply, or at once when the run ends
   }
   EXPECT_EQ(exit_code(t.finish(end)), 130) << t.out;
   EXPECT_NE(t.out.find("Vok stopping: "), std::string::npos) << t.out;
