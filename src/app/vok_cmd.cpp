@@ -16,30 +16,30 @@
 #include <string>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // The keyword table
 
 // Keywords sorted by their upper-case text, so that a line finds its row by
 // binary search instead of comparing with every keyword in turn.
-static const vok_keyword **sorted_keywords(void) {
-  static const vok_keyword **index = nullptr;
-  if (index) return index;
-  static const vok_keyword *rows[1024];
-  int n = std::min(vok_n_keywords, (int)(sizeof rows / sizeof rows[0]));
-  for (int i = 0; i < n; i++) rows[i] = &vok_keywords[i];
-  // A stable sort keeps the first of two equal keywords first, so the table
-  // order still decides, as a walk of the table would.
-  std::stable_sort(rows, rows + n, [](const vok_keyword *a, const vok_keyword *b) {
-    return strcasecmp(a->keyword, b->keyword) < 0;
-  });
-  index = rows;
-  return index;
+static const vok_keyword *const *sorted_keywords(void) {
+  static const std::vector<const vok_keyword *> rows = [] {
+    std::vector<const vok_keyword *> r;
+    for (int i = 0; i < vok_n_keywords; i++) r.push_back(&vok_keywords[i]);
+    // A stable sort keeps the first of two equal keywords first, so the
+    // table order still decides, as a walk of the table would.
+    std::stable_sort(r.begin(), r.end(), [](const vok_keyword *a, const vok_keyword *b) {
+      return strcasecmp(a->keyword, b->keyword) < 0;
+    });
+    return r;
+  }();
+  return rows.data();
 }
 
 const vok_keyword *vok_find_keyword(const char *word) {
   if (!word || !*word) return nullptr;
-  const vok_keyword **rows = sorted_keywords();
+  const vok_keyword *const *rows = sorted_keywords();
   int lo = 0, hi = vok_n_keywords;
   while (lo < hi) {
     int mid = (lo + hi) / 2;

@@ -22,7 +22,6 @@
 #include "vok_task.h"
 #include "vok_tm_alt.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -346,7 +345,7 @@ int vok_main(int argc, char **argv) {
     return 1;
   }
   vok_logger_state(req.logging);
-  atexit(vok_logger_exit);
+  // vok_task_startup registers the log's closing, before its own handlers.
   vok_check_root(prog);
   vok_task_startup(req.ntask_requested, req.ncpus_requested);
   if (req.gui_mode) {

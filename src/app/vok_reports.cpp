@@ -342,28 +342,17 @@ int save_matrix(const char *path, int form) {
 // ---------------------------------------------------------------------------
 // Ranges of orientations
 
-// dir/name, without the slash when the directory already ends in one or is
-// empty; a guarded string the caller frees, sized to fit (null when memory
-// runs out).
-static char *join_path(const char *dir, const char *name) {
-  size_t n = strlen(dir);
-  const char *slash = n == 0 || dir[n - 1] == '/' ? "" : "/";
-  size_t size = n + strlen(slash) + strlen(name) + 1;
-  char *path = (char *)vok_vm_get(size);
-  if (path) snprintf(path, size, "%s%s%s", dir, slash, name);
-  return path;
-}
-
-// prefix, the four-digit orientation number (none when k < 0) and ".ext".
+// dir/prefixNNNN.ext (no number when k < 0), without the slash when the
+// directory already ends in one or is empty; a guarded string the caller
+// frees, sized to fit (null when memory runs out).
 static char *range_path(const char *dir, const char *prefix, int k, const char *ext) {
   char number[16] = "";
   if (k >= 0) snprintf(number, sizeof number, "%4.4d", k);
-  size_t size = strlen(prefix) + strlen(number) + strlen(ext) + 2;
-  char *name = (char *)vok_vm_get(size);
-  if (!name) return nullptr;
-  snprintf(name, size, "%s%s.%s", prefix, number, ext);
-  char *path = join_path(dir, name);
-  vok_vm_free(name);
+  size_t n = strlen(dir);
+  const char *slash = n == 0 || dir[n - 1] == '/' ? "" : "/";
+  size_t size = n + strlen(slash) + strlen(prefix) + strlen(number) + strlen(ext) + 2;
+  char *path = (char *)vok_vm_get(size);
+  if (path) snprintf(path, size, "%s%s%s%s.%s", dir, slash, prefix, number, ext);
   return path;
 }
 

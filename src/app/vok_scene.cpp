@@ -78,30 +78,28 @@ static void reset_scene(int slot) {
   set_the_interface(LIGAND);
 }
 
-// Receptor (role 0, store 1) or ligand (role 1, store 2); the ligand is
-// coloured from the complex as it sits the separation along z.
-static int open_partner(int slot, const char *path) {
+// Slot 0 receptor, 1 ligand, 2 complex, in stores 1 to 3. The complex takes
+// its own colours; a partner is coloured from the complex, the ligand as it
+// sits the separation along z.
+static int open_into(int slot, const char *path) {
   if (!vok_molecule_slots() || !open_molecule(&molecule[slot], slot, slot + 1, path)) return 0;
   reset_scene(slot);
-  rigid_transform T = slot == LIGAND ? tf_v(v_make(0.0, 0.0, app.molecule_separation))
-                                     : tf_identity();
-  assign_molecule_colours(&molecule[slot], &molecule[COMPLEX], T, app.colour_distance);
+  if (slot == COMPLEX) {
+    assign_complex_colours(&molecule[COMPLEX]);
+  } else {
+    rigid_transform T = slot == LIGAND ? tf_v(v_make(0.0, 0.0, app.molecule_separation))
+                                       : tf_identity();
+    assign_molecule_colours(&molecule[slot], &molecule[COMPLEX], T, app.colour_distance);
+  }
   apply_switches(&molecule[slot]);
   return 1;
 }
 
-int open_the_receptor(const char *path) { return open_partner(RECEPTOR, path); }
+int open_the_receptor(const char *path) { return open_into(RECEPTOR, path); }
 
-int open_the_ligand(const char *path) { return open_partner(LIGAND, path); }
+int open_the_ligand(const char *path) { return open_into(LIGAND, path); }
 
-int open_the_complex(const char *path) {
-  if (!vok_molecule_slots() || !open_molecule(&molecule[COMPLEX], COMPLEX, COMPLEX + 1, path))
-    return 0;
-  reset_scene(COMPLEX);
-  assign_complex_colours(&molecule[COMPLEX]);
-  apply_switches(&molecule[COMPLEX]);
-  return 1;
-}
+int open_the_complex(const char *path) { return open_into(COMPLEX, path); }
 
 int open_the_clone(int source, int a, int model) {
   if (!vok_molecule_slots() || source < 0 || source >= CLONE) return 0;
