@@ -148,17 +148,16 @@ int vok_failure_count(void) {
   return counting ? noted - noted_before + vok_error_count() - errors_before : 0;
 }
 
-
-static int slot_open(int slot) { return molecule && molecule[slot].loaded; }
+int state_slot_open(int slot) { return molecule && molecule[slot].loaded; }
 
 // A molecule saved without its slot open. The state itself says what is
 // missing; this only counts it. Jobs and results files count their own
 // failures where they happen.
 static int nothing_to_save(int id) {
   switch (id) {
-    case 34: return !slot_open(0);
-    case 35: return !slot_open(1);
-    case 148: return !slot_open(2);
+    case 34: return !state_slot_open(0);
+    case 35: return !state_slot_open(1);
+    case 148: return !state_slot_open(2);
     default: return 0;
   }
 }

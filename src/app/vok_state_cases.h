@@ -30,6 +30,9 @@ void state_record_double(const vok_keyword *row, double v);
 // Asks for a redraw through the window's hook.
 void state_redraw(void);
 
+// 1 when the slot holds an open molecule (and the slots exist).
+int state_slot_open(int slot);
+
 // Molecule files, pictures, learning, the log, memory and the program's end.
 extern const state_case vok_file_states[];
 extern const int vok_n_file_states;

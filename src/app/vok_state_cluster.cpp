@@ -24,8 +24,6 @@ enum { SLOT_RECEPTOR = 0, SLOT_LIGAND = 1, MODEL_KIND_ASSEMBLY = 2 };
 
 void (*post_normal_auto)(int on) = nullptr;
 
-static int slot_open(int slot) { return molecule && molecule[slot].loaded; }
-
 static bool in_scope(int scope, int slot) { return scope < 0 || scope == slot; }
 
 // ---------------------------------------------------------------------------
@@ -166,13 +164,13 @@ static int collapse_models(void) {
 static void activate_macro_model_state(int, const state_args *a, const vok_keyword *row) {
   commit_mol_edits(0);
   state_record(row, a);
-  if (slot_open(SLOT_RECEPTOR) || slot_open(SLOT_LIGAND)) collapse_models();
+  if (state_slot_open(SLOT_RECEPTOR) || state_slot_open(SLOT_LIGAND)) collapse_models();
   activate_macro_normals();
   state_redraw();
 }
 
 static void delete_models_state(int, const state_args *, const vok_keyword *) {
-  if (!slot_open(SLOT_RECEPTOR) && !slot_open(SLOT_LIGAND)) return;
+  if (!state_slot_open(SLOT_RECEPTOR) && !state_slot_open(SLOT_LIGAND)) return;
   if (!collapse_models()) {
     vok_msg("Only temporary models (e.g. Macro docking models) models may be deleted.\n");
     return;
@@ -186,7 +184,7 @@ static void delete_models_state(int, const state_args *, const vok_keyword *) {
 // less. A number past the last model would read beyond the model table, so
 // it is refused with a warning and the slot keeps its model.
 static int model_in_range(int slot, int m) {
-  int last = slot_open(slot) ? molecule[slot].n_models : 0;
+  int last = state_slot_open(slot) ? molecule[slot].n_models : 0;
   if (m <= last) return 1;
   vok_wrn("The %s has no model %d.\n", slot == SLOT_RECEPTOR ? "receptor" : "ligand", m);
   return 0;
@@ -198,7 +196,7 @@ static int model_in_range(int slot, int m) {
 static int model_slots(int slot, int m, int *n_slots) {
   if (!model_in_range(slot, m)) return 0;
   *n_slots = 1;
-  if (slot_open(slot) && molecule[slot].model_kind == MODEL_KIND_ASSEMBLY) {
+  if (state_slot_open(slot) && molecule[slot].model_kind == MODEL_KIND_ASSEMBLY) {
     if (!model_in_range(1 - slot, m)) return 0;
     *n_slots = 2;
   }

@@ -30,8 +30,6 @@ enum { SLOT_RECEPTOR = 0, SLOT_LIGAND = 1 };
 
 static const double kRadians = M_PI / 180.0;
 
-static int slot_open(int slot) { return molecule && molecule[slot].loaded; }
-
 // The slot's shape, probe and electrostatic expansions of every model, which
 // the next job then computes again.
 static void drop_expansions(molecule_slot *m) {
@@ -386,7 +384,7 @@ static void dump_state(int id, const state_args *a, const vok_keyword *row) {
 
 static void dump_template_state(int, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
-  if (!slot_open(SLOT_RECEPTOR)) return;
+  if (!state_slot_open(SLOT_RECEPTOR)) return;
   mol_select(molecule[SLOT_RECEPTOR].store);
   vok_dump_template();
 }

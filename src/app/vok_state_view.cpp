@@ -70,8 +70,6 @@ static void animation(int on) {
   if (post_animation_mode) post_animation_mode(on);
 }
 
-static int slot_open(int slot) { return molecule && molecule[slot].loaded; }
-
 // ---------------------------------------------------------------------------
 // Zoom, projection and the window
 
@@ -256,7 +254,7 @@ static void pointer_mode_state(int, const state_args *a, const vok_keyword *row)
 
 // The clone is given back: its source model takes part again.
 static void hammer_clone(void) {
-  if (!slot_open(SLOT_CLONE)) return;
+  if (!state_slot_open(SLOT_CLONE)) return;
   vok_model_make_clone(nullptr, 0, 0, &molecule[SLOT_CLONE], SLOT_CLONE);
   vok_msg("Clone hammered.\n");
   update_moving_molecule(-1);
@@ -354,7 +352,7 @@ static void show_model(int slot, int k) {
   molecule_slot *m = &molecule[slot];
   m->display_model = k;
   remove_molecule_lists(slot);
-  if (m->model_kind == 2 && slot_open(1 - slot)) {
+  if (m->model_kind == 2 && state_slot_open(1 - slot)) {
     molecule[1 - slot].display_model = k;
     remove_molecule_lists(1 - slot);
   }
@@ -362,7 +360,7 @@ static void show_model(int slot, int k) {
 
 // 1 when the movie of the slot's models can play; else says why.
 static int model_movie_ready(int slot) {
-  if (!slot_open(slot)) {
+  if (!state_slot_open(slot)) {
     vok_wrn("%s", kMovieWords[slot].closed);
     return 0;
   }
@@ -435,7 +433,7 @@ static void spin_state(int id, const state_args *a, const vok_keyword *row) {
 // The next model of a model movie: past the last one back to the first
 // when cycling, else the movie stops on the last.
 static void next_model(int slot) {
-  if (!slot_open(slot)) return;
+  if (!state_slot_open(slot)) return;
   int k = molecule[slot].display_model + 1;
   if (k > vok_n_models(&molecule[slot])) {
     if (!app.movie_cycle) {
