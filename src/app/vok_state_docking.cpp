@@ -367,12 +367,11 @@ static void save_both_state(int, const state_args *a, const vok_keyword *row) {
 }
 
 // The receptor and ligand as the scene shows them, turned a quarter about y
-// into the frame the receiving program expects. The scene's own turn is
-// the identity until the view keeps one.
+// into the frame the receiving program expects.
 static void pipe_both_state(int, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
   if (!molecule) return;
-  rigid_transform frame = tf_tftf(tf_identity(), tf_roty(M_PI / 2.0));
+  rigid_transform frame = tf_tftf(app.scene_rotation, tf_roty(M_PI / 2.0));
   pipe_molecules(&docking, &molecule[SLOT_RECEPTOR], &molecule[SLOT_LIGAND], a->s[0] ? a->s[0] : "",
                  app.current_solution, app.save_symmetry, frame, app.molecule_shift);
 }
