@@ -281,7 +281,8 @@ static int walk_ids(pass *p, const pair_id *ids, const int *order, int from, int
   return 0;
 }
 
-// Start line, start energy and a zero found_zero; the handles are emptied.
+// Start line and start energy; the handles are emptied. found_zero is set
+// by report, from the buffer the pass leaves.
 static void start(pass *p, const char *line) {
   p->clock = note_time();
   release_translations();
@@ -291,7 +292,6 @@ static void start(pass *p, const char *line) {
   if (p->kind == KIND_SCAN) ef = 0;
   p->e_start = es + ef;
   vok_msg("Estart = %.2lf KJ/mol (Eshape=%.2lf, Eforce=%.2lf)\n", p->e_start, es, ef);
-  dock.found_zero = 0;
 }
 
 // The hits within threshold are those within the pass's final cut-off, which
@@ -390,7 +390,6 @@ static int forked(pass *p, double total, Work work) {
       work(p, ntask);
       end_worker(p);
     }
-    dock.found_zero = 0;
     collect<Hit>(p, ntask, total);
   }
   report(p, true);
