@@ -1,8 +1,10 @@
 // GUI services that the lower layers call.
 #include "vok_gui_shims.h"
 
+#include "vok_file_browser.h"
 #include "vok_gl.h"
 #include "vok_log.h"
+#include "vok_state.h"
 #include "vok_task.h"
 
 #include <FL/gl.h>
@@ -39,4 +41,5 @@ void gui_install_hooks(void) {
   // A broken pipe to the message window must end the redirection, or every
   // later message would be written into the dead pipe.
   vok_task_close_messages(gui_close_messages);
+  gui_sticky_fsb = fsb_set_sticky;
 }
