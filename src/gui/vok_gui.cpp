@@ -530,6 +530,30 @@ void gui_quit_after(const char *message) {
   exit(1);
 }
 
+// The frame buffer of the view, for the status report.
+static void print_frame_buffer(void) {
+  if (!ogl_win || !ogl_win->shown()) return;
+  ogl_win->make_current();
+  static const struct {
+    const char *format;
+    GLenum name;
+  } kBits[] = {{"Colour buffer:   %d red bits\n", GL_RED_BITS},   {"Colour buffer:   %d green bits\n", GL_GREEN_BITS},
+               {"Colour buffer:   %d blue bits\n", GL_BLUE_BITS}, {"Colour buffer:   %d alpha bits\n", GL_ALPHA_BITS},
+               {"Depth buffer:    %d bits\n", GL_DEPTH_BITS},     {"Stencil buffer:  %d bits\n", GL_STENCIL_BITS},
+               {"Aux buffers:     %d\n", GL_AUX_BUFFERS}};
+  for (auto &b : kBits) {
+    GLint v = 0;
+    glGetIntegerv(b.name, &v);
+    vok_msg(b.format, (int)v);
+  }
+  GLboolean doubled = GL_FALSE, stereo = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &doubled);
+  glGetBooleanv(GL_STEREO, &stereo);
+  vok_msg("Double buffer:   %s\n", doubled ? "True" : "False");
+  vok_msg("Stereo:          %s\n", stereo ? "True" : "False");
+  vok_msg("\n");
+}
+
 // The shell's part of the hooks: the batch road's ways out are kept for runs
 // without windows.
 void gui_install_shell_hooks(void) {
@@ -547,4 +571,5 @@ void gui_install_shell_hooks(void) {
   gui_set_screenmode = gui_screen_mode;
   vok_set_busy_cursor_hook(gui_busy_count);
   vok_gui_road = vok_gui;
+  print_info_graphics = print_frame_buffer;
 }
