@@ -20,6 +20,7 @@
 #include <FL/gl.h>
 #include <FL/x.H>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -320,6 +321,9 @@ int gui_process_events(double wait) {
 
 void vok_gui(const char *prog, int, char **argv, int stereo) {
   gui_mode = 1;
+  // Someone watches a window's messages as they come, in a terminal or a
+  // file being followed: each line goes out when it is complete.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   gui_request_stereo(stereo);
   if (!gui_open_visual(1)) exit(1);
   gui_build_main_window();

@@ -10,6 +10,7 @@
 #include <X11/xpm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -71,7 +72,18 @@ XVisualInfo *X11CheckVisual(Display *display, int screen) {
 
 int gui_open_visual(int stereo) {
   if (!stereo) want_stereo = want_alpha = 0;
-  fl_open_display();
+  if (!fl_display) {
+    // FLTK would end the program itself, without a word on what to do.
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+      const char *name = getenv("DISPLAY");
+      vok_err("Cannot open the display \"%s\" for the window: give -batch (or a macro on standard input) "
+              "to run macros without windows.\n",
+              name ? name : "");
+      return 0;
+    }
+    fl_open_display(display);
+  }
   XVisualInfo *vi = X11CheckVisual(fl_display, fl_screen);
   if (!vi) {
     vok_err("The X server does not seem to have OpenGL. Exiting.\n\n");

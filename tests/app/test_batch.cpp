@@ -328,6 +328,7 @@ terminal_run start_on_terminal(const std::vector<std::string> &args) {
 // At a terminal without -batch the run would open its windows; this build
 // has none, so it says how to run without them and ends with 1.
 TEST(TerminalRun, NoWindowsToOpen) {
+  unsetenv("DISPLAY");  // nowhere to open the window
   terminal_run t = start_on_terminal({});
   ASSERT_GT(t.pid, 0);
   EXPECT_EQ(exit_code(t.finish(child_now() + 30.0)), 1) << t.out;

@@ -96,11 +96,31 @@ struct gui_run {
         return true;
       }
       pollfd p[3] = {{ConnectionNumber(server.dpy), POLLIN, 0}, {pidfd, POLLIN, 0}, {out_fd, POLLIN, 0}};
-      if (poll(p, 3, -1) < 0) return false;
+      // The wait is for an event; the limit only turns a test whose event
+      // never comes into a failure rather than a hang.
+      if (poll(p, 3, 120000) <= 0) return false;
       if (p[2].revents) drain();
       if (p[1].revents && !XPending(server.dpy)) return false;
       if (p[0].revents) XEventsQueued(server.dpy, QueuedAfterReading);
     }
+  }
+
+  // Waits until the program has written `text` (false if it ended first).
+  bool wait_output(const std::string &text) {
+    while (out.find(text) == std::string::npos) {
+      pollfd p[2] = {{out_fd, POLLIN, 0}, {pidfd, POLLIN, 0}};
+      if (poll(p, 2, 120000) <= 0) return false;
+      if (p[0].revents) {
+        char buf[4096];
+        ssize_t n = read(out_fd, buf, sizeof buf);
+        if (n <= 0) return out.find(text) != std::string::npos;
+        out.append(buf, (size_t)n);
+      } else if (p[1].revents) {
+        drain();
+        return out.find(text) != std::string::npos;
+      }
+    }
+    return true;
   }
 
   // The first window with this title to be mapped (0 if the program ended).
@@ -109,6 +129,16 @@ struct gui_run {
     while (next_event(&e))
       if (e.type == MapNotify && title(e.xmap.window) == name) return e.xmap.window;
     return 0;
+  }
+
+  // Waits until the window takes a new size; false if the program ended.
+  bool wait_resized(Window w, int width, int height) {
+    XEvent e;
+    while (next_event(&e))
+      if (e.type == ConfigureNotify && e.xconfigure.window == w && e.xconfigure.width == width &&
+          e.xconfigure.height == height)
+        return true;
+    return false;
   }
 
   // Waits until the window is destroyed (false if the program ended first).
@@ -177,10 +207,93 @@ struct gui_run {
     XSync(server.dpy, False);
   }
 
+  // A click of a button at a window's point (root coordinates for w = 0).
+  void click(Window w, int x, int y, int b = 1) {
+    if (w)
+      move_to(w, x, y);
+    else
+      XTestFakeMotionEvent(server.dpy, -1, x, y, CurrentTime);
+    button(b, true);
+    button(b, false);
+  }
+
+  // The next menu popup to be mapped. A menu bar's title is drawn in a
+  // window of its own, one row high, mapped just before its menu: skipped.
+  Window wait_any_mapped(void) {
+    XEvent e;
+    while (next_event(&e)) {
+      if (e.type != MapNotify) continue;
+      XWindowAttributes a;
+      XGetWindowAttributes(server.dpy, e.xmap.window, &a);
+      if (getenv("VOK_TEST_DEBUG")) fprintf(stderr, "mapped %dx%d+%d+%d\n", a.width, a.height, a.x, a.y);
+      if (a.height > 30) return e.xmap.window;
+    }
+    return 0;
+  }
+
+  // Picks row `row` of `rows` in a popup menu window: rows share its height
+  // less a 3-pixel border.
+  // Pointing at a row that holds a submenu opens it (press = false).
+  void pick_row(Window popup, int row, int rows, bool press = true) {
+    XWindowAttributes a;
+    XGetWindowAttributes(server.dpy, popup, &a);
+    double h = (a.height - 6.0) / rows;
+    int x = a.x + a.width / 2, y = a.y + 3 + (int)(h * (row + 0.5));
+    if (press)
+      click(0, x, y);
+    else {
+      XTestFakeMotionEvent(server.dpy, -1, x, y, CurrentTime);
+      XSync(server.dpy, False);
+    }
+  }
+
+  // Types text into the focused widget (xdotool through XTEST) and waits for
+  // it to finish sending.
+  void type(const std::string &text) {
+    std::string cmd = "DISPLAY=" + server.display + " xdotool type --delay 1 '" + text + "'";
+    if (system(cmd.c_str()) != 0) fprintf(stderr, "xdotool failed\n");
+    XSync(server.dpy, False);
+  }
+
   // The window's size.
   void size_of(Window w, int *width, int *height) {
     XWindowAttributes a;
     XGetWindowAttributes(server.dpy, w, &a);
     *width = a.width, *height = a.height;
+  }
+};
+
+// Where the main window's menu titles sit: FLTK lays the titles of a menu
+// bar out from 3 pixels in, each as wide as its label plus 16. The test
+// measures the labels with the same font on the same server.
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/x.H>
+
+struct menu_titles {
+  int bar_x = 32, bar_y = 1, bar_h = 30;
+  std::vector<std::string> labels;
+  std::vector<int> centres;
+
+  void measure(const std::string &display, const std::vector<std::string> &titles) {
+    setenv("DISPLAY", display.c_str(), 1);
+    fl_open_display();
+    std::vector<Fl_Menu_Item> items;
+    for (auto &t : titles) items.push_back({t.c_str(), 0, nullptr, nullptr, FL_SUBMENU, 0, 0, 0, 0});
+    items.push_back({nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
+    Fl_Menu_Bar bar(bar_x, bar_y, 316, bar_h);
+    bar.textsize(13);
+    labels = titles;
+    int x = 3;
+    for (size_t i = 0; i < titles.size(); i++) {
+      int w = items[i].measure(nullptr, &bar) + 16;
+      centres.push_back(bar_x + x + w / 2);
+      x += w;
+    }
+  }
+  int centre_of(const std::string &title) const {
+    for (size_t i = 0; i < labels.size(); i++)
+      if (labels[i] == title) return centres[i];
+    return -1;
   }
 };

@@ -4,6 +4,8 @@
 #include "gui_run.h"
 #include "vok_test_ipc.h"
 
+#include <fstream>
+
 #include <sys/sem.h>
 #include <sys/shm.h>
 
@@ -77,4 +79,90 @@ TEST(GuiRun, StereoRequestOpensOnThePlainVisual) {
   EXPECT_NE(run.out.find("Double buffer:   True"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Stereo:          False"), std::string::npos);
   run.stop();
+}
+
+namespace {
+
+// Opens a submenu of the menu bar and picks a row of it; a row that is a
+// submenu itself opens that, and `sub_row` of `sub_rows` is picked there.
+void pick_menu(gui_run &run, Window main, const menu_titles &titles, const std::string &title, int row, int rows,
+               int sub_row = -1, int sub_rows = 0) {
+  run.click(main, titles.centre_of(title), titles.bar_y + titles.bar_h / 2);
+  Window popup = run.wait_any_mapped();
+  ASSERT_NE(popup, 0u) << title;
+  run.pick_row(popup, row, rows, sub_row < 0);
+  if (sub_row < 0) return;
+  Window sub = run.wait_any_mapped();
+  ASSERT_NE(sub, 0u) << title << " submenu";
+  run.pick_row(sub, sub_row, sub_rows);
+}
+
+void drag(gui_run &run, Window w, int b, int x0, int y0, int x1, int y1) {
+  run.move_to(w, x0, y0);
+  run.button(b, true);
+  for (int k = 1; k <= 4; k++) run.move_to(w, x0 + (x1 - x0) * k / 4, y0 + (y1 - y0) * k / 4);
+  run.button(b, false);
+}
+
+}  // namespace
+
+// A lesson made with the menu, keys and mouse of the window: each gesture
+// leaves the lines that replay it.
+TEST(GuiRun, LessonMadeInTheWindowRecordsEachGesture) {
+  gui_run run;
+  ASSERT_TRUE(run.start_server());
+  menu_titles titles;
+  titles.measure(run.server.display, {"File", "Controls", "Graphics", "Macros", "Help"});
+  std::string lesson = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/voklesson" +
+                       std::to_string(getpid()) + ".mac";
+  unlink(lesson.c_str());
+  ASSERT_TRUE(run.launch({"-gui", "-nomessages", k2SNI + "r_u.pdb", k2SNI + "l_u.pdb"}));
+  Window main = run.wait_mapped("Vok 5.1");
+  ASSERT_NE(main, 0u) << run.out;
+  // The first draw opens the molecules; the user starts once they show.
+  ASSERT_TRUE(run.wait_output(">2SNI_l_u")) << run.out;
+  pick_menu(run, main, titles, "Macros", 1, 4);  // Learn
+  ASSERT_TRUE(run.wait_output("Learning on")) << run.out;
+  run.move_to(main, 400, 300);
+  run.key(XK_p);
+  run.key(XK_p);
+  drag(run, main, 1, 300, 300, 340, 320);  // translate
+  drag(run, main, 3, 300, 300, 360, 280);  // rotate
+  run.click(main, 420, 260);               // pick
+  pick_menu(run, main, titles, "Graphics", 9, 11, 5, 7);  // Window > A5
+  EXPECT_TRUE(run.wait_resized(main, 595 + 68, 420 + 68));
+  pick_menu(run, main, titles, "Macros", 2, 4);          // Save
+  Window browser = run.wait_mapped("Save Macro");
+  ASSERT_NE(browser, 0u) << run.out;
+  run.click(browser, 150, 422);  // the File input
+  run.type(lesson);
+  run.key(XK_Return);
+  run.move_to(main, 400, 300);
+  run.key(XK_q);
+  EXPECT_EQ(run.finish(), 0) << run.out;
+  std::string out = run.out;
+  run.stop();
+  std::ifstream in(lesson);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  unlink(lesson.c_str());
+  auto count = [&](const std::string &prefix) {
+    int n = 0;
+    for (auto &l : lines) n += l.rfind(prefix, 0) == 0;
+    return n;
+  };
+  auto index = [&](const std::string &prefix) {
+    for (size_t i = 0; i < lines.size(); i++)
+      if (lines[i].rfind(prefix, 0) == 0) return (int)i;
+    return -1;
+  };
+  std::string all;
+  for (auto &l : lines) all += l + "\n";
+  EXPECT_EQ(index("projection_type 1") + 1, index("projection_type 0")) << all;
+  EXPECT_EQ(count("translate "), 1) << all;
+  EXPECT_LT(index("button_active 1"), index("translate ")) << all;
+  EXPECT_EQ(count("rotate "), 1) << all;
+  EXPECT_EQ(count("button_pick 1 "), 1) << all;
+  EXPECT_EQ(count("resize_window 595 420"), 1) << all << out;
+  EXPECT_EQ(count("button_active 0"), 3) << all;
 }
