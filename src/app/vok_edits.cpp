@@ -7,6 +7,7 @@
 #include "vok_model.h"
 #include "vok_mol.h"
 #include "vok_molecule.h"
+#include "vok_pointer.h"
 #include "vok_state.h"
 
 #include <cmath>
@@ -29,13 +30,16 @@ static vector3 translation_of(const rigid_transform &t) {
 // and then moved by minus the origin shift o, while the origin point is
 // moved by the translation edit and plus o: the atoms stay where they are
 // drawn when only the origin moves within the molecule.
+static rigid_transform origin_move(int i) {
+  return tf_tftf(app.edit_translation[i], tf_v(translation_of(app.edit_origin[i])));
+}
+
 static void commit_slot(int i) {
   molecule_slot *slot = &molecule[i];
   vector3 o = translation_of(app.edit_origin[i]);
   rigid_transform coords = tf_tftf(app.edit_rotation[i], tf_v(v_neg(o)));
-  rigid_transform origin = tf_tftf(app.edit_translation[i], tf_v(o));
   if (!is_identity(coords)) vok_transform_model(slot, 0, coords);
-  slot->origin = pt_tfpt(origin, slot->origin);
+  slot->origin = edited_origin(i);
 }
 
 // Turns every open slot, coordinates and origin, by E about the scene's
@@ -87,6 +91,11 @@ void clear_mol_transformations(int slot) {
   }
 }
 
+point3 edited_origin(int slot) {
+  if (!molecule || slot < 0 || slot >= MOL_N_SLOTS) return pt_zero();
+  return pt_tfpt(origin_move(slot), molecule[slot].origin);
+}
+
 void commit_mol_edits(int force) {
   if (!force && !app.edits_pending) return;
   if (!molecule) return;
@@ -96,6 +105,9 @@ void commit_mol_edits(int force) {
   if (is_open(CLONE)) vok_model_commit_clone(&molecule[CLONE]);
   place_complex();
   clear_mol_transformations(-1);
+  show_distance_value(app.molecule_separation);
+  if (vok_pointer_hooks()->shift_value) vok_pointer_hooks()->shift_value(app.molecule_shift);
+  update_molecule_rotation();
   // Results do not survive an edit of the coordinates.
   app.job_kind = 0;
   delete_docking_solutions(&docking);
@@ -109,7 +121,11 @@ int apply_ligand_fitting(void) {
     return 0;
   }
   commit_mol_edits(0);
-  molecule[LIGAND].origin_atom[0] = molecule[LIGAND].origin_atom[1] = -1;
+  molecule_slot *ligand = &molecule[LIGAND];
+  ligand->interface_atom = -1;
+  mol_select(ligand->store);
+  ligand->interface_radius = mol_radius();
+  if (vok_pointer_hooks()->interface_atom) vok_pointer_hooks()->interface_atom(1, 0);
   rigid_transform F;
   tf_fit_ligand_complex(&F, &molecule[COMPLEX], &molecule[LIGAND], app.molecule_separation);
   // The fit is a turn about the ligand's centre, then a move of its origin.
@@ -171,7 +187,7 @@ static rigid_transform facing_turn(int n, vector3 d) {
 static vector3 positioning_shift(int n) {
   int other = 1 - n;
   if (!app.auto_positioning || !is_open(RECEPTOR) || !is_open(LIGAND)) return v_zero();
-  if (molecule[n].origin_atom[1] < 0 || molecule[other].origin_atom[1] < 0) return v_zero();
+  if (molecule[n].interface_atom < 0 || molecule[other].interface_atom < 0) return v_zero();
   double want = molecule[RECEPTOR].interface_radius + 4.0 + molecule[LIGAND].interface_radius;
   vector3 d = v_ptpt(molecule[n].origin, molecule[other].origin);
   double present = mag_vector(d);
@@ -212,13 +228,13 @@ static void place_slot(int n, int centre, int face) {
 void set_the_origin(int n) {
   if (n < RECEPTOR || n > LIGAND || !is_open(n)) return;
   const molecule_slot *m = &molecule[n];
-  if (m->origin_atom[0] < 0) return;
-  place_slot(n, m->origin_atom[0], m->origin_atom[1]);
+  if (m->origin_atom < 0) return;
+  place_slot(n, m->origin_atom, m->interface_atom);
 }
 
 void set_the_interface(int n) {
   if (n < RECEPTOR || n > LIGAND || !is_open(n)) return;
   const molecule_slot *m = &molecule[n];
-  if (m->origin_atom[1] < 0) return;
-  place_slot(n, -1, m->origin_atom[1]);
+  if (m->interface_atom < 0) return;
+  place_slot(n, -1, m->interface_atom);
 }

@@ -31,16 +31,9 @@ static void max_solutions_state(int id, const state_args *a, const vok_keyword *
   state_record_int(row, n);
 }
 
-// AUTO_POSITIONING: whether opening places the ligand near the receptor.
-static void auto_positioning_state(int, const state_args *a, const vok_keyword *row) {
-  app.auto_positioning = a->i[0];
-  state_record(row, a);
-  vok_msg(a->i[0] ? "Auto positioning molecules on.\n" : "Auto positioning molecules off.\n");
-}
-
 const state_case vok_setting_states[] = {
     {92, int_setting_state},  {93, int_setting_state},  {101, int_setting_state},
     {102, int_setting_state}, {195, int_setting_state}, {353, int_setting_state},
-    {319, max_solutions_state}, {320, max_solutions_state}, {227, auto_positioning_state},
+    {319, max_solutions_state}, {320, max_solutions_state},
 };
 const int vok_n_setting_states = (int)(sizeof vok_setting_states / sizeof vok_setting_states[0]);
