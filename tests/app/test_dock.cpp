@@ -395,6 +395,28 @@ TEST(DockScript, ASecondJobStartsFromThePlacedSeparation) {
   EXPECT_NEAR(high[1], rounded[1] + 2 * 0.75, 0.005);
 }
 
+// The bound 1PPE pair docked from a start separation 6 A past its true one
+// (18.6115 A between the two files' centres, from
+// tools/make_pair_separation_oracle.py): the docking searches about the
+// separation given, and a range of 16 A still reaches back to the bound
+// place, which ranks first within 3 A of the complex.
+TEST(DockScript, DocksFromAStartSeparationOffTheTrueOne) {
+  const double kTrue = 18.6115;
+  char start[16];
+  snprintf(start, sizeof start, "%.2f", kTrue + 6.0);
+  const std::vector<std::string> files = {kExamples + "r_b-matched.pdb", kExamples + "l_b-matched.pdb",
+                                          kExamples + "target.pdb"};
+  std::vector<real_run> runs = run_real({plus(plus(files, {"-r12", start}), plus(kQuickDocking, {"-ntask", "4"}))});
+  const real_run &r = runs[0];
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(">> MOVING_THING 1\n>> MOLECULE_SEPARATION " + std::string(start) + "\n>> COMMIT_EDITS\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Using intermolecular distance R12 = " + std::string(start) + ","), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Cluster rank of 1st top within  3A = 1 "), std::string::npos) << r.out;
+}
+
 // The inhibitor matched against itself, by shape and by charge density,
 // serially and over 4 tasks: a matching starts from coincident centres,
 // and the ranked lists agree row for row.
