@@ -11,6 +11,7 @@
 #include "vok_state.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 enum { RECEPTOR = 0, LIGAND = 1, COMPLEX = 2, CLONE = 3 };
@@ -26,6 +27,53 @@ static vector3 translation_of(const rigid_transform &t) {
   return v_make(t.m[0][3], t.m[1][3], t.m[2][3]);
 }
 
+// Makes slot i's store current and puts its atoms in the frame that the
+// commit turns and shifts (the frame of the origin edit): the store's
+// coordinates as the molecule's own transform places them (opening centres
+// and turns them there), then about the slot's centre and turned by its
+// model transforms. Returns the molecule's own transform, for the caller
+// to put back.
+static rigid_transform enter_origin_frame(int i) {
+  molecule_slot *m = &molecule[i];
+  mol_select(m->store);
+  rigid_transform saved = mol_get_transform();
+  rigid_transform to_origin;
+  vok_mol_to_origin(&to_origin, m, 0);
+  mol_transform(tf_tftf(saved, to_origin));
+  return saved;
+}
+
+// "A-GLY:219-CA": chain, residue name, residue number and atom name.
+static void atom_words(int atom, char *out, size_t size) {
+  char chain[2] = "", number[6] = "", residue[5] = "";
+  mol_atom_id(atom, chain, number, residue);
+  const char *name = mol_atom_iname(atom);
+  snprintf(out, size, "%s-%s:%s-%s", chain, residue, number, name ? name : "");
+}
+
+// With snapping on, an origin moved within the receptor or the ligand
+// settles on the middle of the bond nearest to it (hydrogens' bonds left
+// out), so that it stays at the same place in the chemistry whatever the
+// molecule's turn.
+static void snap_origin(int i) {
+  vector3 o = translation_of(app.edit_origin[i]);
+  if (!app.snap_origins || (i != RECEPTOR && i != LIGAND) || mag_vector(o) == 0.0) return;
+  rigid_transform saved = enter_origin_frame(i);
+  int chain = -1, k = -1, a = -1, b = -1;
+  mol_pt_bond(1, pt_v(o), &chain, &k);
+  mol_bond_atoms(chain, k, &a, &b);
+  if (a >= 0 && b >= 0) {
+    point3 pa = mol_atom_pt(a), pb = mol_atom_pt(b);
+    app.edit_origin[i] = tf_v(v_make(0.5 * (pa.x + pb.x), 0.5 * (pa.y + pb.y), 0.5 * (pa.z + pb.z)));
+    char wa[40], wb[40];
+    atom_words(a, wa, sizeof wa);
+    atom_words(b, wb, sizeof wb);
+    vok_msg("Setting %s origin between %s", i == RECEPTOR ? "receptor" : "ligand", wa);
+    vok_msg(" and %s\n", wb);
+  }
+  mol_transform(saved);
+}
+
 // Writes one slot's edits. The coordinates are turned by the rotation edit
 // and then moved by minus the origin shift o, while the origin point is
 // moved by the translation edit and plus o: the atoms stay where they are
@@ -36,6 +84,7 @@ static rigid_transform origin_move(int i) {
 
 static void commit_slot(int i) {
   molecule_slot *slot = &molecule[i];
+  snap_origin(i);
   vector3 o = translation_of(app.edit_origin[i]);
   rigid_transform coords = tf_tftf(app.edit_rotation[i], tf_v(v_neg(o)));
   if (!is_identity(coords)) vok_transform_model(slot, 0, coords);
@@ -154,17 +203,9 @@ void setup_molecules(void) {
 // ---------------------------------------------------------------------------
 // Origins and interfaces
 
-// Atom i of slot n in the frame the commit turns and shifts: the store's
-// coordinates as the molecule's own transform places them (opening centres
-// and turns them there), then about the slot's centre and turned by its
-// model transforms. The molecule's own transform is put back afterwards.
+// Atom i of slot n in the frame the commit turns and shifts.
 static vector3 origin_frame_point(int n, int i) {
-  molecule_slot *m = &molecule[n];
-  mol_select(m->store);
-  rigid_transform saved = mol_get_transform();
-  rigid_transform to_origin;
-  vok_mol_to_origin(&to_origin, m, 0);
-  mol_transform(tf_tftf(saved, to_origin));
+  rigid_transform saved = enter_origin_frame(n);
   vector3 p = v_pt(mol_atom_pt(i));
   mol_transform(saved);
   return p;

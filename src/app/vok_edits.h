@@ -22,7 +22,9 @@ void clear_mol_transformations(int slot);
 // moved by the origin edit's shift and then by the translation edit.
 point3 edited_origin(int slot);
 // Writes the pending edits into the coordinates; with force 0 only when an
-// edit is pending. Then turns the ligand's origin onto the receptor's +z
+// edit is pending. With `app.snap_origins` on, an origin moved within the
+// receptor or the ligand first settles on the middle of the nearest bond
+// ("Setting ligand origin between B-ARG:1-CA and B-ARG:1-C\n"). Then turns the ligand's origin onto the receptor's +z
 // axis, takes the separation, re-places the complex on the receptor and
 // measures the ligand against it, and drops the docking results.
 void commit_mol_edits(int force);

@@ -48,8 +48,6 @@ struct pointer_hooks {
   void (*translate_clipping_plane)(rigid_transform scene, double dx, double dy);
   void (*translate_clipping_world)(double dx, double dy, double dz);
   void (*shift_clipping_planes)(double d);
-  // The atom lists of every slot are dropped for a new highlight; the
-  // renderer also draws the origins while they are edited.
 };
 // Installs the hooks (copied); null puts back the do-nothing defaults.
 void vok_set_pointer_hooks(const pointer_hooks *hooks);

@@ -15,9 +15,9 @@
 #include "vok_molecule.h"
 #include "vok_pointer.h"
 #include "vok_reports.h"
+#include "vok_special.h"
 #include "vok_state_actions.h"
 #include "vok_state_cases.h"
-#include "vok_special.h"
 
 #include <cmath>
 

@@ -2,7 +2,6 @@
 #include "vok_state_cases.h"
 
 #include "vok_dock_keys.h"
-#include "vok_log.h"
 #include "vok_search_settings.h"
 
 // The integer settings of the search blocks that a state stores unchanged.

@@ -330,6 +330,48 @@ TEST_F(pointer, HammerDropsTheEdits) {
   EXPECT_NEAR(app.molecule_separation, separation, 1e-9);
 }
 
+// An origin moved within the ligand (as a pick in the origin mode moves
+// it) is written where it was put, or with snapping on, into the middle of
+// the nearest bond, which is named. Put 0.05 A off the middle of the first
+// residue's CA-C bond, it settles there.
+TEST_F(pointer, SnappedOriginSettlesOnTheNearestBond) {
+  for (int snap : {1, 0}) {
+    SCOPED_TRACE(snap ? "snapping" : "not snapping");
+    place_bound_pair(false);
+    app.batch_mode = 1;
+    int ca, c;
+    {
+      message_capture quiet;
+      mol_select(molecule[1].store);
+      ca = mol_lookup_pattern("B-1-CA", 0);
+      c = mol_lookup_pattern("B-1-C", 0);
+    }
+    ASSERT_GE(ca, 0);
+    ASSERT_GE(c, 0);
+    point3 a = scene_pt(1, ca), b = scene_pt(1, c);
+    point3 mid = pt_make(0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.5 * (a.z + b.z));
+    vector3 put = v_ptpt(molecule[1].origin, mid);
+    put.x += 0.05;
+    run_line("SNAP_ORIGINS " + std::to_string(snap) + "\nPOINTER_MODE 5");
+    update_moving_origin(1);
+    app.edit_origin[1] = tf_v(put);
+    app.edits_pending = 1;
+    std::string said = run_line("POINTER_MODE 1");
+    EXPECT_EQ(has(said, "Setting ligand origin between "), snap == 1) << said;
+    if (snap) {
+      EXPECT_TRUE(has(said, "B-ARG:1-CA") && has(said, "B-ARG:1-C\n")) << said;
+    }
+    // The commit turns the scene; the origin's distance to the bond's
+    // middle tells where it settled.
+    point3 a2 = scene_pt(1, ca), b2 = scene_pt(1, c);
+    point3 mid2 = pt_make(0.5 * (a2.x + b2.x), 0.5 * (a2.y + b2.y), 0.5 * (a2.z + b2.z));
+    EXPECT_NEAR(d_ptpt(molecule[1].origin, mid2), snap ? 0.0 : 0.05, 1e-9);
+    EXPECT_EQ(app.moving_origin, -1);
+    app_fixture::TearDown();
+    app_fixture::SetUp();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The separation
 
