@@ -91,7 +91,7 @@ static void leave_mode(int mode) {
     case 5:
       // An origin moved by hand replaces the atom chosen as the origin:
       // the atom would otherwise be applied again at the next opening.
-      for (int s = RECEPTOR; molecule && s <= LIGAND; s++) molecule[s].origin_atom = -1;
+      for (int s = 0; molecule && s < MOL_N_SLOTS; s++) molecule[s].origin_atom = -1;
       app.pointer_edit = 0;
       commit_mol_edits(0);
       update_moving_origin(-1);

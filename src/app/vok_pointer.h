@@ -56,7 +56,9 @@ const pointer_hooks *vok_pointer_hooks(void);
 
 // The pointer-mode state machine. A negative mode returns to mode 1 (and
 // nothing happens in mode 1); the present mode again does nothing. Leaving
-// a mode commits what it edited; entering 4 or 5 while a solution is shown
+// a mode commits what it edited (leaving the origin mode also forgets the
+// atoms chosen as origins: an origin placed by hand replaces them);
+// entering 4 or 5 while a solution is shown
 // warns "Editing docked/superposed orientations is not allowed.\n" and the
 // mode stays; an unknown mode says "Dont know about Pointer Mode: %d\n".
 void change_pointer(int mode);

@@ -356,7 +356,9 @@ TEST_F(pointer, SnappedOriginSettlesOnTheNearestBond) {
     update_moving_origin(1);
     app.edit_origin[1] = tf_v(put);
     app.edits_pending = 1;
+    molecule[1].origin_atom = ca;  // as an earlier LIGAND_ORIGIN leaves it
     std::string said = run_line("POINTER_MODE 1");
+    EXPECT_EQ(molecule[1].origin_atom, -1) << "the origin placed by hand replaces the atom";
     EXPECT_EQ(has(said, "Setting ligand origin between "), snap == 1) << said;
     if (snap) {
       EXPECT_TRUE(has(said, "B-ARG:1-CA") && has(said, "B-ARG:1-C\n")) << said;
