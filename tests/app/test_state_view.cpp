@@ -249,7 +249,9 @@ TEST_F(view_states, PointerAndKeysAskTheirHooks) {
     std::string said = run_line(c.lines);
     if (app.pointer_mode != c.mode) note("pointer", app.pointer_mode);
     EXPECT_EQ(asked, c.want);
-    if (c.said) EXPECT_EQ(said, c.said);
+    if (c.said) {
+      EXPECT_EQ(said, c.said);
+    }
   }
   // MOVING_THING names the slot that moves.
   app.pointer_mode = 1;
