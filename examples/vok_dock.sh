@@ -2,13 +2,17 @@
 # Docks a ligand against a receptor (or matches two molecules) in one batch
 # run of Vok, and optionally saves the best solutions as PDB files.
 #
-#   vok_dock.sh REC LIG [COMPLEX] [-keyword value ...] [-ntask n|-ncpu n]
-#               [-save N DIR] [-match KIND]
+#   vok_dock.sh REC LIG [COMPLEX] [-r12 R] [-keyword value ...]
+#               [-ntask n|-ncpu n] [-save N DIR] [-match KIND]
 #
 # The script writes a macro and runs it with `vok -noexec -batch -e MACRO`,
 # which lists the macro and then runs it:
 #   OPEN_RECEPTOR REC, OPEN_LIGAND LIG, OPEN_COMPLEX COMPLEX (the reference
 #     against which every solution's RMS is measured);
+#   with -r12 R: MOVING_THING 1, MOLECULE_SEPARATION R, COMMIT_EDITS, which
+#     move the ligand to R Angstrom from the receptor (centre to centre) as
+#     the docking's start separation, in place of the distance at which
+#     opening placed the pair;
 #   KEYWORD value for each -keyword value, in the order given (any macro
 #     keyword, e.g. -docking_main_search 25 -docking_correlation 1);
 #   ACTIVATE_DOCKING, or with -match KIND: MATCHING_SEARCH_MODE KIND and
@@ -25,7 +29,7 @@ set -u
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 vok=${VOK_BIN:-$here/build/vok}
-usage="Usage: vok_dock.sh REC LIG [COMPLEX] [-keyword value ...] [-ntask n|-ncpu n] [-save N DIR] [-match KIND]"
+usage="Usage: vok_dock.sh REC LIG [COMPLEX] [-r12 R] [-keyword value ...] [-ntask n|-ncpu n] [-save N DIR] [-match KIND]"
 max_line=131
 
 bad() {
@@ -61,6 +65,7 @@ vok_opts=()
 save_count=""
 save_dir=""
 match=""
+r12=""
 
 while [ $# -gt 0 ]; do
   word=$1
@@ -100,7 +105,8 @@ while [ $# -gt 0 ]; do
       match=$value
       ;;
     -r12)
-      bad "-r12: no macro line sets the start separation yet; the pair is docked at the distance of its origins"
+      [[ $value =~ ^[0-9]+(\.[0-9]+)?$ ]] || bad "-r12: $value is not a separation in Angstrom (0 or more)"
+      r12=$value
       ;;
     -docking_correlation)
       [[ $value =~ ^[0-3]$ ]] || bad "-docking_correlation: $value is not a correlation type (0-3)"
@@ -122,6 +128,10 @@ done
 
 lines=("OPEN_RECEPTOR ${files[0]}" "OPEN_LIGAND ${files[1]}")
 [ ${#files[@]} -lt 3 ] || lines+=("OPEN_COMPLEX ${files[2]}")
+# Editing the ligand's place sets the start separation; the commit that
+# ends the edit makes it the pair's. It follows the openings, each of which
+# places the pair afresh.
+[ -z "$r12" ] || lines+=("MOVING_THING 1" "MOLECULE_SEPARATION $r12" "COMMIT_EDITS")
 lines+=(${settings[@]+"${settings[@]}"})
 if [ -n "$match" ]; then
   lines+=("MATCHING_SEARCH_MODE $match" "ACTIVATE_MATCHING")

@@ -7,9 +7,11 @@
 #include "vok_model.h"
 #include "vok_mol.h"
 #include "vok_molecule.h"
+#include "vok_pointer.h"
 #include "vok_state.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 enum { RECEPTOR = 0, LIGAND = 1, COMPLEX = 2, CLONE = 3 };
@@ -25,17 +27,68 @@ static vector3 translation_of(const rigid_transform &t) {
   return v_make(t.m[0][3], t.m[1][3], t.m[2][3]);
 }
 
+// Makes slot i's store current and puts its atoms in the frame that the
+// commit turns and shifts (the frame of the origin edit): the store's
+// coordinates as the molecule's own transform places them (opening centres
+// and turns them there), then about the slot's centre and turned by its
+// model transforms. Returns the molecule's own transform, for the caller
+// to put back.
+static rigid_transform enter_origin_frame(int i) {
+  molecule_slot *m = &molecule[i];
+  mol_select(m->store);
+  rigid_transform saved = mol_get_transform();
+  rigid_transform to_origin;
+  vok_mol_to_origin(&to_origin, m, 0);
+  mol_transform(tf_tftf(saved, to_origin));
+  return saved;
+}
+
+// "A-GLY:219-CA": chain, residue name, residue number and atom name.
+static void atom_words(int atom, char *out, size_t size) {
+  char chain[2] = "", number[6] = "", residue[5] = "";
+  mol_atom_id(atom, chain, number, residue);
+  const char *name = mol_atom_iname(atom);
+  snprintf(out, size, "%s-%s:%s-%s", chain, residue, number, name ? name : "");
+}
+
+// With snapping on, an origin moved within the receptor or the ligand
+// settles on the middle of the bond nearest to it (hydrogens' bonds left
+// out), so that it stays at the same place in the chemistry whatever the
+// molecule's turn.
+static void snap_origin(int i) {
+  vector3 o = translation_of(app.edit_origin[i]);
+  if (!app.snap_origins || (i != RECEPTOR && i != LIGAND) || mag_vector(o) == 0.0) return;
+  rigid_transform saved = enter_origin_frame(i);
+  int chain = -1, k = -1, a = -1, b = -1;
+  mol_pt_bond(1, pt_v(o), &chain, &k);
+  mol_bond_atoms(chain, k, &a, &b);
+  if (a >= 0 && b >= 0) {
+    point3 pa = mol_atom_pt(a), pb = mol_atom_pt(b);
+    app.edit_origin[i] = tf_v(v_make(0.5 * (pa.x + pb.x), 0.5 * (pa.y + pb.y), 0.5 * (pa.z + pb.z)));
+    char wa[40], wb[40];
+    atom_words(a, wa, sizeof wa);
+    atom_words(b, wb, sizeof wb);
+    vok_msg("Setting %s origin between %s", i == RECEPTOR ? "receptor" : "ligand", wa);
+    vok_msg(" and %s\n", wb);
+  }
+  mol_transform(saved);
+}
+
 // Writes one slot's edits. The coordinates are turned by the rotation edit
 // and then moved by minus the origin shift o, while the origin point is
 // moved by the translation edit and plus o: the atoms stay where they are
 // drawn when only the origin moves within the molecule.
+static rigid_transform origin_move(int i) {
+  return tf_tftf(app.edit_translation[i], tf_v(translation_of(app.edit_origin[i])));
+}
+
 static void commit_slot(int i) {
   molecule_slot *slot = &molecule[i];
+  snap_origin(i);
   vector3 o = translation_of(app.edit_origin[i]);
   rigid_transform coords = tf_tftf(app.edit_rotation[i], tf_v(v_neg(o)));
-  rigid_transform origin = tf_tftf(app.edit_translation[i], tf_v(o));
   if (!is_identity(coords)) vok_transform_model(slot, 0, coords);
-  slot->origin = pt_tfpt(origin, slot->origin);
+  slot->origin = edited_origin(i);
 }
 
 // Turns every open slot, coordinates and origin, by E about the scene's
@@ -87,6 +140,11 @@ void clear_mol_transformations(int slot) {
   }
 }
 
+point3 edited_origin(int slot) {
+  if (!molecule || slot < 0 || slot >= MOL_N_SLOTS) return pt_zero();
+  return pt_tfpt(origin_move(slot), molecule[slot].origin);
+}
+
 void commit_mol_edits(int force) {
   if (!force && !app.edits_pending) return;
   if (!molecule) return;
@@ -96,6 +154,9 @@ void commit_mol_edits(int force) {
   if (is_open(CLONE)) vok_model_commit_clone(&molecule[CLONE]);
   place_complex();
   clear_mol_transformations(-1);
+  show_distance_value(app.molecule_separation);
+  if (vok_pointer_hooks()->shift_value) vok_pointer_hooks()->shift_value(app.molecule_shift);
+  update_molecule_rotation();
   // Results do not survive an edit of the coordinates.
   app.job_kind = 0;
   delete_docking_solutions(&docking);
@@ -109,7 +170,11 @@ int apply_ligand_fitting(void) {
     return 0;
   }
   commit_mol_edits(0);
-  molecule[LIGAND].origin_atom[0] = molecule[LIGAND].origin_atom[1] = -1;
+  molecule_slot *ligand = &molecule[LIGAND];
+  ligand->interface_atom = -1;
+  mol_select(ligand->store);
+  ligand->interface_radius = mol_radius();
+  if (vok_pointer_hooks()->interface_atom) vok_pointer_hooks()->interface_atom(1, 0);
   rigid_transform F;
   tf_fit_ligand_complex(&F, &molecule[COMPLEX], &molecule[LIGAND], app.molecule_separation);
   // The fit is a turn about the ligand's centre, then a move of its origin.
@@ -138,17 +203,9 @@ void setup_molecules(void) {
 // ---------------------------------------------------------------------------
 // Origins and interfaces
 
-// Atom i of slot n in the frame the commit turns and shifts: the store's
-// coordinates as the molecule's own transform places them (opening centres
-// and turns them there), then about the slot's centre and turned by its
-// model transforms. The molecule's own transform is put back afterwards.
+// Atom i of slot n in the frame the commit turns and shifts.
 static vector3 origin_frame_point(int n, int i) {
-  molecule_slot *m = &molecule[n];
-  mol_select(m->store);
-  rigid_transform saved = mol_get_transform();
-  rigid_transform to_origin;
-  vok_mol_to_origin(&to_origin, m, 0);
-  mol_transform(tf_tftf(saved, to_origin));
+  rigid_transform saved = enter_origin_frame(n);
   vector3 p = v_pt(mol_atom_pt(i));
   mol_transform(saved);
   return p;
@@ -171,7 +228,7 @@ static rigid_transform facing_turn(int n, vector3 d) {
 static vector3 positioning_shift(int n) {
   int other = 1 - n;
   if (!app.auto_positioning || !is_open(RECEPTOR) || !is_open(LIGAND)) return v_zero();
-  if (molecule[n].origin_atom[1] < 0 || molecule[other].origin_atom[1] < 0) return v_zero();
+  if (molecule[n].interface_atom < 0 || molecule[other].interface_atom < 0) return v_zero();
   double want = molecule[RECEPTOR].interface_radius + 4.0 + molecule[LIGAND].interface_radius;
   vector3 d = v_ptpt(molecule[n].origin, molecule[other].origin);
   double present = mag_vector(d);
@@ -212,13 +269,13 @@ static void place_slot(int n, int centre, int face) {
 void set_the_origin(int n) {
   if (n < RECEPTOR || n > LIGAND || !is_open(n)) return;
   const molecule_slot *m = &molecule[n];
-  if (m->origin_atom[0] < 0) return;
-  place_slot(n, m->origin_atom[0], m->origin_atom[1]);
+  if (m->origin_atom < 0) return;
+  place_slot(n, m->origin_atom, m->interface_atom);
 }
 
 void set_the_interface(int n) {
   if (n < RECEPTOR || n > LIGAND || !is_open(n)) return;
   const molecule_slot *m = &molecule[n];
-  if (m->origin_atom[1] < 0) return;
-  place_slot(n, -1, m->origin_atom[1]);
+  if (m->interface_atom < 0) return;
+  place_slot(n, -1, m->interface_atom);
 }

@@ -14,16 +14,25 @@
 // slots that are not open. Lengths in Angstrom, angles in radians.
 #pragma once
 
+#include "vok_geom.h"
+
 // Sets the edit transforms of a slot (-1: of all four) to the identity.
 void clear_mol_transformations(int slot);
+// Where the slot's origin point lies once its pending edits are written:
+// moved by the origin edit's shift and then by the translation edit.
+point3 edited_origin(int slot);
 // Writes the pending edits into the coordinates; with force 0 only when an
-// edit is pending. Then turns the ligand's origin onto the receptor's +z
+// edit is pending. With `app.snap_origins` on, an origin moved within the
+// receptor or the ligand first settles on the middle of the nearest bond
+// ("Setting ligand origin between B-ARG:1-CA and B-ARG:1-C\n"). Then turns the ligand's origin onto the receptor's +z
 // axis, takes the separation, re-places the complex on the receptor and
 // measures the ligand against it, and drops the docking results.
 void commit_mol_edits(int force);
-// Fits the ligand onto its place in the complex and commits the fit. With
-// the ligand or the complex not open it warns "Fitting ligand to complex
-// requires both to be open.\n" and returns 0; 1 when it fitted.
+// Fits the ligand onto its place in the complex and commits the fit. The
+// ligand's interface atom is dropped (the fit decides which side faces the
+// receptor), so its interface radius becomes its radius. With the ligand or
+// the complex not open it warns "Fitting ligand to complex requires both to
+// be open.\n" and returns 0; 1 when it fitted.
 int apply_ligand_fitting(void);
 // Places the open molecules afresh: each centred, receptor and ligand set on
 // the z axis facing each other (`app.auto_positioning` pulls them to 0.8 of
@@ -31,7 +40,7 @@ int apply_ligand_fitting(void);
 void setup_molecules(void);
 
 // The origin and interface atoms of the receptor (n 0) or ligand (n 1),
-// origin_atom[0] and origin_atom[1] of its slot. set_the_origin makes the
+// origin_atom and interface_atom of its slot. set_the_origin makes the
 // origin atom the molecule's centre; with an interface atom as well, the
 // molecule turns so that the line from origin to interface atom lies on the
 // docking axis (the receptor's interface towards +z, the ligand's towards

@@ -10,6 +10,7 @@
 #include "vok_matcher_driver.h"
 #include "vok_model.h"
 #include "vok_molecule.h"
+#include "vok_pointer.h"
 #include "vok_reports.h"
 #include "vok_restraint.h"
 #include "vok_rotamer.h"
@@ -34,6 +35,15 @@ static void show_docking_solution(int n) {
 static void show_matching_solution(int n) {
   if (hooks.matching_solution) hooks.matching_solution(n);
 }
+void show_distance_value(double r) {
+  if (hooks.distance_value) hooks.distance_value(r);
+}
+
+void set_scene_distance(double d) {
+  if (hooks.scene_distance) hooks.scene_distance(d);
+  else vok_place_partner(d);
+}
+
 static void redraw(void) {
   if (hooks.redraw) hooks.redraw();
 }
@@ -127,8 +137,8 @@ static void show_separation(int s) {
     app.molecule_separation = docking.solutions[s].r12;
   else
     app.molecule_separation = app.start_separation;
-  if (hooks.scene_distance) hooks.scene_distance(app.molecule_separation + app.molecule_shift);
-  if (hooks.distance_value) hooks.distance_value(app.molecule_separation);
+  set_scene_distance(app.molecule_separation + app.molecule_shift);
+  show_distance_value(app.molecule_separation);
 }
 
 static void install_side_chains(int s) {

@@ -26,6 +26,12 @@ struct job_view_hooks {
 };
 // Installs the hooks (copied); null puts back the do-nothing defaults.
 void vok_set_job_view_hooks(const job_view_hooks *hooks);
+// The separation widget shows r (Angstrom).
+void show_distance_value(double r);
+// The receptor and ligand drawn d apart. Without the renderer's hook the
+// moving partner's origin is placed d along z from the other's
+// (vok_place_partner, vok_pointer.h), so that a commit measures d.
+void set_scene_distance(double d);
 
 // The index of the solution that number n (from 0) stands for: in cluster
 // view the first in display order of cluster n, else the one at display

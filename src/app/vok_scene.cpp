@@ -22,20 +22,14 @@
 enum { RECEPTOR = 0, LIGAND = 1, COMPLEX = 2, CLONE = 3 };
 
 static void no_view(void) {}
-static void no_pointer(int) {}
 static void no_viewport(int, float, float) {}
 static void no_centre(point3) {}
 
 void (*gui_set_viewport)(int width, float z_near, float z_far) = no_viewport;
 void (*vok_setup_logo)(void) = no_view;
 void (*vok_set_user_centre)(point3 centre) = no_centre;
-void (*change_pointer)(int mode) = no_pointer;
 void (*close_clipping_planes)(void) = no_view;
 void (*print_info_graphics)(void) = no_view;
-
-// Without the pointer code only the record of which slot moves is kept.
-static void note_moving(int slot) { app.moving_molecule = slot; }
-void (*update_moving_molecule)(int slot) = note_moving;
 
 static char program_name[81] = "";
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "vok_geom.h"
+#include "vok_pointer.h"
 
 // Each returns 1 when the file was opened, 0 when it could not be read (the
 // reader has said why; the slot, the scene and every setting are untouched).
@@ -63,15 +64,10 @@ void shutdown_main_scene(void);
 
 // Hooks of the renderer and the window, harmless until installed: the
 // window told the box width and planes of a new view, the logo prepared,
-// the scene centre placed, the pointer put back to a mode (-1: the scene),
-// the clipping planes closed, and the frame-buffer lines of the report.
+// the scene centre placed, the clipping planes closed, and the frame-buffer
+// lines of the report.
 extern void (*gui_set_viewport)(int width, float z_near, float z_far);
 extern void (*vok_setup_logo)(void);
 extern void (*vok_set_user_centre)(point3 centre);
-extern void (*change_pointer)(int mode);
 extern void (*close_clipping_planes)(void);
 extern void (*print_info_graphics)(void);
-// The slot the pointer moves (-1 none). The pointer code installs its own,
-// which also turns the pointer's icon and panels; the default only notes
-// the slot in app.moving_molecule.
-extern void (*update_moving_molecule)(int slot);

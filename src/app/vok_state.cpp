@@ -239,16 +239,6 @@ static int old_thing = -1;
 static rigid_transform old_tr = tf_identity();
 static double old_x = 0.0, old_y = 0.0;
 
-// The turn of a drag by (dx, dy) of the window: about the axis normal to the
-// drag in the screen plane, or for button 3 about the one in the plane of
-// the screen's x and the view direction. No displacement, no turn.
-rigid_transform cursor_rotation(int button, double angle, double dx, double dy) {
-  if (dx == 0.0 && dy == 0.0) return tf_identity();
-  vector3 u = button == 3 ? v_make(dy, 0.0, dx) : v_make(0.0, -dy, -dx);
-  vector3 e = button == 3 ? v_make(0.0, 1.0, 0.0) : v_make(1.0, 0.0, 0.0);
-  return tf_rotv(cross_product(u, e), -angle);
-}
-
 // Closes an open drag when another id arrives: one summary line of the
 // whole drag, then the accumulator starts afresh. 1 when id continues the
 // drag.
@@ -270,18 +260,25 @@ static int close_drag(int id) {
   return 0;
 }
 
-// The turning and moving of what the pointer moves are not in this build
-// yet: the drags and their macro forms keep their accounts, so that a
-// lesson holds the drag, and ask for a redraw.
+// A drag event turns or moves what the pointer moves and adds to the drag's
+// account; ROTATE and TRANSLATE, the lesson's form of a whole drag, turn or
+// move by the account at once.
 static void drag_state(int id, const state_args *a, const vok_keyword *) {
   if (app.no_logo == 2) return;
   if (id == STATE_CURSOR_ROTATION) {
     double dx = a->d[1], dy = a->d[2];
     double angle = 2.0 * M_PI * sqrt(dx * dx + dy * dy);
-    old_tr = tf_tftf(old_tr, cursor_rotation(a->i[0], angle, dx, dy));
+    rigid_transform R = cursor_rotation(a->i[0], angle, dx, dy);
+    old_tr = tf_tftf(old_tr, R);
+    apply_rotation(R);
   } else if (id == STATE_CURSOR_TRANSLATION) {
     old_x += a->d[0];
     old_y += a->d[1];
+    apply_translation(a->d[0], a->d[1]);
+  } else if (id == STATE_ROTATE) {
+    apply_rotation(tf_euler(a->d[0], a->d[1], a->d[2]));
+  } else {
+    apply_translation(a->d[0], a->d[1]);
   }
   state_redraw();
 }
@@ -309,6 +306,7 @@ static void bind_all_cases(void) {
   bind_cases(vok_docking_states, vok_n_docking_states);
   bind_cases(vok_view_states, vok_n_view_states);
   bind_cases(vok_cluster_states, vok_n_cluster_states);
+  bind_cases(vok_position_states, vok_n_position_states);
   bound = true;
 }
 
@@ -328,7 +326,11 @@ static void run_case(int id, const state_args *a) {
 void vok_update_state_args(int id, const state_args *a) {
   static const state_args none{};
   if (!a) a = &none;
-  if (!close_drag(id)) {
+  int continues = close_drag(id);
+  // The drag is closed before the case runs: a state that the case posts
+  // in turn (a pointer mode, a movie restarted) must not close it again.
+  old_thing = id;
+  if (!continues) {
     run_case(id, a);
   } else {
     bind_all_cases();

@@ -50,3 +50,7 @@ extern const int vok_n_view_states;
 // the models a slot shows and docks.
 extern const state_case vok_cluster_states[];
 extern const int vok_n_cluster_states;
+// Placing the receptor and the ligand: separation, orientations, origins
+// and interfaces.
+extern const state_case vok_position_states[];
+extern const int vok_n_position_states;

@@ -239,6 +239,7 @@ static void disc_cache_state(int, const state_args *a, const vok_keyword *row) {
 
 static void docking_motion_state(int, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
+  vok_note_docking_motion(a->i[0]);
   if (vok_set_scene_motion) vok_set_scene_motion(a->i[0]);
   state_redraw();
 }
@@ -260,7 +261,7 @@ static void radial_filter_state(int, const state_args *, const vok_keyword *) {
 static void job_state(int id, const state_args *a, const vok_keyword *row) {
   int job = id == 26 ? 1 : 2;
   state_record(row, a);
-  if (change_pointer) change_pointer(-1);  // a job leaves any edit mode first
+  change_pointer(-1);  // a job leaves any edit mode first
   if (!(job == 1 ? prepare_docking() : prepare_matching())) {
     vok_note_failure();
     return;

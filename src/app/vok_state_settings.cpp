@@ -2,7 +2,6 @@
 #include "vok_state_cases.h"
 
 #include "vok_dock_keys.h"
-#include "vok_log.h"
 #include "vok_search_settings.h"
 
 // The integer settings of the search blocks that a state stores unchanged.
@@ -31,16 +30,9 @@ static void max_solutions_state(int id, const state_args *a, const vok_keyword *
   state_record_int(row, n);
 }
 
-// AUTO_POSITIONING: whether opening places the ligand near the receptor.
-static void auto_positioning_state(int, const state_args *a, const vok_keyword *row) {
-  app.auto_positioning = a->i[0];
-  state_record(row, a);
-  vok_msg(a->i[0] ? "Auto positioning molecules on.\n" : "Auto positioning molecules off.\n");
-}
-
 const state_case vok_setting_states[] = {
     {92, int_setting_state},  {93, int_setting_state},  {101, int_setting_state},
     {102, int_setting_state}, {195, int_setting_state}, {353, int_setting_state},
-    {319, max_solutions_state}, {320, max_solutions_state}, {227, auto_positioning_state},
+    {319, max_solutions_state}, {320, max_solutions_state},
 };
 const int vok_n_setting_states = (int)(sizeof vok_setting_states / sizeof vok_setting_states[0]);

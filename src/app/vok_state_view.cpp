@@ -26,6 +26,10 @@ enum { STATE_ACTIVATE_MOVIE = 271 };
 // ---------------------------------------------------------------------------
 // Hooks
 
+// Without a window the switches change the mode themselves. Posting
+// POINTER_MODE as the window's switches do would record a second line
+// after the one that caused it, which a lesson does not need (the first
+// line replays the switch) and which a lesson typed in again records twice.
 static void to_pointer_mode(int mode) {
   if (app.pointer_mode != mode) change_pointer(mode);
 }
@@ -33,16 +37,11 @@ static void scene_mode(void) { to_pointer_mode(1); }
 static void edit_mode(void) { to_pointer_mode(4); }
 static void origin_mode(void) { to_pointer_mode(6); }
 static void no_call(void) {}
-static void no_turn(rigid_transform) {}
 static void no_pick(int, double, double) {}
 static void no_slot(int) {}
 static void no_grow(int) {}
 static void no_size(double) {}
 static int midpoint_centre(void) { return -1; }
-static void clear_edits(void) {
-  clear_mol_transformations(-1);
-  app.edits_pending = 0;
-}
 
 void (*post_animation_mode)(int on) = nullptr;
 void (*post_frame_rate)(double rate) = nullptr;
@@ -56,12 +55,9 @@ void (*gui_pointer_mode)(void) = scene_mode;
 void (*gui_edit_mode)(void) = edit_mode;
 void (*gui_origin_mode)(void) = origin_mode;
 void (*vok_setup_scene)(void) = no_call;
-void (*update_molecule_rotation)(void) = no_call;
 void (*vok_set_scene_centre)(int slot) = no_slot;
 int (*vok_get_centre_thing)(void) = midpoint_centre;
 void (*render_main_selection)(int button, double x, double y) = no_pick;
-void (*apply_rotation)(rigid_transform R) = no_turn;
-void (*cancel_mol_edits)(void) = clear_edits;
 void (*scale_clipping_planes)(int grow) = no_grow;
 void (*swap_clipping_sense)(void) = no_call;
 void (*cancel_clipping_edits)(double size) = no_size;

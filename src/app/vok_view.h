@@ -1,14 +1,16 @@
-// The view states' partners: the frame step of movies and spinning, the
-// turn a pointer drag stands for, and the hooks through which the view
-// states reach the window, the renderer, the clipping planes and picking.
+// The view states' partners: the frame step of movies and spinning, and the
+// hooks through which the view states reach the window, the renderer, the
+// clipping planes and picking (the pointer itself: vok_pointer.h).
 //
 // Every hook is harmless until its owner installs one: the window's mirrors
 // and timers are null and skipped, the renderer's scene set-up, centre,
 // picking and clipping do nothing (a batch run has no view to pick from or
-// clip), and the three pointer-mode mirrors of the window change the pointer
-// mode directly, so that editing modes are entered and left without one.
+// clip), and the three pointer-mode switches of the window change the
+// pointer mode themselves, so that editing modes are entered and left
+// without one.
 #pragma once
 
+#include "vok_pointer.h"
 #include "vok_transform.h"
 
 // One step of the animation timer: the next model or solution of a running
@@ -16,12 +18,6 @@
 // when nothing plays any more (a movie without cycling that showed its last
 // frame stops itself).
 int vok_next_frame(void);
-
-// The turn of a pointer drag by (dx, dy) of the window through `angle`
-// radians: about the axis normal to the drag in the screen plane, or for
-// button 3 about the one in the plane of the screen's x and the view
-// direction. No displacement gives the identity.
-rigid_transform cursor_rotation(int button, double angle, double dx, double dy);
 
 // The window: the animation timer on or off and its rate (frames a second),
 // a new size of the OpenGL view, full screen, and the mirrors of the
@@ -36,24 +32,19 @@ extern void (*gui_set_background)(int on);
 extern void (*post_centre_thing)(int slot);
 // The window's pointer-mode switches: back to the scene (1), editing a
 // molecule (4), editing the scene origin (6). The defaults call
-// change_pointer with that mode when it differs from the present one.
+// change_pointer with that mode when it differs from the present one; the
+// line of the state that called them replays the switch.
 extern void (*gui_pointer_mode)(void);
 extern void (*gui_edit_mode)(void);
 extern void (*gui_origin_mode)(void);
 
 // The renderer: the scene set up again after the home view returns, the
-// orientation of the moving molecule mirrored, the scene centre (slot, -1
-// the midpoint, -2 the user's point) and which one holds, picking at a
-// window position, and turning the scene or the moving thing by R.
+// scene centre (slot, -1 the midpoint, -2 the user's point) and which one
+// holds, and picking at a window position.
 extern void (*vok_setup_scene)(void);
-extern void (*update_molecule_rotation)(void);
 extern void (*vok_set_scene_centre)(int slot);
 extern int (*vok_get_centre_thing)(void);
 extern void (*render_main_selection)(int button, double x, double y);
-extern void (*apply_rotation)(rigid_transform R);
-// Pending edits of the molecules undone. The default clears every slot's
-// edit transforms.
-extern void (*cancel_mol_edits)(void);
 
 // The clipping planes: grown (1) or shrunk (0), their sense swapped, and
 // their edits undone back to planes of the given size.

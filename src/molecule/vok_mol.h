@@ -263,7 +263,8 @@ void mol_residue_name(int r, char *name_out, char *number_out);
 int mol_atom_residue(int i);               // : -1
 int mol_atom_resnum(int i);                // position within its chain : -1
 int mol_atom_chain(int i);                 // : -1
-// Chain id string (2 bytes), residue number (6) and atom name (5); 1 : 0.
+// Chain id string (2 bytes), residue number (6) and residue name (5) of
+// the atom's residue; 1 : 0.
 int mol_atom_id(int i, char *chain_out, char *number_out, char *name_out);
 const char *mol_atom_name(int i);          // external name less one leading blank : null
 const char *mol_atom_ename(int i);         // : null

@@ -232,7 +232,7 @@ void close_molecule(molecule_slot *slot) {
   slot->solid = solid, slot->cartoon = cartoon, slot->mesh = mesh;
   slot->enable_solvent = enable[0], slot->enable_hetero = enable[1];
   slot->enable_arglys = enable[2];
-  slot->origin_atom[0] = slot->origin_atom[1] = -1;
+  slot->origin_atom = slot->interface_atom = -1;
   slot->shape_order = slot->elec_order = slot->probe_order = -1;
 }
 

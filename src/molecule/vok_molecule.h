@@ -255,8 +255,8 @@ struct molecule_slot {
   point3 sym_centre;
   point3 centre;              // rotation centre in the molecule's coordinates
   point3 origin;              // where the centre is placed in the scene
-  int origin_atom[2];         // [0] the atom picked as the origin, [1] the interface
-                              // atom that faces the partner; -1 none
+  int origin_atom;            // atom index of the molecule's centre, -1 none
+  int interface_atom;         // atom index that faces the partner, -1 none
   double interface_radius;    // distance of the interface atom from the origin (the
                               // molecule's radius without one), Angstrom
   // Whether water, hetero groups and Arg/Lys side chains take part in

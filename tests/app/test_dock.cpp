@@ -109,7 +109,9 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
        "unknown option -docking_main_searc.: Vok has no keyword DOCKING_MAIN_SEARC."},
       {"a dash alone", {"a.pdb", "b.pdb", "-", "3"}, "unknown option -: Vok has no keyword \n"},
       {"part of a keyword", {"a.pdb", "b.pdb", "-docking_main", "3"}, "Vok has no keyword DOCKING_MAIN\n"},
-      {"a start separation", {"a.pdb", "b.pdb", "-r12", "20"}, "-r12: no macro line sets"},
+      {"a start separation that is no number", {"a.pdb", "b.pdb", "-r12", "far"},
+       "-r12: far is not a separation in Angstrom"},
+      {"a negative start separation", {"a.pdb", "b.pdb", "-r12", "-3"}, "-r12: -3 is not a separation"},
       {"correlation 4", {"a.pdb", "b.pdb", "-docking_correlation", "4"},
        "-docking_correlation: 4 is not a correlation type (0-3)"},
       {"correlation -1", {"a.pdb", "b.pdb", "-docking_correlation", "-1"},
@@ -159,6 +161,12 @@ TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
       {"matching", {"r.pdb", "l.pdb", "-match", "2", "-matching_main_search", "6", "-ncpu", "-1"}, "0", 0,
        "OPEN_RECEPTOR r.pdb\nOPEN_LIGAND l.pdb\nMATCHING_MAIN_SEARCH 6\nMATCHING_SEARCH_MODE 2\n"
        "ACTIVATE_MATCHING\n"},
+      {"a start separation, set after every opening",
+       {"r.pdb", "l.pdb", "c.pdb", "-r12", "26.5", "-docking_main_search", "16"},
+       "0",
+       0,
+       "OPEN_COMPLEX c.pdb\nMOVING_THING 1\nMOLECULE_SEPARATION 26.5\nCOMMIT_EDITS\n"
+       "DOCKING_MAIN_SEARCH 16\nACTIVATE_DOCKING\n"},
       {"vok fails", {"r.pdb", "l.pdb"}, "1", 1, "ACTIVATE_DOCKING\n"},
       {"vok ends otherwise", {"r.pdb", "l.pdb"}, "130", 1, "ACTIVATE_DOCKING\n"},
   };
@@ -385,6 +393,28 @@ TEST(DockScript, ASecondJobStartsFromThePlacedSeparation) {
   EXPECT_NEAR(high[0], rounded[0] + 26 * 0.75, 0.005);
   EXPECT_NEAR(low[1], rounded[1] - 2 * 0.75, 0.005);
   EXPECT_NEAR(high[1], rounded[1] + 2 * 0.75, 0.005);
+}
+
+// The bound 1PPE pair docked from a start separation 6 A past its true one
+// (18.6115 A between the two files' centres, from
+// tools/make_pair_separation_oracle.py): the docking searches about the
+// separation given, and a range of 16 A still reaches back to the bound
+// place, which ranks first within 3 A of the complex.
+TEST(DockScript, DocksFromAStartSeparationOffTheTrueOne) {
+  const double kTrue = 18.6115;
+  char start[16];
+  snprintf(start, sizeof start, "%.2f", kTrue + 6.0);
+  const std::vector<std::string> files = {kExamples + "r_b-matched.pdb", kExamples + "l_b-matched.pdb",
+                                          kExamples + "target.pdb"};
+  std::vector<real_run> runs = run_real({plus(plus(files, {"-r12", start}), plus(kQuickDocking, {"-ntask", "4"}))});
+  const real_run &r = runs[0];
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(">> MOVING_THING 1\n>> MOLECULE_SEPARATION " + std::string(start) + "\n>> COMMIT_EDITS\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Using intermolecular distance R12 = " + std::string(start) + ","), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Cluster rank of 1st top within  3A = 1 "), std::string::npos) << r.out;
 }
 
 // The inhibitor matched against itself, by shape and by charge density,

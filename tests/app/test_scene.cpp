@@ -136,8 +136,8 @@ TEST_F(placing, OriginAndInterfaceFaceThePartner) {
     app.auto_positioning = 0;
     setup_molecules();
     double span = distance(scene_pt(c.slot, c.origin_atom), scene_pt(c.slot, c.interface_atom));
-    molecule[c.slot].origin_atom[0] = c.origin_atom;
-    molecule[c.slot].origin_atom[1] = c.interface_atom;
+    molecule[c.slot].origin_atom = c.origin_atom;
+    molecule[c.slot].interface_atom = c.interface_atom;
     set_the_origin(c.slot);
     const molecule_slot &m = molecule[c.slot];
     EXPECT_LT(distance(scene_pt(c.slot, c.origin_atom), m.origin), 1e-9);
@@ -160,9 +160,9 @@ TEST_F(placing, AutomaticPositioningLeavesTheInterfaces4Apart) {
     setup_molecules();
     app.auto_positioning = autopos;
     double separation = app.molecule_separation;
-    molecule[0].origin_atom[1] = 500;
+    molecule[0].interface_atom = 500;
     set_the_interface(0);
-    molecule[1].origin_atom[1] = 100;
+    molecule[1].interface_atom = 100;
     set_the_interface(1);
     point3 a = scene_pt(0, 500), b = scene_pt(1, 100);
     vector3 axis = between(molecule[0].origin, molecule[1].origin);
@@ -184,7 +184,7 @@ TEST_F(placing, ALoneMoleculeKeepsItsPlace) {
   open(1, "l_u");
   setup_molecules();
   point3 before[3] = {scene_pt(1, 50), scene_pt(1, 0), scene_pt(1, 150)};
-  molecule[1].origin_atom[0] = 50;
+  molecule[1].origin_atom = 50;
   set_the_origin(1);
   EXPECT_LT(distance(scene_pt(1, 50), molecule[1].origin), 1e-9);
   const int atoms[3] = {50, 0, 150};

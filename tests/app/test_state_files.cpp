@@ -24,7 +24,8 @@ bool is_identity(const rigid_transform &t) {
 
 // Hooks that note their calls.
 std::vector<std::string> calls;
-void note_pointer(int mode) { calls.push_back("pointer " + std::to_string(mode)); }
+// The pointer's return to the scene's mode shows as its icon put back.
+void note_pointer(void) { calls.push_back("pointer -1"); }
 void note_clipping(void) { calls.push_back("clipping"); }
 void note_moving(int slot) {
   calls.push_back("moving " + std::to_string(slot));
@@ -36,24 +37,23 @@ void note_centre(point3 c) {
 void note_browser(void) { calls.push_back("browser"); }
 
 struct file_states : app_fixture {
-  void (*saved_pointer)(int) = change_pointer;
   void (*saved_clipping)(void) = close_clipping_planes;
-  void (*saved_moving)(int) = update_moving_molecule;
   void (*saved_centre)(point3) = vok_set_user_centre;
   void (*saved_browser)(void) = vok_start_browser;
   void SetUp() override {
     app_fixture::SetUp();
     calls.clear();
-    change_pointer = note_pointer;
+    pointer_hooks noting{};
+    noting.restore_pointer_icon = note_pointer;
+    noting.moving_molecule = note_moving;
+    vok_set_pointer_hooks(&noting);
     close_clipping_planes = note_clipping;
-    update_moving_molecule = note_moving;
     vok_set_user_centre = note_centre;
     vok_start_browser = note_browser;
   }
   void TearDown() override {
-    change_pointer = saved_pointer;
+    vok_set_pointer_hooks(nullptr);
     close_clipping_planes = saved_clipping;
-    update_moving_molecule = saved_moving;
     vok_set_user_centre = saved_centre;
     vok_start_browser = saved_browser;
     vok_close_cmd();
@@ -324,6 +324,7 @@ TEST_F(file_states, TestObjectsTable) {
     vok_init_state();
     app.job_kind = 2;
     app.moving_molecule = c.moving_before;
+    app.pointer_mode = 3;
     calls.clear();
     std::string line = c.line;
     for (char &ch : line) ch = (char)tolower(ch);
@@ -331,6 +332,7 @@ TEST_F(file_states, TestObjectsTable) {
     EXPECT_EQ(app.no_logo, c.no_logo) << c.line;
     EXPECT_EQ(app.job_kind, 0) << c.line;
     EXPECT_EQ(app.moving_molecule, c.moving_after) << c.line;
+    EXPECT_EQ(app.pointer_mode, 1) << c.line;
     EXPECT_EQ(calls, c.hooks) << c.line;
   }
 }

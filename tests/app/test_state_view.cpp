@@ -36,10 +36,6 @@ void note(const char *what, double v, bool real = false) {
   snprintf(s, sizeof s, real ? "%s %.2f" : "%s %.0f", what, v);
   asked.push_back(s);
 }
-void note_pointer(int mode) {
-  note("pointer", mode);
-  app.pointer_mode = mode < 0 ? 1 : mode;  // -1: back to the scene
-}
 void note_clip(int grow) { note("clip", grow); }
 void note_timer(int on) { note("timer", on); }
 void note_rate(double r) { note("rate", r, true); }
@@ -47,11 +43,8 @@ void note_pick(int button, double, double) { note("pick", button); }
 void note_swap(void) { asked.push_back("swap"); }
 
 struct view_states : app_fixture {
-  void (*saved_pointer)(int) = nullptr;
   void SetUp() override {
     app_fixture::SetUp();
-    saved_pointer = change_pointer;
-    change_pointer = note_pointer;
     scale_clipping_planes = note_clip;
     post_animation_mode = note_timer;
     post_frame_rate = note_rate;
@@ -61,7 +54,6 @@ struct view_states : app_fixture {
   }
   void TearDown() override {
     vok_close_cmd();
-    change_pointer = saved_pointer;
     scale_clipping_planes = [](int) {};
     swap_clipping_sense = [] {};
     render_main_selection = [](int, double, double) {};
@@ -255,8 +247,11 @@ TEST_F(view_states, PointerAndKeysAskTheirHooks) {
     app.pointer_mode = c.mode;
     asked.clear();
     std::string said = run_line(c.lines);
+    if (app.pointer_mode != c.mode) note("pointer", app.pointer_mode);
     EXPECT_EQ(asked, c.want);
-    if (c.said) EXPECT_EQ(said, c.said);
+    if (c.said) {
+      EXPECT_EQ(said, c.said);
+    }
   }
   // MOVING_THING names the slot that moves.
   app.pointer_mode = 1;
@@ -403,16 +398,23 @@ TEST_F(movies, DockingMovieShowsEachSolutionThenTheFirstAndStops) {
 // A spin turns what the pointer moves by its angle every frame until a
 // button is pressed.
 TEST_F(view_states, SpinTurnsEachFrameUntilAButton) {
-  static std::vector<rigid_transform> turns;
-  turns.clear();
-  apply_rotation = [](rigid_transform R) { turns.push_back(R); };
+  std::vector<rigid_transform> turns;
   app.no_logo = 1;
   run_line("ENABLE_SPIN 1\nSPIN_ANGLE 10\nACTIVATE_SPIN 1 0 1");
-  EXPECT_EQ(vok_next_frame(), 1);
-  EXPECT_EQ(vok_next_frame(), 1);
+  // The scene turns: each frame's turn is the new rotation after the old
+  // one undone.
+  auto frame = [&turns] {
+    rigid_transform before = app.scene_rotation;
+    int more = vok_next_frame();
+    turns.push_back(tf_tftf(tf_inverse(before), app.scene_rotation));
+    return more;
+  };
+  EXPECT_EQ(frame(), 1);
+  EXPECT_EQ(frame(), 1);
   run_line("BUTTON_ACTIVE 1");
+  rigid_transform still = app.scene_rotation;
   EXPECT_EQ(vok_next_frame(), 0);
-  apply_rotation = [](rigid_transform) {};
+  EXPECT_TRUE(tf_equal(app.scene_rotation, still, 0.0));
   ASSERT_EQ(turns.size(), 2u);
   // Each frame turns by the spin angle: the trace of a turn by t is 1 + 2 cos t.
   for (const auto &R : turns)

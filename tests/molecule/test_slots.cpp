@@ -98,7 +98,7 @@ TEST_F(slots, ClosingFreesEveryDerivedBlockAndKeepsTheStyles) {
   EXPECT_EQ(slot.loaded, 0);
   EXPECT_EQ(slot.models, nullptr);
   EXPECT_EQ(slot.shape_order, -1);
-  EXPECT_EQ(slot.origin_atom[1], -1);
+  EXPECT_EQ(slot.interface_atom, -1);
   EXPECT_EQ(slot.surfaces[0].kind, 0);  // the record is zeroed whole
   EXPECT_EQ(slot.style.molecule_colour_id, -2);
   EXPECT_EQ(slot.dots.dot_display, 3);
