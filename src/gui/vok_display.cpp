@@ -7,6 +7,7 @@
 #include "vok_gui_shims.h"
 #include "vok_log.h"
 #include "vok_path.h"
+#include "vok_pointer.h"
 #include "vok_state.h"
 #include "vok_system.h"
 #include "vok_visual.h"
@@ -241,9 +242,18 @@ void show_mode(Fl_Bitmap *bmp) {
   current_mode->redraw();
 }
 
-// Posts the mode; the indicator follows only when the core took it.
+// A switch pressed posts the mode; the indicator follows only when the core
+// took it.
 void ask_mode(int mode, Fl_Bitmap *bmp) {
   post_int("POINTER_MODE", mode);
+  if (app.pointer_mode == mode) show_mode(bmp);
+}
+
+// The core's own switches (a state that enters or leaves an edit mode)
+// change the mode without posting: a posted POINTER_MODE would be a second
+// lesson line after the one that caused it.
+void follow_mode(int mode, Fl_Bitmap *bmp) {
+  if (app.pointer_mode != mode) change_pointer(mode);
   if (app.pointer_mode == mode) show_mode(bmp);
 }
 
@@ -415,10 +425,10 @@ void move_normal(void) {
 }
 
 int strip_action(const char *word) {
-  if (!strcmp(word, "Pointer")) return gui_display_pointer_mode(), 1;
+  if (!strcmp(word, "Pointer")) return ask_mode(1, bmp_ptr), 1;
   if (!strcmp(word, "ID")) return ask_mode(3, bmp_id), 1;
-  if (!strcmp(word, "EditCentre")) return gui_display_origin_mode(), 1;
-  if (!strcmp(word, "EditMolecule")) return gui_display_edit_mode(), 1;
+  if (!strcmp(word, "EditCentre")) return ask_mode(6, bmp_cc), 1;
+  if (!strcmp(word, "EditMolecule")) return ask_mode(4, bmp_dag), 1;
   if (!strcmp(word, "EditOrigin")) return ask_mode(5, bmp_edo), 1;
   if (!strcmp(word, "Clip")) return ask_mode(2, bmp_clip), 1;
   if (!strcmp(word, "Score")) {
@@ -676,9 +686,9 @@ void open_file_cb(const char *action, const char *path) {
   vok_msg("Unhandled action in open_file_cb(): %s\n", action);
 }
 
-void gui_display_pointer_mode(void) { ask_mode(1, bmp_ptr); }
-void gui_display_edit_mode(void) { ask_mode(4, bmp_dag); }
-void gui_display_origin_mode(void) { ask_mode(6, bmp_cc); }
+void gui_display_pointer_mode(void) { follow_mode(1, bmp_ptr); }
+void gui_display_edit_mode(void) { follow_mode(4, bmp_dag); }
+void gui_display_origin_mode(void) { follow_mode(6, bmp_cc); }
 void install_pointer_icon(void) { show_mode(bmp_ptr); }
 
 void post_distance_value(double d) {

@@ -26,8 +26,10 @@ void button_cb(Fl_Widget *w, void *word);
 void panel_cb(Fl_Widget *w, void *name);
 void open_file_cb(const char *action, const char *path);
 
-// The three pointer-mode switches: post the mode, and show its bitmap once
-// the core reports it (a refused mode keeps the old one).
+// The core's three pointer-mode switches: change the mode (without posting
+// it: the state that called them is the lesson's line) and show its bitmap
+// once the core took it (a refused mode keeps the old one). The window's own
+// buttons post POINTER_MODE.
 void gui_display_pointer_mode(void);
 void gui_display_edit_mode(void);
 void gui_display_origin_mode(void);

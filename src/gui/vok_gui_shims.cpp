@@ -7,6 +7,7 @@
 #include "vok_graphics_hooks.h"
 #include "vok_gui.h"
 #include "vok_log.h"
+#include "vok_pointer.h"
 #include "vok_state.h"
 #include "vok_task.h"
 #include "vok_view.h"
@@ -49,6 +50,9 @@ void gui_install_hooks(void) {
   gui_pointer_mode = gui_display_pointer_mode;
   gui_edit_mode = gui_display_edit_mode;
   gui_origin_mode = gui_display_origin_mode;
+  pointer_hooks pointer = *vok_pointer_hooks();
+  pointer.restore_pointer_icon = install_pointer_icon;
+  vok_set_pointer_hooks(&pointer);
   gui_install_shell_hooks();
   vok_graphics_install_hooks();
 }

@@ -81,6 +81,29 @@ TEST_F(MainWindow, NormalSliderMovesByStepsAndSpringsBack) {
   EXPECT_FALSE(gui_display_widget("MoveNormal")->visible());
 }
 
+TEST_F(MainWindow, AcceptedPointerModeChangesTheIndicator) {
+  Fl_Image *before = ((Fl_Box *)gui_mode_indicator())->image();
+  press("ID");
+  EXPECT_EQ(app.pointer_mode, 3);
+  Fl_Image *picking = ((Fl_Box *)gui_mode_indicator())->image();
+  EXPECT_NE(picking, before);
+  press("Pointer");
+  EXPECT_EQ(app.pointer_mode, 1);
+  EXPECT_EQ(((Fl_Box *)gui_mode_indicator())->image(), before);
+  // With a solution shown, editing orientations is refused: the indicator
+  // keeps the pointer.
+  app.current_solution = 0;
+  {
+    message_capture quiet;
+    press("EditMolecule");
+  }
+  app.current_solution = -1;
+  EXPECT_EQ(app.pointer_mode, 1);
+  EXPECT_EQ(((Fl_Box *)gui_mode_indicator())->image(), before);
+}
+
+
+
 TEST_F(MainWindow, BlockingGreysTheSubmenusAJobMustNotReach) {
   Fl_Menu_Bar *bar = gui_menu_bar();
   post_block_mode(1);
