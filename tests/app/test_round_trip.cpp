@@ -96,8 +96,9 @@ struct row {
 // replay too leaves the logo (under it drags and zoom do nothing). A tiny
 // docking job gives the browsing, results-file and clustering rows their
 // solutions; the settings it needs come before it, the docking settings that
-// would slow it after it. Rows that drop the solutions or close the
-// molecules come last.
+// would slow it after it; a matching job follows the docking one's rows.
+// Rows that drop the solutions or close the molecules come last, then the
+// pair is opened again for the drags.
 std::vector<row> first_run_rows() {
   std::vector<row> rows = {
       // Molecules
@@ -126,8 +127,9 @@ std::vector<row> first_run_rows() {
       {"PAGE_UP"},
       {"KEYPAD_END"},
       {"KEYPAD_HOME"},
-      {"VIEW_MATCHING_SOLUTION 2", false},  // no matching job: refused
+      {"VIEW_MATCHING_SOLUTION 2", false},  // not a matching job: refused
       {"SAVE_BOTH out/both", false},
+      {"PIPE_BOTH ./keep.sh", false},  // into out/piped.pdb
       {"SAVE_RANGE 1 3 out/range dock pdb", false},
       {"SAVE_SUMMARY out/summary.txt", false},
       {"SAVE_DOCKING out/docking.txt", false},
@@ -192,17 +194,18 @@ std::vector<row> first_run_rows() {
       {"POTENTIAL_GRID_SIZE 1.5"},
       {"THREEFOLD_HACK 1"},
       {"PIPER_WEIGHTS 0.25 0.5 0.75 1.5"},
-      {"MATCHING_MAIN_SEARCH 20"},
-      {"MATCHING_MAIN_SCAN 10"},
+      // (small enough for the matching job below to take a moment)
+      {"MATCHING_MAIN_SEARCH 8"},
+      {"MATCHING_MAIN_SCAN 4"},
       {"MATCHING_ELECTROSTATICS 1"},
       {"MATCHING_RECEPTOR_STEPSIZE 20"},
-      {"MATCHING_LIGAND_SAMPLES 32"},
-      {"MATCHING_RECEPTOR_SAMPLES 12"},
       {"MATCHING_LIGAND_STEPSIZE 25"},
+      {"MATCHING_LIGAND_SAMPLES 12"},
+      {"MATCHING_RECEPTOR_SAMPLES 12"},
       {"MATCHING_ALPHA_SAMPLES 16", false},  // the fixed twist set, as at start
       {"MATCHING_ALPHA_STEPSIZE 20"},
-      {"MATCHING_GRID_SIZE 0.75"},
-      {"MATCHING_R12_RANGE 12"},
+      {"MATCHING_GRID_SIZE 1.5"},
+      {"MATCHING_R12_RANGE 2"},
       {"MATCHING_R12_STEP 0.5"},
       {"MATCHING_SEARCH_MODE 2"},
       {"MAX_MATCHING_SOLUTIONS 200"},
@@ -241,6 +244,10 @@ std::vector<row> first_run_rows() {
       // The solutions stay when the view is committed in the scene's mode.
       {"COMMIT_VIEW", false},
       {"SAVE_SUMMARY out/summary_after_commit.txt", false},
+      // A matching job of the same pair with the matching settings above.
+      {"ACTIVATE_MATCHING"},
+      {"VIEW_MATCHING_SOLUTION 2"},
+      {"SAVE_SUMMARY out/matching_summary.txt", false},
       // Files, pictures, the log, memory and the browser
       {"SYMMETRY_ELEMENT 1"},
       {"SAVE_SYMMETRY 2"},
@@ -269,17 +276,8 @@ std::vector<row> first_run_rows() {
       // A window-only post whose line names the keyword that replays it.
       {"@276 2", false},
       // Positioning, origins and interfaces; pointer modes and edits.
+      // (The rows of the pointer-mode and positioning states join here.)
       {"AUTO_POSITIONING 0"},
-      // Drags, under way when the next row arrives: three rotation events
-      // summed into one "rotate" line, two translation events into one
-      // "translate" line. They turn and move the scene once the pointer's
-      // edits are built; until then they only leave their lines.
-      {"CURSOR_ROTATION 1 0.1 0.05", false},
-      {"CURSOR_ROTATION 1 -0.03 0.12", false},
-      {"CURSOR_ROTATION 3 0.07 -0.02", false},
-      {"@25 0.125 -0.25", false},
-      {"@25 0.25 0.5", false},
-      {"ZOOM_FACTOR 3.5"},
       // The rows that drop the solutions or close the molecules.
       {"COMMIT_EDITS"},
       {"ACTIVATE_MACRO_MODEL"},
@@ -290,6 +288,20 @@ std::vector<row> first_run_rows() {
       {"OPEN_TEST"},
       {"OPEN_CUBE"},
       {"CLOSE_ALL"},
+      // Drags after opening the pair, last so that nothing puts the view
+      // back before the runs are compared: three rotation events summed
+      // into one "rotate" line, two translation events into one
+      // "translate" line, closed by the zoom. They turn and move the scene
+      // once the pointer's edits are built; until then they only leave
+      // their lines.
+      {"OPEN_RECEPTOR 1PPE/1PPE_r_b-matched.pdb"},
+      {"OPEN_LIGAND 1PPE/1PPE_l_b-matched.pdb"},
+      {"CURSOR_ROTATION 1 0.1 0.05", false},
+      {"CURSOR_ROTATION 1 -0.03 0.12", false},
+      {"CURSOR_ROTATION 3 0.07 -0.02", false},
+      {"@25 0.125 -0.25", false},
+      {"@25 0.25 0.5", false},
+      {"ZOOM_FACTOR 3.5"},
   };
   return rows;
 }
@@ -333,6 +345,8 @@ const std::string &run_dir() {
     std::filesystem::create_directories(d + "/out");
     std::filesystem::create_symlink(std::string(VOK_SOURCE_DIR) + "/examples/1PPE", d + "/1PPE");
     scratch_file("round_trip/startup.mac", "# nothing\n");
+    std::string keep = scratch_file("round_trip/keep.sh", "#!/bin/sh\ncat > out/piped.pdb\n");
+    std::filesystem::permissions(keep, std::filesystem::perms::owner_all);
     return d;
   }();
   return dir;
