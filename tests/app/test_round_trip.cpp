@@ -2,10 +2,11 @@
 // on, opens the bundled 1PPE pair, makes a table of state changes (a row per
 // keyword that replays, drags and the window's own posts among them) and
 // saves the lesson. A second fresh run replays the lesson by RUN_MACRO.
-// Every field that a row changed in the first run must end the second run
-// with the value it ended the first with, to the precision the lesson
-// writes; the files the rows wrote must be the same; and the real program
-// must replay the lesson without an unknown line.
+// Every field that a row changed in the first run, or the replay in the
+// second, must end both runs with the same value, to the precision the
+// lesson writes; the files the rows wrote must be the same (but for the
+// line that dates them); and the real program must replay the lesson
+// without an unknown line.
 //
 // Both runs are lesson_run (a program of this folder that starts as a batch
 // run of vok does and then posts what the window would: the program itself
@@ -127,6 +128,10 @@ std::vector<row> first_run_rows() {
       {"PAGE_UP"},
       {"KEYPAD_END"},
       {"KEYPAD_HOME"},
+      {"KEYPAD_DOWN"},
+      {"KEYPAD_RIGHT"},
+      {"KEYPAD_UP"},
+      {"KEYPAD_LEFT"},
       {"VIEW_MATCHING_SOLUTION 2", false},  // not a matching job: refused
       {"SAVE_BOTH out/both", false},
       {"PIPE_BOTH ./keep.sh", false},  // into out/piped.pdb
@@ -221,7 +226,11 @@ std::vector<row> first_run_rows() {
       {"PIXEL_PARALLAX 9.5"},
       {"KEYBOARD_S"},
       {"@139"},  // the P key
-      {"@284"},  // the B key
+      // The B key records the value it leaves, which DISPLAY_BACKGROUND
+      // replays: it has the last word, with the value the start lacks.
+      {"DISPLAY_BACKGROUND 1"},
+      {"@284"},
+      {"@284"},
       {"KEYBOARD_SPACE", false},  // the keys of the edit modes
       {"KEYBOARD_EQUAL", false},
       {"KEYBOARD_PLUS", false},
@@ -254,6 +263,7 @@ std::vector<row> first_run_rows() {
       {"SAVE_RECEPTOR out/receptor.pdb", false},
       {"SAVE_LIGAND out/ligand.pdb", false},
       {"SAVE_COMPLEX out/complex.pdb", false},
+      {"OPEN_DATA data/atom_types.dat", false},  // the same atom data again
       {"PRINT_PS out/scene.ps", false},  // no view in a batch run: refused
       {"PRINT_EPS out/scene.eps", false},
       {"PRINT_JPEG out/scene.jpg", false},
@@ -278,6 +288,10 @@ std::vector<row> first_run_rows() {
       // Positioning, origins and interfaces; pointer modes and edits.
       // (The rows of the pointer-mode and positioning states join here.)
       {"AUTO_POSITIONING 0"},
+      {"POINTER_MODE 3", false},
+      {"HAMMER_POINTER_MODE", false},
+      {"POINTER_MODE 1", false},
+      {"MOVING_THING 1", false},
       // The rows that drop the solutions or close the molecules.
       {"COMMIT_EDITS"},
       {"ACTIVATE_MACRO_MODEL"},
@@ -344,6 +358,7 @@ const std::string &run_dir() {
     std::string d = scratch_path("round_trip");
     std::filesystem::create_directories(d + "/out");
     std::filesystem::create_symlink(std::string(VOK_SOURCE_DIR) + "/examples/1PPE", d + "/1PPE");
+    std::filesystem::create_symlink(std::string(VOK_SOURCE_DIR) + "/data", d + "/data");
     scratch_file("round_trip/startup.mac", "# nothing\n");
     std::string keep = scratch_file("round_trip/keep.sh", "#!/bin/sh\ncat > out/piped.pdb\n");
     std::filesystem::permissions(keep, std::filesystem::perms::owner_all);
@@ -465,6 +480,9 @@ TEST(LessonRoundTrip, EveryRowReplaysInAFreshRun) {
 
   run_result second = lesson_run("@152 lesson.mac\n", "second");
   ASSERT_TRUE(second.dump.ended) << second.out;
+  // A line that replays as another state may change what no row changed.
+  ASSERT_EQ(second.dump.posts.size(), 1u);
+  for (const auto &f : second.dump.posts[0].second) changed.insert(f.first);
   EXPECT_EQ(second.out.find("not recognised"), std::string::npos) << second.out;
   for (const std::string &name : changed) {
     const std::string &want = first.dump.end[name];
