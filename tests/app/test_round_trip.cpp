@@ -501,12 +501,15 @@ TEST(LessonRoundTrip, EveryRowReplaysInAFreshRun) {
   EXPECT_NE(first_files["summary_after_commit.txt"].find("   1 "), std::string::npos)
       << "the solutions outlived COMMIT_VIEW";
 
-  // The program itself replays the lesson: no line it does not know.
+  // The program itself replays the lesson: no line it does not know, and
+  // the same files.
+  for (const auto &f : second_files) std::filesystem::remove(run_dir() + "/out/" + f.first);
   run_result vok = run_program({VOK_BINARY_DIR "/vok", "-noexec", "-batch"},
                                "RUN_MACRO lesson.mac\n");
   EXPECT_EQ(vok.out.find("not recognised"), std::string::npos) << vok.out;
   EXPECT_NE(vok.out.find("Running macro: lesson.mac"), std::string::npos) << vok.out;
   EXPECT_EQ(vok.status, second.status) << vok.out;
+  EXPECT_TRUE(written_files() == first_files) << "the program's replay wrote other files";
 }
 
 }  // namespace
