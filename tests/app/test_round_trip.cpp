@@ -376,7 +376,8 @@ struct run_result {
 // Runs lesson_run (or vok, with a script on standard input) in the run
 // directory, as a fresh process.
 run_result run_program(const std::vector<std::string> &argv, const std::string &input) {
-  std::string in = scratch_file("round_trip/stdin.txt", input);
+  std::string in = run_dir() + "/stdin.txt";
+  write_file(in, input);
   child_run c = child_start([&](child_ends) {
     if (chdir(run_dir().c_str()) != 0) _exit(126);
     int fd = open(in.c_str(), O_RDONLY);
@@ -396,7 +397,8 @@ run_result run_program(const std::vector<std::string> &argv, const std::string &
 }
 
 run_result lesson_run(const std::string &script, const std::string &name) {
-  std::string script_path = scratch_file("round_trip/" + name + ".script", script);
+  std::string script_path = run_dir() + "/" + name + ".script";
+  write_file(script_path, script);
   std::string dump_path = run_dir() + "/" + name + ".dump";
   run_result r = run_program({LESSON_RUN, script_path, dump_path}, "");
   r.dump = read_dump(dump_path);
