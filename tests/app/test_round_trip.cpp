@@ -480,11 +480,14 @@ TEST(LessonRoundTrip, EveryRowReplaysInAFreshRun) {
   std::map<std::string, std::string> first_files = written_files();
   for (const auto &f : first_files) std::filesystem::remove(run_dir() + "/out/" + f.first);
 
-  run_result second = lesson_run("@152 lesson.mac\n", "second");
+  // The replay learns too: a macro's own lines are not recorded, only the
+  // line that ran it.
+  run_result second = lesson_run("@153\n@152 lesson.mac\n@154 relearnt.mac\n", "second");
   ASSERT_TRUE(second.dump.ended) << second.out;
+  EXPECT_EQ(file_text(run_dir() + "/relearnt.mac"), "RUN_MACRO lesson.mac\n");
   // A line that replays as another state may change what no row changed.
-  ASSERT_EQ(second.dump.posts.size(), 1u);
-  for (const auto &f : second.dump.posts[0].second) changed.insert(f.first);
+  ASSERT_EQ(second.dump.posts.size(), 3u);
+  for (const auto &f : second.dump.posts[1].second) changed.insert(f.first);
   EXPECT_EQ(second.out.find("not recognised"), std::string::npos) << second.out;
   for (const std::string &name : changed) {
     const std::string &want = first.dump.end[name];
