@@ -314,6 +314,9 @@ const vok_keyword vok_keywords[] = {
     {"SIGMA_TAU_SHIFT", 279, "d", "sigma_tau_shift %.2lf"},
     {"MESH_TRANSPARENCY", 335, "i", "mesh_transparency %d"},
     {"MESH_ALPHA", 336, "d", "mesh_alpha %.4lf"},
+    // The solid-surface panel's surface type: without a keyword its line
+    // would not replay.
+    {"MESH_TYPE", 276, "i", "mesh_type %d"},
     {"DISPLAY_SOLVENT", 76, "i", "display_solvent %d"},
     {"SOLVENT_COLOUR_ID", 121, "i", "solvent_colour_id %d"},
     {"ENABLE_SOLVENT", 123, "i", "enable_solvent %d"},
@@ -359,7 +362,6 @@ const vok_keyword vok_unnamed_states[] = {
     {nullptr, 155, "", nullptr},
     {nullptr, 168, "", "exit"},
     {nullptr, 259, "d", "docking_apolar_probe %.2f"},
-    {nullptr, 276, "i", "mesh_type %d"},
     {nullptr, 152, "s", nullptr},  // RUN_MACRO: records through vok_run_macro
 };
 const int vok_n_unnamed_states = (int)(sizeof vok_unnamed_states / sizeof vok_unnamed_states[0]);

@@ -179,6 +179,8 @@ static void view_setting_state(int id, const state_args *a, const vok_keyword *r
   switch (id) {
     case 14: app.projection_type = a->i[0]; break;
     case 280: app.enable_parallax = a->i[0]; break;
+    // The B key records its new value as this line, which replays it.
+    case 248: app.display_background = a->i[0] ? 1 : 0; break;
     default: app.pixel_parallax = (float)a->d[0]; break;  // 281
   }
   state_record(row, a);
@@ -490,5 +492,6 @@ const state_case vok_view_states[] = {
     {270, movie_rate_state},  {271, movie_state},       {272, spin_state},
     {273, spin_state},        {274, spin_state},        {280, view_setting_state},
     {281, view_setting_state}, {282, toggle_state},     {284, toggle_state},
+    {248, view_setting_state},
 };
 const int vok_n_view_states = (int)(sizeof vok_view_states / sizeof vok_view_states[0]);

@@ -158,6 +158,23 @@ TEST_F(replay_test, SampleCountsInsideTheClampRecordTheStep) {
   }
 }
 
+// Two posts of the window whose lines once did not replay: the B key's
+// "display_background" went to a state that only recorded, and the surface
+// type's "mesh_type" had no keyword.
+TEST_F(replay_test, WindowPostsOfTheBackdropAndSurfaceTypeReplay) {
+  vok_open_cmd();
+  vok_update_state(284);
+  vok_update_state(276, 2);
+  std::string lesson = vok_lesson_text();
+  vok_close_cmd();
+  EXPECT_EQ(lesson, "display_background 1\nmesh_type 2\n");
+  vok_init_state();
+  std::string said = run_line(lesson);
+  EXPECT_EQ(said.find("not recognised"), std::string::npos) << said;
+  EXPECT_EQ(app.display_background, 1);
+  EXPECT_EQ(vok_find_keyword("MESH_TYPE")->id, 276);
+}
+
 // NORMALISE_MOLECULE records its own keyword with the slot, which the
 // interpreter reads back as the same state.
 TEST_F(replay_test, NormaliseMoleculeRecordsItsSlot) {
