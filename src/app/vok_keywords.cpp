@@ -308,6 +308,7 @@ const vok_keyword vok_keywords[] = {
     {"MESH_DRAW", 255, "i", "mesh_draw %d"},
     {"MESH_CULLING", 256, "i", "mesh_culling %d"},
     {"MESH_COLOUR", 275, "i", "mesh_colour %d"},
+    {"MESH_TYPE", 276, "i", "mesh_type %d"},
     {"MESH_GRID", 252, "d", "mesh_grid %.2f"},
     {"MESH_VIEWING_PROBE", 258, "d", "mesh_viewing_probe %.2f"},
     {"MESH_SOFTNESS", 260, "d", "mesh_softness %.2f"},
@@ -359,7 +360,6 @@ const vok_keyword vok_unnamed_states[] = {
     {nullptr, 155, "", nullptr},
     {nullptr, 168, "", "exit"},
     {nullptr, 259, "d", "docking_apolar_probe %.2f"},
-    {nullptr, 276, "i", "mesh_type %d"},
     {nullptr, 152, "s", nullptr},  // RUN_MACRO: records through vok_run_macro
 };
 const int vok_n_unnamed_states = (int)(sizeof vok_unnamed_states / sizeof vok_unnamed_states[0]);

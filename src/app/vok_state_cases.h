@@ -50,3 +50,7 @@ extern const int vok_n_view_states;
 // the models a slot shows and docks.
 extern const state_case vok_cluster_states[];
 extern const int vok_n_cluster_states;
+// Dot, harmonic and mesh surfaces, water and the atom display's ellipsoids
+// and radial filter, the harmonic shape, the sphere mesh and colour ramps.
+extern const state_case vok_surface_states[];
+extern const int vok_n_surface_states;
