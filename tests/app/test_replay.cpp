@@ -141,6 +141,20 @@ std::string blocks_text() {
   return out.str();
 }
 
+// The settings as start-up leaves them. The display settings live in the
+// slots and the ramps in gs, made at start-up, so they are made again here.
+void start_settings() {
+  vok_init_state();
+  vok_make_mramps();
+  vok_make_sramps();
+  for (int i = 0; i < MOL_N_SLOTS; i++) {
+    vok_default_styles(&molecule[i]);
+    molecule[i].enable_solvent = 1;
+    molecule[i].sigma_tau_shift = 0.0;
+    for (double &e : molecule[i].euler) e = 0.0;
+  }
+}
+
 struct replay_test : app_fixture {};
 
 // ---------------------------------------------------------------------------
@@ -169,16 +183,30 @@ TEST_F(replay_test, MendedLinesRecordWhatReplays) {
       // A grid spacing of the matching block had no keyword to replay it.
       {"MATCHING_GRID_SIZE 1.3", "matching_grid_size 1.3000\n"},
       {"MATCHING_GRID_SIZE 0.75", "matching_grid_size 0.7500\n"},
+      // The surface panel's type of surface recorded a line no keyword read.
+      {"MESH_TYPE 2", "mesh_type 2\n"},
   };
   for (const auto &c : kCases) {
-    vok_init_state();
+    start_settings();
     std::string lesson = lesson_of(c.line);
     EXPECT_EQ(lesson, c.recorded) << c.line;
     std::string want = blocks_text();
-    vok_init_state();
+    start_settings();
     std::string said = run_line(lesson);
     EXPECT_EQ(said.find("not recognised"), std::string::npos) << c.line << "\n" << said;
     EXPECT_EQ(blocks_text(), want) << c.line;
+  }
+}
+
+// A line that a state without a keyword records names a keyword, so that a
+// lesson holding it replays.
+TEST_F(replay_test, LinesOfUnnamedStatesNameKeywords) {
+  for (int k = 0; k < vok_n_unnamed_states; k++) {
+    const vok_keyword &row = vok_unnamed_states[k];
+    if (!row.record) continue;
+    std::string line = row.record;
+    std::string word = line.substr(0, line.find(' '));
+    EXPECT_NE(vok_find_keyword(word.c_str()), nullptr) << "state " << row.id << " records " << line;
   }
 }
 
@@ -277,17 +305,7 @@ std::vector<int> sweep_keywords(const std::vector<int> &rows, bool with_pair) {
   static const int kSkip[] = {159, 26, 172, 221, 184, 202};
   std::string path = scratch_path("replayed");
   auto fresh = [&] {
-    vok_init_state();
-    // The display settings live in the slots and the ramps in gs, made at
-    // start-up: both back to how start-up leaves them.
-    vok_make_mramps();
-    vok_make_sramps();
-    for (int i = 0; i < MOL_N_SLOTS; i++) {
-      vok_default_styles(&molecule[i]);
-      molecule[i].enable_solvent = 1;
-      molecule[i].sigma_tau_shift = 0.0;
-      for (double &e : molecule[i].euler) e = 0.0;
-    }
+    start_settings();
     if (!with_pair) return;
     for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]);
     place_bound_pair(false);
