@@ -35,6 +35,10 @@ void (*post_mramp_gui)(const colour_ramp *ramp) = nullptr;
 void (*post_sramp_gui)(const colour_ramp *ramp) = nullptr;
 void (*remove_test_lists)(void) = no_call;
 
+static void drop_test_list(void) {
+  if (remove_test_lists) remove_test_lists();
+}
+
 // ---------------------------------------------------------------------------
 // Scopes and drops
 
@@ -147,7 +151,8 @@ static const scoped_row kScoped[] = {
      [](molecule_slot *m) { return &m->mesh.mesh_softness; }},
     {279, SCOPE_MESH, 1, true, DROP_MESH | DROP_MESHES, nullptr, [](molecule_slot *m) { return &m->sigma_tau_shift; }},
     {335, SCOPE_NONE, 1, true, 0, [](molecule_slot *m) { return &m->mesh.mesh_transparency; }, nullptr},
-    {336, SCOPE_NONE, 1, true, DROP_MESH | DROP_VCOLOURS, nullptr, [](molecule_slot *m) { return &m->mesh.mesh_alpha; }},
+    {336, SCOPE_NONE, 1, true, DROP_MESH | DROP_VCOLOURS, nullptr,
+     [](molecule_slot *m) { return &m->mesh.mesh_alpha; }},
     {76, SCOPE_SOLVENT, 3, false, DROP_ATOMS, [](molecule_slot *m) { return &m->style.display_solvent; }, nullptr},
     {121, SCOPE_SOLVENT, 3, false, DROP_ATOMS, [](molecule_slot *m) { return &m->style.solvent_colour_id; }, nullptr},
     {123, SCOPE_SOLVENT, 3, false, DROP_ALL, [](molecule_slot *m) { return &m->enable_solvent; }, nullptr},
@@ -227,14 +232,14 @@ static void harmonic_switch_state(int id, const state_args *a, const vok_keyword
   if (id == 3) ys.harmonic_display = v;
   else app.vok_mesh = v;
   state_record(row, a);
-  remove_test_lists();
+  drop_test_list();
   scoped_set(id, v, 0.0);
 }
 
 static void surface_display_state(int, const state_args *a, const vok_keyword *row) {
   app.surface_display = a->i[0];
   state_record(row, a);
-  remove_test_lists();
+  drop_test_list();
   for (int s = 0; molecule && s <= 1; s++) {
     if (!selects(gs.poly_scope, s)) continue;
     delete_gnome_dlist(&molecule[s]);
@@ -246,7 +251,7 @@ static void surface_style_state(int id, const state_args *a, const vok_keyword *
   int v = a->i[0];
   state_record(row, a);
   if (v != app.surface_style) {
-    remove_test_lists();
+    drop_test_list();
     app.surface_style = v;
   }
   scoped_set(id, v, 0.0);
@@ -254,7 +259,7 @@ static void surface_style_state(int id, const state_args *a, const vok_keyword *
 
 static void surface_culling_state(int id, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
-  remove_test_lists();
+  drop_test_list();
   scoped_set(id, a->i[0], 0.0);
 }
 
@@ -302,7 +307,7 @@ static void surface_density_state(int, const state_args *a, const vok_keyword *r
     delete_molecule_gsurface(m);
     remove_molecule_lists(s);
   }
-  remove_test_lists();
+  drop_test_list();
   app.surface_density = next_density(n, app.surface_density);
   int timer = note_time();
   setup_mesh(app.surface_density);
@@ -317,7 +322,7 @@ static void harmonic_order_state(int, const state_args *a, const vok_keyword *ro
   ss.harmonic_order = gs.harmonic_order = a->i[0];
   state_record(row, a);
   if (molecule) delete_molecule_normals(&molecule[0]);
-  remove_test_lists();
+  drop_test_list();
   for (int s = 0; molecule && s <= 1; s++) {
     molecule_slot *m = &molecule[s];
     for (int k = 0; m->models && k <= m->n_models; k++) m->models[k].harmonic_surface = 0;
@@ -334,7 +339,7 @@ static void harmonic_angle_state(int, const state_args *a, const vok_keyword *ro
   if (which >= 1 && which <= 3) ys.harmonic_angle[which - 1] = a->i[1] * M_PI / 180.0;
   if (!molecule) return;
   for (int s = 0; s <= 1; s++) std::memcpy(molecule[s].euler, ys.harmonic_angle, sizeof ys.harmonic_angle);
-  if (ys.harmonic_display) remove_test_lists();
+  if (ys.harmonic_display) drop_test_list();
   if (!state_slot_open(0) && !state_slot_open(1)) return;
   for (int s = 0; s <= 1; s++) remove_molecule_lists(s);
   state_redraw();
@@ -393,7 +398,7 @@ void update_mramp(void) {
     delete_molecule_vcolours(m);
     state_redraw();
   }
-  remove_test_lists();
+  drop_test_list();
 }
 
 void update_sramp(void) {
@@ -404,7 +409,7 @@ void update_sramp(void) {
     delete_gnome_dlist(m);
     state_redraw();
   }
-  remove_test_lists();
+  drop_test_list();
 }
 
 // The two ramp tables as the ramp states see them.

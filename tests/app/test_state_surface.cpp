@@ -144,8 +144,8 @@ TEST_F(surface_states, ScopesChooseTheSlotsOnEmptySlots) {
        1, {1, 0, 0, 0}},
       {"mesh type", "MESH_SCOPE 1\nMESH_TYPE 2", [](const molecule_slot &m) { return m.mesh.mesh_type; }, 0, 2,
        {0, 1, 0, 0}},
-      {"sigma-tau shift", "MESH_SCOPE -1\nSIGMA_TAU_SHIFT 2.5", [](const molecule_slot &m) { return m.sigma_tau_shift; },
-       0, 2.5, {1, 1, 0, 0}},
+      {"sigma-tau shift", "MESH_SCOPE -1\nSIGMA_TAU_SHIFT 2.5",
+       [](const molecule_slot &m) { return m.sigma_tau_shift; }, 0, 2.5, {1, 1, 0, 0}},
       {"a scope past the ligand reaches no mesh", "MESH_SCOPE 3\nMESH_GRID 0.5",
        [](const molecule_slot &m) { return m.mesh.mesh_grid; }, 0.75, 0.5, {0, 0, 0, 0}},
   };
@@ -161,7 +161,8 @@ TEST_F(surface_states, ScopesChooseTheSlotsOnEmptySlots) {
     }
     std::string said = run_line(c.lines);
     EXPECT_FALSE(has(said, "not recognised")) << said;
-    for (int s = 0; s < MOL_N_SLOTS; s++) EXPECT_EQ(c.field(molecule[s]), c.slots[s] ? c.after : c.before) << "slot " << s;
+    for (int s = 0; s < MOL_N_SLOTS; s++)
+      EXPECT_EQ(c.field(molecule[s]), c.slots[s] ? c.after : c.before) << "slot " << s;
   }
 }
 
