@@ -2,6 +2,7 @@
 #include "vok_app_hooks.h"
 
 #include "vok_colours.h"
+#include "vok_state_surface.h"
 
 int vok_debug = 0;
 
@@ -66,4 +67,7 @@ void vok_default_styles(molecule_slot *slot) {
   slot->mesh = default_mesh;
 }
 
-void vok_app_install_hooks(void) { vok_set_debug_hook(debug_level); }
+void vok_app_install_hooks(void) {
+  vok_set_debug_hook(debug_level);
+  vok_install_ramp_hooks();
+}

@@ -26,5 +26,6 @@ extern mesh_block default_mesh;
 void vok_name_cartoon_colours(void);
 // Copies the six default style blocks into the slot.
 void vok_default_styles(molecule_slot *slot);
-// Installs the debug-level hook of the molecule layer.
+// Installs the debug-level hook of the molecule layer and the surface
+// layer's ramp-refit hooks.
 void vok_app_install_hooks(void);

@@ -307,6 +307,7 @@ static void bind_all_cases(void) {
   bind_cases(vok_view_states, vok_n_view_states);
   bind_cases(vok_cluster_states, vok_n_cluster_states);
   bind_cases(vok_position_states, vok_n_position_states);
+  bind_cases(vok_surface_states, vok_n_surface_states);
   bound = true;
 }
 

@@ -54,3 +54,7 @@ extern const int vok_n_cluster_states;
 // and interfaces.
 extern const state_case vok_position_states[];
 extern const int vok_n_position_states;
+// Dot, harmonic and mesh surfaces, water and the atom display's ellipsoids
+// and radial filter, the harmonic shape, the sphere mesh and colour ramps.
+extern const state_case vok_surface_states[];
+extern const int vok_n_surface_states;

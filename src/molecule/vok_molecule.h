@@ -157,6 +157,8 @@ struct style_block {
   int radial_cutoff;
   double radial_distance;
   point3 radial_centre;
+  // The molecule's ellipsoid drawn as arcs, and its axes; 0 off.
+  int ellipsoid_arcs, ellipsoid_axes;
 };
 
 // The dot surface's style: drawing switch, point size in pixels, colour

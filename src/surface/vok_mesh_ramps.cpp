@@ -13,6 +13,9 @@ static const char *const kTitles[GS_N_MESH_RAMPS - 1] = {
     "Potential (mV)", "Charge Density (e/A^3)", "Probe 1 (KJ/mol)", "Probe 2 (KJ/mol)", "Probe 3 (KJ/mol)",
 };
 
+static void no_hook(const colour_ramp *) {}
+static mramp_changed_hook changed = no_hook;
+
 // Slot s (0 receptor, 1 ligand) is chosen by a scope equal to s or negative.
 static bool in_scope(int s) { return gs.mesh_scope < 0 || gs.mesh_scope == s; }
 
@@ -46,5 +49,10 @@ void vok_rescale_mramp(int n) {
     lo = 0.0, hi = kPi;
   else
     widen_by_property(n - 1, &lo, &hi);
-  vok_ramp_fit(&gs.mesh_ramps[n], lo, hi);
+  if (vok_ramp_fit(&gs.mesh_ramps[n], lo, hi) && n == gs.mesh_ramp_type) {
+    colour_ramp copy = gs.mesh_ramps[n];
+    changed(&copy);
+  }
 }
+
+void vok_set_mramp_hook(mramp_changed_hook hook) { changed = hook ? hook : no_hook; }

@@ -5,7 +5,8 @@
 // density and the energies of probes 1..3 at its vertices. The application
 // makes them once at start-up; the mesh colouring rescales a ramp to the
 // values on show just before it colours through it. Ramps are plain values:
-// callers take copies.
+// callers take copies. The ramp panel of the GUI learns of a refit of the
+// current ramp through a hook it installs.
 #pragma once
 
 #include "vok_ramp.h"
@@ -24,5 +25,12 @@ colour_ramp *vok_get_mramp(colour_ramp *out, int n);
 // ramp k = 1..5 to the smallest minimum and largest maximum of property
 // k - 1 (potential, charge density, probes 1..3) over the displayed surfaces
 // of the receptor and ligand slots chosen by gs.mesh_scope that hold that
-// property. A ramp already within 0.001 at both ends is left alone.
+// property. With no such data the range is the empty start (1e30, -1e30),
+// ordered. A ramp already within 0.001 at both ends is left alone;
+// otherwise, when n is the current ramp, the hook is told.
 void vok_rescale_mramp(int n);
+
+// Told with a copy of the current mesh ramp after a refit changed it.
+typedef void (*mramp_changed_hook)(const colour_ramp *ramp);
+// Installs the hook; null restores the default, which does nothing.
+void vok_set_mramp_hook(mramp_changed_hook hook);

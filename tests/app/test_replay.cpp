@@ -1,12 +1,17 @@
 // Lessons that replay: a line recorded while learning, run again through the
 // interpreter from the start settings, leaves the setting it recorded. The
-// docking and matching blocks are compared field by field; every recording
-// keyword is also run with ordinary values and its lesson replayed.
+// docking and matching blocks, the slots' display settings and the colour
+// ramps are compared field by field; every recording keyword is also run
+// with ordinary values and its lesson replayed.
 #include "vok_test_util.h"
 #include "app_fixture.h"
+#include "vok_app_hooks.h"
 #include "vok_cmd.h"
+#include "vok_docking_settings.h"
 #include "vok_general_state.h"
+#include "vok_mesh_ramps.h"
 #include "vok_search_settings.h"
+#include "vok_surface_ramps.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,45 @@
 #include <vector>
 
 namespace {
+
+// The surface and atom display settings of the four slots, the harmonic
+// shape's settings, the scene's surface settings and every colour ramp, as
+// text.
+std::string display_text() {
+  std::ostringstream out;
+  out.precision(17);
+  for (int s = 0; s < MOL_N_SLOTS; s++) {
+    const molecule_slot &m = molecule[s];
+    const dots_block &d = m.dots;
+    const poly_block &p = m.poly;
+    const mesh_block &h = m.mesh;
+    const style_block &y = m.style;
+    out << "slot " << s << " dots " << d.dot_display << " " << d.dot_size << " " << d.dot_colour << " "
+        << d.dot_style << " " << d.probe_radius << " " << d.dot_skin << " " << d.dot_grid << "\n";
+    out << "slot " << s << " poly " << p.harmonic_display << " " << p.surface_style << " " << p.poly_colour << " "
+        << p.surface_data << " " << p.vok_mesh << " " << p.surface_transparency << " " << p.surface_culling << " "
+        << p.surface_alpha << "\n";
+    out << "slot " << s << " mesh " << h.mesh_display << " " << h.mesh_type << " " << h.mesh_grid << " "
+        << h.mesh_softness << " " << h.mesh_viewing_probe << " " << h.mesh_style << " " << h.mesh_draw << " "
+        << h.mesh_colour << " " << h.mesh_culling << " " << h.mesh_transparency << " " << h.mesh_alpha << " "
+        << m.sigma_tau_shift << "\n";
+    out << "slot " << s << " atoms " << y.display_solvent << " " << y.solvent_colour_id << " " << m.enable_solvent
+        << " " << y.ellipsoid_arcs << " " << y.ellipsoid_axes << " " << y.radial_cutoff << " " << y.radial_distance
+        << " " << m.euler[0] << " " << m.euler[1] << " " << m.euler[2] << "\n";
+  }
+  out << "ys " << ys.harmonic_display << " " << ys.harmonic_order[0] << " " << ys.harmonic_order[1] << " "
+      << ys.harmonic_property << " " << ys.harmonic_angle[0] << " " << ys.harmonic_angle[1] << " "
+      << ys.harmonic_angle[2] << "\n";
+  out << "scene surfaces " << app.surface_density << " " << app.motion_fill << "\n";
+  auto ramp_text = [&](const char *kind, int k, const colour_ramp &r) {
+    out << kind << " ramp " << k << " " << r.min << " " << r.band_low << " " << r.band_high << " " << r.max;
+    for (const double *c : {r.min_colour, r.mid_colour, r.max_colour}) out << " " << c[0] << " " << c[1] << " " << c[2];
+    out << "\n";
+  };
+  for (int k = 0; k < GS_N_MESH_RAMPS; k++) ramp_text("mesh", k, gs.mesh_ramps[k]);
+  for (int k = 0; k < GS_N_SURFACE_RAMPS; k++) ramp_text("surface", k, gs.surface_ramps[k]);
+  return out.str();
+}
 
 // The docking and matching blocks, then the application's and the scene's
 // scalar settings, as text, one field a line, so that a difference shows
@@ -93,7 +137,22 @@ std::string blocks_text() {
   for (size_t k = 0; k < sizeof floats / sizeof floats[0]; k++)
     out << "float " << k << " " << *floats[k] << "\n";
   out << "fonts " << app.font_name << " " << app.font_weight << " " << app.font_size << "\n";
+  out << display_text();
   return out.str();
+}
+
+// The settings as start-up leaves them. The display settings live in the
+// slots and the ramps in gs, made at start-up, so they are made again here.
+void start_settings() {
+  vok_init_state();
+  vok_make_mramps();
+  vok_make_sramps();
+  for (int i = 0; i < MOL_N_SLOTS; i++) {
+    vok_default_styles(&molecule[i]);
+    molecule[i].enable_solvent = 1;
+    molecule[i].sigma_tau_shift = 0.0;
+    for (double &e : molecule[i].euler) e = 0.0;
+  }
 }
 
 struct replay_test : app_fixture {};
@@ -124,16 +183,30 @@ TEST_F(replay_test, MendedLinesRecordWhatReplays) {
       // A grid spacing of the matching block had no keyword to replay it.
       {"MATCHING_GRID_SIZE 1.3", "matching_grid_size 1.3000\n"},
       {"MATCHING_GRID_SIZE 0.75", "matching_grid_size 0.7500\n"},
+      // The surface panel's type of surface recorded a line no keyword read.
+      {"MESH_TYPE 2", "mesh_type 2\n"},
   };
   for (const auto &c : kCases) {
-    vok_init_state();
+    start_settings();
     std::string lesson = lesson_of(c.line);
     EXPECT_EQ(lesson, c.recorded) << c.line;
     std::string want = blocks_text();
-    vok_init_state();
+    start_settings();
     std::string said = run_line(lesson);
     EXPECT_EQ(said.find("not recognised"), std::string::npos) << c.line << "\n" << said;
     EXPECT_EQ(blocks_text(), want) << c.line;
+  }
+}
+
+// A line that a state without a keyword records names a keyword, so that a
+// lesson holding it replays.
+TEST_F(replay_test, LinesOfUnnamedStatesNameKeywords) {
+  for (int k = 0; k < vok_n_unnamed_states; k++) {
+    const vok_keyword &row = vok_unnamed_states[k];
+    if (!row.record) continue;
+    std::string line = row.record;
+    std::string word = line.substr(0, line.find(' '));
+    EXPECT_NE(vok_find_keyword(word.c_str()), nullptr) << "state " << row.id << " records " << line;
   }
 }
 
@@ -249,7 +322,7 @@ std::vector<int> sweep_keywords(const std::vector<int> &rows, bool with_pair) {
   static const int kSkip[] = {159, 26, 172, 221, 184, 202};
   std::string path = scratch_path("replayed");
   auto fresh = [&] {
-    vok_init_state();
+    start_settings();
     if (!with_pair) return;
     for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]);
     place_bound_pair(false);
