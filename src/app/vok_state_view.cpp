@@ -39,6 +39,10 @@ static void no_slot(int) {}
 static void no_grow(int) {}
 static void no_size(double) {}
 static int midpoint_centre(void) { return -1; }
+static void no_turns(rigid_transform, rigid_transform) {}
+static void no_drag(rigid_transform, double, double) {}
+static void no_move(double, double, double) {}
+static int no_planes(void) { return 0; }
 static void clear_edits(void) {
   clear_mol_transformations(-1);
   app.edits_pending = 0;
@@ -65,6 +69,15 @@ void (*cancel_mol_edits)(void) = clear_edits;
 void (*scale_clipping_planes)(int grow) = no_grow;
 void (*swap_clipping_sense)(void) = no_call;
 void (*cancel_clipping_edits)(double size) = no_size;
+void (*open_clipping_planes)(double size) = no_size;
+void (*hide_clipping_planes)(void) = no_call;
+void (*commit_clipping_edits)(void) = no_call;
+void (*shift_clipping_planes)(double distance) = no_size;
+void (*rotate_clipping_planes)(rigid_transform scene, rigid_transform R) = no_turns;
+void (*translate_clipping_plane)(rigid_transform scene, double dx, double dy) = no_drag;
+void (*translate_clipping_world)(double dx, double dy, double dz) = no_move;
+int (*any_active_planes)(void) = no_planes;
+void (*vok_delete_axes)(void) = no_call;
 
 static void animation(int on) {
   if (post_animation_mode) post_animation_mode(on);
