@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 static GLuint background_list = 0;
 static double built_width, built_height, built_near, built_far;
@@ -35,9 +36,13 @@ static vector3 cell_normal(point3 a, point3 b, point3 c) {
 
 // A wall of 12 x 12 cells spanned from p0 by e1 = p1 - p0 and e2 = p2 - p1,
 // alternating colours from `first`: the colour changes after every cell and
-// once more at the end of a row, so the rows make a chequerboard.
-static void draw_wall(point3 p0, point3 p1, point3 p2, int first, int second) {
+// once more at the end of a row, so the rows make a chequerboard. Each cell
+// a, b, c, d faces the inside of the box (towards `inside`): the backdrop is
+// drawn culled and seen from within, and four of the five walls spanned
+// this way would otherwise face out and vanish.
+static void draw_wall(point3 p0, point3 p1, point3 p2, point3 inside, int first, int second) {
   vector3 e1 = v_ptpt(p0, p1), e2 = v_ptpt(p1, p2);
+  bool turn = dot_product(v_cross(e2, e1), v_ptpt(p0, inside)) < 0;
   auto at = [&](int j, int i) {
     return pt_ptv(p0, v_add(v_lambdav((double)j / WALL_CELLS, e1), v_lambdav((double)i / WALL_CELLS, e2)));
   };
@@ -45,6 +50,7 @@ static void draw_wall(point3 p0, point3 p1, point3 p2, int first, int second) {
   for (int i = 0; i < WALL_CELLS; i++) {
     for (int j = 0; j < WALL_CELLS; j++) {
       point3 a = at(j, i), b = at(j, i + 1), c = at(j + 1, i + 1), d = at(j + 1, i);
+      if (turn) std::swap(b, d);
       vok_rgb_setn(odd ? second : first);  // outside glBegin: in feedback mode it passes a token
       glBegin(GL_QUADS);
       vok_glNormal(cell_normal(a, b, c));
@@ -70,7 +76,9 @@ static void compile_background(double width, double height, double near, double 
       {{x1, y0, zf}, {x1, y0, zn}, {x1, y1, zn}, 1},  // right
       {{x0, y1, zf}, {x0, y0, zf}, {x1, y0, zf}, 0},  // back
   };
-  for (const wall &w : walls) draw_wall(w.p0, w.p1, w.p2, w.grey_first ? grey : back, w.grey_first ? back : grey);
+  const point3 inside = {0, 0, (zf + zn) / 2};
+  for (const wall &w : walls)
+    draw_wall(w.p0, w.p1, w.p2, inside, w.grey_first ? grey : back, w.grey_first ? back : grey);
   // The box's four edges from the back to the open side.
   vok_rgb_setn(back);
   glBegin(GL_LINES);

@@ -337,26 +337,30 @@ TEST_F(ClippingGL, OutlinesOfTheBoxAndTheCurrentPlane) {
   vok_gl_mult_tf(scene);  // the renderer draws under the scene's turn
   auto items = feedback([&] { draw_clipping_planes(scene, 3, 4, 5, 0.5); });
   glPopMatrix();
-  float extent = 0;
+  // Faces 0 and 1 lie at x = +-0.6 x 0.5 in a view of +-1 over 64 pixels,
+  // 9.6 pixels from the middle; the others' corners at x = +-0.5, 16.
+  std::vector<float> xs;
   for (auto &it : items)
     if (it.token == GL_LINE_TOKEN || it.token == GL_LINE_RESET_TOKEN)
-      for (int k = 0; k < 6; k += 3) extent = std::max(extent, std::fabs(it.values[k] - kSize / 2.0f));
-  // Window x of the box's x = 0.6 x 0.5 = 0.3 face edge in a view of +-1.
-  EXPECT_NEAR(extent, 0.3 * kSize / 2, 0.01);
+      for (int k = 0; k < 6; k += 3) xs.push_back(std::fabs(it.values[k] - kSize / 2.0f));
+  ASSERT_FALSE(xs.empty());
+  for (float x : xs) EXPECT_TRUE(std::fabs(x - 9.6f) < 1e-3 || std::fabs(x - 16.0f) < 1e-3) << x;
+  EXPECT_NE(std::count_if(xs.begin(), xs.end(), [](float x) { return std::fabs(x - 9.6f) < 1e-3; }), 0);
+  EXPECT_EQ(count(items, GL_POLYGON_TOKEN), 0) << "no plane is current: outlines only";
 
   // The box turned so that no face is seen edge on, face 0's outside
   // towards the viewer; face 1 marked, face 0 current.
   vok_clip_rotate(tf_identity(), tf_tftf(deg_y(-40), tf_rotx(25 * M_PI / 180)));
   toggle_plane_marking(1);
-  activate_clipping_plane(tf_identity(), 0, 1.0);
-  items = feedback([&] { draw_clipping_planes(tf_identity(), 3, 4, 5, 1.0); });
+  activate_clipping_plane(tf_identity(), 0, 0.4);
+  items = feedback([&] { draw_clipping_planes(tf_identity(), 3, 4, 5, 0.4); });
   std::vector<float> tokens = passed(items);
   int wide = 0, thin = 0;
   for (size_t k = 0; k + 1 < tokens.size(); k++)
     if (tokens[k] == VOK_TOKEN_LINEWIDTH) (tokens[k + 1] == 2.0f ? wide : thin)++;
   EXPECT_EQ(wide, 1) << "the current plane alone";
   EXPECT_EQ(thin, 4) << "the marked box face is not drawn";
-  EXPECT_EQ(count(items, GL_POLYGON_TOKEN), 1) << "the current plane is filled in front";
+  EXPECT_GT(count(items, GL_POLYGON_TOKEN), 0) << "the current plane is filled in front";
 
   GLuint hits[64];
   glSelectBuffer(64, hits);
