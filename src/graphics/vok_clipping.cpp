@@ -126,7 +126,8 @@ void setup_clipping_planes(int k, double size) {
     if (i != k && k != -1) continue;
     clip_plane &p = planes[i];
     p.plane_enabled = p.plane_status = 0;
-    for (int j = 0; j < 4; j++) p.plane_corners[j] = pt_v(v_lambdav(size, v_pt(cube_vertex_points[cube_face_vertices[i][j]])));
+    for (int j = 0; j < 4; j++)
+      p.plane_corners[j] = pt_v(v_lambdav(size, v_pt(cube_vertex_points[cube_face_vertices[i][j]])));
     p.plane_centres = pt_v(v_lambdav(size, v_pt(cube_face_points[i])));
     clear_edits(p);
     // Each face starts pulled in to 0.6 of the half-size.

@@ -36,8 +36,7 @@ protected:
     gl_ortho_view(40, 100);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    gl_error();
   }
   void TearDown() override {
     vok_delete_background();
@@ -149,7 +148,7 @@ TEST_F(Backdrop, ZeroWidthViewDrawsNoNaN) {
   vok_create_background(0, 0, 20, -20);
   auto items = feedback([] { vok_draw_background(); }, kRoom);
   EXPECT_TRUE(finite_vertices(items));
-  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
 }
 
 // Axis styles: 2 arrows, 1 lines, anything else the labels alone.
@@ -212,5 +211,5 @@ TEST_F(Backdrop, ArrowsOutlinedOnlyWhenLightingWasOff) {
   EXPECT_NE(std::find(c.begin(), c.end(), rgb(blue)), c.end()) << "outlined in the new background";
   EXPECT_EQ(std::find(c.begin(), c.end(), rgb(red)), c.end());
   EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
 }

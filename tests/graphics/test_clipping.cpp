@@ -79,7 +79,8 @@ TEST_F(Clipping, FreshBoxHasFacesAtSixTenthsAndKeepsItUntilClosed) {
   for (int i = 0; i < CLIP_PLANES; i++) expect_plane(vok_clip_equation(i), scaled(kFaces[i], 7.0), "rebuilt");
   vok_clip_scale(1);
   vok_clip_cancel(3.0);
-  for (int i = 0; i < CLIP_PLANES; i++) expect_plane(vok_clip_equation(i), scaled(kFaces[i], 3.0), "cancelled");
+  for (int i = 0; i < CLIP_PLANES; i++)
+    expect_plane(vok_clip_equation(i), scaled(kFaces[i], 3.0), "cancelled");
 }
 
 // ---------------------------------------------------------------------------
@@ -241,8 +242,7 @@ protected:
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glViewport(0, 0, kSize, kSize);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    gl_error();
   }
   void TearDown() override {
     disable_clipping_planes();
@@ -265,11 +265,7 @@ pixels draw_disc(void) {
   glVertex3d(0, 0, 0);
   for (int k = 0; k <= 90; k++) glVertex3d(0.8 * std::cos(k * M_PI / 45), 0.8 * std::sin(k * M_PI / 45), 0);
   glEnd();
-  glFinish();
-  std::vector<unsigned char> rgb(3 * kSize * kSize);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, kSize, kSize, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  std::vector<unsigned char> rgb = read_pixels(kSize, kSize);
   pixels n;
   for (int y = 0; y < kSize; y++)
     for (int x = 0; x < kSize; x++)
@@ -313,7 +309,7 @@ TEST_F(ClippingGL, PlaneThroughTheCentreRemovesHalfTheDisc) {
   disable_clipping_planes();
   EXPECT_EQ(enabled_clipping_planes(), 0);
   EXPECT_EQ(draw_disc().lit, whole.lit);
-  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
 }
 
 // Applying with planes defined but none enabled still marks clipping in
@@ -362,20 +358,14 @@ TEST_F(ClippingGL, OutlinesOfTheBoxAndTheCurrentPlane) {
   EXPECT_EQ(thin, 4) << "the marked box face is not drawn";
   EXPECT_GT(count(items, GL_POLYGON_TOKEN), 0) << "the current plane is filled in front";
 
-  GLuint hits[64];
-  glSelectBuffer(64, hits);
-  vok_gl_set_mode(GL_SELECT);
-  glInitNames();
-  draw_clipping_planes(tf_identity(), 3, 4, 5, 1.0);
-  int n = vok_gl_set_mode(GL_RENDER);
-  ASSERT_EQ(n, 5);
+  auto hits = select_hits([] { draw_clipping_planes(tf_identity(), 3, 4, 5, 1.0); });
   std::vector<int> names;
-  for (int h = 0; h < n; h++) {
-    EXPECT_EQ(hits[4 * h], 1u);
-    names.push_back((int)hits[4 * h + 3]);
+  for (const hit_record &h : hits) {
+    EXPECT_EQ(h.names.size(), 1u);
+    if (!h.names.empty()) names.push_back((int)h.names[0]);
   }
   EXPECT_EQ(names, (std::vector<int>{0, 2, 3, 4, 5}));
-  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
 }
 
 // A box of size 0 (no world scale yet) has only zero-length normals: every
@@ -405,5 +395,5 @@ TEST_F(ClippingGL, ZeroSizeBoxDrawsNoNaN) {
   });
   EXPECT_TRUE(finite_vertices(items));
   EXPECT_GT(items.size(), 0u);
-  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+  EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
 }
