@@ -132,6 +132,33 @@ TEST_F(Clipping, TurnedShiftedAndDraggedPlaneKeepsItsEquationThroughTheCommit) {
   expect_plane(vok_clip_equation(3), before, "committed twice");
 }
 
+// A turn of the viewer's frame is carried into the scene's by the inverse
+// scene rotation. Scene Rz(90), face 4 of a box of half-size 1: activated it
+// stays (0, 0, -1, 0.6), centre (0, 0, 0.6). The viewer's Ry(90) is about
+// Rz(-90) (0, 1, 0) = (1, 0, 0) in the scene: Rx(90) takes the normal to
+// (0, 1, 0) through the centre, (0, 1, 0, 0). Carried the other way, by
+// Rz(90), it would be Rx(-90) and (0, -1, 0, 0). With no current plane the
+// turn goes to the box: its faces keep their places in the box's frame
+// and are activated from where the turned box draws them.
+TEST_F(Clipping, TurnsAreCarriedIntoTheScenesFrame) {
+  const rigid_transform scene = deg_z(90);
+  vok_clip_open(1.0);
+  vok_clip_rotate(scene, deg_y(30));
+  expect_plane(vok_clip_equation(4), kFaces[4], "box turned, face in its frame");
+  EXPECT_NEAR(vok_clip_box_rotation().m[0][2], 0.5, kTol);  // Ry(30): sin 30
+  // Activated from the turned box: the normal (0, 0, -1) goes by Ry(30) to
+  // (-1/2, 0, -sqrt(3)/2), then by Rz(-90) to (0, 1/2, -sqrt(3)/2); the
+  // face stays 0.6 from the box's centre.
+  activate_clipping_plane(scene, 4, 1.0);
+  expect_plane(vok_clip_equation(4), {0, 0.5, -std::sqrt(3.0) / 2, 0.6}, "activated from the turned box");
+  vok_clip_close();
+  vok_clip_open(1.0);
+  activate_clipping_plane(scene, 4, 1.0);
+  expect_plane(vok_clip_equation(4), {0, 0, -1, 0.6}, "activated");
+  vok_clip_rotate(scene, deg_y(90));
+  expect_plane(vok_clip_equation(4), {0, 1, 0, 0}, "turned");
+}
+
 // A marked activated plane moves with the current one; the current plane
 // itself, once marked, moves against its outward normal.
 TEST_F(Clipping, MarkedPlanesShiftWithTheCurrentOneKeepingASlab) {
