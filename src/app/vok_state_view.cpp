@@ -42,6 +42,10 @@ static void no_slot(int) {}
 static void no_grow(int) {}
 static void no_size(double) {}
 static int midpoint_centre(void) { return -1; }
+static void no_turns(rigid_transform, rigid_transform) {}
+static void no_drag(rigid_transform, double, double) {}
+static void no_move(double, double, double) {}
+static int no_planes(void) { return 0; }
 
 void (*post_animation_mode)(int on) = nullptr;
 void (*post_frame_rate)(double rate) = nullptr;
@@ -61,6 +65,15 @@ void (*render_main_selection)(int button, double x, double y) = no_pick;
 void (*scale_clipping_planes)(int grow) = no_grow;
 void (*swap_clipping_sense)(void) = no_call;
 void (*cancel_clipping_edits)(double size) = no_size;
+void (*open_clipping_planes)(double size) = no_size;
+void (*hide_clipping_planes)(void) = no_call;
+void (*commit_clipping_edits)(void) = no_call;
+void (*shift_clipping_planes)(double distance) = no_size;
+void (*rotate_clipping_planes)(rigid_transform scene, rigid_transform R) = no_turns;
+void (*translate_clipping_plane)(rigid_transform scene, double dx, double dy) = no_drag;
+void (*translate_clipping_world)(double dx, double dy, double dz) = no_move;
+int (*any_active_planes)(void) = no_planes;
+void (*vok_delete_axes)(void) = no_call;
 
 static void animation(int on) {
   if (post_animation_mode) post_animation_mode(on);

@@ -47,7 +47,19 @@ extern int (*vok_get_centre_thing)(void);
 extern void (*render_main_selection)(int button, double x, double y);
 
 // The clipping planes: grown (1) or shrunk (0), their sense swapped, and
-// their edits undone back to planes of the given size.
+// their edits undone back to planes of the given size; opened at a size,
+// hidden, their edits committed, moved along their normals, turned by R or
+// moved by a drag (the scene rotation given), the whole box moved in the
+// viewer's frame, and whether any plane clips. The axes' list dropped.
 extern void (*scale_clipping_planes)(int grow);
 extern void (*swap_clipping_sense)(void);
 extern void (*cancel_clipping_edits)(double size);
+extern void (*open_clipping_planes)(double size);
+extern void (*hide_clipping_planes)(void);
+extern void (*commit_clipping_edits)(void);
+extern void (*shift_clipping_planes)(double distance);
+extern void (*rotate_clipping_planes)(rigid_transform scene, rigid_transform R);
+extern void (*translate_clipping_plane)(rigid_transform scene, double dx, double dy);
+extern void (*translate_clipping_world)(double dx, double dy, double dz);
+extern int (*any_active_planes)(void);
+extern void (*vok_delete_axes)(void);

@@ -1,7 +1,42 @@
 // The graphics layer's hooks into the layers below.
 #include "vok_graphics_hooks.h"
 
+#include "vok_backdrop.h"
+#include "vok_clipping.h"
 #include "vok_draw_hooks.h"
+#include "vok_pointer.h"
 #include "vok_prim.h"
+#include "vok_scene.h"
+#include "vok_view.h"
 
-void vok_graphics_install_hooks(void) { vok_set_unit_mesh_hook(prim_draw_unit_mesh); }
+static void install_clipping(void) {
+  open_clipping_planes = vok_clip_open;
+  close_clipping_planes = vok_clip_close;
+  hide_clipping_planes = vok_clip_hide;
+  commit_clipping_edits = vok_clip_commit;
+  cancel_clipping_edits = vok_clip_cancel;
+  scale_clipping_planes = vok_clip_scale;
+  swap_clipping_sense = vok_clip_swap;
+  shift_clipping_planes = vok_clip_shift;
+  rotate_clipping_planes = vok_clip_rotate;
+  translate_clipping_plane = vok_clip_translate_plane;
+  translate_clipping_world = vok_clip_translate_world;
+  any_active_planes = vok_clip_any_active;
+  // The pointer code reaches the same planes through its own hook set.
+  pointer_hooks pointer = *vok_pointer_hooks();
+  pointer.open_clipping_planes = vok_clip_open;
+  pointer.commit_clipping_edits = vok_clip_commit;
+  pointer.hide_clipping_planes = vok_clip_hide;
+  pointer.any_active_planes = vok_clip_any_active;
+  pointer.rotate_clipping_planes = vok_clip_rotate;
+  pointer.translate_clipping_plane = vok_clip_translate_plane;
+  pointer.translate_clipping_world = vok_clip_translate_world;
+  pointer.shift_clipping_planes = vok_clip_shift;
+  vok_set_pointer_hooks(&pointer);
+}
+
+void vok_graphics_install_hooks(void) {
+  vok_set_unit_mesh_hook(prim_draw_unit_mesh);
+  install_clipping();
+  vok_delete_axes = vok_axes_delete;
+}

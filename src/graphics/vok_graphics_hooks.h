@@ -1,9 +1,11 @@
 // What the graphics layer gives the layers below it.
 //
-// The docking layer draws the unit sphere mesh through a hook; this installs
-// the graphics layer's drawer into it. The GUI's start-up calls it once,
-// before the first frame.
+// The docking layer draws the unit sphere mesh through a hook, and the
+// application reaches the clipping planes and the axes through its own;
+// this installs the graphics layer's functions into them. Start-up calls it
+// once, before the first frame.
 #pragma once
 
-// Installs prim_draw_unit_mesh as the docking layer's unit-mesh drawer.
+// Installs the unit-mesh drawer, the clipping-plane operations and the
+// axes' list drop.
 void vok_graphics_install_hooks(void);
