@@ -3,8 +3,11 @@
 // gl_server starts Xvfb (Mesa's software renderer behind GLX) on a display
 // number the server picks, makes a GL context on an unmapped window of the
 // given size, and stops the server again. feedback() runs a drawing in GL
-// feedback mode (GL_3D: three floats a vertex) through the wrappers' mode
-// switch and parses the buffer into tokens and their values.
+// feedback mode (GL_3D, or GL_3D_COLOR with the RGBA colour after each
+// vertex) through the wrappers' mode switch and parses the buffer into tokens
+// and their values; select_hits() runs one in selection mode and returns the
+// hit records; read_pixels() reads the back buffer the drawing went to, and
+// gl_error() drains GL's error flags.
 //
 // Include gtest (or benchmark) first: X11's macros (None, Bool) would meet
 // their names.
@@ -17,6 +20,7 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -39,21 +43,35 @@ struct gl_server {
   Display *dpy = nullptr;
   Window win = 0;
   GLXContext ctx = nullptr;
+  int width = 0, height = 0;
+  // Set before start(): the screen Xvfb makes (a window larger than the
+  // screen still draws and reads back in full) and any further server
+  // options, such as "-extension" "GLX".
+  std::string screen = "320x240x24";
+  std::vector<std::string> options;
+  // The display name (":N") once started, for child processes.
+  std::string display;
+
+  bool start(int size = 64) { return start(size, size); }
 
   // Starts Xvfb on a display number of its own choosing: with -displayfd it
   // writes the number to the pipe once it accepts connections, so reading the
   // number is the whole wait.
-  bool start(int size = 64) {
+  bool start(int w, int h) {
     int ready[2];
     if (pipe(ready)) return false;
+    std::string fd = std::to_string(ready[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
     pid = fork();
     if (pid == 0) {
       close(ready[0]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1), dup2(null, 2);
-      std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-             (char *)nullptr);
+      execvp("Xvfb", argv.data());
       _exit(127);
     }
     close(ready[1]);
@@ -62,19 +80,22 @@ struct gl_server {
     while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     close(ready[0]);
     if (pid < 0 || number.empty()) return false;  // no Xvfb, or it ended without a display
-    dpy = XOpenDisplay((":" + number).c_str());
+    display = ":" + number;
+    dpy = XOpenDisplay(display.c_str());
     if (!dpy) return false;
     int attributes[] = {GLX_RGBA, GLX_DEPTH_SIZE, 16, GLX_DOUBLEBUFFER, None};
     XVisualInfo *vi = glXChooseVisual(dpy, DefaultScreen(dpy), attributes);
     if (!vi) return false;
     XSetWindowAttributes wa{};
     wa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
-    win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, size, size, 0, vi->depth, InputOutput,
-                        vi->visual, CWColormap, &wa);
+    width = w, height = h;
+    win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, w, h, 0, vi->depth, InputOutput, vi->visual,
+                        CWColormap, &wa);
     ctx = glXCreateContext(dpy, vi, nullptr, True);
     XFree(vi);
     bool current = ctx && glXMakeCurrent(dpy, win, ctx);
     dl_iterate_phdr(gl_pin_library, nullptr);
+    if (current) glViewport(0, 0, w, h);
     return current;
   }
 
@@ -108,32 +129,89 @@ struct feedback_item {
   std::vector<float> values;
 };
 
-// Runs draw in feedback mode (GL_3D) and parses what came; a buffer of
-// `room` floats (an overflow shows as an empty result).
+// Runs draw in feedback mode and parses what came; a buffer of `room` floats
+// (an overflow shows as an empty result). type is GL_3D (x, y, z a vertex) or
+// GL_3D_COLOR (x, y, z, then r, g, b, a in RGBA mode).
 template <class Draw>
-std::vector<feedback_item> feedback(Draw draw, int room = 4096) {
+std::vector<feedback_item> feedback(Draw draw, int room = 4096, GLenum type = GL_3D) {
   std::vector<GLfloat> buffer((size_t)room);
-  glFeedbackBuffer(room, GL_3D, buffer.data());
+  glFeedbackBuffer(room, type, buffer.data());
   vok_gl_set_mode(GL_FEEDBACK);
   draw();
   int n = vok_gl_set_mode(GL_RENDER);
+  int k = type == GL_3D_COLOR ? 7 : 3;  // floats a vertex
   std::vector<feedback_item> items;
   for (int i = 0; i < n;) {
     feedback_item item{(int)buffer[i++], {}};
     int floats = 0;
     switch (item.token) {
     case GL_PASS_THROUGH_TOKEN: floats = 1; break;
-    case GL_POINT_TOKEN: floats = 3; break;
+    case GL_POINT_TOKEN: floats = k; break;
     case GL_LINE_TOKEN:
-    case GL_LINE_RESET_TOKEN: floats = 6; break;
-    case GL_POLYGON_TOKEN: floats = 1 + 3 * (int)buffer[i]; break;
-    default: floats = 3; break;
+    case GL_LINE_RESET_TOKEN: floats = 2 * k; break;
+    case GL_POLYGON_TOKEN: floats = 1 + k * (int)buffer[i]; break;
+    default: floats = k; break;  // bitmap and pixel tokens: one vertex
     }
+    if (i + floats > n) break;  // a cut record: nothing past the count
     item.values.assign(buffer.begin() + i, buffer.begin() + i + floats);
     i += floats;
     items.push_back(item);
   }
   return items;
+}
+
+// One hit record of a selection pass: depth range and the name stack.
+struct hit_record {
+  unsigned zmin = 0, zmax = 0;
+  std::vector<unsigned> names;
+};
+
+// Runs draw in selection mode with an empty name stack and returns the hit
+// records; an overflow (GL reports -1 hits) gives an empty result.
+template <class Draw>
+std::vector<hit_record> select_hits(Draw draw, int room = 4096) {
+  std::vector<GLuint> buffer((size_t)room);
+  glSelectBuffer(room, buffer.data());
+  vok_gl_set_mode(GL_SELECT);
+  glInitNames();
+  draw();
+  int hits = vok_gl_set_mode(GL_RENDER);
+  std::vector<hit_record> records;
+  for (int h = 0, i = 0; h < hits && i + 3 <= room; h++) {
+    hit_record r;
+    unsigned count = buffer[i];
+    r.zmin = buffer[i + 1], r.zmax = buffer[i + 2];
+    i += 3;
+    for (unsigned j = 0; j < count && i < room; j++) r.names.push_back(buffer[i++]);
+    records.push_back(r);
+  }
+  return records;
+}
+
+// The back buffer's pixels as RGB bytes, rows bottom first (GL's order).
+inline std::vector<unsigned char> read_pixels(int w, int h) {
+  std::vector<unsigned char> rgb((size_t)w * h * 3);
+  glFinish();
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
+}
+
+// Pixels of read_pixels' result within tol of the colour (r, g, b).
+inline long count_colour(const std::vector<unsigned char> &rgb, int r, int g, int b, int tol = 2) {
+  long n = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+    n += std::abs(rgb[i] - r) <= tol && std::abs(rgb[i + 1] - g) <= tol && std::abs(rgb[i + 2] - b) <= tol;
+  return n;
+}
+
+// The first GL error raised since the last call (GL_NO_ERROR when none);
+// drains every flag, so the next call sees only new errors.
+inline GLenum gl_error() {
+  GLenum first = glGetError();
+  for (int i = 0, e = (int)first; e != GL_NO_ERROR && i < 64; i++) e = (int)glGetError();
+  return first;
 }
 
 // The pass-through values, in order.
