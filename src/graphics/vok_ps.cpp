@@ -185,25 +185,27 @@ static void write_header(int width, int height) {
   write_ps_nl("gsave");
 }
 
-// The picture's extent: the bounding box itself in EPS; on a page, the
-// printable area, into which the picture is scaled (and turned by 90
-// degrees when it is wider than high).
+// The picture's extent, X0 Y0 X1 Y1, which the background fills: the
+// bounding box in EPS. A page first fits the picture into the printable
+// area (found as X0 Y0 X1 Y1 in the page's own units), scaled and turned by
+// 90 degrees when it is wider than high; the extent is then set to the
+// picture's own size in the new units, so that the background covers the
+// picture and nothing else.
 static void write_extent(int width, int height) {
-  if (eps_output) {
-    write_ps_nl("/X0 0 def");
-    write_comment("/X1", fmt_int(width));
+  if (!eps_output) {
+    write_lines(kFitPage);
+    write_comment("/UW", fmt_int(width + 1));
     write_ps("def");
-    write_ps_nl("/Y0 0 def");
-    write_comment("/Y1", fmt_int(height));
+    write_comment("/UH", fmt_int(height + 1));
     write_ps("def");
-    return;
+    write_lines(kTurnPage);
   }
-  write_lines(kFitPage);
-  write_comment("/UW", fmt_int(width + 1));
+  write_ps_nl("/X0 0 def");
+  write_comment("/X1", fmt_int(width));
   write_ps("def");
-  write_comment("/UH", fmt_int(height + 1));
+  write_ps_nl("/Y0 0 def");
+  write_comment("/Y1", fmt_int(height));
   write_ps("def");
-  write_lines(kTurnPage);
 }
 
 static void write_prolog(const double bg[3]) {
@@ -633,11 +635,13 @@ static void build_tables(const fb_reader &fb, ps_work *w, const fb_census &c) {
 }
 
 // The colour a token carried: 0..1 as given, or whole numbers 0..255 from
-// a packed colour, told apart by a component above 1.
+// a packed colour, told apart by a component of 2 or more. A float colour a
+// little above 1 thus stays a float colour; the price is that a packed
+// colour whose bytes are all 0 or 1 (all but black) reads as 0..1.
 static void token_colour(const fb_reader &fb, int at, double rgb[3]) {
   double scale = 1.0;
   for (int k = 0; k < 3; k++)
-    if (fb.buf[at + 2 * k] > 1.0f) scale = 1.0 / 255.0;
+    if (fb.buf[at + 2 * k] >= 2.0f) scale = 1.0 / 255.0;
   for (int k = 0; k < 3; k++) rgb[k] = fb.buf[at + 2 * k] * scale;
 }
 

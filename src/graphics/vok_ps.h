@@ -19,8 +19,8 @@
 // The feedback buffer is read as OpenGL writes it (GL_3D or GL_3D_COLOR
 // vertices: window x, y, depth 0..1, then r, g, b, a) with the print tokens
 // of the GL wrappers (vok_gl.h) passed through it: line width, point size,
-// colour (0..1, or 0..255 from a packed colour: a component above 1 marks
-// the latter) and text, whose characters go one each to the glyph bitmaps
+// colour (0..1, or 0..255 from a packed colour: a component of 2 or more
+// marks the latter) and text, whose characters go one each to the glyph bitmaps
 // that follow. Primitives are written farthest first (painter's order); a
 // line sorts slightly in front of a surface at its own depth. Reading never
 // goes past the value count, whatever a token claims.
