@@ -281,6 +281,13 @@ void gui_final_setup(const start_request *req) {
   vok_logger_buffer(0);
 }
 
+// What the GUI road's first draw sets up.
+static start_request gui_request;
+
+void vok_gui_final_setup(void) { gui_final_setup(&gui_request); }
+
+void (*vok_gui_road)(const char *prog, int argc, char **argv, int stereo) = nullptr;
+
 // ---------------------------------------------------------------------------
 // The roads
 
@@ -349,9 +356,16 @@ int vok_main(int argc, char **argv) {
   vok_check_root(prog);
   vok_task_startup(req.ntask_requested, req.ncpus_requested);
   if (req.gui_mode) {
-    vok_err("This build of Vok has no graphical interface: give -batch (or a macro on "
-            "standard input) to run macros without windows.\n");
-    return 1;
+    if (!vok_gui_road) {
+      vok_err("This build of Vok has no graphical interface: give -batch (or a macro on "
+              "standard input) to run macros without windows.\n");
+      return 1;
+    }
+    gui_request = req;
+    vok_task_handlers(gui_exit, gui_abort);
+    vok_setup_signals(0);
+    vok_gui_road(prog, argc, argv, req.stereo);
+    return 1;  // the road never comes back
   }
   return batch_road(&req, prog);
 }

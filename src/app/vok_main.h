@@ -75,6 +75,13 @@ int vok_final_setup(int batch, const char *prog);
 // session log and -nopos; the structure files into their slots; the macro
 // files in order.
 void gui_final_setup(const start_request *req);
+// The same for the command line the GUI road started with; the window's
+// first draw calls it.
+void vok_gui_final_setup(void);
+// The GUI road (the window's event loop; never returns) with the program
+// path, the command line and the stereo request. Null until the GUI
+// installs it: without it, a request for the window is refused.
+extern void (*vok_gui_road)(const char *prog, int argc, char **argv, int stereo);
 
 // Runs Vok with its command line; the process exit status on the paths that
 // return (1 after the usage text, or when there is no road to take).

@@ -1,9 +1,15 @@
 // GUI services that the lower layers call.
 #include "vok_gui_shims.h"
 
+#include "vok_display.h"
+#include "vok_file_browser.h"
 #include "vok_gl.h"
+#include "vok_graphics_hooks.h"
+#include "vok_gui.h"
 #include "vok_log.h"
+#include "vok_state.h"
 #include "vok_task.h"
+#include "vok_view.h"
 
 #include <FL/gl.h>
 
@@ -39,4 +45,10 @@ void gui_install_hooks(void) {
   // A broken pipe to the message window must end the redirection, or every
   // later message would be written into the dead pipe.
   vok_task_close_messages(gui_close_messages);
+  gui_sticky_fsb = fsb_set_sticky;
+  gui_pointer_mode = gui_display_pointer_mode;
+  gui_edit_mode = gui_display_edit_mode;
+  gui_origin_mode = gui_display_origin_mode;
+  gui_install_shell_hooks();
+  vok_graphics_install_hooks();
 }

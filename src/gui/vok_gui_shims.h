@@ -18,6 +18,9 @@ void gui_close_messages(void);
 void gui_redirect_messages(int fd, int (*callback)(const char *text));
 // The connection descriptor of the message window, -1 when none.
 int gui_message_pipe(void);
-// Installs gui_write_glfont as the runtime's GL text drawer and
-// gui_close_messages as the task layer's broken-pipe action.
+// Installs what the window gives the layers below it: gui_write_glfont as the
+// runtime's GL text drawer, gui_close_messages as the task layer's
+// broken-pipe action, the shell's and the main window's mirrors, and the
+// graphics layer's hooks. Start-up calls it before anything else, on both
+// roads: the mirrors only store while there is no window.
 void gui_install_hooks(void);

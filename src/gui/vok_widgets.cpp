@@ -27,7 +27,7 @@ int blocking = 0;
 Fl_Widget *draggables[GUI_MAX_DRAGGABLES];
 int nd = 0;
 int drag_motion = 0;
-Fl_Menu_Item *menu_items = nullptr;
+void (*menu_blocker)(int on) = nullptr;
 
 Fl_Cursor shown_cursor = FL_CURSOR_DEFAULT;
 int shown_reverse = 0;
@@ -317,7 +317,7 @@ void gui_register_block(Fl_Widget *w) {
     w->activate();
 }
 
-void gui_register_menu(Fl_Menu_Item *items) { menu_items = items; }
+void gui_set_menu_blocker(void (*blocker)(int on)) { menu_blocker = blocker; }
 
 void post_block_mode(int on) {
   blocking = on;
@@ -327,16 +327,7 @@ void post_block_mode(int on) {
     else
       blockables[i]->activate();
   }
-  // Menu items marked with user data 1 are the ones a job must not reach
-  // (opening, closing, saving, printing, macros); submenus end at a null
-  // label, the whole menu at two.
-  for (Fl_Menu_Item *m = menu_items; m && (m->text || (m + 1)->text); m++) {
-    if (!m->text || m->user_data() != (void *)1) continue;
-    if (on)
-      m->deactivate();
-    else
-      m->activate();
-  }
+  if (menu_blocker) menu_blocker(on);
   Fl::flush();
 }
 

@@ -180,8 +180,9 @@ int gui_window_count(void);
 void gui_close_windows(void);
 // Widgets greyed while a job runs; registering one while a job runs greys it.
 void gui_register_block(Fl_Widget *w);
-// Main-menu items whose user data is 1 are greyed with the blockables.
-void gui_register_menu(Fl_Menu_Item *items);
+// The main window's menu greys its blocked items with the blockables
+// through this function (called with the flag; null: no menu).
+void gui_set_menu_blocker(void (*blocker)(int on));
 // Greys (1) or restores (0) every blockable and blockable menu item.
 void post_block_mode(int on);
 int gui_block_mode(void);

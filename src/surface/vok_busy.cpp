@@ -7,4 +7,4 @@ static busy_cursor_hook busy_cursor = no_busy_cursor;
 
 void vok_set_busy_cursor_hook(busy_cursor_hook hook) { busy_cursor = hook ? hook : no_busy_cursor; }
 
-void gui_busy_cursor(int on) { busy_cursor(on); }
+void gui_busy_cursor(int n) { busy_cursor(n); }

@@ -8,8 +8,9 @@
 
 typedef void (*busy_cursor_hook)(int on);
 
-// Installs the function that raises (on non-zero) or lowers the busy cursor;
-// null restores the do-nothing default.
+// Installs the function that keeps the busy count: 1 raises it, 0 lowers
+// it, a negative value clears it; null restores the do-nothing default.
 void vok_set_busy_cursor_hook(busy_cursor_hook hook);
-// Raises (on non-zero) or lowers the busy cursor through the installed hook.
-void gui_busy_cursor(int on);
+// Passes n to the installed hook: 1 raises the busy cursor, 0 lowers it, a
+// negative n clears the count.
+void gui_busy_cursor(int n);

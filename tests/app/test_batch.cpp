@@ -4,6 +4,7 @@
 // however it ends (normally, with an error, in the background, by ^C^C).
 #include "vok_test_util.h"
 #include "../runtime/vok_child.h"
+#include "vok_test_ipc.h"
 
 #include <gtest/gtest.h>
 
@@ -91,25 +92,6 @@ int count_of(const std::string &text, const std::string &what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
   return n;
-}
-
-// The System V objects a run names with -debug ("semaphore set %d; shared
-// memory %d %d %d").
-struct ipc_ids {
-  int sem = -1;
-  int shm[3] = {-1, -1, -1};
-};
-
-ipc_ids named_ipc(const std::string &out) {
-  ipc_ids ids;
-  size_t at = out.find("semaphore set ");
-  if (at != std::string::npos) {
-    std::istringstream in(out.substr(at + 14));
-    char semi;
-    std::string words[2];
-    in >> ids.sem >> semi >> words[0] >> words[1] >> ids.shm[0] >> ids.shm[1] >> ids.shm[2];
-  }
-  return ids;
 }
 
 // Every object the run named is gone.

@@ -64,3 +64,22 @@ inline std::set<int> ipcs_ids(const char *option) {
   pclose(p);
   return ids;
 }
+
+// The System V objects a run names with -debug ("semaphore set %d; shared
+// memory %d %d %d").
+struct ipc_ids {
+  int sem = -1;
+  int shm[3] = {-1, -1, -1};
+};
+
+inline ipc_ids named_ipc(const std::string &out) {
+  ipc_ids ids;
+  size_t at = out.find("semaphore set ");
+  if (at != std::string::npos) {
+    std::istringstream in(out.substr(at + 14));
+    char semi;
+    std::string words[2];
+    in >> ids.sem >> semi >> words[0] >> words[1] >> ids.shm[0] >> ids.shm[1] >> ids.shm[2];
+  }
+  return ids;
+}

@@ -105,24 +105,19 @@ TEST_F(Widgets, BlockingGreysWidgetsAndMarkedMenuItems) {
   auto &panel = keep<gui_panel>("Block", 200, 200);
   auto &early = keep<gui_action>("Early", nothing);
   gui_register_block(&early);
-  Fl_Menu_Item menu[] = {{"File", 0, nullptr, nullptr, FL_SUBMENU},
-                         {"Open", 0, nothing, (void *)1},
-                         {"Memory", 0, nothing, (void *)0},
-                         {nullptr},
-                         {nullptr}};
-  gui_register_menu(menu);
+  static int menu_blocked = -1;
+  gui_set_menu_blocker([](int on) { menu_blocked = on; });
   post_block_mode(1);
   EXPECT_FALSE(early.active());
-  EXPECT_FALSE(menu[1].active());
-  EXPECT_TRUE(menu[2].active());
+  EXPECT_EQ(menu_blocked, 1);
   auto &late = keep<gui_action>("Late", nothing);
   gui_register_block(&late);
   EXPECT_FALSE(late.active());  // a job is running
   post_block_mode(0);
   EXPECT_TRUE(early.active());
   EXPECT_TRUE(late.active());
-  EXPECT_TRUE(menu[1].active());
-  gui_register_menu(nullptr);
+  EXPECT_EQ(menu_blocked, 0);
+  gui_set_menu_blocker(nullptr);
   panel.end();
 }
 

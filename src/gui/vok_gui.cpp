@@ -1,0 +1,575 @@
+// The GUI road: the OpenGL view, the event loop, the animation timer, the
+// screen modes, the busy cursor and the ways out.
+#include "vok_gui.h"
+
+#include "vok_busy.h"
+#include "vok_display.h"
+#include "vok_gui_states.h"
+#include "vok_jobs.h"
+#include "vok_log.h"
+#include "vok_main.h"
+#include "vok_render.h"
+#include "vok_scene.h"
+#include "vok_state.h"
+#include "vok_system.h"
+#include "vok_view.h"
+#include "vok_visual.h"
+#include "vok_widgets.h"
+
+#include <FL/Fl.H>
+#include <FL/gl.h>
+#include <FL/x.H>
+
+#include <cstdlib>
+
+namespace {
+
+int gui_mode = 0;
+int pending_job = 0;
+int pending_redraw = 0;
+int pending_cursor = 0;
+gui_ogl *ogl_win = nullptr;
+int x_dim_main = 0, y_dim_main = 0;
+int gx, gy, gw, gh;  // the view's geometry before full screen
+int wx, wy, ww, wh;  // the main window's
+int full_screen_ogl = 0;
+int full_screen_gui = 0;
+int border_mode = 1;
+int windows_mouse = 0;
+int primary_button = 0;
+int x_first, y_first, x_initial, y_initial, x_pos, y_pos;
+int shift_key_down = 0, ctrl_key_down = 0, meta_key_down = 0, alt_key_down = 0;
+int animation_mode = 0;
+int pending_timeout = 0;
+double target_frame_rate = 10.0;
+double timer_wait_time = 0;
+double user_draw_time = 0.1;
+double user_wait_time = 0;
+double average_frame_rate = 0;
+int frame_count = 0;
+double frame_time = 0;
+int busy_count = 0;
+
+// The batch road's ways out, kept for runs without windows.
+void (*batch_exit)(void) = nullptr;
+void (*batch_abort)(const char *) = nullptr;
+
+void request_redraw(void) { pending_redraw = 1; }
+
+void update_frame_rate(void) {
+  double spent = timer_wait_time + user_draw_time + (animation_mode ? 0.0 : user_wait_time);
+  gui_frame_rate_step(spent, 0.0, 0);
+}
+
+// The time to wait before the next frame, so that drawing plus waiting holds
+// the asked frame rate; never under a millisecond.
+double next_interval(void) { return gui_animation_interval(target_frame_rate, user_draw_time); }
+
+void movie_timeout_handler(void *) {
+  pending_timeout = 0;
+  int more = vok_next_frame();
+  request_redraw();
+  if (animation_mode != 1) return;
+  if (more) {
+    timer_wait_time = next_interval();
+    Fl::repeat_timeout(timer_wait_time, movie_timeout_handler);
+    pending_timeout = 1;
+  } else {
+    animation_mode = 0;
+    Fl::remove_timeout(movie_timeout_handler);
+  }
+}
+
+void gui_ogl_resize(void) {
+  if (!full_screen_ogl) {
+    gx = ogl_win->x(), gy = ogl_win->y(), gw = ogl_win->w(), gh = ogl_win->h();
+    Fl_Window *main = ogl_win->window();
+    if (main) wx = main->x(), wy = main->y(), ww = main->w(), wh = main->h();
+  }
+  x_dim_main = ogl_win->w(), y_dim_main = ogl_win->h();
+  gl_font(FL_COURIER, 14);
+  vok_update_state(S_RESIZE_VIEWPORT, x_dim_main, y_dim_main);
+}
+
+// A drag step of (dx, dy) pixels, as fractions of the view.
+void post_drag(int id, int button, int dx, int dy) {
+  if (x_dim_main <= 0 || y_dim_main <= 0 || (dx == 0 && dy == 0)) return;
+  double fx = (double)dx / x_dim_main, fy = -(double)dy / y_dim_main;
+  if (id == S_CURSOR_TRANSLATION)
+    vok_update_state(id, fx, fy);
+  else
+    vok_update_state(id, button, fx, fy);
+}
+
+void push(int x, int y) {
+  int button = Fl::event_button();
+  if (windows_mouse && (button == 2 || button == 3)) button = 5 - button;
+  if (button == 1) {
+    int ctrl = ctrl_key_down || Fl::event_state(FL_CTRL);
+    int alt = alt_key_down || Fl::event_state(FL_ALT);
+    primary_button = ctrl ? 2 : alt ? 3 : 1;
+  } else if (button == 2 || button == 3) {
+    primary_button = button;
+  } else {
+    primary_button = 0;
+    return;
+  }
+  gui_set_cursor(primary_button);
+  x_pos = x_initial = x_first = x;
+  y_pos = y_initial = y_first = y;
+  vok_update_state(S_BUTTON_ACTIVE, primary_button);
+}
+
+void drag(int x, int y) {
+  if (!primary_button) return;
+  x_pos = x, y_pos = y;
+  if (x == x_initial && y == y_initial) return;
+  if (primary_button == 1)
+    post_drag(S_CURSOR_TRANSLATION, 1, x - x_initial, y - y_initial);
+  else
+    post_drag(S_CURSOR_ROTATION, primary_button, x - x_initial, y - y_initial);
+  x_initial = x, y_initial = y;
+}
+
+// A release where the button went down, within 3 pixels and without a drag
+// between, is a pick; a release while still moving finishes the drag (and a
+// turning drag leaves the scene spinning).
+void release(int x, int y) {
+  int button = primary_button;
+  if (!button) return;
+  bool still = x == x_pos && y == y_pos;
+  if (still && abs(x - x_first) <= 3 && abs(y - y_first) <= 3) {
+    vok_update_state(S_BUTTON_PICK, button, (double)x, (double)y);
+  } else if (!still) {
+    int dx = x - x_initial, dy = y - y_initial;
+    if (button == 1) {
+      post_drag(S_CURSOR_TRANSLATION, 1, dx, dy);
+    } else {
+      post_drag(S_CURSOR_ROTATION, button, dx, dy);
+      if (!pending_job) post_drag(S_ACTIVATE_SPIN, button, dx, dy);
+    }
+  }
+  primary_button = 0;
+  gui_set_cursor(0);
+  vok_update_state(S_BUTTON_ACTIVE, 0);
+}
+
+int *modifier_flag(int key) {
+  switch (key) {
+  case FL_Shift_L:
+  case FL_Shift_R: return &shift_key_down;
+  case FL_Control_L:
+  case FL_Control_R: return &ctrl_key_down;
+  case FL_Meta_L:
+  case FL_Meta_R: return &meta_key_down;
+  case FL_Alt_L:
+  case FL_Alt_R: return &alt_key_down;
+  default: return nullptr;
+  }
+}
+
+int state_of_key(int key) {
+  switch (key) {
+  case 't':
+  case 'T': return S_KEYBOARD_T;
+  case 'q':
+  case 'Q':
+  case FL_Escape: return S_KEYBOARD_Q;
+  case 'p':
+  case 'P': return S_KEYBOARD_P;
+  case 'm':
+  case 'M': return S_KEYBOARD_M;
+  case 's':
+  case 'S': return S_KEYBOARD_S;
+  case 'f':
+  case 'F': return S_KEYBOARD_F;
+  case '+':
+  case FL_KP + '+': return S_KEYBOARD_PLUS;
+  case '-':
+  case FL_KP + '-': return S_KEYBOARD_MINUS;
+  case '=': return S_KEYBOARD_EQUAL;
+  case ' ': return S_KEYBOARD_SPACE;
+  case FL_BackSpace: return S_KEYBOARD_BACKSPACE;
+  case FL_Home: return S_KEYPAD_HOME;
+  case FL_End: return S_KEYPAD_END;
+  case FL_Left: return S_KEYPAD_LEFT;
+  case FL_Right: return S_KEYPAD_RIGHT;
+  case FL_Up: return S_KEYPAD_UP;
+  case FL_Down: return S_KEYPAD_DOWN;
+  case FL_Page_Up: return S_PAGE_UP;
+  case FL_Page_Down: return S_PAGE_DOWN;
+  default: return 0;
+  }
+}
+
+// Closing the main window ends the program; closing any other window only
+// puts it away.
+void close_handler(Fl_Window *w, void *) {
+  if (w == gui_main_window())
+    gui_exit();
+  else
+    w->hide();
+}
+
+}  // namespace
+
+// --- the view ------------------------------------------------------------------
+
+gui_ogl::gui_ogl(int x, int y, int w, int h) : Fl_Gl_Window(x, y, w, h) { end(); }
+
+void gui_ogl::draw() {
+  // A macro of the start-up runs inside the first draw, and a job it starts
+  // lets events through, which may ask this view to draw again: that inner
+  // draw does nothing, and the start-up runs once.
+  static int drawing = 0, set_up = 0;
+  if (drawing) return;
+  drawing = 1;
+  if (!valid()) {
+    gui_ogl_resize();
+    valid(1);
+  }
+  if (!set_up) {
+    set_up = 1;
+    vok_gui_final_setup();
+  }
+  double start = vok_elapsed_time();
+  if (gui_have_stereo()) {
+    glDrawBuffer(GL_BACK_LEFT);
+    draw_main_scene(-1);
+    glDrawBuffer(GL_BACK_RIGHT);
+    draw_main_scene(1);
+  } else {
+    glDrawBuffer(GL_BACK);
+    draw_main_scene(0);
+  }
+  finish_main_scene();
+  user_draw_time = vok_elapsed_time() - start;
+  update_frame_rate();
+  drawing = 0;
+}
+
+int gui_ogl::handle(int event) {
+  int x = Fl::event_x(), y = Fl::event_y();
+  switch (event) {
+  case FL_PUSH: push(x, y); return 1;
+  case FL_DRAG: drag(x, y); return 1;
+  case FL_RELEASE: release(x, y); return 1;
+  case FL_ENTER: Fl::focus(this); return 1;
+  case FL_LEAVE:
+  case FL_FOCUS:
+  case FL_UNFOCUS:
+  case FL_MOVE: return 1;
+  case FL_KEYDOWN: {
+    int key = Fl::event_key();
+    if (Fl::event_state(FL_SHIFT) && Fl::event_text() && Fl::event_text()[0] && !modifier_flag(key))
+      key = (unsigned char)Fl::event_text()[0];
+    return gui_key_down(key);
+  }
+  case FL_KEYUP: gui_key_up(Fl::event_key()); return 1;
+  default: return Fl_Gl_Window::handle(event);
+  }
+}
+
+int gui_key_down(int key) {
+  if (int *flag = modifier_flag(key)) {
+    *flag = 1;
+    return 0;
+  }
+  if (key == 'g' || key == 'G') {
+    gui_toggle_gui();
+    return 1;
+  }
+  if (key == 'b' || key == 'B') {
+    if (ctrl_key_down || Fl::event_state(FL_CTRL))
+      gui_toggle_bordermode();
+    else
+      vok_update_state(S_KEYBOARD_B);
+    return 1;
+  }
+  int id = state_of_key(key);
+  if (!id) return 0;
+  vok_update_state(id);
+  return 1;
+}
+
+void gui_key_up(int key) {
+  if (int *flag = modifier_flag(key)) *flag = 0;
+}
+
+// --- the loop ------------------------------------------------------------------
+
+int gui_process_events(double wait) {
+  int redrew = 0;
+  if (pending_cursor) {
+    pending_cursor = 0;
+    gui_set_cursor(-1);
+  }
+  if (pending_redraw) {
+    pending_redraw = 0;
+    if (ogl_win) ogl_win->redraw();
+    redrew = 1;
+  }
+  if (wait < 0)
+    Fl::check();
+  else if (wait > 0)
+    Fl::wait(wait);
+  else
+    Fl::wait();
+  return redrew;
+}
+
+void vok_gui(const char *prog, int, char **argv, int stereo) {
+  gui_mode = 1;
+  gui_request_stereo(stereo);
+  if (!gui_open_visual(1)) exit(1);
+  gui_build_main_window();
+  if (!vok_final_setup(0, prog)) exit(1);
+  char *args[2] = {argv[0], nullptr};
+  gui_main_window()->show(1, args);
+  if (ogl_win) {
+    ogl_win->show();
+    ogl_win->redraw();
+  }
+  Fl::flush();
+  Fl::set_atclose(close_handler);
+  double last = vok_elapsed_time();
+  for (;;) {
+    double t = vok_elapsed_time();
+    if (gui_process_events(0.0)) {
+      user_wait_time = t - last;
+      last = t;
+    }
+    if (pending_job) {
+      int job = pending_job;
+      gui_busy_count(1);
+      post_block_mode(1);
+      vok_run_job(job);
+      post_block_mode(0);
+      gui_busy_count(-1);
+      request_redraw();
+      pending_job = 0;
+    }
+  }
+}
+
+// --- mirrors -------------------------------------------------------------------
+
+void gui_post_vok_job(int job) { pending_job = job; }
+void gui_post_redraw(void) { request_redraw(); }
+void gui_post_frame_rate(double fps) { target_frame_rate = fps; }
+void gui_post_windows_mouse(int flag) { windows_mouse = flag; }
+
+double gui_animation_interval(double fps, double draw_time) {
+  double t = (fps > 0 ? 1.0 / fps : 1.0) - draw_time;
+  return t < 0.001 ? 0.001 : t;
+}
+
+void gui_post_animation_mode(int mode) {
+  if (mode == 1 && !pending_timeout) {
+    timer_wait_time = next_interval();
+    if (gui_mode) {
+      Fl::add_timeout(timer_wait_time, movie_timeout_handler);
+      pending_timeout = 1;
+    }
+  } else if (mode == 0 && pending_timeout) {
+    Fl::remove_timeout(movie_timeout_handler);
+    pending_timeout = 0;
+    timer_wait_time = 0;
+  }
+  animation_mode = mode;
+  request_redraw();
+}
+
+double gui_frame_rate_step(double spent, double, int reset) {
+  if (reset) frame_count = 0, frame_time = 0;
+  int count = frame_count + 1;
+  double time = spent + frame_time;
+  if (time < 0.001) {
+    time = 0.001;
+    average_frame_rate = count * 1000.0;
+  } else {
+    average_frame_rate = count / time;
+  }
+  // The average spans at most ten frames or a quarter of a second.
+  if (time > 0.25 || count >= 11) {
+    frame_time = time / count;
+    frame_count = 1;
+  } else {
+    frame_time = time;
+    frame_count = count;
+  }
+  return average_frame_rate;
+}
+
+double gui_frame_rate(void) { return average_frame_rate; }
+int gui_full_screen(void) { return full_screen_ogl; }
+int gui_is_enabled(void) { return gui_mode; }
+gui_ogl *gui_view(void) { return ogl_win; }
+void gui_set_view(gui_ogl *view) { ogl_win = view; }
+
+// --- screen modes ----------------------------------------------------------------
+
+// The main window's view area less its strips: where the view sits inside
+// the window while full screen keeps the controls.
+static void view_inside_window(void) {
+  Fl_Window *main = gui_main_window();
+  int b = 32;
+  ogl_win->resize(b + 2, b + 2, main->w() - 2 * b - 4, main->h() - 2 * b - 4);
+}
+
+void gui_screen_mode(int full) {
+  Fl_Window *main = gui_main_window();
+  if (!main || !ogl_win) return;
+  if (full && !full_screen_ogl) {
+    main->fullscreen();
+    if (!full_screen_gui)
+      ogl_win->resize(0, 0, main->w(), main->h());
+    else
+      view_inside_window();
+    full_screen_ogl = 1;
+    Fl::focus(ogl_win);
+  } else if (!full && full_screen_ogl) {
+    main->fullscreen_off(wx, wy, ww, wh);
+    ogl_win->resize(gx, gy, gw, gh);
+    full_screen_ogl = 0;
+    Fl::focus(ogl_win);
+  }
+}
+
+void gui_toggle_gui(void) {
+  full_screen_gui = !full_screen_gui;
+  if (!full_screen_ogl || !ogl_win) return;
+  Fl_Window *main = gui_main_window();
+  if (full_screen_gui)
+    view_inside_window();
+  else
+    ogl_win->resize(0, 0, main->w(), main->h());
+}
+
+void gui_post_resize_window(int w, int h) {
+  Fl_Window *main = gui_main_window();
+  if (!main) return;
+  int sx, sy, sw, sh;
+  Fl::screen_xywh(sx, sy, sw, sh);
+  if (w <= 0) w = sw;
+  if (h <= 0) h = sh;
+  int b = 32;
+  int nw = w + 2 * b + 4, nh = h + 2 * b + 4;
+  if (nw > sw) nw = sw;
+  if (nh > sh) nh = sh;
+  int cx = main->x() + main->w() / 2, cy = main->y() + main->h() / 2;
+  int nx = cx - nw / 2, ny = cy - nh / 2;
+  if (nx < 0) nx = 0;
+  if (ny < 0) ny = 0;
+  main->resize(nx, ny, nw, nh);
+}
+
+static void apply_border(void) {
+  Fl_Window *main = gui_main_window();
+  if (!main) return;
+  int shown = main->shown();
+  if (shown) main->hide();
+  main->border(border_mode);
+  if (shown) main->show();
+}
+
+void gui_toggle_bordermode(void) {
+  border_mode = !border_mode;
+  apply_border();
+}
+
+void gui_set_bordermode(int on) {
+  border_mode = on != 0;
+  apply_border();
+}
+
+// --- the busy cursor ---------------------------------------------------------------
+
+void gui_busy_count(int n) {
+  static int registered = 0;
+  if (!registered) {
+    registered = 1;
+    atexit(gui_reset_cursor);
+  }
+  if (n >= 1)
+    busy_count++;
+  else if (n == 0)
+    busy_count = busy_count > 0 ? busy_count - 1 : 0;
+  else
+    busy_count = 0;
+  if (busy_count == 1)
+    gui_set_cursor(4);
+  else if (busy_count == 0)
+    pending_cursor = 1;
+}
+
+void gui_reset_cursor(void) {
+  if (fl_display) gui_set_cursor(-1);
+}
+
+// --- the ways out --------------------------------------------------------------------
+
+void gui_quit(void) {
+  if (!gui_mode && batch_exit) {
+    batch_exit();
+    return;
+  }
+  shutdown_main_scene();
+  gui_close_windows();
+  exit(0);
+}
+
+void gui_quit_after(const char *message) {
+  if (!gui_mode && batch_abort) {
+    batch_abort(message);
+    return;
+  }
+  shutdown_main_scene();
+  gui_close_windows();
+  vok_msg("%s", message ? message : "");
+  exit(1);
+}
+
+// The frame buffer of the view, for the status report.
+static void print_frame_buffer(void) {
+  if (!ogl_win || !ogl_win->shown()) return;
+  ogl_win->make_current();
+  static const struct {
+    const char *format;
+    GLenum name;
+  } kBits[] = {{"Colour buffer:   %d red bits\n", GL_RED_BITS},   {"Colour buffer:   %d green bits\n", GL_GREEN_BITS},
+               {"Colour buffer:   %d blue bits\n", GL_BLUE_BITS}, {"Colour buffer:   %d alpha bits\n", GL_ALPHA_BITS},
+               {"Depth buffer:    %d bits\n", GL_DEPTH_BITS},     {"Stencil buffer:  %d bits\n", GL_STENCIL_BITS},
+               {"Aux buffers:     %d\n", GL_AUX_BUFFERS}};
+  for (auto &b : kBits) {
+    GLint v = 0;
+    glGetIntegerv(b.name, &v);
+    vok_msg(b.format, (int)v);
+  }
+  GLboolean doubled = GL_FALSE, stereo = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &doubled);
+  glGetBooleanv(GL_STEREO, &stereo);
+  vok_msg("Double buffer:   %s\n", doubled ? "True" : "False");
+  vok_msg("Stereo:          %s\n", stereo ? "True" : "False");
+  vok_msg("\n");
+}
+
+// The shell's part of the hooks: the batch road's ways out are kept for runs
+// without windows.
+void gui_install_shell_hooks(void) {
+  if (gui_exit != gui_quit) batch_exit = gui_exit;
+  if (gui_abort != gui_quit_after) batch_abort = gui_abort;
+  gui_exit = gui_quit;
+  gui_abort = gui_quit_after;
+  post_redraw = gui_post_redraw;
+  post_vok_job = gui_post_vok_job;
+  gui_enabled = gui_is_enabled;
+  post_frame_rate = gui_post_frame_rate;
+  post_animation_mode = gui_post_animation_mode;
+  post_windows_mouse = gui_post_windows_mouse;
+  post_resize_window = gui_post_resize_window;
+  gui_set_screenmode = gui_screen_mode;
+  vok_set_busy_cursor_hook(gui_busy_count);
+  vok_gui_road = vok_gui;
+  print_info_graphics = print_frame_buffer;
+}

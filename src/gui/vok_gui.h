@@ -1,0 +1,66 @@
+// The GUI road: the OpenGL view, the event loop, the animation timer, the
+// screen modes, the busy cursor and the ways out.
+//
+// The core asks the window for everything through hooks that only store
+// while there is no window (post_redraw, post_vok_job, ...); gui_install_hooks
+// installs the functions here into them on both roads, so batch and window
+// runs keep the same settings.
+#pragma once
+
+#include <FL/Fl_Gl_Window.H>
+
+// The OpenGL view: draws the scene for each eye and turns the mouse and
+// keys into state changes.
+class gui_ogl : public Fl_Gl_Window {
+public:
+  gui_ogl(int x, int y, int w, int h);
+  void draw() override;
+  int handle(int event) override;
+};
+
+// The GUI road, after start-up: never returns. stereo asks for a stereo
+// visual.
+void vok_gui(const char *prog, int argc, char **argv, int stereo);
+// One pass of the event loop: wait < 0 handles what is ready, > 0 waits up to
+// that many seconds, 0 blocks for an event. 1 when it asked for a redraw.
+int gui_process_events(double wait);
+
+// The shell's mirrors (stored without a window).
+void gui_post_vok_job(int job);
+void gui_post_redraw(void);
+void gui_post_frame_rate(double fps);
+void gui_post_animation_mode(int mode);
+void gui_post_windows_mouse(int flag);
+void gui_post_resize_window(int w, int h);
+void gui_screen_mode(int full);
+void gui_toggle_gui(void);
+void gui_toggle_bordermode(void);
+void gui_set_bordermode(int on);
+// 1 raises the busy count, 0 lowers it, a negative n clears it. The count
+// reaching 1 shows the wait cursor; 0 brings the normal one back on the next
+// pass of the loop.
+void gui_busy_count(int n);
+void gui_reset_cursor(void);
+double gui_frame_rate(void);
+int gui_full_screen(void);
+int gui_is_enabled(void);
+// The ways out: the last words, windows closed, status 0 or (after the
+// message) 1.
+void gui_quit(void);
+void gui_quit_after(const char *message);
+
+// The key handler: 1 when the key was used.
+int gui_key_down(int key);
+void gui_key_up(int key);
+
+// The animation timer's interval: the frame period less the draw time, at
+// least a millisecond.
+double gui_animation_interval(double fps, double draw_time);
+// One frame into the frame-rate average (the seconds the frame took; reset
+// starts a new average); the average.
+double gui_frame_rate_step(double spent, double unused, int reset);
+// Installs the shell's functions into the core's hooks.
+void gui_install_shell_hooks(void);
+gui_ogl *gui_view(void);
+// Sets the view widget the shell drives (the main window calls it).
+void gui_set_view(gui_ogl *view);

@@ -1,0 +1,146 @@
+// The main window built in-process: its buttons, sliders and menu called
+// back as a click would, what they post read back from the lesson.
+#include <gtest/gtest.h>  // before X11
+
+#include "gui_fixture.h"
+#include "vok_display.h"
+#include "vok_file_browser.h"
+#include "vok_gui.h"
+#include "vok_widgets.h"
+
+#include <FL/Fl_Bitmap.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Slider.H>
+
+#include <cstdlib>
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (gui_start()) gui_build_main_window();
+  }
+  void SetUp() override {
+    ASSERT_NE(gui_main_window(), nullptr) << "no X server with GLX, or Vok could not be set up";
+    vok_open_cmd();
+  }
+  void TearDown() override { vok_close_cmd(); }
+  static void press(const char *word) { gui_display_widget(word)->do_callback(); }
+  static void slide(const char *word, double v) {
+    Fl_Valuator *s = (Fl_Valuator *)gui_display_widget(word);
+    s->value(v);
+    s->do_callback();
+  }
+};
+
+}  // namespace
+
+TEST_F(MainWindow, OpensAsTheProgramsWindowWithItsView) {
+  EXPECT_STREQ(gui_main_window()->label(), "Vok 5.1");
+  EXPECT_EQ(gui_main_window()->w(), 800);
+  EXPECT_EQ(gui_main_window()->h(), 600);
+  ASSERT_NE(gui_view(), nullptr);
+  EXPECT_EQ(gui_view()->w(), 732);
+  EXPECT_EQ(gui_view()->h(), 532);
+}
+
+// Axes alternates from its first value 1; Score flips from 1.
+TEST_F(MainWindow, StripButtonsFlipWhatTheyShow) {
+  press("Axes");
+  press("Axes");
+  press("Axes");
+  press("Score");
+  EXPECT_EQ(lesson_lines(), (std::vector<std::string>{"display_axes 0", "display_axes 1", "display_axes 0",
+                                                      "display_score 0"}));
+}
+
+TEST_F(MainWindow, ZoomSliderIsAPowerOfTen) {
+  vok_update_state(6);  // NO_LOGO: under the start-up logo zooming does nothing
+  slide("Zoom", 100);
+  press("DefaultZoom");
+  EXPECT_EQ(lesson_lines(), (std::vector<std::string>{"zoom_factor 10.0000", "zoom_factor 1.0000"}));
+  EXPECT_EQ(((Fl_Slider *)gui_display_widget("Zoom"))->value(), 0);
+}
+
+// The normal slider gives relative moves and springs back at its ends.
+TEST_F(MainWindow, NormalSliderMovesByStepsAndSpringsBack) {
+  activate_normal();
+  EXPECT_TRUE(gui_display_widget("MoveNormal")->visible());
+  for (int v = 10; v <= 50; v += 10) slide("MoveNormal", v);
+  double total = 0;
+  for (auto &line : lesson_lines()) total += atof(line.c_str() + strlen("move_normal "));
+  EXPECT_NEAR(total, 0.5, 1e-9);
+  slide("MoveNormal", 100);
+  EXPECT_EQ(lesson_lines().back(), "move_normal 0.5000");
+  EXPECT_EQ(((Fl_Slider *)gui_display_widget("MoveNormal"))->value(), 0);
+  slide("MoveNormal", 10);
+  EXPECT_EQ(lesson_lines().back(), "move_normal 0.1000");
+  deactivate_normal();
+  EXPECT_FALSE(gui_display_widget("MoveNormal")->visible());
+}
+
+TEST_F(MainWindow, BlockingGreysTheSubmenusAJobMustNotReach) {
+  Fl_Menu_Bar *bar = gui_menu_bar();
+  post_block_mode(1);
+  for (const char *item : {"File/Open", "File/Close", "File/Save", "File/Print", "Macros"})
+    EXPECT_FALSE(bar->find_item(item)->active()) << item;
+  for (const char *item : {"File/Memory", "File/Cache", "File/Logging", "File/Progress", "File/Status", "File/Exit"})
+    EXPECT_TRUE(bar->find_item(item)->active()) << item;
+  EXPECT_FALSE(gui_display_widget("EditMolecule")->active());
+  EXPECT_TRUE(gui_display_widget("Pointer")->active());
+  post_block_mode(0);
+  EXPECT_TRUE(bar->find_item("File/Open")->active());
+  EXPECT_TRUE(gui_display_widget("EditMolecule")->active());
+}
+
+TEST_F(MainWindow, SavingAMacroNeedsLearningOn) {
+  vok_close_cmd();
+  message_capture messages;
+  button_cb(nullptr, (void *)"Save Macro");
+  EXPECT_NE(messages.text().find("You need to select \"Learn\" before you can \"Save\"."), std::string::npos);
+  Fl_Widget *browser = gui_fsb_widget(7);
+  EXPECT_TRUE(!browser || !browser->visible());
+}
+
+TEST_F(MainWindow, BrowsersOpenWherePathsPointAndPostWhatIsChosen) {
+  unsetenv("VOK_PDB");
+  button_cb(nullptr, (void *)"Open Receptor");
+  EXPECT_EQ(std::string(gui_browser_dir("Open Receptor")), std::string(VOK_SOURCE_DIR) + "/examples");
+  ASSERT_NE(gui_fsb_widget(7), nullptr);
+  EXPECT_STREQ(gui_fsb_widget(7)->label(), "Open Receptor");
+  gui_fsb_widget(6)->do_callback();  // Dismiss
+  message_capture messages;
+  open_file_cb("Save Summary", "/nonexistent/run.sum");
+  EXPECT_EQ(lesson_lines().back(), "save_summary /nonexistent/run.sum");
+  open_file_cb("Print Poster", "a.ps");
+  EXPECT_NE(messages.text().find("Unhandled action in open_file_cb(): Print Poster"), std::string::npos);
+}
+
+TEST_F(MainWindow, UnknownWordsAndPanelsAreReported) {
+  message_capture messages;
+  button_cb(nullptr, (void *)"Teleport");
+  panel_cb(nullptr, (void *)"Rotamers");
+  panel_cb(nullptr, (void *)"Weather");
+  const std::string &text = messages.text();
+  EXPECT_NE(text.find("Unimplemented action in despatch_button():"), std::string::npos);
+  EXPECT_NE(text.find("Teleport"), std::string::npos);
+  EXPECT_NE(text.find("Rotamers not implemented yet."), std::string::npos);
+  EXPECT_NE(text.find("Unimplemented action in despatch_panel():"), std::string::npos);
+  EXPECT_NE(text.find("Weather"), std::string::npos);
+}
+
+TEST(ShellTimer, IntervalLeavesTheDrawTimeOutOfTheFramePeriod) {
+  EXPECT_NEAR(gui_animation_interval(10, 0.03), 0.07, 1e-12);
+  EXPECT_NEAR(gui_animation_interval(10, 0.2), 0.001, 1e-12);
+}
+
+// The average spans at most ten frames or a quarter of a second.
+TEST(ShellTimer, FrameRateAveragesRecentFrames) {
+  EXPECT_NEAR(gui_frame_rate_step(0.1, 0, 1), 10, 1e-9);
+  EXPECT_NEAR(gui_frame_rate_step(0.1, 0, 0), 10, 1e-9);
+  EXPECT_NEAR(gui_frame_rate_step(0.0, 0, 1), 1000, 1e-9);
+  for (int i = 0; i < 20; i++) gui_frame_rate_step(0.02, 0, i == 0);
+  EXPECT_NEAR(gui_frame_rate(), 50, 1e-6);
+}
