@@ -182,6 +182,7 @@ TEST_F(Pictures, LoadReadsUnpaddedRowsOfAnOddWidth) {
 // Files that cannot be created leave no file and say why, with the
 // system's words; a full disk is reported instead of announced as written.
 TEST_F(Pictures, WriteFailuresNameTheFileAndTheSystemError) {
+  const std::string kLongPath = "/" + std::string(5000, 'p') + ".png";
   rgb_image img;
   vok_image_alloc(&img, 64, 64);
   for (int i = 0; i < 64 * 64 * 3; i++) img.pixels[i] = (unsigned char)(i * 7919 % 251);  // hard to squeeze
@@ -194,6 +195,7 @@ TEST_F(Pictures, WriteFailuresNameTheFileAndTheSystemError) {
        {"*Error* Failed to create PNG file: /nonexistent/a.png.\n", "** [No such file or directory]\n"}},
       {"/nonexistent/a.jpg", vok_jpeg_write,
        {"*Error* Failed to create JPEG file: /nonexistent/a.jpg.\n", "** [No such file or directory]\n"}},
+      {kLongPath.c_str(), vok_png_write, {"*Error* Failed to create PNG file: /", "** [File name too long]\n"}},
       {"/dev/full", vok_png_write, {"*Error* ", "/dev/full"}},
       {"/dev/full", vok_jpeg_write, {"*Error* ", "/dev/full"}},
   };

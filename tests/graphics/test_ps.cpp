@@ -366,6 +366,8 @@ TEST_F(PostScript, FailuresSayWhyAndLeaveNoFile) {
        "*Warning* Requested feedback mode not supported in vok_print\n"},
       {"unopenable path", scene, GL_3D_COLOR, "/nonexistent/a.eps",
        "*Error* Failed to open Postscript file: /nonexistent/a.eps.\n** [No such file or directory]\n"},
+      {"very long path", scene, GL_3D_COLOR, "/" + std::string(5000, 'p') + ".eps",
+       "*Error* Failed to open Postscript file: /" + std::string(5000, 'p') + ".eps.\n** [File name too long]\n"},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
