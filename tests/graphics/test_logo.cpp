@@ -47,6 +47,12 @@ bool near_colour(const unsigned char *p, int r, int g, int b, int tol) {
 // up and drawn centred and upright in a large view; in a view of 400 x 400
 // the planet picture instead, announced once; after closing, nothing.
 TEST(Logo, DrawnUnshearedThenPlanetVokOnceThenClosed) {
+  struct at_end {
+    ~at_end() {
+      unsetenv("VOK_DATA");
+      server.stop();
+    }
+  } stop;  // however the test ends
   ASSERT_TRUE(server.start(W, H)) << "no X server with GLX could be started (is Xvfb installed?)";
   scratch_dir data;
   ASSERT_TRUE(write_jpeg_fixture(data.file("vok_logo1.jpg"), LW, LH, JCS_RGB, 3, logo_byte));
@@ -98,6 +104,4 @@ TEST(Logo, DrawnUnshearedThenPlanetVokOnceThenClosed) {
   vok_draw_logo(W, H);
   EXPECT_EQ(count_colour(read_pixels(W, H), 0, 0, 0, 0), (long)W * H) << "nothing after closing";
   EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
-  unsetenv("VOK_DATA");
-  server.stop();
 }
