@@ -2,8 +2,10 @@
 #include "vok_graphics_hooks.h"
 
 #include "vok_backdrop.h"
+#include "vok_browser.h"
 #include "vok_clipping.h"
 #include "vok_draw_hooks.h"
+#include "vok_help.h"
 #include "vok_pointer.h"
 #include "vok_prim.h"
 #include "vok_scene.h"
@@ -39,4 +41,6 @@ void vok_graphics_install_hooks(void) {
   vok_set_unit_mesh_hook(prim_draw_unit_mesh);
   install_clipping();
   vok_delete_axes = vok_axes_delete;
+  vok_setup_logo = vok_logo_setup;
+  vok_start_browser = vok_help_start_browser;
 }

@@ -122,6 +122,12 @@ int vok_gl_string(const char *text) {
   return text_hook(text);
 }
 
+void vok_gl_text_chars(float word, char chars[4]) {
+  uint32_t w;
+  memcpy(&w, &word, sizeof w);
+  for (int j = 0; j < 4; j++) chars[j] = (char)((w >> (24 - 8 * j)) & 0xFF);
+}
+
 void vok_gl_blend(int on) {
   if (on) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

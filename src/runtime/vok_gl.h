@@ -64,6 +64,9 @@ void vok_glColour(int packed);
 // Text at the current raster position with the window's font (text hook);
 // returns the hook's result.
 int vok_gl_string(const char *text);
+// The reader's side of a text word: the four characters of one value that
+// vok_gl_string passed, the first from the most significant byte.
+void vok_gl_text_chars(float word, char chars[4]);
 // on: alpha blending without depth writes; off: no blending, depth writes.
 void vok_gl_blend(int on);
 

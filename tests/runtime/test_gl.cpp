@@ -57,6 +57,11 @@ TEST_F(GlTokens, TextPassesItsLengthAndPackedWords) {
   EXPECT_EQ(bits(v[2]), 0x41424344u);
   EXPECT_EQ(bits(v[3]), 0u);  // a whole zero word ends a text of 4
   EXPECT_EQ(drawn_text, "CAABCD");
+  // The reader's side gives the characters back in order.
+  char text[9] = {0};
+  vok_gl_text_chars(v[2], text);
+  vok_gl_text_chars(v[3], text + 4);
+  EXPECT_STREQ(text, "ABCD");
 }
 
 TEST_F(GlTokens, StylesPassTheirValues) {
