@@ -102,3 +102,11 @@ void draw_molecule(molecule_slot *slot, int style);
 void draw_solid_model(molecule_slot *slot, int model, int mode);
 // The store's GRID energy points as GL points in their probes' colours.
 void draw_grid_dots(molecule_slot *slot);
+// The slot's list of a style, built on first use (GL_COMPILE_AND_EXECUTE)
+// and called after that: atom_list[0] for the wireframe, atom_list[1] for the
+// solid styles 1-3, cartoon_list for style 4. Nothing is drawn and no list
+// built while the style's display flag (molecule_display, the solid block's
+// model_display, display_cartoon) is off or the slot is unloaded. A pick
+// pass draws directly: the display lists carry no names. The lists are
+// dropped by delete_atom_dlist and delete_cartoon_dlist.
+void draw_mol_list(molecule_slot *slot, int style);
