@@ -69,6 +69,14 @@ void draw_half_bond(int atom, point3 p, point3 m, int colour_id) {
   }
 }
 
+// Whether draw_bond draws the bond: no hidden hydrogen at either end, both
+// ends inside the radial filter.
+bool bond_shown(int a, int b, int show_h, point3 *pa, point3 *pb) {
+  if (!show_h && (mol_is_h(a) || mol_is_h(b))) return false;
+  *pa = mol_atom_pt(a), *pb = mol_atom_pt(b);
+  return !outside_radial_filter(pa) && !outside_radial_filter(pb);
+}
+
 }  // namespace
 
 int outside_radial_filter(const point3 *p) {
@@ -86,9 +94,8 @@ void set_atom_colour(int atom, int colour_id) {
 }
 
 void draw_bond(int a, int b, int colour_id, int show_h) {
-  if (!show_h && (mol_is_h(a) || mol_is_h(b))) return;
-  point3 pa = mol_atom_pt(a), pb = mol_atom_pt(b);
-  if (outside_radial_filter(&pa) || outside_radial_filter(&pb)) return;
+  point3 pa, pb;
+  if (!bond_shown(a, b, show_h, &pa, &pb)) return;
   point3 m = pt_midpt(pa, pb);
   draw_half_bond(a, pa, m, colour_id);
   draw_half_bond(b, m, pb, colour_id);
@@ -375,10 +382,13 @@ void draw_wire_bonds(int first, int last, unsigned char *bonded) {
           {st.display_solvent && both_class(a, b, 'w'), st.solvent_colour_id},
           {st.display_hetero && both_class(a, b, 'h'), st.molecule_colour_id},
       };
+      point3 pa, pb;
       for (const auto &t : tests) {
         if (!t.match) continue;
         draw_bond(a, b, class_colour(enabled, t.colour_id), st.display_hydrogen);
-        bonded[a] = bonded[b] = 1;
+        // Only a bond that shows spares its atoms the cross: a water whose
+        // hydrogens are hidden is still drawn, as a cross.
+        if (bond_shown(a, b, st.display_hydrogen, &pa, &pb)) bonded[a] = bonded[b] = 1;
       }
     }
     if (pick_pass()) glPopName();
@@ -408,6 +418,7 @@ void draw_wire_crosses(int c, int residues, char cls, int colour_id, int first, 
     if (pick_pass()) glPushName((GLuint)r);
     for (int i = from < first ? first : from; i <= to && i <= last; i++) {
       if (mol_atom_class(i) != cls || bonded[i]) continue;
+      if (!draw_ctx.mol->style.display_hydrogen && mol_is_h(i)) continue;
       point3 p = mol_atom_pt(i);
       if (outside_radial_filter(&p)) continue;
       set_atom_colour(i, class_colour(mol_atom_access(i), colour_id));
