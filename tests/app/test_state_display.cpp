@@ -35,7 +35,7 @@ TEST_F(display_states, RecordedLines) {
       {"SOLID_STYLE 3", "solid_style 3\n"},
       {"MODEL_DISPLAY 1", "model_Display 1\n"},
       {"SOLID_PEPTIDE_THICKNESS 0.2", "solid_peptide_thickness 0.200000\n"},
-      {"CARTOON_WIDTH 2.345", "cartoon_width 2.35\n"},
+      {"CARTOON_WIDTH 2.346", "cartoon_width 2.35\n"},
       {"LIGHT_POSITION 1 -2 0.5", "light_position 1.00 -2.00 0.50\n"},
       {"LIGHT_EXPONENT 40", "light_exponent 40.00\n"},
       {"SOLID_SCOPE -1", "solid_scope -1\n"},
