@@ -27,7 +27,7 @@ namespace {
 // Residues whose names share a ring, and the ring atoms (internal names).
 // The nucleotide rows hold the sugar ring and the base rings together.
 struct ring_atoms {
-  const char *residues[4];
+  const char *residues[6];
   const char *atoms[15];
 };
 
@@ -35,15 +35,17 @@ const ring_atoms kRingAtoms[] = {
     {{"PHE", "TYR"}, {"CG", "CD1", "CD2", "CE1", "CE2", "CZ"}},
     {{"TRP"}, {"CG", "CD1", "CD2", "NE1", "CE2", "CE3", "CZ2", "CZ3", "CH2"}},
     {{"HIS"}, {"CG", "ND1", "CD2", "CE1", "NE2"}},
-    {{"A", "+A", "G", "+G"},
+    {{"A", "+A", "DA", "G", "+G", "DG"},
      {"C4*", "O4*", "C3*", "C2*", "C1*", "N9", "C8", "N7", "C5", "C6", "N1", "C2", "N3", "C4"}},
-    {{"C", "+C", "T", "+T"}, {"C4*", "O4*", "C3*", "C2*", "C1*", "N1", "C2", "N3", "C4", "C5", "C6"}},
+    {{"C", "+C", "DC", "T", "+T", "DT"}, {"C4*", "O4*", "C3*", "C2*", "C1*", "N1", "C2", "N3", "C4", "C5", "C6"}},
 };
 
-// Residue names of the ring rows of the solid slabs, row by row.
-const char *const kRingRows[][2] = {{"PHE", nullptr}, {"TYR", nullptr}, {"PRO", nullptr},
-                                    {"HIS", nullptr}, {"TRP", nullptr}, {"A", "+A"},
-                                    {"G", "+G"},      {"C", "+C"},      {"T", "+T"}};
+// Residue names of the ring rows of the solid slabs, row by row. The store
+// keeps a file's residue names: a deoxynucleotide is "+A" in older files
+// and "DA" in current ones.
+const char *const kRingRows[][3] = {{"PHE"},           {"TYR"},           {"PRO"},
+                                    {"HIS"},           {"TRP"},           {"A", "+A", "DA"},
+                                    {"G", "+G", "DG"}, {"C", "+C", "DC"}, {"T", "+T", "DT"}};
 
 bool name_in(const char *name, const char *const *names, int n) {
   for (int i = 0; i < n && names[i]; i++)
@@ -128,7 +130,7 @@ void local_vertex4(const point3 *p, int i, const point3 *q, int j, const point3 
 int is_aromatic_atom(const char *residue, const char *atom) {
   if (!residue || !atom) return 0;
   for (const ring_atoms &row : kRingAtoms)
-    if (name_in(residue, row.residues, 4)) return name_in(atom, row.atoms, 15);
+    if (name_in(residue, row.residues, 6)) return name_in(atom, row.atoms, 15);
   return 0;
 }
 
@@ -136,7 +138,7 @@ int amin_index(const char *residue) {
   if (!residue) return -1;
   int rows = (int)(sizeof kRingRows / sizeof kRingRows[0]);
   for (int i = 0; i < rows; i++)
-    if (name_in(residue, kRingRows[i], 2)) return i;
+    if (name_in(residue, kRingRows[i], 3)) return i;
   return -1;
 }
 
@@ -225,7 +227,7 @@ void set_ring_colour(int atom, const char *residue) {
       float rgb[3];
     } kBases[] = {{'A', {0.7f, 0.0f, 0.0f}}, {'T', {0.0f, 0.6f, 0.0f}}, {'G', {0.0f, 0.0f, 0.7f}},
                   {'C', {0.6f, 0.6f, 0.0f}}};
-    const char *base = residue[0] == '+' ? residue + 1 : residue;
+    const char *base = residue[0] == '+' || residue[0] == 'D' ? residue + 1 : residue;
     float other[3] = {0.8f, 0.3f, 0.3f};
     const float *rgb = other;
     if (base[0] && !base[1])

@@ -65,10 +65,10 @@ void local_vertex4(const point3 *p, int i, const point3 *q, int j, const point3 
                    int l);
 // 1 when atom (internal name) belongs to the aromatic ring atoms of residue:
 // the rings of PHE, TYR, TRP and HIS, and the sugar and base rings of the
-// nucleotides A, G, C and T (with their "+" forms); else 0.
+// nucleotides A, G, C and T (with their deoxy forms "+A" and "DA"); else 0.
 int is_aromatic_atom(const char *residue, const char *atom);
 // Ring row of a residue for the solid ring slabs: PHE 0, TYR 1, PRO 2, HIS 3,
-// TRP 4, A/+A 5, G/+G 6, C/+C 7, T/+T 8; -1 for any other name.
+// TRP 4, A/+A/DA 5, G/+G/DG 6, C/+C/DC 7, T/+T/DT 8; -1 for any other name.
 int amin_index(const char *residue);
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "vok_colours.h"
 #include "vok_draw_mol.h"
 #include "vok_gl_server.h"
+#include "vok_hbonds.h"
 #include "vok_main.h"
 #include "vok_model.h"
 #include "vok_mol.h"
@@ -274,14 +275,15 @@ TEST(RingTables, ResidueRowsAndRingAtoms) {
     int row;
   } rows[] = {{"PHE", 0}, {"TYR", 1}, {"PRO", 2}, {"HIS", 3}, {"TRP", 4}, {"A", 5},   {"+A", 5},
               {"G", 6},   {"+G", 6},  {"C", 7},   {"+C", 7},  {"T", 8},   {"+T", 8},  {"U", -1},
-              {"+U", -1}, {"ALA", -1}, {"PH", -1}, {"PHEX", -1}, {"", -1}, {"DA", -1}};
+              {"+U", -1}, {"ALA", -1}, {"PH", -1}, {"PHEX", -1}, {"", -1}, {"DA", 5},
+              {"DG", 6},  {"DC", 7},   {"DT", 8},   {"DU", -1}};
   for (auto &r : rows) EXPECT_EQ(amin_index(r.name), r.row) << r.name;
   const struct {
     const char *residue, *atom;
     int ring;
   } atoms[] = {{"TRP", "NE1", 1}, {"PHE", "CB", 0},  {"A", "C1*", 1},  {"+G", "N9", 1}, {"T", "N9", 0},
                {"C", "N1", 1},    {"TYR", "OH", 0},  {"HIS", "NE2", 1}, {"PRO", "CG", 0}, {"U", "C1*", 0},
-               {"PHE", "cz", 0},  {"PHE", "CZ ", 0}, {"TYR", "CZ", 1}};
+               {"PHE", "cz", 0},  {"PHE", "CZ ", 0}, {"TYR", "CZ", 1},  {"DA", "N9", 1},  {"DC", "O4*", 1}};
   for (auto &a : atoms) EXPECT_EQ(is_aromatic_atom(a.residue, a.atom), a.ring) << a.residue << " " << a.atom;
 }
 
@@ -334,14 +336,19 @@ TEST_F(DrawMol, EmptyModelsDisabledResiduesAndHeteroGroups) {
   slot->style.display_sidechain = 0;  // each bond drawn once, by the backbone test
   slot->pdb_frame = tf_identity();
   ASSERT_EQ(allocate_molecule_model(slot), 1);
-  for (int k = 0; k <= 3; k++) mol_model_atoms(k, &slot->models[k].first_atom, &slot->models[k].last_atom);
+  for (int k = 0; k <= 3; k++) {
+    slot->models[k].enabled = 1;
+    mol_model_atoms(k, &slot->models[k].first_atom, &slot->models[k].last_atom);
+  }
   std::set<unsigned> models;
   for (auto &h : select_hits([&] { draw_molecule(slot, 0); })) models.insert(h.names.at(1));
   EXPECT_EQ(models, (std::set<unsigned>{1, 3}));
   for (int style = 0; style <= 5; style++) {
     auto items = colour_feedback([&] { draw_molecule(slot, style); });
     EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR) << style;
-    if (style == 0) EXPECT_EQ(lines(items).size(), 4u + 6u);  // two bonds, two crosses
+    if (style == 0) {
+      EXPECT_EQ(lines(items).size(), 4u + 6u);  // two bonds, two crosses
+    }
   }
 }
 
@@ -399,7 +406,8 @@ TEST_F(DrawMol, BondlessWaterIsACrossOfThreeLines) {
     ASSERT_EQ(l.size(), k.lines);
   }
   make({{"HOH", "1", {{"O", {0, 0, 0}, 'w'}}}});
-  auto l = lines(colour_feedback([&] { draw_molecule(slot, 0); }));
+  auto items = colour_feedback([&] { draw_molecule(slot, 0); });
+  auto l = lines(items);
   ASSERT_EQ(l.size(), 3u);
   // 1 A spans 36.6 pixels across, 26.6 up, and 1/20 of the depth range.
   const double span[3][3] = {{0, 0, 0.05}, {0, 26.6, 0}, {36.6, 0, 0}};
@@ -461,9 +469,7 @@ TEST_F(DrawMol, SolidRingSlabsHaveFourQuadsAVertex) {
     slot->solid.display_solid_aromatics = 1;
     slot->style.display_backbone = slot->style.display_sidechain = 0;
     auto items = colour_feedback([&] { draw_molecule(slot, 0); });
-    EXPECT_EQ(polygons(items), k.quads);
-    for (auto &it : items)
-      if (it.token == GL_POLYGON_TOKEN) EXPECT_EQ(it.values[0], 4.0f);
+    EXPECT_EQ(polygons(items), 2 * k.quads);  // Mesa feeds back a quad as two triangles
     int colours = 0;
     for (float v : passed(items)) colours += v == (float)VOK_TOKEN_COLOUR;
     EXPECT_GE(colours, k.quads / 4);
@@ -484,7 +490,7 @@ TEST_F(DrawMol, EachNucleotideGetsSugarAndBaseSlabs) {
   slot->solid.display_solid_aromatics = 1;
   slot->style.display_backbone = slot->style.display_sidechain = 0;
   slot->style.display_hetero = slot->style.display_solvent = 0;
-  gl_ortho_view(40, 40);
+  gl_ortho_view(100, 200);
   std::map<unsigned, std::set<unsigned>> ring_atoms;
   for (auto &h : select_hits([&] { draw_molecule(slot, 0); }, 1 << 16)) ring_atoms[h.names.at(3)].insert(h.names.at(4));
   mol_select(slot->store);
@@ -502,7 +508,7 @@ TEST_F(DrawMol, EachNucleotideGetsSugarAndBaseSlabs) {
     expected_quads += 4 * (row <= 6 ? 5 + 5 + 6 : 5 + 6);
   }
   EXPECT_GE(nucleotides, 10);
-  EXPECT_EQ(polygons(colour_feedback([&] { draw_molecule(slot, 0); }, 1 << 20)), expected_quads);
+  EXPECT_EQ(polygons(colour_feedback([&] { draw_molecule(slot, 0); }, 1 << 20)), 2 * expected_quads);
 }
 
 // ---------------------------------------------------------------------------
