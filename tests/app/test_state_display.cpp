@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,9 +43,12 @@ TEST_F(display_states, RecordedLines) {
       {"SET_COLOUR_FILE colours.txt", "set_colour_file colours.txt\n"},
       // A font is kept to 39 characters, and the line holds what was kept.
       {"FONT_NAME helvetica", "font_name helvetica\n"},
-      {("FONT_SIZE " + long_font).c_str(), "font_size " + long_font.substr(0, 39) + "\n"},
+      {"FONT_SIZE", "font_size " + long_font.substr(0, 39) + "\n"},
   };
-  for (const auto &c : kCases) EXPECT_EQ(lesson_of(c.line), c.recorded) << c.line;
+  for (const auto &c : kCases) {
+    std::string line = strcmp(c.line, "FONT_SIZE") ? c.line : "FONT_SIZE " + long_font;
+    EXPECT_EQ(lesson_of(line), c.recorded) << line;
+  }
   EXPECT_EQ(std::string(app.font_size), long_font.substr(0, 39));
 }
 
@@ -60,42 +64,44 @@ using slot_value = std::function<double(const molecule_slot &)>;
 // slots are closed: the style blocks are the slot's, not the file's.
 TEST_F(display_states, ScopesReachTheirSlots) {
   struct {
-    const char *scope_line;
+    int *scope;  // set directly: some scope states are not this file's
+    int scope_value;
     const char *line;
     slot_value value;
     double want;
     unsigned slots;  // bit s: slot s takes the value
   } kCases[] = {
-      {"SOLID_SCOPE 0", "SOLID_STYLE 2", [](auto &m) { return m.solid.solid_style; }, 2, 0x1},
-      {"SOLID_SCOPE 1", "MOLECULE_STYLE 2", [](auto &m) { return m.solid.solid_style; }, 2, 0x2},
-      {"SOLID_SCOPE -1", "SOLID_STYLE 3", [](auto &m) { return m.solid.solid_style; }, 3, 0x3},
-      {"SOLID_SCOPE 2", "SOLID_STYLE 3", [](auto &m) { return m.solid.solid_style; }, 3, 0x0},
-      {"SOLID_SCOPE 0", "SOLID_SPHERE_SIZE 0.7", [](auto &m) { return m.solid.solid_sphere_size; }, 0.7, 0x1},
-      {"SOLID_SCOPE -1", "MODEL_DISPLAY 2", [](auto &m) { return m.solid.model_display; }, 2, 0x3},
-      {"MOLECULE_SCOPE -1", "MOLECULE_BONDWIDTH 5", [](auto &m) { return m.style.molecule_bondwidth; }, 5, 0x3},
-      {"MOLECULE_SCOPE 2", "MOLECULE_BONDWIDTH 5", [](auto &m) { return m.style.molecule_bondwidth; }, 5, 0x4},
-      {"MOLECULE_SCOPE 3", "MOLECULE_BONDWIDTH 5", [](auto &m) { return m.style.molecule_bondwidth; }, 5, 0x8},
-      {"MOLECULE_SCOPE -1", "DISPLAY_SKELETON 3", [](auto &m) { return m.style.molecule_display; }, 3, 0xF},
-      {"MOLECULE_SCOPE 0", "MOLECULE_DISPLAY 3", [](auto &m) { return m.style.molecule_display; }, 3, 0x1},
-      {"MOLECULE_SCOPE 3", "MOLECULE_ATOMFILL 1", [](auto &m) { return m.style.molecule_atomfill; }, 1, 0x8},
-      {"MOLECULE_SCOPE 1", "DISPLAY_HYDROGEN 1", [](auto &m) { return m.style.display_hydrogen; }, 1, 0x2},
-      {"MOLECULE_SCOPE -1", "DISPLAY_SIDECHAIN 0", [](auto &m) { return m.style.display_sidechain; }, 0, 0xF},
-      {"MOLECULE_SCOPE -1", "DISPLAY_SIDECHAIN 0", [](auto &m) { return m.style.sidechain_choice; }, 1, 0xF},
-      {"SOLVENT_SCOPE 0", "DISPLAY_HETERO 0", [](auto &m) { return m.style.display_hetero; }, 0, 0x1},
-      {"SOLVENT_SCOPE 2", "SYMMETRY_TYPE 1", [](auto &m) { return m.style.symmetry_type; }, 1, 0x4},
-      {"SOLVENT_SCOPE -1", "ENABLE_HETERO 0", [](auto &m) { return m.enable_hetero; }, 0, 0xF},
-      {"CARTOON_SCOPE 0", "CARTOON_WIDTH 2.5", [](auto &m) { return m.cartoon.cartoon_width; }, 2.5, 0x1},
-      {"CARTOON_SCOPE -1", "CARTOON_COLOUR_SCHEME 1", [](auto &m) { return m.cartoon.cartoon_colour_scheme; }, 1, 0x3},
-      {"CARTOON_SCOPE 3", "DISPLAY_CARTOON 1", [](auto &m) { return m.cartoon.display_cartoon; }, 1, 0x0},
+      {&app.solid_scope, 0, "SOLID_STYLE 2", [](auto &m) { return m.solid.solid_style; }, 2, 0x1},
+      {&app.solid_scope, 1, "MOLECULE_STYLE 2", [](auto &m) { return m.solid.solid_style; }, 2, 0x2},
+      {&app.solid_scope, -1, "SOLID_STYLE 3", [](auto &m) { return m.solid.solid_style; }, 3, 0x3},
+      {&app.solid_scope, 2, "SOLID_STYLE 3", [](auto &m) { return m.solid.solid_style; }, 3, 0x0},
+      {&app.solid_scope, 0, "SOLID_SPHERE_SIZE 0.7", [](auto &m) { return m.solid.solid_sphere_size; }, 0.7, 0x1},
+      {&app.solid_scope, -1, "MODEL_DISPLAY 2", [](auto &m) { return m.solid.model_display; }, 2, 0x3},
+      {&app.molecule_scope, -1, "MOLECULE_BONDWIDTH 5", [](auto &m) { return m.style.molecule_bondwidth; }, 5, 0x3},
+      {&app.molecule_scope, 2, "MOLECULE_BONDWIDTH 5", [](auto &m) { return m.style.molecule_bondwidth; }, 5, 0x4},
+      {&app.molecule_scope, 3, "MOLECULE_BONDWIDTH 5", [](auto &m) { return m.style.molecule_bondwidth; }, 5, 0x8},
+      {&app.molecule_scope, -1, "DISPLAY_SKELETON 3", [](auto &m) { return m.style.molecule_display; }, 3, 0xF},
+      {&app.molecule_scope, 0, "MOLECULE_DISPLAY 3", [](auto &m) { return m.style.molecule_display; }, 3, 0x1},
+      {&app.molecule_scope, 3, "MOLECULE_ATOMFILL 1", [](auto &m) { return m.style.molecule_atomfill; }, 1, 0x8},
+      {&app.molecule_scope, 1, "DISPLAY_HYDROGEN 1", [](auto &m) { return m.style.display_hydrogen; }, 1, 0x2},
+      {&app.molecule_scope, -1, "DISPLAY_SIDECHAIN 0", [](auto &m) { return m.style.display_sidechain; }, 0, 0xF},
+      {&app.molecule_scope, -1, "DISPLAY_SIDECHAIN 0", [](auto &m) { return m.style.sidechain_choice; }, 1, 0xF},
+      {&app.solvent_scope, 0, "DISPLAY_HETERO 0", [](auto &m) { return m.style.display_hetero; }, 0, 0x1},
+      {&app.solvent_scope, 2, "SYMMETRY_TYPE 1", [](auto &m) { return m.style.symmetry_type; }, 1, 0x4},
+      {&app.solvent_scope, -1, "ENABLE_HETERO 0", [](auto &m) { return m.enable_hetero; }, 0, 0xF},
+      {&app.cartoon_scope, 0, "CARTOON_WIDTH 2.5", [](auto &m) { return m.cartoon.cartoon_width; }, 2.5, 0x1},
+      {&app.cartoon_scope, -1, "CARTOON_COLOUR_SCHEME 1", [](auto &m) { return m.cartoon.cartoon_colour_scheme; }, 1, 0x3},
+      {&app.cartoon_scope, 3, "DISPLAY_CARTOON 1", [](auto &m) { return m.cartoon.display_cartoon; }, 1, 0x0},
   };
   for (const auto &c : kCases) {
     std::vector<double> before;
     for (int s = 0; s < MOL_N_SLOTS; s++) before.push_back(c.value(molecule[s]));
-    run_line(std::string(c.scope_line) + "\n" + c.line);
+    *c.scope = c.scope_value;
+    run_line(c.line);
     for (int s = 0; s < MOL_N_SLOTS; s++) {
       bool reached = c.slots >> s & 1;
       EXPECT_EQ(c.value(molecule[s]), reached ? c.want : before[s])
-          << c.scope_line << ", " << c.line << ": slot " << s;
+          << "scope " << c.scope_value << ", " << c.line << ": slot " << s;
     }
     for (int s = 0; s < MOL_N_SLOTS; s++) vok_default_styles(&molecule[s]), molecule[s].enable_hetero = 1;
   }
@@ -156,7 +162,8 @@ TEST_F(display_lists, StatesDropTheListsTheyFeed) {
       // The cartoon style as it is drops nothing; another style drops both.
       {"CARTOON_SCOPE -1\nCARTOON_STYLE 0", 0x0, 0, 0},
       {"CARTOON_SCOPE -1\nCARTOON_STYLE 2", 0xA, 0, 0},
-      {"SOLVENT_SCOPE 0\nSYMMETRY_TYPE 0", 0x3, 0, 0},
+      // Placing the pair again drops every list.
+      {"SOLID_SCOPE 0\nSYMMETRY_TYPE 0", 0xF, 0, 0},
       {"SOLID_RESOLUTION 3", 0x5, 1, 0},
       {"FONT_NAME times", 0x5, 0, 1},
       {"FONT_WEIGHT bold", 0x5, 0, 0},

@@ -5,6 +5,7 @@
 
 #include "../surface/surface_slot.h"
 #include "vok_app_hooks.h"
+#include "vok_colours.h"
 #include "vok_draw_mol.h"
 #include "vok_gl_server.h"
 #include "vok_prim.h"
@@ -267,10 +268,12 @@ std::vector<residue_at> peptide(const char *second = "GLY", const char *h_name =
           {second, {{"N", {2.2, -0.2, 0}, 'b'}, {h_name, {1.8, -1.2, -0.3}, 'b'}, {"CA", {3.6, 0.2, 0}, 'b'}}}};
 }
 
-int slab_polygons(molecule_slot &slot, int first = 0, int last = 5) {
+// The quads of the slabs of an atom range (feedback gives each quad as two
+// triangles).
+int slab_quads(molecule_slot &slot, int first = 0, int last = 5) {
   int n = 0;
   polygon_vertices(feedback([&] { draw_peptide_planes(&slot, first, last); }, kRoom), &n);
-  return n;
+  return n / 2;
 }
 
 // The slab lies in the plane of CA, N and CA even where O and H stand out of
@@ -281,7 +284,7 @@ TEST_F(DrawSolid, SlabAroundThePeptidePlane) {
   context(0);
   int polygons = 0;
   std::vector<point3> v = polygon_vertices(feedback([&] { draw_peptide_planes(&slot, 0, 5); }, kRoom), &polygons);
-  EXPECT_EQ(polygons, 24);
+  EXPECT_EQ(polygons, 2 * 24);  // each quad as two triangles
   int above = 0, below = 0;
   double sign = v.empty() ? 1.0 : (v[0].z > 0 ? 1.0 : -1.0) * (std::fabs(v[0].z) < 0.075 ? 1.0 : -1.0);
   for (const point3 &p : v) {
@@ -301,7 +304,7 @@ TEST_F(DrawSolid, WhichUnitsGetASlab) {
     const char *second, *h_name;
     int first, last;
     const char *disabled;
-    int polygons;
+    int quads;
   } kCases[] = {
       {"whole unit", "GLY", "H", 0, 5, nullptr, 24},
       {"proline's CD", "PRO", "CD", 0, 5, nullptr, 24},
@@ -314,7 +317,7 @@ TEST_F(DrawSolid, WhichUnitsGetASlab) {
     make_chain(&slot, peptide(c.second, c.h_name));
     if (c.disabled) mol_atom_set_access(atom_named(c.disabled, 1), 0);
     context(0);
-    EXPECT_EQ(slab_polygons(slot, c.first, c.last), c.polygons) << c.what;
+    EXPECT_EQ(slab_quads(slot, c.first, c.last), c.quads) << c.what;
   }
 }
 
