@@ -309,6 +309,7 @@ static void bind_all_cases(void) {
   bind_cases(vok_docking_states, vok_n_docking_states);
   bind_cases(vok_view_states, vok_n_view_states);
   bind_cases(vok_cluster_states, vok_n_cluster_states);
+  bind_cases(vok_display_states, vok_n_display_states);
   bound = true;
 }
 

@@ -50,3 +50,7 @@ extern const int vok_n_view_states;
 // the models a slot shows and docks.
 extern const state_case vok_cluster_states[];
 extern const int vok_n_cluster_states;
+// How molecules are drawn and the scene's look: styles, colours, the solid
+// model, cartoons, fonts, axes and lights.
+extern const state_case vok_display_states[];
+extern const int vok_n_display_states;

@@ -5,5 +5,6 @@
 // before the first frame.
 #pragma once
 
-// Installs prim_draw_unit_mesh as the docking layer's unit-mesh drawer.
+// Installs prim_draw_unit_mesh as the docking layer's unit-mesh drawer, and
+// vok_delete_primitives as the display states' drop of the primitives.
 void vok_graphics_install_hooks(void);

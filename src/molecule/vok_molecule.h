@@ -157,6 +157,10 @@ struct style_block {
   int radial_cutoff;
   double radial_distance;
   point3 radial_centre;
+  // Atom fill and resolution, the origin marker, and whether side chains
+  // were chosen on or off by the user rather than left at the default.
+  int molecule_atomfill, molecule_atomres, molecular_origin;
+  int sidechain_choice;
 };
 
 // The dot surface's style: drawing switch, point size in pixels, colour
@@ -201,7 +205,7 @@ struct solid_block {
 // 1 ribbons in one colour, 2 tubes); resolution 0..3; body colours of
 // alpha helices, strands, turns, 3-10 and pi helices, and coil, then the
 // edge colours of the four ribbon kinds (colour numbers, -1 atom colours);
-// tube radius and ribbon width (Angstrom).
+// tube radius and ribbon width (Angstrom); colour scheme.
 struct cartoon_block {
   int display_cartoon;
   int cartoon_style;
@@ -211,6 +215,7 @@ struct cartoon_block {
   int cartoon_helix_edge_colour_id, cartoon_sheet_edge_colour_id;
   int cartoon_turn_edge_colour_id, cartoon_310_edge_colour_id;
   double cartoon_radius, cartoon_width;
+  int cartoon_colour_scheme;
 };
 // The slot's surface settings: the displayed surface's function (0 the
 // Gaussian surface, else a function surface), whether hydrogens join it, the

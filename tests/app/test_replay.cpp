@@ -1,9 +1,11 @@
 // Lessons that replay: a line recorded while learning, run again through the
 // interpreter from the start settings, leaves the setting it recorded. The
-// docking and matching blocks are compared field by field; every recording
+// docking and matching blocks and the slots' display settings are compared
+// field by field; every recording
 // keyword is also run with ordinary values and its lesson replayed.
 #include "vok_test_util.h"
 #include "app_fixture.h"
+#include "vok_app_hooks.h"
 #include "vok_cmd.h"
 #include "vok_general_state.h"
 #include "vok_search_settings.h"
@@ -17,6 +19,41 @@
 #include <vector>
 
 namespace {
+
+// Each slot's display settings: its style, solid model and cartoon blocks,
+// one field a line.
+std::string slots_text() {
+  std::ostringstream out;
+  out.precision(17);
+  for (int i = 0; molecule && i < MOL_N_SLOTS; i++) {
+    const molecule_slot &m = molecule[i];
+    const style_block &y = m.style;
+    const solid_block &o = m.solid;
+    const cartoon_block &c = m.cartoon;
+    const int ints[] = {y.molecule_display, y.molecule_colour_id, y.symmetry_type,
+                        y.display_hydrogen, y.display_sidechain, y.display_hetero,
+                        y.molecule_bondwidth, y.molecule_atomfill, y.molecule_atomres,
+                        y.molecular_origin, y.sidechain_choice, m.enable_hetero,
+                        o.model_display, o.solid_style, o.solid_colour_scheme,
+                        o.display_solid_aromatics, o.display_solid_peptides,
+                        o.solid_aromatic_colour, o.solid_peptide_colour, o.solid_aromatic_facets,
+                        c.display_cartoon, c.cartoon_style, c.cartoon_resolution,
+                        c.cartoon_helix_colour_id, c.cartoon_sheet_colour_id,
+                        c.cartoon_turn_colour_id, c.cartoon_310_colour_id,
+                        c.cartoon_loop_colour_id, c.cartoon_helix_edge_colour_id,
+                        c.cartoon_sheet_edge_colour_id, c.cartoon_turn_edge_colour_id,
+                        c.cartoon_310_edge_colour_id, c.cartoon_colour_scheme};
+    const double doubles[] = {o.solid_aromatic_thickness, o.solid_peptide_thickness,
+                              o.solid_sphere_size, o.solid_cylinder_size, c.cartoon_radius,
+                              c.cartoon_width};
+    for (size_t k = 0; k < sizeof ints / sizeof ints[0]; k++)
+      out << "slot " << i << " int " << k << " " << ints[k] << "\n";
+    for (size_t k = 0; k < sizeof doubles / sizeof doubles[0]; k++)
+      out << "slot " << i << " double " << k << " " << doubles[k] << "\n";
+    out << "slot " << i << " colour file " << y.colour_file << "\n";
+  }
+  return out.str();
+}
 
 // The docking and matching blocks, then the application's and the scene's
 // scalar settings, as text, one field a line, so that a difference shows
@@ -93,6 +130,7 @@ std::string blocks_text() {
   for (size_t k = 0; k < sizeof floats / sizeof floats[0]; k++)
     out << "float " << k << " " << *floats[k] << "\n";
   out << "fonts " << app.font_name << " " << app.font_weight << " " << app.font_size << "\n";
+  out << slots_text();
   return out.str();
 }
 
@@ -233,6 +271,11 @@ std::vector<int> sweep_keywords(const std::vector<int> &rows, bool with_pair) {
   std::string path = scratch_path("replayed");
   auto fresh = [&] {
     vok_init_state();
+    // The slots' display settings too, which outlive their molecules.
+    for (int i = 0; i < MOL_N_SLOTS; i++) {
+      vok_default_styles(&molecule[i]);
+      molecule[i].enable_hetero = 1;
+    }
     if (!with_pair) return;
     for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]);
     place_bound_pair(false);
