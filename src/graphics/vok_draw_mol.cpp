@@ -8,6 +8,7 @@
 #include "vok_hbonds.h"
 #include "vok_model.h"
 #include "vok_mol.h"
+#include "vok_prim.h"
 #include "vok_state.h"
 #include "vok_vm.h"
 
@@ -302,6 +303,23 @@ int collect_ring_atoms(const char *name, int from, int to, int *atoms) {
   return n;
 }
 
+// The stick joining a nucleotide's sugar to its base, in the colour last
+// set. A pick pass names it by its sugar atom, as the slab groups are
+// named, so that every hit on a molecule carries five names.
+void draw_link(int sugar_atom, const point3 *p, const point3 *q) {
+  if (pick_pass()) {
+    glPushName((GLuint)mol_atom_chain(sugar_atom));
+    glPushName((GLuint)mol_atom_resnum(sugar_atom));
+    glPushName((GLuint)sugar_atom);
+  }
+  draw_cylinder(p, q);
+  if (pick_pass()) {
+    glPopName();
+    glPopName();
+    glPopName();
+  }
+}
+
 // The slab of one residue, when its ring atoms are complete, enabled and
 // inside the radial filter.
 void ring_slab(const char *name, int from, int to) {
@@ -355,7 +373,7 @@ void ring_slab(const char *name, int from, int to) {
       }
     }
   }
-  if (row.link[0] >= 0) draw_cylinder(&p[row.link[0]], &p[row.link[1]]);
+  if (row.link[0] >= 0) draw_link(atoms[row.link[0]], &p[row.link[0]], &p[row.link[1]]);
 }
 
 void draw_ring_slabs(int first, int last) {
@@ -659,6 +677,9 @@ void draw_mol_list(molecule_slot *slot, int style) {
     glCallList(*list);
     return;
   }
+  // The unit sphere and cylinder lists must exist before they are compiled
+  // into this one: a call of a missing list would be left out for good.
+  vok_create_primitives(app.solid_resolution);
   *list = glGenLists(1);
   if (*list) glNewList(*list, GL_COMPILE_AND_EXECUTE);
   draw_molecule(slot, style);

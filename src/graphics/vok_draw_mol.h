@@ -109,6 +109,8 @@ void draw_grid_dots(molecule_slot *slot);
 // solid styles 1-3, cartoon_list for style 4. Nothing is drawn and no list
 // built while the style's display flag (molecule_display, the solid block's
 // model_display, display_cartoon) is off or the slot is unloaded. A pick
-// pass draws directly: the display lists carry no names. The lists are
+// pass draws directly: the display lists carry no names. Before a list is
+// built the unit primitives are made at the solid resolution (app's
+// solid_resolution), so that the list holds their calls. The lists are
 // dropped by delete_atom_dlist and delete_cartoon_dlist.
 void draw_mol_list(molecule_slot *slot, int style);

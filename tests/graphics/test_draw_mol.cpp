@@ -17,6 +17,7 @@
 #include "vok_model.h"
 #include "vok_mol.h"
 #include "vok_molecule.h"
+#include "vok_prim.h"
 #include "vok_state.h"
 
 #include <cmath>
@@ -58,6 +59,7 @@ protected:
   static void TearDownTestSuite() {
     for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]);
     for (int store = 1; store <= 3; store++) mol_close(store);
+    if (server.ctx) vok_delete_primitives();
     server.stop();
   }
   void SetUp() override {
@@ -69,6 +71,7 @@ protected:
     close_molecule(slot);
     vok_default_styles(slot);
     slot->role = 0;
+    vok_create_primitives(1);
     gl_error();
   }
   void TearDown() override {
@@ -114,10 +117,12 @@ protected:
     draw_ctx = {slot, 0, 0.0, vok_gl_get_mode(), 0, pt_zero(), 0.0};
     mol_select(slot->store);
   }
-  // Opens a structure file into the slot (its own style blocks kept).
+  // Opens a structure file into the slot (its own style blocks kept) and
+  // places it for display.
   void open(const std::string &path) {
     message_capture quiet;
     ASSERT_EQ(open_molecule(slot, 0, 1, path.c_str()), 1) << path;
+    vok_model_setup_one(slot);  // centred on its centroid, as the scene shows it
   }
 
   molecule_slot *slot = nullptr;
@@ -508,7 +513,13 @@ TEST_F(DrawMol, EachNucleotideGetsSugarAndBaseSlabs) {
     expected_quads += 4 * (row <= 6 ? 5 + 5 + 6 : 5 + 6);
   }
   EXPECT_GE(nucleotides, 10);
-  EXPECT_EQ(polygons(colour_feedback([&] { draw_molecule(slot, 0); }, 1 << 20)), 2 * expected_quads);
+  // One colour a ring vertex (after the model's own) and four quads each;
+  // the sticks from sugar to base add their own polygons.
+  auto items = colour_feedback([&] { draw_molecule(slot, 0); }, 1 << 20);
+  int colours = 0;
+  for (float v : passed(items)) colours += v == (float)VOK_TOKEN_COLOUR;
+  EXPECT_EQ(colours, 1 + expected_quads / 4);
+  EXPECT_GT(polygons(items), 2 * expected_quads);
 }
 
 // ---------------------------------------------------------------------------
@@ -539,34 +550,57 @@ TEST_F(DrawMol, ListsAreBuiltOnceAndOnlyForShownStyles) {
   EXPECT_EQ(select_hits([&] { draw_mol_list(slot, 0); }).size(), first.size());  // names come back
   delete_atom_dlist(slot);
   EXPECT_EQ(slot->atom_list[0], 0u);
+
+  // A solid list built before any unit sphere exists still holds spheres.
+  vok_delete_primitives();
+  slot->solid.model_display = 1;
+  draw_mol_list(slot, 1);
+  EXPECT_NE(slot->atom_list[1], 0u);
+  EXPECT_GT(polygons(colour_feedback([&] { draw_mol_list(slot, 1); }, 1 << 18)), 0);
+  delete_atom_dlist(slot);
 }
 
 // Every style of the bundled structures and of the fixtures with waters,
 // models, hydrogens, nucleotides, sugars and a zinc draws in render, select
-// and feedback modes without a GL error.
+// and feedback modes without a GL error; in a view that holds the molecule,
+// less background shows from wireframe to ball and stick to spheres.
 TEST_F(DrawMol, RealStructuresDrawInEveryModeWithoutAnError) {
+  setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);  // secondary structure for cartoons
+  vok_delete_primitives();
+  vok_create_primitives(0);  // the coarsest spheres and sticks keep the test quick
   std::vector<std::string> files = {"/tests/molecule/data/1ubq.pdb", "/tests/molecule/data/1d3z.pdb.bz2",
                                     "/tests/molecule/data/1lcd_dna.pdb", "/tests/molecule/data/7DDO.pdb.gz"};
   for (const char *code : {"1PPE", "2SNI", "7CEI"})
-    for (const char *part : {"_r_u.pdb", "_l_u.pdb", "_target.pdb"})
-      files.push_back(std::string("/examples/") + code + "/" + code + part);
+    files.push_back(std::string("/examples/") + code + "/" + code + "_target.pdb");  // the complex
   for (const std::string &file : files) {
     SCOPED_TRACE(file);
     open(std::string(VOK_SOURCE_DIR) + file);
     slot->style.display_hydrogen = 1;
     slot->style.display_hbonds = 1;
     slot->solid.display_solid_aromatics = slot->solid.display_solid_peptides = 1;
+    slot->cartoon.cartoon_resolution = 0;
     post_molecule_residues(slot, 1);
-    gl_ortho_view(60, 60);
+    mol_select(slot->store);
+    gl_ortho_view(1.2 * mol_radius() + 2, 400);
+    long background[5];
+    message_capture quiet;  // the secondary-structure program's lines
     for (int style = 0; style <= 4; style++) {
       SCOPED_TRACE(style);
+      glClearColor(0.1f, 0.2f, 0.3f, 1);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       draw_molecule(slot, style);
       EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR) << "render";
+      background[style] = count_colour(read_pixels(server.width, server.height), 26, 51, 77, 1);
       select_hits([&] { draw_molecule(slot, style); }, 1 << 16);
       EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR) << "select";
       feedback([&] { draw_molecule(slot, style); }, 1 << 16, GL_3D_COLOR);
       EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR) << "feedback";
     }
+    EXPECT_GT(background[0], background[2]);
+    EXPECT_GT(background[2], background[1]);
+    EXPECT_GT(background[1], 0);
   }
+  glClearColor(0, 0, 0, 1);
+  vok_delete_primitives();
+  unsetenv("VOK_STRIDE");
 }
