@@ -488,6 +488,54 @@ TEST_F(DrawMol, SolidRingSlabsHaveFourQuadsAVertex) {
   }
 }
 
+// Under a light, the top face of a flat-lit slab takes one shade; facet
+// lighting tilts each vertex's face quads outward, so the top shades
+// differently at each of the six vertices.
+TEST_F(DrawMol, FacetLightingShadesEachVertexOfTheRing) {
+  residue_rows phe{"PHE", "7", {}};
+  // File order, each at its place on a regular hexagon taken in ring order
+  // (CG CD2 CE2 CZ CE1 CD1).
+  const char *names[] = {"CG", "CD1", "CD2", "CE1", "CE2", "CZ"};
+  const int place[] = {0, 5, 1, 4, 2, 3};
+  for (int k = 0; k < 6; k++) {
+    double t = place[k] * M_PI / 3;
+    phe.atoms.push_back({names[k], {1.4 * std::cos(t), 1.4 * std::sin(t), 0}, 's'});
+  }
+  make({phe});
+  slot->solid.display_solid_aromatics = 1;
+  slot->solid.solid_aromatic_colour = -2;  // (0.8, 0.3, 0.3): no channel saturates
+  glEnable(GL_LIGHT0);
+  glEnable(GL_COLOR_MATERIAL);
+  float from[4] = {0.8f, 0.3f, 0.5f, 0.0f};  // low, so the tilts shade well apart
+  glLightfv(GL_LIGHT0, GL_POSITION, from);
+  for (int facets = 0; facets < 2; facets++) {
+    slot->solid.solid_aromatic_facets = facets;
+    auto items = colour_feedback([&] { draw_molecule(slot, 0); });
+    // The top face lies nearest the viewer: the least window depth.
+    float top = 1.0f;
+    for (auto &it : items)
+      if (it.token == GL_POLYGON_TOKEN)
+        for (size_t v = 1; v + 7 <= it.values.size(); v += 7) top = std::min(top, it.values[v + 2]);
+    std::set<int> shades;
+    int faces = 0;
+    for (auto &it : items) {
+      if (it.token != GL_POLYGON_TOKEN) continue;
+      bool on_top = true;
+      for (size_t v = 1; v + 7 <= it.values.size(); v += 7) on_top = on_top && it.values[v + 2] < top + 1e-5f;
+      if (!on_top) continue;
+      faces++;
+      for (size_t v = 1; v + 7 <= it.values.size(); v += 7) shades.insert((int)std::lround(it.values[v + 3] * 1000));
+    }
+    EXPECT_EQ(faces, 12) << facets;  // six quads as triangle pairs
+    if (facets)
+      EXPECT_EQ(shades.size(), 6u);
+    else
+      EXPECT_EQ(shades.size(), 1u);
+  }
+  glDisable(GL_LIGHT0);
+  glDisable(GL_COLOR_MATERIAL);
+}
+
 // Each nucleotide of the DNA chain gets its sugar ring and its base rings:
 // a pick reaches all 14 ring atoms of a purine and 11 of a pyrimidine.
 TEST_F(DrawMol, EachNucleotideGetsSugarAndBaseSlabs) {
