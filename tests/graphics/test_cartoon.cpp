@@ -21,7 +21,7 @@
 namespace {
 
 gl_server server;
-const int kRoom = 1 << 22;
+const int kRoom = 1 << 20;
 const int kSize = 64;
 const double kHalf = 40.0, kDepth = 40.0;
 
