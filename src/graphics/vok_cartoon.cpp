@@ -33,9 +33,10 @@ struct section {
   vector3 v[MAX_SECTION];
 };
 
-// The per-chain arrays, n + 3 entries: residue r at r, the extrapolated
-// ends at 0 and n + 1, and n + 2 repeating n + 1 so that the spline of the
-// last residue (control points n - 1 .. n + 2) stays inside.
+// The per-chain arrays, n + 3 entries: residue r at r, and points
+// extrapolated one residue beyond the ends (at 0 and n + 1 for a chain
+// traced end to end), the one after the end repeated once more, so that the
+// spline of the last residue (control points n - 1 .. n + 2) stays inside.
 struct chain_trace {
   int n;
   int *kind;           // secondary-structure class; -1 no trace
