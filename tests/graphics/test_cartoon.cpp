@@ -48,7 +48,7 @@ std::vector<std::vector<float>> colour_tokens(const std::vector<feedback_item> &
   return out;
 }
 
-struct residue_spec {
+struct residue_row {
   point3 ca;
   char ss;      // the assignment program's letter
   bool has_ca;  // false: no CA atom
@@ -57,13 +57,13 @@ struct residue_spec {
 
 // A straight residue: CA on the x axis from `at`, 3.8 A apart, its O
 // 1.2 A off in +y, so every peptide-plane normal is +z.
-residue_spec straight(point3 at, int k, char ss, bool has_ca = true, bool has_o = true) {
+residue_row straight(point3 at, int k, char ss, bool has_ca = true, bool has_o = true) {
   return {pt_make(at.x + 3.8 * k, at.y, at.z), ss, has_ca, has_o};
 }
 
-// One model of chains built residue by residue (O at CA + (0.5, 1.2, 0)
-// unless the spec's own), their secondary structure already assigned.
-void make_chains(molecule_slot *slot, const std::vector<std::vector<residue_spec>> &chains) {
+// One model of chains built residue by residue: N, CA, C and O about each
+// CA (O at CA + (0.5, 1.2, 0)), their secondary structure already assigned.
+void make_chains(molecule_slot *slot, const std::vector<std::vector<residue_row>> &chains) {
   mol_fixture f(1);
   f.model(1, "1");
   char id = 'A';
@@ -133,7 +133,7 @@ TEST_F(Cartoon, StrandResidueStepsAndArrowHead) {
   struct step_case {
     int resolution, steps, arrow;
   } cases[] = {{0, 6, 3}, {1, 12, 6}, {2, 18, 9}, {3, 24, 12}, {7, 6, 3}};
-  std::vector<residue_spec> chain;
+  std::vector<residue_row> chain;
   for (int k = 0; k < 4; k++) chain.push_back(straight(pt_make(-6, 0, 0), k, 'E'));
   make_chains(&slot, {chain});
   for (auto &c : cases) {
@@ -155,7 +155,7 @@ TEST_F(Cartoon, StrandResidueStepsAndArrowHead) {
 // colour 0. The colour of a tube's first residue comes once for the start
 // cap and once for the residue.
 TEST_F(Cartoon, TubeColoursFollowTheAngleAtEachResidue) {
-  std::vector<residue_spec> chain = {{pt_make(0, 0, 0), 'H', true, true},
+  std::vector<residue_row> chain = {{pt_make(0, 0, 0), 'H', true, true},
                                      {pt_make(3.8, 0, 0), 'H', true, true},
                                      {pt_make(7.6, 0, 0), 'E', true, true},
                                      {pt_make(7.6, 3.8, 0), 'C', true, true},
@@ -176,7 +176,7 @@ TEST_F(Cartoon, TubeColoursFollowTheAngleAtEachResidue) {
 // (edges blended 0.8 toward the edge colour), coil in the loop colour; style
 // 1 gives the edges the body colour.
 TEST_F(Cartoon, RibbonKindsTakeTheirColours) {
-  std::vector<residue_spec> chain;
+  std::vector<residue_row> chain;
   const char *letters = "HHHHEEEECCCC";
   for (int k = 0; k < 12; k++) chain.push_back(straight(pt_make(-20, 0, 0), k, letters[k]));
   make_chains(&slot, {chain});
@@ -227,7 +227,7 @@ TEST_F(Cartoon, MissingAtomsBreakTheCartoon) {
   for (auto &c : cases) {
     for (int style = 0; style < 3; style++) {
       SCOPED_TRACE(std::string(c.name) + ", style " + std::to_string(style));
-      std::vector<residue_spec> chain;
+      std::vector<residue_row> chain;
       const char *letters = "EEEECCC";
       for (int k = 0; k < 7; k++) chain.push_back(straight(pt_make(x0, 25, 5), k, letters[k]));
       chain[c.at].has_ca = c.has_ca, chain[c.at].has_o = c.has_o;
@@ -255,8 +255,8 @@ TEST_F(Cartoon, MissingAtomsBreakTheCartoon) {
 // one residue, two residues split by a missing O, an isolated traced last
 // residue after a break; and nothing outside the atom range is drawn.
 TEST_F(Cartoon, ChainsTooShortDrawNothing) {
-  std::vector<residue_spec> one = {straight(pt_zero(), 0, 'E')};
-  std::vector<residue_spec> split = {straight(pt_zero(), 0, 'C'), straight(pt_zero(), 1, 'C', true, false),
+  std::vector<residue_row> one = {straight(pt_zero(), 0, 'E')};
+  std::vector<residue_row> split = {straight(pt_zero(), 0, 'C'), straight(pt_zero(), 1, 'C', true, false),
                                      straight(pt_zero(), 2, 'C')};
   make_chains(&slot, {one, split});
   for (int style = 0; style < 3; style++) {
@@ -264,7 +264,7 @@ TEST_F(Cartoon, ChainsTooShortDrawNothing) {
     EXPECT_TRUE(vertices(draw()).empty()) << style;
   }
   // A drawable chain beside them, then a range that leaves it out.
-  std::vector<residue_spec> four;
+  std::vector<residue_row> four;
   for (int k = 0; k < 4; k++) four.push_back(straight(pt_make(0, 10, 0), k, 'C'));
   make_chains(&slot, {one, four, split});
   EXPECT_FALSE(vertices(draw()).empty());
