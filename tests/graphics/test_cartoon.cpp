@@ -21,7 +21,7 @@
 namespace {
 
 gl_server server;
-const int kRoom = 1 << 22;
+const int kRoom = 1 << 20;
 const int kSize = 64;
 const double kHalf = 40.0, kDepth = 40.0;
 
@@ -48,7 +48,7 @@ std::vector<std::vector<float>> colour_tokens(const std::vector<feedback_item> &
   return out;
 }
 
-struct residue_spec {
+struct residue_row {
   point3 ca;
   char ss;      // the assignment program's letter
   bool has_ca;  // false: no CA atom
@@ -57,13 +57,13 @@ struct residue_spec {
 
 // A straight residue: CA on the x axis from `at`, 3.8 A apart, its O
 // 1.2 A off in +y, so every peptide-plane normal is +z.
-residue_spec straight(point3 at, int k, char ss, bool has_ca = true, bool has_o = true) {
+residue_row straight(point3 at, int k, char ss, bool has_ca = true, bool has_o = true) {
   return {pt_make(at.x + 3.8 * k, at.y, at.z), ss, has_ca, has_o};
 }
 
-// One model of chains built residue by residue (O at CA + (0.5, 1.2, 0)
-// unless the spec's own), their secondary structure already assigned.
-void make_chains(molecule_slot *slot, const std::vector<std::vector<residue_spec>> &chains) {
+// One model of chains built residue by residue: N, CA, C and O about each
+// CA (O at CA + (0.5, 1.2, 0)), their secondary structure already assigned.
+void make_chains(molecule_slot *slot, const std::vector<std::vector<residue_row>> &chains) {
   mol_fixture f(1);
   f.model(1, "1");
   char id = 'A';
@@ -71,9 +71,7 @@ void make_chains(molecule_slot *slot, const std::vector<std::vector<residue_spec
   for (auto &chain : chains) {
     f.chain(id++);
     for (auto &r : chain) {
-      char text[16];
-      snprintf(text, sizeof text, "%d", number++);
-      f.residue("ALA", text);
+      f.residue("ALA", std::to_string(number++).c_str());
       f.atom("N", pt_ptv(r.ca, v_make(-1.0, -0.5, 0.0)));
       if (r.has_ca) f.atom("CA", r.ca);
       f.atom("C", pt_ptv(r.ca, v_make(1.0, 0.5, 0.0)));
@@ -135,7 +133,7 @@ TEST_F(Cartoon, StrandResidueStepsAndArrowHead) {
   struct step_case {
     int resolution, steps, arrow;
   } cases[] = {{0, 6, 3}, {1, 12, 6}, {2, 18, 9}, {3, 24, 12}, {7, 6, 3}};
-  std::vector<residue_spec> chain;
+  std::vector<residue_row> chain;
   for (int k = 0; k < 4; k++) chain.push_back(straight(pt_make(-6, 0, 0), k, 'E'));
   make_chains(&slot, {chain});
   for (auto &c : cases) {
@@ -157,7 +155,7 @@ TEST_F(Cartoon, StrandResidueStepsAndArrowHead) {
 // colour 0. The colour of a tube's first residue comes once for the start
 // cap and once for the residue.
 TEST_F(Cartoon, TubeColoursFollowTheAngleAtEachResidue) {
-  std::vector<residue_spec> chain = {{pt_make(0, 0, 0), 'H', true, true},
+  std::vector<residue_row> chain = {{pt_make(0, 0, 0), 'H', true, true},
                                      {pt_make(3.8, 0, 0), 'H', true, true},
                                      {pt_make(7.6, 0, 0), 'E', true, true},
                                      {pt_make(7.6, 3.8, 0), 'C', true, true},
@@ -178,7 +176,7 @@ TEST_F(Cartoon, TubeColoursFollowTheAngleAtEachResidue) {
 // (edges blended 0.8 toward the edge colour), coil in the loop colour; style
 // 1 gives the edges the body colour.
 TEST_F(Cartoon, RibbonKindsTakeTheirColours) {
-  std::vector<residue_spec> chain;
+  std::vector<residue_row> chain;
   const char *letters = "HHHHEEEECCCC";
   for (int k = 0; k < 12; k++) chain.push_back(straight(pt_make(-20, 0, 0), k, letters[k]));
   make_chains(&slot, {chain});
@@ -229,7 +227,7 @@ TEST_F(Cartoon, MissingAtomsBreakTheCartoon) {
   for (auto &c : cases) {
     for (int style = 0; style < 3; style++) {
       SCOPED_TRACE(std::string(c.name) + ", style " + std::to_string(style));
-      std::vector<residue_spec> chain;
+      std::vector<residue_row> chain;
       const char *letters = "EEEECCC";
       for (int k = 0; k < 7; k++) chain.push_back(straight(pt_make(x0, 25, 5), k, letters[k]));
       chain[c.at].has_ca = c.has_ca, chain[c.at].has_o = c.has_o;
@@ -257,8 +255,8 @@ TEST_F(Cartoon, MissingAtomsBreakTheCartoon) {
 // one residue, two residues split by a missing O, an isolated traced last
 // residue after a break; and nothing outside the atom range is drawn.
 TEST_F(Cartoon, ChainsTooShortDrawNothing) {
-  std::vector<residue_spec> one = {straight(pt_zero(), 0, 'E')};
-  std::vector<residue_spec> split = {straight(pt_zero(), 0, 'C'), straight(pt_zero(), 1, 'C', true, false),
+  std::vector<residue_row> one = {straight(pt_zero(), 0, 'E')};
+  std::vector<residue_row> split = {straight(pt_zero(), 0, 'C'), straight(pt_zero(), 1, 'C', true, false),
                                      straight(pt_zero(), 2, 'C')};
   make_chains(&slot, {one, split});
   for (int style = 0; style < 3; style++) {
@@ -266,7 +264,7 @@ TEST_F(Cartoon, ChainsTooShortDrawNothing) {
     EXPECT_TRUE(vertices(draw()).empty()) << style;
   }
   // A drawable chain beside them, then a range that leaves it out.
-  std::vector<residue_spec> four;
+  std::vector<residue_row> four;
   for (int k = 0; k < 4; k++) four.push_back(straight(pt_make(0, 10, 0), k, 'C'));
   make_chains(&slot, {one, four, split});
   EXPECT_FALSE(vertices(draw()).empty());
@@ -303,51 +301,87 @@ TEST_F(Cartoon, LongHelicesLieAlongTheirAxis) {
   }
 }
 
-// A real complex, with the stand-in assignment program: every style and
-// resolution draws without a GL error, within the molecule's atoms, and the
-// ribbons find helices and strands to draw.
-TEST_F(Cartoon, BundledComplexDrawsWithinItsAtoms) {
+// Real structures, with the stand-in assignment program: a bundled
+// receptor, ten NMR models (drawn one model's range), DNA, and structures
+// with waters, sugars and zinc. Every style draws without a GL error in
+// feedback and render modes (a compiled list, as the renderer keeps it),
+// and nothing lies away from the drawn range's atoms.
+TEST_F(Cartoon, RealStructuresDrawWithinTheirAtoms) {
+  struct file_case {
+    const char *path;
+    int model;     // its range only; 0 every atom
+    size_t least;  // vertices expected at least
+  } cases[] = {{VOK_SOURCE_DIR "/examples/2SNI/2SNI_r_u.pdb", 0, 20000},
+               {VOK_SOURCE_DIR "/tests/molecule/data/1d3z.pdb.bz2", 2, 5000},
+               {VOK_SOURCE_DIR "/tests/molecule/data/1lcd_dna.pdb", 0, 500},
+               {VOK_SOURCE_DIR "/tests/molecule/data/1ubq.pdb", 0, 5000},
+               {VOK_SOURCE_DIR "/tests/molecule/data/7DDO.pdb.gz", 0, 5000}};
+  setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    {
+      message_capture quiet;  // the reader's notes and the program's echoed lines
+      ASSERT_EQ(mol_open(1, c.path), 1);
+      mol_residue_sstype(0);
+    }
+    bind(&slot, 1);
+    int first = 0, last = 0;
+    mol_structure(nullptr, nullptr, &last, nullptr);
+    last--;
+    if (c.model) first = slot.models[c.model].first_atom, last = slot.models[c.model].last_atom;
+    bounding_box box = box_pt(mol_atom_pt(first));
+    for (int i = first + 1; i <= last; i++) box = box_boxpt(box, mol_atom_pt(i));
+    point3 centre = pt_box(box);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(-centre.x, -centre.y, -centre.z);
+    for (int style = 0; style < 3; style++) {
+      SCOPED_TRACE(style);
+      slot.cartoon.cartoon_style = style, slot.cartoon.cartoon_resolution = 0;
+      auto pts = vertices(feedback([&] { draw_cartoons(&slot, first, last); }, kRoom));
+      EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
+      EXPECT_GE(pts.size(), c.least);
+      int astray = 0;
+      for (auto &p : pts) {
+        point3 q = pt_ptv(p, v_pt(centre));
+        astray += q.x < box.xmin - 4 || q.x > box.xmax + 4 || q.y < box.ymin - 4 || q.y > box.ymax + 4 ||
+                  q.z < box.zmin - 4 || q.z > box.zmax + 4;
+      }
+      EXPECT_EQ(astray, 0);
+    }
+    GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    draw_cartoons(&slot, first, last);
+    glEndList();
+    glCallList(list);
+    glDeleteLists(list, 1);
+    EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
+    close_molecule(&slot);
+  }
+  glLoadIdentity();
+  unsetenv("VOK_STRIDE");
+}
+
+// The stand-in program finds the bundled receptor's helices and strands,
+// and the ribbons draw them: helix and strand colours both appear.
+TEST_F(Cartoon, BundledReceptorHasHelicesAndStrands) {
   setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);
   {
     message_capture quiet;
     ASSERT_EQ(mol_open(1, VOK_SOURCE_DIR "/examples/2SNI/2SNI_r_u.pdb"), 1);
+    mol_residue_sstype(0);
   }
   bind(&slot, 1);
-  int atoms = 0;
-  mol_structure(nullptr, nullptr, &atoms, nullptr);
-  bounding_box box = box_pt(mol_atom_pt(0));
-  for (int i = 1; i < atoms; i++) box = box_boxpt(box, mol_atom_pt(i));
-  point3 centre = pt_box(box);
-  glMatrixMode(GL_MODELVIEW);
-  glTranslated(-centre.x, -centre.y, -centre.z);
-  int kinds[6] = {0};
-  {
-    message_capture quiet;  // the program's lines are echoed
-    for (int r = 0; r < 300; r++) kinds[mol_residue_sstype(r)]++;
-  }
+  int kinds[6] = {0}, residues = 0;
+  mol_structure(nullptr, &residues, nullptr, nullptr);
+  for (int r = 0; r < residues; r++) kinds[mol_residue_sstype(r)]++;
   EXPECT_GT(kinds[SS_HELIX], 10);
   EXPECT_GT(kinds[SS_STRAND], 5);
-  for (int style = 0; style < 3; style++)
-    for (int res = 0; res < 4; res++) {
-      SCOPED_TRACE(std::to_string(style) + " at " + std::to_string(res));
-      slot.cartoon.cartoon_style = style, slot.cartoon.cartoon_resolution = res;
-      auto pts = vertices(draw());
-      EXPECT_GT(pts.size(), 1000u);
-      for (auto &p : pts) {
-        point3 q = pt_ptv(p, v_pt(centre));
-        bool inside = q.x > box.xmin - 4 && q.x < box.xmax + 4 && q.y > box.ymin - 4 && q.y < box.ymax + 4 &&
-                      q.z > box.zmin - 4 && q.z < box.zmax + 4;
-        ASSERT_TRUE(inside) << q.x << " " << q.y << " " << q.z;
-      }
-    }
-  // Render mode too: the list the renderer compiles, called.
-  GLuint list = glGenLists(1);
-  glNewList(list, GL_COMPILE);
-  draw_cartoons(&slot, 0, atoms - 1);
-  glEndList();
-  glCallList(list);
-  glDeleteLists(list, 1);
-  EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
-  glLoadIdentity();
+  slot.cartoon.cartoon_helix_colour_id = vok_rgb_s2n("blue");
+  slot.cartoon.cartoon_sheet_colour_id = vok_rgb_s2n("green");
+  int blue = 0, green = 0;
+  for (auto &c : colour_tokens(draw())) blue += c[2] == 1 && c[0] == 0, green += c[1] == 1 && c[0] == 0;
+  EXPECT_GT(blue, 0);
+  EXPECT_GT(green, 0);
   unsetenv("VOK_STRIDE");
 }

@@ -134,14 +134,18 @@ TEST_F(Prim, ListsStayUntilDeleted) {
 // The sphere's corners lie on the unit sphere, and building it leaves the
 // mesh module's own mesh (order and radius) as it was, or absent.
 TEST_F(Prim, SphereIsUnitAndLeavesTheMeshAsItWas) {
-  vok_open_mesh(3, 0.0, 7.5);
-  vok_create_primitives(1);
-  EXPECT_EQ(vok_mesh_order(), 3);
-  EXPECT_NEAR(mag_vector(v_pt(vok_pole(17))), 7.5, 1e-9);
-  double worst = 0;
-  for (auto &p : drawn([] { prim_draw_unit_sphere(); }))
-    for (auto &q : p) worst = std::fmax(worst, std::fabs(mag_vector(v_pt(q)) - 1.0));
-  EXPECT_LT(worst, 2e-3);
+  for (int level = 0; level < 4; level++) {
+    SCOPED_TRACE(level);
+    vok_open_mesh(3, 0.0, 7.5);
+    vok_delete_primitives();
+    vok_create_primitives(level);
+    EXPECT_EQ(vok_mesh_order(), 3);
+    EXPECT_NEAR(mag_vector(v_pt(vok_pole(17))), 7.5, 1e-9);
+    double worst = 0;
+    for (auto &p : drawn([] { prim_draw_unit_sphere(); }))
+      for (auto &q : p) worst = std::fmax(worst, std::fabs(mag_vector(v_pt(q)) - 1.0));
+    EXPECT_LT(worst, 2e-3);
+  }
   vok_close_mesh();
   vok_delete_primitives();
   vok_create_primitives(0);
