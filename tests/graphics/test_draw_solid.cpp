@@ -3,6 +3,7 @@
 // (geometry and print tokens) and as selection hits.
 #include <gtest/gtest.h>  // before X11
 
+#include "../runtime/vok_capture.h"
 #include "../surface/surface_slot.h"
 #include "vok_app_hooks.h"
 #include "vok_colours.h"
@@ -370,6 +371,34 @@ TEST_F(DrawSolid, PickOnATileNamesItsAtom) {
     EXPECT_EQ(hits[0].names[1], (unsigned)c.residue) << c.atom;
     EXPECT_EQ(hits[0].names[0], 1u);
   }
+}
+
+// ---------------------------------------------------------------------------
+// A real structure
+
+// Trypsin drawn over a magenta backdrop, the middle 8 A square of it at
+// 8 pixels an Angstrom (so that the 2 pixel lines are thinner than the
+// sticks): lines cover least of it, ball and stick more, space filling most.
+TEST_F(DrawSolid, SolidStylesCoverMoreOfTheView) {
+  {
+    message_capture quiet;
+    ASSERT_EQ(open_molecule(&slot, 0, 1, VOK_SOURCE_DIR "/examples/1PPE/1PPE_r_u.pdb"), 1);
+  }
+  gl_ortho_view(4, 60);
+  long background[3];
+  const int kStyles[3] = {0, 2, 1};
+  for (int k = 0; k < 3; k++) {
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    draw_molecule(&slot, kStyles[k]);
+    EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR) << kStyles[k];
+    background[k] = count_colour(read_pixels(kSize, kSize), 255, 0, 255);
+    glDisable(GL_DEPTH_TEST);
+  }
+  EXPECT_LT(background[0], kSize * kSize);
+  EXPECT_GT(background[0], background[1]);
+  EXPECT_GT(background[1], background[2]);
 }
 
 }  // namespace
