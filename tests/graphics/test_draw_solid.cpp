@@ -182,6 +182,50 @@ TEST_F(DrawSolid, DistanceSchemes) {
   }
 }
 
+// Bond colours by the classes of the two atoms: the protein's bonds in the
+// molecule colour, a bond with a water in the solvent colour (one water end
+// is enough), a hetero group's bond in the molecule colour; a disabled end
+// gives the disabled colour, and a hidden class no stick at all.
+TEST_F(DrawSolid, BondColoursByClass) {
+  struct {
+    const char *what;
+    char a, b;
+    int access_a, show_sidechain;
+    const char *colour;  // null: no stick
+  } kCases[] = {
+      {"backbone", 'b', 'b', 1, 1, "red"},
+      {"backbone to side chain", 'b', 's', 1, 1, "red"},
+      {"backbone to side chain, side chains hidden", 'b', 's', 1, 0, nullptr},
+      {"water to protein", 'w', 'b', 1, 1, "blue"},
+      {"water to hetero", 'h', 'w', 1, 1, "blue"},
+      {"hetero to protein", 'h', 'b', 1, 1, "red"},
+      {"disabled hetero", 'h', 'b', 0, 1, "green"},
+      {"disabled water", 'w', 'b', 0, 1, "green"},
+  };
+  for (const auto &c : kCases) {
+    make_chain(&slot, {{"ALA", {{"C", {-1, 0, 0}, c.a}, {"O", {1, 0, 0}, c.b}}}}, {{"0:C", "0:O"}});
+    mol_atom_set_access(0, c.access_a);
+    slot.style.molecule_colour_id = vok_rgb_s2n("red");
+    slot.style.solvent_colour_id = vok_rgb_s2n("blue");
+    slot.style.disabled_colour_id = vok_rgb_s2n("green");
+    slot.style.display_sidechain = c.show_sidechain;
+    auto items = feedback([&] {
+      context(2);
+      draw_bonds_cylinders(&slot, 0, 1);
+    }, kRoom, GL_3D_COLOR);
+    auto tokens = colour_tokens(items);
+    if (!c.colour) {
+      EXPECT_TRUE(tokens.empty()) << c.what;
+      continue;
+    }
+    float want[3];
+    vok_rgb_n2f(vok_rgb_s2n(c.colour), want);
+    ASSERT_EQ(tokens.size(), 2u) << c.what;  // one a half, drawn once
+    for (auto &t : tokens)
+      for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(t[k], want[k]) << c.what;
+  }
+}
+
 // A phenylalanine: the backbone, CB, and a flat ring.
 std::vector<residue_at> phenylalanine() {
   return {{"PHE",
