@@ -6,6 +6,7 @@
 //     iteration clears, calls the list and waits for GL: frames per second.
 //   BM_build_list/style: each iteration drops the list and builds it again
 //     (compiled and drawn once), then waits for GL.
+//   BM_draw_direct/style: each iteration draws the molecule without a list.
 #include <benchmark/benchmark.h>  // before X11
 
 #include "bench_mol_files.h"
@@ -86,5 +87,21 @@ static void BM_build_list(benchmark::State &state) {
   drop_lists(slot);
 }
 
+static void BM_draw_direct(benchmark::State &state) {
+  molecule_slot *slot = receptor();
+  if (!slot) {
+    state.SkipWithError("no GL context or no molecule");
+    return;
+  }
+  int style = (int)state.range(0);
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_molecule(slot, style);
+    glFinish();
+  }
+  state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(BM_redraw_list)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_build_list)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_draw_direct)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -55,16 +55,42 @@ bool name_in(const char *name, const char *const *names, int n) {
 
 bool pick_pass(void) { return draw_ctx.render_mode == GL_SELECT; }
 
+// The colour an atom takes by the colour-id rule; false for -4 (keep the
+// current colour).
+bool atom_rgb(int atom, int colour_id, float rgb[3]) {
+  if (colour_id == -4) return false;
+  vok_rgb_n2f(colour_id >= 0 ? colour_id : mol_atom_colour(atom), rgb);
+  return true;
+}
+
+// glBegin(mode) of a primitive in colour rgb (null: the current colour).
+// In feedback mode the colour is set through the wrapper before glBegin, so
+// its print token comes outside the primitive, the only place feedback takes
+// one. Otherwise it is a plain glColor inside the primitive: a display list
+// that changes colour between primitives replays very slowly under Mesa
+// (each change closes the list's vertex block; 8,000 two-vertex blocks took
+// 270-470 ms a frame that way against 13 ms with the colour inside).
+void begin_coloured(GLenum mode, const float *rgb) {
+  if (rgb && vok_gl_get_mode() == GL_FEEDBACK) vok_gl_colour3fv(rgb);
+  glBegin(mode);
+  if (rgb) glColor3fv(rgb);
+}
+
 // One half of a bond, from atom's end p to the midpoint m, as its own
 // GL_LINES block; a pick pass names it by the atom, a render pass colours it.
 void draw_half_bond(int atom, point3 p, point3 m, int colour_id) {
+  float rgb[3];
+  bool coloured = false;
   if (pick_pass()) {
     glPushName((GLuint)mol_atom_resnum(atom));
     glPushName((GLuint)atom);
   } else {
-    set_atom_colour(atom, colour_id);
+    coloured = atom_rgb(atom, colour_id, rgb);
   }
-  vok_draw_line(p, m);
+  begin_coloured(GL_LINES, coloured ? rgb : nullptr);
+  vok_glVertex(p);
+  vok_glVertex(m);
+  glEnd();
   if (pick_pass()) {
     glPopName();
     glPopName();
@@ -89,10 +115,8 @@ int outside_radial_filter(const point3 *p) {
 // Single items
 
 void set_atom_colour(int atom, int colour_id) {
-  if (colour_id >= 0)
-    vok_rgb_setn(colour_id);
-  else if (colour_id != -4)
-    vok_rgb_setn(mol_atom_colour(atom));
+  float rgb[3];
+  if (atom_rgb(atom, colour_id, rgb)) vok_gl_colour3fv(rgb);
 }
 
 void draw_bond(int a, int b, int colour_id, int show_h) {
@@ -212,15 +236,14 @@ void quad(vector3 n, point3 a, point3 b, point3 c, point3 d) {
 }
 
 // Ring colour of one vertex's group: a named colour, the atom's colour
-// (-1), or for any other negative value the colour of the base.
-void set_ring_colour(int atom, const char *residue) {
+// (-1), or for any other negative value the colour of the base; false when
+// the current colour stays (an atom colour id of -4).
+bool ring_rgb(int atom, const char *residue, float out[3]) {
   const solid_block &solid = draw_ctx.mol->solid;
   if (solid.solid_aromatic_colour >= 0) {
-    float rgb[3];
-    vok_rgb_n2f(solid.solid_aromatic_colour, rgb);
-    vok_gl_colour3fv(rgb);
+    vok_rgb_n2f(solid.solid_aromatic_colour, out);
   } else if (solid.solid_aromatic_colour == -1) {
-    set_atom_colour(atom, draw_ctx.mol->style.molecule_colour_id);
+    return atom_rgb(atom, draw_ctx.mol->style.molecule_colour_id, out);
   } else {
     static const struct {
       char base;
@@ -233,8 +256,9 @@ void set_ring_colour(int atom, const char *residue) {
     if (base[0] && !base[1])
       for (const auto &b : kBases)
         if (b.base == base[0]) rgb = b.rgb;
-    vok_gl_colour3fv(rgb);
+    memcpy(out, rgb, sizeof(float) * 3);
   }
+  return true;
 }
 
 // The ring geometry one vertex group needs: the vertex and its two
@@ -319,8 +343,8 @@ void ring_slab(const char *name, int from, int to) {
         glPushName((GLuint)atom);
       }
       glPushMatrix();
-      set_ring_colour(atom, name);  // before glBegin: a colour token inside a primitive is lost
-      glBegin(GL_QUADS);
+      float rgb[3];
+      begin_coloured(GL_QUADS, ring_rgb(atom, name, rgb) ? rgb : nullptr);
       draw_slab_vertex(s, solid.solid_aromatic_facets);
       glEnd();
       glPopMatrix();
@@ -397,10 +421,11 @@ void draw_wire_bonds(int first, int last, unsigned char *bonded) {
   }
 }
 
-// Three 1 A lines through p along z, y and x.
-void draw_atom_cross(point3 p) {
+// Three 1 A lines through p along z, y and x, in colour rgb (null: the
+// current colour).
+void draw_atom_cross(point3 p, const float *rgb) {
   const vector3 arms[3] = {{0, 0, 0.5}, {0, 0.5, 0}, {0.5, 0, 0}};
-  glBegin(GL_LINES);
+  begin_coloured(GL_LINES, rgb);
   for (const vector3 &v : arms) {
     vok_glVertex(pt_ptv(p, v));
     vok_glVertex(pt_ptv(p, v_neg(v)));
@@ -423,9 +448,10 @@ void draw_wire_crosses(int c, int residues, char cls, int colour_id, int first, 
       if (!draw_ctx.mol->style.display_hydrogen && mol_is_h(i)) continue;
       point3 p = mol_atom_pt(i);
       if (outside_radial_filter(&p)) continue;
-      set_atom_colour(i, class_colour(mol_atom_access(i), colour_id));
+      float rgb[3];
+      bool coloured = atom_rgb(i, class_colour(mol_atom_access(i), colour_id), rgb);
       if (pick_pass()) glPushName((GLuint)i);
-      draw_atom_cross(p);
+      draw_atom_cross(p, coloured ? rgb : nullptr);
       if (pick_pass()) glPopName();
     }
     if (pick_pass()) glPopName();
@@ -597,8 +623,9 @@ void draw_grid_dots(molecule_slot *slot) {
   vok_gl_pointsize((float)slot->style.molecule_bondwidth);
   vok_gl_colour3f(0.8f, 0.8f, 0.8f);
   for (int i = 0; i < n; i++) {
-    vok_rgb_setn(mol_energy_colour(i));  // outside the primitive: see the header
-    glBegin(GL_POINTS);
+    float rgb[3];
+    vok_rgb_n2f(mol_energy_colour(i), rgb);
+    begin_coloured(GL_POINTS, rgb);
     vok_glVertex(mol_energy_pt(i));
     glEnd();
   }

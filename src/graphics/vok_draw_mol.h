@@ -17,10 +17,12 @@
 // index); draw_solid_model pushes the first two, the chain loops the third
 // and the item routines the last two.
 //
-// Every GL call goes through the vok_gl wrappers, so colour, width and text
-// changes reach the PostScript writer as print tokens. No wrapper colour call
-// is made between glBegin and glEnd: in feedback mode a pass-through inside a
-// primitive is an invalid operation and the token would be lost.
+// Colour, width and text changes go through the vok_gl wrappers, so they
+// reach the PostScript writer as print tokens. No wrapper colour call is made
+// between glBegin and glEnd: in feedback mode a pass-through inside a
+// primitive is an invalid operation and the token would be lost. Outside
+// feedback mode the lines, slabs and points take their colour as a plain
+// glColor inside the primitive, which a display list replays far faster.
 //
 // Atom positions are read with mol_atom_pt, under the store's user transform,
 // which draw_solid_model sets to the model's scene placement for the
