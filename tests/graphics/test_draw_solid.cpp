@@ -153,6 +153,36 @@ TEST_F(DrawSolid, SphereAndStickRadii) {
   }
 }
 
+// Hydrogens show only with show_h, a hydrogen without a radius as 1 A; the
+// radial filter keeps an atom on its sphere and drops one beyond it.
+TEST_F(DrawSolid, HydrogensAndTheRadialFilter) {
+  make_chain(&slot, {{"ALA", {{"C", {0, 0, 0}, 'b'}, {"H", {1, 0, 0}, 'b'}}}});
+  mol_current()->atoms->radius[1] = 0.0f;
+  struct {
+    const char *what;
+    int atom, show_h;
+    double filter_d2;  // 0: no filter
+    double radius;     // 0: nothing drawn
+  } kCases[] = {
+      {"hydrogen hidden", 1, 0, 0, 0},
+      {"hydrogen shown, radius 0 taken as 1", 1, 1, 0, 1.0},
+      {"hydrogen on the filter sphere", 1, 1, 1.0, 1.0},
+      {"hydrogen beyond the filter sphere", 1, 1, 0.99, 0},
+      {"carbon at the filter centre", 0, 0, 0.5, 1.7},
+  };
+  for (const auto &c : kCases) {
+    std::vector<point3> v = polygon_vertices(feedback([&] {
+      context(1);
+      draw_ctx.radial_filter = c.filter_d2 > 0;
+      draw_ctx.radial_filter_d2 = c.filter_d2;
+      draw_sphere_solid(c.atom, -1, c.show_h);
+    }, kRoom));
+    EXPECT_EQ(v.empty(), c.radius == 0) << c.what;
+    point3 at = c.atom ? pt_make(1, 0, 0) : pt_zero();
+    for (const point3 &p : v) ASSERT_NEAR(d_ptpt(p, at), c.radius, 1e-3) << c.what;
+  }
+}
+
 // The distance schemes colour by the distance from the molecule's centre:
 // red at the centre, blue at the farthest atom (scheme 1), or the reverse
 // (scheme 2); sticks take their first atom's colour for both halves.
