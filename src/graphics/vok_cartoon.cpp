@@ -92,21 +92,45 @@ static point3 spline_at(const point3 *trace, int i, double t, vector3 *tangent) 
 // ---------------------------------------------------------------------------
 // Ribbons
 
-// The ribbon's normal at t of residue i. Along a helix axis: the axis of
-// residue i is the direction from its trace point to the one four residues
-// on (the last such for residues past last - 4), blended over the residue
-// from the previous residue's axis; the normal is tangent x axis, so the
-// ribbon's broad face lies along the helix. Otherwise the residues' own
-// normals, blended over the residue.
-static vector3 ribbon_normal(int i, double t, int first, int last, const point3 *trace,
-                             const vector3 *normal, int along_axis, vector3 tangent) {
-  if (!along_axis) return unit_or(v_add(v_lambdav(1.0 - t, normal[i]), v_lambdav(t, normal[i + 1])), normal[i]);
-  int a = i < last - 4 ? i : last - 4;
-  int b = i - 1 < first ? first : (i - 1 < last - 4 ? i - 1 : last - 4);
-  vector3 axis = unit_or(v_ptpt(trace[a], trace[a + 4]), tangent);
-  vector3 before = unit_or(v_ptpt(trace[b], trace[b + 4]), tangent);
-  vector3 d = unit_or(v_add(v_lambdav(1.0 - t, before), v_lambdav(t, axis)), axis);
-  return unit_or(v_cross(tangent, d), normal[i]);
+// unit((1 - t) a + t b): how directions are blended over a residue.
+static vector3 blend_unit(vector3 a, vector3 b, double t) {
+  return unit_or(v_add(v_lambdav(1.0 - t, a), v_lambdav(t, b)), a);
+}
+
+// What a ribbon runs along: residues first..last of the trace, oriented by
+// the residue normals or by the helix axis.
+struct ribbon_path {
+  int first, last;
+  const point3 *trace;
+  const vector3 *normal;
+  int along_axis;
+};
+
+// The helix axis at residue i: from its trace point to the one four
+// residues on, the last such for residues past last - 4.
+static vector3 helix_axis(const ribbon_path *r, int i, vector3 fallback) {
+  int a = i < r->first ? r->first : (i < r->last - 4 ? i : r->last - 4);
+  return unit_or(v_ptpt(r->trace[a], r->trace[a + 4]), fallback);
+}
+
+// The ribbon's normal at t of residue i. Along a helix axis: the axis is
+// blended over the residue from the previous residue's, and the normal is
+// tangent x axis, so the ribbon's broad face lies along the helix.
+// Otherwise the residues' own normals, blended over the residue.
+static vector3 ribbon_normal(const ribbon_path *r, int i, double t, vector3 tangent) {
+  if (!r->along_axis) return blend_unit(r->normal[i], r->normal[i + 1], t);
+  vector3 d = blend_unit(helix_axis(r, i - 1, tangent), helix_axis(r, i, tangent), t);
+  return unit_or(v_cross(tangent, d), r->normal[i]);
+}
+
+// The section of the ribbon at t of residue i, placed; returns the placing
+// transform.
+static rigid_transform place_ribbon(const ribbon_path *r, int i, double t, vector3 *tangent,
+                                    const section *local, section *out) {
+  point3 p = spline_at(r->trace, i, t, tangent);
+  rigid_transform tf = place_frame(p, *tangent, ribbon_normal(r, i, t, *tangent));
+  place(local, tf, out);
+  return tf;
 }
 
 // One ribbon. The last residue narrows to an arrow head over its last
@@ -120,27 +144,22 @@ static void draw_ribbon(const cartoon_block *cartoon, int colour_id, int edge_co
   vok_rgb_n2f(colour_id, body);
   vok_rgb_n2f(edge_colour_id, edge);
   vok_rgb_blend_f(edge, body, blended, 0.8f);
-  along_axis = along_axis && first + 4 <= last;
-  if (!along_axis) align_normals(first, last, normal);
+  ribbon_path path = {first, last, trace, normal, along_axis && first + 4 <= last};
+  if (!path.along_axis) align_normals(first, last, normal);
 
   double a = cartoon->cartoon_radius, head = 0.7 * cartoon->cartoon_width;
   int h = st.arrow;
   section local, prev, cur;
   rect_section(&local, a, 0.5 * cartoon->cartoon_width);
   vector3 tangent = unit_or(v_ptpt(trace[first], trace[first + 1]), v_make(0, 0, 1));
-  point3 p = spline_at(trace, first, 0.0, &tangent);
-  place(&local, place_frame(p, tangent, ribbon_normal(first, 0.0, first, last, trace, normal, along_axis, tangent)),
-        &prev);
+  place_ribbon(&path, first, 0.0, &tangent, &local, &prev);
   vok_gl_colour3fv(blended);
   prim_draw_xy_rect(0, prev.p, prev.v);
   for (int i = first; i <= last; i++)
     for (int k = 1; k <= st.ribbon; k++) {
-      double t = (double)k / st.ribbon;
       int m = i == last ? k - h : 0;  // step into the arrow head
       if (m > 0) rect_section(&local, a, head * (h + 1 - m) / h);
-      p = spline_at(trace, i, t, &tangent);
-      rigid_transform tf = place_frame(p, tangent, ribbon_normal(i, t, first, last, trace, normal, along_axis, tangent));
-      place(&local, tf, &cur);
+      rigid_transform tf = place_ribbon(&path, i, (double)k / st.ribbon, &tangent, &local, &cur);
       prim_draw_xy_strip(prev.p, prev.v, cur.p, cur.v, body, blended);
       if (i == last && k == h) {
         vok_gl_colour3fv(body);
@@ -200,8 +219,9 @@ static void residue_normals(chain_trace *ct) {
     if (valid(ct, i + 1)) {
       vector3 along = v_ptpt(ct->trace[i], ct->trace[i + 1]);
       vector3 side = v_ptpt(ct->trace[i], ct->guide[i]);
-      vector3 fallback = valid(ct, i - 1) ? ct->normal[i - 1] : unit_or(v_cross(along, v_make(0.6, 0.8, 0.0)), v_make(0, 0, 1));
-      ct->normal[i] = unit_or(v_cross(along, side), fallback);
+      // O on the CA-CA line (bad coordinates): any normal across the chain.
+      vector3 across = unit_or(v_cross(along, v_make(0.6, 0.8, 0.0)), v_make(0, 0, 1));
+      ct->normal[i] = unit_or(v_cross(along, side), valid(ct, i - 1) ? ct->normal[i - 1] : across);
     } else if (valid(ct, i - 1)) {
       ct->normal[i] = ct->normal[i - 1];
     }
@@ -342,8 +362,7 @@ void draw_loop(const cartoon_block *cartoon, int colour_id, int first, int last,
     for (int k = 1; k <= st.tube; k++) {
       double t = (double)k / st.tube;
       p = spline_at(trace, i, t, &tangent);
-      vector3 nv = unit_or(v_add(v_lambdav(1.0 - t, normal[i]), v_lambdav(t, normal[i + 1])), normal[i]);
-      place(&local, place_frame(p, tangent, nv), &cur);
+      place(&local, place_frame(p, tangent, blend_unit(normal[i], normal[i + 1], t)), &cur);
       prim_draw_xy_cylinder(st.facets, prev.p, prev.v, cur.p, cur.v);
       prev = cur;
     }

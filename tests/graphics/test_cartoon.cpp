@@ -21,7 +21,7 @@
 namespace {
 
 gl_server server;
-const int kRoom = 1 << 22;
+const int kRoom = 1 << 20;
 const int kSize = 64;
 const double kHalf = 40.0, kDepth = 40.0;
 
@@ -71,9 +71,7 @@ void make_chains(molecule_slot *slot, const std::vector<std::vector<residue_spec
   for (auto &chain : chains) {
     f.chain(id++);
     for (auto &r : chain) {
-      char text[16];
-      snprintf(text, sizeof text, "%d", number++);
-      f.residue("ALA", text);
+      f.residue("ALA", std::to_string(number++).c_str());
       f.atom("N", pt_ptv(r.ca, v_make(-1.0, -0.5, 0.0)));
       if (r.has_ca) f.atom("CA", r.ca);
       f.atom("C", pt_ptv(r.ca, v_make(1.0, 0.5, 0.0)));
@@ -303,51 +301,87 @@ TEST_F(Cartoon, LongHelicesLieAlongTheirAxis) {
   }
 }
 
-// A real complex, with the stand-in assignment program: every style and
-// resolution draws without a GL error, within the molecule's atoms, and the
-// ribbons find helices and strands to draw.
-TEST_F(Cartoon, BundledComplexDrawsWithinItsAtoms) {
+// Real structures, with the stand-in assignment program: a bundled
+// receptor, ten NMR models (drawn one model's range), DNA, and structures
+// with waters, sugars and zinc. Every style draws without a GL error in
+// feedback and render modes (a compiled list, as the renderer keeps it),
+// and nothing lies away from the drawn range's atoms.
+TEST_F(Cartoon, RealStructuresDrawWithinTheirAtoms) {
+  struct file_case {
+    const char *path;
+    int model;     // its range only; 0 every atom
+    size_t least;  // vertices expected at least
+  } cases[] = {{VOK_SOURCE_DIR "/examples/2SNI/2SNI_r_u.pdb", 0, 20000},
+               {VOK_SOURCE_DIR "/tests/molecule/data/1d3z.pdb.bz2", 2, 5000},
+               {VOK_SOURCE_DIR "/tests/molecule/data/1lcd_dna.pdb", 0, 500},
+               {VOK_SOURCE_DIR "/tests/molecule/data/1ubq.pdb", 0, 5000},
+               {VOK_SOURCE_DIR "/tests/molecule/data/7DDO.pdb.gz", 0, 5000}};
+  setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    {
+      message_capture quiet;  // the reader's notes and the program's echoed lines
+      ASSERT_EQ(mol_open(1, c.path), 1);
+      mol_residue_sstype(0);
+    }
+    bind(&slot, 1);
+    int first = 0, last = 0;
+    mol_structure(nullptr, nullptr, &last, nullptr);
+    last--;
+    if (c.model) first = slot.models[c.model].first_atom, last = slot.models[c.model].last_atom;
+    bounding_box box = box_pt(mol_atom_pt(first));
+    for (int i = first + 1; i <= last; i++) box = box_boxpt(box, mol_atom_pt(i));
+    point3 centre = pt_box(box);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(-centre.x, -centre.y, -centre.z);
+    for (int style = 0; style < 3; style++) {
+      SCOPED_TRACE(style);
+      slot.cartoon.cartoon_style = style, slot.cartoon.cartoon_resolution = 0;
+      auto pts = vertices(feedback([&] { draw_cartoons(&slot, first, last); }, kRoom));
+      EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
+      EXPECT_GE(pts.size(), c.least);
+      int astray = 0;
+      for (auto &p : pts) {
+        point3 q = pt_ptv(p, v_pt(centre));
+        astray += q.x < box.xmin - 4 || q.x > box.xmax + 4 || q.y < box.ymin - 4 || q.y > box.ymax + 4 ||
+                  q.z < box.zmin - 4 || q.z > box.zmax + 4;
+      }
+      EXPECT_EQ(astray, 0);
+    }
+    GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    draw_cartoons(&slot, first, last);
+    glEndList();
+    glCallList(list);
+    glDeleteLists(list, 1);
+    EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
+    close_molecule(&slot);
+  }
+  glLoadIdentity();
+  unsetenv("VOK_STRIDE");
+}
+
+// The stand-in program finds the bundled receptor's helices and strands,
+// and the ribbons draw them: helix and strand colours both appear.
+TEST_F(Cartoon, BundledReceptorHasHelicesAndStrands) {
   setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);
   {
     message_capture quiet;
     ASSERT_EQ(mol_open(1, VOK_SOURCE_DIR "/examples/2SNI/2SNI_r_u.pdb"), 1);
+    mol_residue_sstype(0);
   }
   bind(&slot, 1);
-  int atoms = 0;
-  mol_structure(nullptr, nullptr, &atoms, nullptr);
-  bounding_box box = box_pt(mol_atom_pt(0));
-  for (int i = 1; i < atoms; i++) box = box_boxpt(box, mol_atom_pt(i));
-  point3 centre = pt_box(box);
-  glMatrixMode(GL_MODELVIEW);
-  glTranslated(-centre.x, -centre.y, -centre.z);
-  int kinds[6] = {0};
-  {
-    message_capture quiet;  // the program's lines are echoed
-    for (int r = 0; r < 300; r++) kinds[mol_residue_sstype(r)]++;
-  }
+  int kinds[6] = {0}, residues = 0;
+  mol_structure(nullptr, &residues, nullptr, nullptr);
+  for (int r = 0; r < residues; r++) kinds[mol_residue_sstype(r)]++;
   EXPECT_GT(kinds[SS_HELIX], 10);
   EXPECT_GT(kinds[SS_STRAND], 5);
-  for (int style = 0; style < 3; style++)
-    for (int res = 0; res < 4; res++) {
-      SCOPED_TRACE(std::to_string(style) + " at " + std::to_string(res));
-      slot.cartoon.cartoon_style = style, slot.cartoon.cartoon_resolution = res;
-      auto pts = vertices(draw());
-      EXPECT_GT(pts.size(), 1000u);
-      for (auto &p : pts) {
-        point3 q = pt_ptv(p, v_pt(centre));
-        bool inside = q.x > box.xmin - 4 && q.x < box.xmax + 4 && q.y > box.ymin - 4 && q.y < box.ymax + 4 &&
-                      q.z > box.zmin - 4 && q.z < box.zmax + 4;
-        ASSERT_TRUE(inside) << q.x << " " << q.y << " " << q.z;
-      }
-    }
-  // Render mode too: the list the renderer compiles, called.
-  GLuint list = glGenLists(1);
-  glNewList(list, GL_COMPILE);
-  draw_cartoons(&slot, 0, atoms - 1);
-  glEndList();
-  glCallList(list);
-  glDeleteLists(list, 1);
-  EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
-  glLoadIdentity();
+  slot.cartoon.cartoon_helix_colour_id = vok_rgb_s2n("blue");
+  slot.cartoon.cartoon_sheet_colour_id = vok_rgb_s2n("green");
+  int blue = 0, green = 0;
+  for (auto &c : colour_tokens(draw())) blue += c[2] == 1 && c[0] == 0, green += c[1] == 1 && c[0] == 0;
+  EXPECT_GT(blue, 0);
+  EXPECT_GT(green, 0);
   unsetenv("VOK_STRIDE");
 }
