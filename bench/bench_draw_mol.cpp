@@ -14,6 +14,8 @@
 #include "vok_gl_server.h"
 #include "vok_main.h"
 #include "vok_molecule.h"
+#include "vok_prim.h"
+#include "vok_state.h"
 
 #include <cstdlib>
 
@@ -37,6 +39,7 @@ static molecule_slot *receptor(void) {
   glMatrixMode(GL_MODELVIEW);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_LIGHT0);
+  vok_create_primitives(app.solid_resolution);  // as the renderer does before a frame
   molecule_slot *s = &molecule[0];
   if (!open_molecule(s, 0, 1, example_file("2SNI", "_r_u.pdb").c_str())) return nullptr;
   s->style.molecule_display = 1;

@@ -3,6 +3,7 @@
 // (geometry and print tokens) and as selection hits.
 #include <gtest/gtest.h>  // before X11
 
+#include "../runtime/vok_capture.h"
 #include "../surface/surface_slot.h"
 #include "vok_app_hooks.h"
 #include "vok_colours.h"
@@ -152,6 +153,36 @@ TEST_F(DrawSolid, SphereAndStickRadii) {
   }
 }
 
+// Hydrogens show only with show_h, a hydrogen without a radius as 1 A; the
+// radial filter keeps an atom on its sphere and drops one beyond it.
+TEST_F(DrawSolid, HydrogensAndTheRadialFilter) {
+  make_chain(&slot, {{"ALA", {{"C", {0, 0, 0}, 'b'}, {"H", {1, 0, 0}, 'b'}}}});
+  mol_current()->atoms->radius[1] = 0.0f;
+  struct {
+    const char *what;
+    int atom, show_h;
+    double filter_d2;  // 0: no filter
+    double radius;     // 0: nothing drawn
+  } kCases[] = {
+      {"hydrogen hidden", 1, 0, 0, 0},
+      {"hydrogen shown, radius 0 taken as 1", 1, 1, 0, 1.0},
+      {"hydrogen on the filter sphere", 1, 1, 1.0, 1.0},
+      {"hydrogen beyond the filter sphere", 1, 1, 0.99, 0},
+      {"carbon at the filter centre", 0, 0, 0.5, 1.7},
+  };
+  for (const auto &c : kCases) {
+    std::vector<point3> v = polygon_vertices(feedback([&] {
+      context(1);
+      draw_ctx.radial_filter = c.filter_d2 > 0;
+      draw_ctx.radial_filter_d2 = c.filter_d2;
+      draw_sphere_solid(c.atom, -1, c.show_h);
+    }, kRoom));
+    EXPECT_EQ(v.empty(), c.radius == 0) << c.what;
+    point3 at = c.atom ? pt_make(1, 0, 0) : pt_zero();
+    for (const point3 &p : v) ASSERT_NEAR(d_ptpt(p, at), c.radius, 1e-3) << c.what;
+  }
+}
+
 // The distance schemes colour by the distance from the molecule's centre:
 // red at the centre, blue at the farthest atom (scheme 1), or the reverse
 // (scheme 2); sticks take their first atom's colour for both halves.
@@ -178,6 +209,50 @@ TEST_F(DrawSolid, DistanceSchemes) {
       EXPECT_NEAR(rgb[2], c.b, 1e-6);
     }
     EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
+  }
+}
+
+// Bond colours by the classes of the two atoms: the protein's bonds in the
+// molecule colour, a bond with a water in the solvent colour (one water end
+// is enough), a hetero group's bond in the molecule colour; a disabled end
+// gives the disabled colour, and a hidden class no stick at all.
+TEST_F(DrawSolid, BondColoursByClass) {
+  struct {
+    const char *what;
+    char a, b;
+    int access_a, show_sidechain;
+    const char *colour;  // null: no stick
+  } kCases[] = {
+      {"backbone", 'b', 'b', 1, 1, "red"},
+      {"backbone to side chain", 'b', 's', 1, 1, "red"},
+      {"backbone to side chain, side chains hidden", 'b', 's', 1, 0, nullptr},
+      {"water to protein", 'w', 'b', 1, 1, "blue"},
+      {"water to hetero", 'h', 'w', 1, 1, "blue"},
+      {"hetero to protein", 'h', 'b', 1, 1, "red"},
+      {"disabled hetero", 'h', 'b', 0, 1, "green"},
+      {"disabled water", 'w', 'b', 0, 1, "green"},
+  };
+  for (const auto &c : kCases) {
+    make_chain(&slot, {{"ALA", {{"C", {-1, 0, 0}, c.a}, {"O", {1, 0, 0}, c.b}}}}, {{"0:C", "0:O"}});
+    mol_atom_set_access(0, c.access_a);
+    slot.style.molecule_colour_id = vok_rgb_s2n("red");
+    slot.style.solvent_colour_id = vok_rgb_s2n("blue");
+    slot.style.disabled_colour_id = vok_rgb_s2n("green");
+    slot.style.display_sidechain = c.show_sidechain;
+    auto items = feedback([&] {
+      context(2);
+      draw_bonds_cylinders(&slot, 0, 1);
+    }, kRoom, GL_3D_COLOR);
+    auto tokens = colour_tokens(items);
+    if (!c.colour) {
+      EXPECT_TRUE(tokens.empty()) << c.what;
+      continue;
+    }
+    float want[3];
+    vok_rgb_n2f(vok_rgb_s2n(c.colour), want);
+    ASSERT_EQ(tokens.size(), 2u) << c.what;  // one a half, drawn once
+    for (auto &t : tokens)
+      for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(t[k], want[k]) << c.what;
   }
 }
 
@@ -370,6 +445,34 @@ TEST_F(DrawSolid, PickOnATileNamesItsAtom) {
     EXPECT_EQ(hits[0].names[1], (unsigned)c.residue) << c.atom;
     EXPECT_EQ(hits[0].names[0], 1u);
   }
+}
+
+// ---------------------------------------------------------------------------
+// A real structure
+
+// Trypsin drawn over a magenta backdrop, the middle 8 A square of it at
+// 8 pixels an Angstrom (so that the 2 pixel lines are thinner than the
+// sticks): lines cover least of it, ball and stick more, space filling most.
+TEST_F(DrawSolid, SolidStylesCoverMoreOfTheView) {
+  {
+    message_capture quiet;
+    ASSERT_EQ(open_molecule(&slot, 0, 1, VOK_SOURCE_DIR "/examples/1PPE/1PPE_r_u.pdb"), 1);
+  }
+  gl_ortho_view(4, 60);
+  long background[3];
+  const int kStyles[3] = {0, 2, 1};
+  for (int k = 0; k < 3; k++) {
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    draw_molecule(&slot, kStyles[k]);
+    EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR) << kStyles[k];
+    background[k] = count_colour(read_pixels(kSize, kSize), 255, 0, 255);
+    glDisable(GL_DEPTH_TEST);
+  }
+  EXPECT_LT(background[0], kSize * kSize);
+  EXPECT_GT(background[0], background[1]);
+  EXPECT_GT(background[1], background[2]);
 }
 
 }  // namespace
