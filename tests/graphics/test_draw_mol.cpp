@@ -545,10 +545,7 @@ TEST_F(DrawMol, EachNucleotideGetsSugarAndBaseSlabs) {
   slot->style.display_hetero = slot->style.display_solvent = 0;
   gl_ortho_view(100, 200);
   std::map<unsigned, std::set<unsigned>> ring_atoms;
-  // The sugar-base stick is drawn after the slab's names are popped: its
-  // hits carry only the molecule and model.
-  for (auto &h : select_hits([&] { draw_molecule(slot, 0); }, 1 << 16))
-    if (h.names.size() == 5) ring_atoms[h.names.at(3)].insert(h.names.at(4));
+  for (auto &h : select_hits([&] { draw_molecule(slot, 0); }, 1 << 16)) ring_atoms[h.names.at(3)].insert(h.names.at(4));
   mol_select(slot->store);
   int residues = 0, expected_quads = 0, nucleotides = 0;
   mol_chain(1, nullptr, &residues, nullptr, nullptr);
@@ -561,9 +558,7 @@ TEST_F(DrawMol, EachNucleotideGetsSugarAndBaseSlabs) {
     nucleotides++;
     int n = row <= 6 ? 14 : 11;
     EXPECT_EQ(ring_atoms[(unsigned)r].size(), (size_t)n) << name << " " << number;
-    // Four quads a ring vertex, and the sugar-base stick: an open cylinder
-    // of 8 sides, as many as no primitives level has set otherwise.
-    expected_quads += 4 * (row <= 6 ? 5 + 5 + 6 : 5 + 6) + 8;
+    expected_quads += 4 * (row <= 6 ? 5 + 5 + 6 : 5 + 6);
   }
   EXPECT_GE(nucleotides, 10);
   // One colour a ring vertex (after the model's own) and four quads each;
