@@ -288,9 +288,9 @@ void draw_slab_vertex(const slab_vertex &s, int facets) {
   quad(face_normal(vt, vb, m2b, v_ptpt(s.centre, m2)), vt, vb, m2b, m2t);
 }
 
-// Ring atoms of residue r of chain c as the slab of its row needs them:
-// backbone or side-chain atoms, enabled, accepted by is_aromatic_atom, in
-// file order. The count found, or -1 when more than fit.
+// The ring atoms of a residue (its name and atom range) as the slab of its
+// row needs them: backbone or side-chain atoms, enabled, accepted by
+// is_aromatic_atom, in file order. The count found, or -1 when more than fit.
 int collect_ring_atoms(const char *name, int from, int to, int *atoms) {
   int n = 0;
   for (int i = from; i <= to; i++) {
