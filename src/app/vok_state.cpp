@@ -308,6 +308,7 @@ static void bind_all_cases(void) {
   bind_cases(vok_cluster_states, vok_n_cluster_states);
   bind_cases(vok_position_states, vok_n_position_states);
   bind_cases(vok_surface_states, vok_n_surface_states);
+  bind_cases(vok_display_states, vok_n_display_states);
   bound = true;
 }
 

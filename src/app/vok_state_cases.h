@@ -58,3 +58,7 @@ extern const int vok_n_position_states;
 // and radial filter, the harmonic shape, the sphere mesh and colour ramps.
 extern const state_case vok_surface_states[];
 extern const int vok_n_surface_states;
+// How molecules are drawn and the scene's look: styles, colours, the solid
+// model, cartoons, fonts, axes and lights.
+extern const state_case vok_display_states[];
+extern const int vok_n_display_states;

@@ -4,6 +4,7 @@
 #include "vok_backdrop.h"
 #include "vok_browser.h"
 #include "vok_clipping.h"
+#include "vok_display_hooks.h"
 #include "vok_draw_hooks.h"
 #include "vok_help.h"
 #include "vok_pointer.h"
@@ -43,4 +44,5 @@ void vok_graphics_install_hooks(void) {
   vok_delete_axes = vok_axes_delete;
   vok_setup_logo = vok_logo_setup;
   vok_start_browser = vok_help_start_browser;
+  delete_primitives_hook = vok_delete_primitives;
 }

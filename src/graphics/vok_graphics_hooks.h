@@ -7,5 +7,6 @@
 #pragma once
 
 // Installs the unit-mesh drawer, the clipping-plane operations, the axes'
-// list drop, the logo's set-up and the help browser's launcher.
+// list drop, the logo's set-up, the help browser's launcher and the display
+// states' drop of the primitives.
 void vok_graphics_install_hooks(void);

@@ -159,6 +159,10 @@ struct style_block {
   point3 radial_centre;
   // The molecule's ellipsoid drawn as arcs, and its axes; 0 off.
   int ellipsoid_arcs, ellipsoid_axes;
+  // Atom fill and resolution, the origin marker, and whether side chains
+  // were chosen on or off by the user rather than left at the default.
+  int molecule_atomfill, molecule_atomres, molecular_origin;
+  int sidechain_choice;
 };
 
 // The dot surface's style: drawing switch, point size in pixels, colour
@@ -203,7 +207,7 @@ struct solid_block {
 // 1 ribbons in one colour, 2 tubes); resolution 0..3; body colours of
 // alpha helices, strands, turns, 3-10 and pi helices, and coil, then the
 // edge colours of the four ribbon kinds (colour numbers, -1 atom colours);
-// tube radius and ribbon width (Angstrom).
+// tube radius and ribbon width (Angstrom); colour scheme.
 struct cartoon_block {
   int display_cartoon;
   int cartoon_style;
@@ -213,6 +217,7 @@ struct cartoon_block {
   int cartoon_helix_edge_colour_id, cartoon_sheet_edge_colour_id;
   int cartoon_turn_edge_colour_id, cartoon_310_edge_colour_id;
   double cartoon_radius, cartoon_width;
+  int cartoon_colour_scheme;
 };
 // The slot's surface settings: the displayed surface's function (0 the
 // Gaussian surface, else a function surface), whether hydrogens join it, the

@@ -62,6 +62,41 @@ std::string display_text() {
   return out.str();
 }
 
+// Each slot's display settings: its style, solid model and cartoon blocks,
+// one field a line.
+std::string slots_text() {
+  std::ostringstream out;
+  out.precision(17);
+  for (int i = 0; molecule && i < MOL_N_SLOTS; i++) {
+    const molecule_slot &m = molecule[i];
+    const style_block &y = m.style;
+    const solid_block &o = m.solid;
+    const cartoon_block &c = m.cartoon;
+    const int ints[] = {y.molecule_display, y.molecule_colour_id, y.symmetry_type,
+                        y.display_hydrogen, y.display_sidechain, y.display_hetero,
+                        y.molecule_bondwidth, y.molecule_atomfill, y.molecule_atomres,
+                        y.molecular_origin, y.sidechain_choice, m.enable_hetero,
+                        o.model_display, o.solid_style, o.solid_colour_scheme,
+                        o.display_solid_aromatics, o.display_solid_peptides,
+                        o.solid_aromatic_colour, o.solid_peptide_colour, o.solid_aromatic_facets,
+                        c.display_cartoon, c.cartoon_style, c.cartoon_resolution,
+                        c.cartoon_helix_colour_id, c.cartoon_sheet_colour_id,
+                        c.cartoon_turn_colour_id, c.cartoon_310_colour_id,
+                        c.cartoon_loop_colour_id, c.cartoon_helix_edge_colour_id,
+                        c.cartoon_sheet_edge_colour_id, c.cartoon_turn_edge_colour_id,
+                        c.cartoon_310_edge_colour_id, c.cartoon_colour_scheme};
+    const double doubles[] = {o.solid_aromatic_thickness, o.solid_peptide_thickness,
+                              o.solid_sphere_size, o.solid_cylinder_size, c.cartoon_radius,
+                              c.cartoon_width};
+    for (size_t k = 0; k < sizeof ints / sizeof ints[0]; k++)
+      out << "slot " << i << " int " << k << " " << ints[k] << "\n";
+    for (size_t k = 0; k < sizeof doubles / sizeof doubles[0]; k++)
+      out << "slot " << i << " double " << k << " " << doubles[k] << "\n";
+    out << "slot " << i << " colour file " << y.colour_file << "\n";
+  }
+  return out.str();
+}
+
 // The docking and matching blocks, then the application's and the scene's
 // scalar settings, as text, one field a line, so that a difference shows
 // where it is. Doubles are printed in full.
@@ -138,6 +173,7 @@ std::string blocks_text() {
     out << "float " << k << " " << *floats[k] << "\n";
   out << "fonts " << app.font_name << " " << app.font_weight << " " << app.font_size << "\n";
   out << display_text();
+  out << slots_text();
   return out.str();
 }
 
@@ -150,6 +186,7 @@ void start_settings() {
   for (int i = 0; i < MOL_N_SLOTS; i++) {
     vok_default_styles(&molecule[i]);
     molecule[i].enable_solvent = 1;
+    molecule[i].enable_hetero = 1;
     molecule[i].sigma_tau_shift = 0.0;
     for (double &e : molecule[i].euler) e = 0.0;
   }

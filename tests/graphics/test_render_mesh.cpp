@@ -101,7 +101,8 @@ TEST_F(RenderMesh, SwitchesAndRestoredState) {
 }
 
 // The unit sphere mesh through the docking layer's hook: nothing before it
-// is built; then one triangle per node, every corner on the unit sphere.
+// is built; then each node's triangle as three lines, every end on the unit
+// sphere, even when the mesh of that order was current at another radius.
 TEST(UnitMesh, DrawnThroughTheDockingHook) {
   if (!server.start(64)) {
     server.stop();
@@ -109,23 +110,24 @@ TEST(UnitMesh, DrawnThroughTheDockingHook) {
   }
   vok_graphics_install_hooks();
   gl_ortho_view(2, 2);
-  prim_free_unit_mesh();
+  vok_delete_primitives();
   EXPECT_TRUE(feedback([] { vok_draw_unit_mesh(); }).empty());
   vok_open_mesh(1, 0.0, 7.5);  // 80 nodes on a sphere of radius 7.5
-  ASSERT_EQ(prim_make_unit_mesh(), 1);
+  prim_create_unit_mesh(1);
   auto items = feedback([] { vok_draw_unit_mesh(); }, kRoom);
-  EXPECT_EQ(count(items, GL_POLYGON_TOKEN), vok_nnodes());
+  EXPECT_EQ(count(items, GL_POLYGON_TOKEN), 0);
+  EXPECT_EQ(count(items, GL_LINE_TOKEN), 3 * vok_nnodes());
   // Window coordinates of the 64-pixel view over -2..2: 16 pixels an
   // Angstrom about the centre, depth 0..1 over z = 2..-2.
   double worst = 0.0;
   for (auto &it : items)
-    for (int c = 0; c < 3 && it.token == GL_POLYGON_TOKEN; c++) {
-      double x = (it.values[1 + 3 * c] - 32) / 16, y = (it.values[2 + 3 * c] - 32) / 16;
-      double z = 2 - 4 * it.values[3 + 3 * c];
+    for (int c = 0; c < 2 && it.token != GL_PASS_THROUGH_TOKEN; c++) {
+      double x = (it.values[3 * c] - 32) / 16, y = (it.values[1 + 3 * c] - 32) / 16;
+      double z = 2 - 4 * it.values[2 + 3 * c];
       worst = std::fmax(worst, std::fabs(std::sqrt(x * x + y * y + z * z) - 1.0));
     }
   EXPECT_LT(worst, 1e-3);
-  prim_free_unit_mesh();
+  vok_delete_primitives();
   vok_set_unit_mesh_hook(nullptr);
   vok_close_mesh();
   server.stop();
