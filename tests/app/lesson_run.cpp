@@ -80,6 +80,13 @@ struct dump {
 
 #define PUT(obj, field) d.put(#field, (obj).field)
 
+void put_ramp(dump &d, const std::string &name, const colour_ramp &r) {
+  d.put(name + ".min", r.min), d.put(name + ".max", r.max);
+  d.put(name + ".band_low", r.band_low), d.put(name + ".band_high", r.band_high);
+  d.put(name + ".min_colour", r.min_colour), d.put(name + ".mid_colour", r.mid_colour);
+  d.put(name + ".max_colour", r.max_colour);
+}
+
 void put_app(dump &d) {
   d.at = "app.";
   PUT(app, edit_rotation), PUT(app, edit_translation), PUT(app, edit_origin);
@@ -134,6 +141,9 @@ void put_blocks(dump &d) {
   d.at = "gs.";
   PUT(gs, projection_scale), PUT(gs, harmonic_order), PUT(gs, harmonic_spare);
   PUT(gs, mesh_scope), PUT(gs, mesh_ramp_type), PUT(gs, surface_ramp_type), PUT(gs, poly_scope);
+  for (int k = 0; k < GS_N_MESH_RAMPS; k++) put_ramp(d, "mesh_ramp" + std::to_string(k), gs.mesh_ramps[k]);
+  for (int k = 0; k < GS_N_SURFACE_RAMPS; k++)
+    put_ramp(d, "surface_ramp" + std::to_string(k), gs.surface_ramps[k]);
   d.at = "browser.";
   d.put("primary", primary_browser), d.put("unix1", unix_browser1);
   d.put("unix2", unix_browser2), d.put("windows1", win32_browser1);
@@ -156,6 +166,7 @@ void put_slot(dump &d, int i) {
   const molecule_slot &s = molecule[i];
   d.at = "slot" + std::to_string(i) + ".";
   PUT(s, loaded), PUT(s, file_name), PUT(s, centre), PUT(s, origin), PUT(s, origin_atom);
+  PUT(s, interface_atom);
   PUT(s, interface_radius), PUT(s, enable_solvent), PUT(s, enable_hetero);
   PUT(s, enable_arglys), PUT(s, euler), PUT(s, n_picks), PUT(s, solvent_culled);
   PUT(s, model_kind), PUT(s, n_models), PUT(s, dock_model), PUT(s, display_model);
@@ -167,6 +178,8 @@ void put_slot(dump &d, int i) {
   PUT(y, solvent_colour_id), PUT(y, disabled_colour_id), PUT(y, display_backbone);
   PUT(y, display_sidechain), PUT(y, display_solvent), PUT(y, display_hetero);
   PUT(y, molecule_bondwidth), PUT(y, radial_cutoff), PUT(y, radial_distance);
+  PUT(y, ellipsoid_arcs), PUT(y, ellipsoid_axes), PUT(y, molecule_atomfill), PUT(y, molecule_atomres);
+  PUT(y, molecular_origin), PUT(y, sidechain_choice);
   const dots_block &o = s.dots;
   PUT(o, dot_display), PUT(o, dot_size), PUT(o, dot_colour), PUT(o, dot_style);
   PUT(o, probe_radius), PUT(o, dot_skin), PUT(o, dot_grid);
@@ -186,7 +199,7 @@ void put_slot(dump &d, int i) {
   PUT(c, cartoon_turn_colour_id), PUT(c, cartoon_310_colour_id), PUT(c, cartoon_loop_colour_id);
   PUT(c, cartoon_helix_edge_colour_id), PUT(c, cartoon_sheet_edge_colour_id);
   PUT(c, cartoon_turn_edge_colour_id), PUT(c, cartoon_310_edge_colour_id);
-  PUT(c, cartoon_radius), PUT(c, cartoon_width);
+  PUT(c, cartoon_radius), PUT(c, cartoon_width), PUT(c, cartoon_colour_scheme);
   const mesh_block &m = s.mesh;
   PUT(m, mesh_display), PUT(m, mesh_type), PUT(m, mesh_hydrogens), PUT(m, mesh_grid);
   PUT(m, mesh_softness), PUT(m, mesh_viewing_probe), PUT(m, apolar_probe);
