@@ -396,15 +396,13 @@ std::vector<row> first_run_rows() {
       // Drags after opening the pair, last so that nothing puts the view
       // back before the runs are compared: three rotation events summed
       // into one "rotate" line, two translation events into one
-      // "translate" line, closed by the zoom. They turn and move the scene
-      // once the pointer's edits are built; until then they only leave
-      // their lines.
+      // "translate" line, closed by the zoom.
       {"OPEN_RECEPTOR 1PPE/1PPE_r_b-matched.pdb"},
       {"OPEN_LIGAND 1PPE/1PPE_l_b-matched.pdb"},
-      {"CURSOR_ROTATION 1 0.1 0.05", false},
-      {"CURSOR_ROTATION 1 -0.03 0.12", false},
-      {"CURSOR_ROTATION 3 0.07 -0.02", false},
-      {"@25 0.125 -0.25", false},
+      {"CURSOR_ROTATION 1 0.1 0.05"},
+      {"CURSOR_ROTATION 1 -0.03 0.12"},
+      {"CURSOR_ROTATION 3 0.07 -0.02"},
+      {"@25 0.125 -0.25", false},  // the scene moves through the renderer
       {"@25 0.25 0.5", false},
       {"ZOOM_FACTOR 3.5"},
   };
