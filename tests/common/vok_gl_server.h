@@ -19,6 +19,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -212,6 +213,15 @@ inline GLenum gl_error() {
   GLenum first = glGetError();
   for (int i = 0, e = (int)first; e != GL_NO_ERROR && i < 64; i++) e = (int)glGetError();
   return first;
+}
+
+// No vertex (nor vertex colour) of the records is a NaN or an infinity.
+inline bool finite_vertices(const std::vector<feedback_item> &items) {
+  for (auto &it : items)
+    if (it.token != GL_PASS_THROUGH_TOKEN)
+      for (float v : it.values)
+        if (!std::isfinite(v)) return false;
+  return true;
 }
 
 // The pass-through values, in order.

@@ -73,14 +73,6 @@ std::string labels(const std::vector<feedback_item> &items) {
   return s;
 }
 
-bool finite_vertices(const std::vector<feedback_item> &items) {
-  for (auto &it : items)
-    if (it.token != GL_PASS_THROUGH_TOKEN)
-      for (float v : it.values)
-        if (!std::isfinite(v)) return false;
-  return true;
-}
-
 }  // namespace
 
 // Five walls of 12 x 12 cells and four edges; the cells alternate between

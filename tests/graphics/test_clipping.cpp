@@ -300,14 +300,6 @@ pixels draw_disc(void) {
   return n;
 }
 
-bool finite_vertices(const std::vector<feedback_item> &items) {
-  for (auto &it : items)
-    if (it.token != GL_PASS_THROUGH_TOKEN)
-      for (float v : it.values)
-        if (!std::isfinite(v)) return false;
-  return true;
-}
-
 }  // namespace
 
 // The face x = 0.6 of a box of half-size 1, shifted in by 0.6 to pass
