@@ -166,3 +166,30 @@ TEST(GuiRun, LessonMadeInTheWindowRecordsEachGesture) {
   EXPECT_EQ(count("resize_window 595 420"), 1) << all << out;
   EXPECT_EQ(count("button_active 0"), 3) << all;
 }
+
+// A docking macro given with -e runs inside the first draw, and the job lets
+// events through while it runs: the draw that asks for is not a second
+// start-up, so the job runs once.
+TEST(GuiRun, DockingMacroRunsOnce) {
+  gui_run run;
+  ASSERT_TRUE(run.start_server());
+  const std::string pair = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
+  std::string mac = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/vok_dock_" +
+                    std::to_string(getpid()) + ".mac";
+  FILE *f = fopen(mac.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f,
+          "OPEN_RECEPTOR %sr_b-matched.pdb\nOPEN_LIGAND %sl_b-matched.pdb\nDOCKING_MAIN_SCAN 0\n"
+          "DOCKING_MAIN_SEARCH 6\nDOCKING_GRID_SIZE 1.2\nDOCKING_FFT_TYPE 1\nDOCKING_R12_RANGE 16\n"
+          "DOCKING_R12_STEP 1.5\nDOCKING_R12_SUBSTEPS 0\nDOCKING_RECEPTOR_SAMPLES 12\n"
+          "DOCKING_LIGAND_SAMPLES 12\nACTIVATE_DOCKING\nEXIT\n",
+          pair.c_str(), pair.c_str());
+  fclose(f);
+  ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-e", mac}));
+  EXPECT_EQ(run.finish(), 0) << run.out;
+  unlink(mac.c_str());
+  size_t first = run.out.find("Clustering found");
+  ASSERT_NE(first, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Clustering found", first + 1), std::string::npos) << run.out;
+  run.stop();
+}
