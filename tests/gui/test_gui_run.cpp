@@ -129,6 +129,12 @@ TEST(GuiRun, LessonMadeInTheWindowRecordsEachGesture) {
   drag(run, main, 1, 300, 300, 340, 320);  // translate
   drag(run, main, 3, 300, 300, 360, 280);  // rotate
   run.click(main, 420, 260);               // pick
+  {
+    KeyCode ctrl = XKeysymToKeycode(run.server.dpy, XK_Control_L);
+    XTestFakeKeyEvent(run.server.dpy, ctrl, True, CurrentTime);
+    run.click(main, 430, 270);  // Ctrl with the left button picks as button 2
+    XTestFakeKeyEvent(run.server.dpy, ctrl, False, CurrentTime);
+  }
   pick_menu(run, main, titles, "Graphics", 9, 11, 5, 7);  // Window > A5
   EXPECT_TRUE(run.wait_resized(main, 595 + 68, 420 + 68));
   pick_menu(run, main, titles, "Macros", 2, 4);          // Save
@@ -163,8 +169,9 @@ TEST(GuiRun, LessonMadeInTheWindowRecordsEachGesture) {
   EXPECT_LT(index("button_active 1"), index("translate ")) << all;
   EXPECT_EQ(count("rotate "), 1) << all;
   EXPECT_EQ(count("button_pick 1 "), 1) << all;
+  EXPECT_EQ(count("button_pick 2 "), 1) << all;
   EXPECT_EQ(count("resize_window 595 420"), 1) << all << out;
-  EXPECT_EQ(count("button_active 0"), 3) << all;
+  EXPECT_EQ(count("button_active 0"), 4) << all;
 }
 
 // A docking macro given with -e runs inside the first draw, and the job lets
