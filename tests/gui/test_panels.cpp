@@ -10,6 +10,7 @@
 #include "vok_colour_panel.h"
 #include "vok_colours.h"
 #include "vok_display.h"
+#include "vok_docking_settings.h"
 #include "vok_jobs.h"
 #include "vok_orient_panel.h"
 #include "vok_pointer.h"
@@ -397,3 +398,44 @@ TEST_F(Panels, PanelsOpenCloseAndReopenWithoutRebuilding) {
 }
 
 } // namespace
+
+// A lesson made with the panels, replayed as macro lines, sets the same
+// settings again.
+TEST_F(Panels, LessonFromThePanelsReplaysToTheSameSettings) {
+  open("Clustering");
+  open("Restraints");
+  message_capture quiet;
+  choose(gui_cluster_widget("Sort Solutions By"), 1);
+  choose(gui_cluster_widget("Display Clusters"), 1);
+  choose(gui_cluster_widget("Max Clusters"), 4);
+  choose(gui_cluster_widget("Cluster Window"), 3);
+  slide(gui_cluster_widget("RMS Threshold"), 5.5);
+  slide(gui_cluster_widget("Bumps Threshold"), 6);
+  slide(gui_restraint_widget("Restraint Energy Boost"), 70);
+  slide(gui_restraint_widget("Restraint Distance Threshold"), 4.5);
+  slide(orient("Shift"), 2.5);
+  struct settings {
+    int sort, show, max, window, bumps;
+    double rms, energy, distance, shift;
+    bool operator==(const settings &o) const {
+      return sort == o.sort && show == o.show && max == o.max && window == o.window &&
+             bumps == o.bumps && rms == o.rms && energy == o.energy && distance == o.distance &&
+             shift == o.shift;
+    }
+  };
+  auto now = [] {
+    return settings{cs.sort_mode,        cs.cluster_mode,       cs.max_clusters,
+                    cs.cluster_window,   cs.cluster_bumps,      cs.cluster_threshold,
+                    ds.restraint_energy, ds.restraint_distance, app.molecule_shift};
+  };
+  const settings made = now();
+  EXPECT_TRUE(made == (settings{0, 0, 2000, 500, 6, 5.5, 70, 4.5, 2.5}));
+  std::string lesson;
+  for (const std::string &line : lesson_lines())
+    lesson += line + "\n";
+  cs.sort_mode = cs.cluster_mode = 1, cs.max_clusters = 500, cs.cluster_window = 200;
+  cs.cluster_bumps = 0, cs.cluster_threshold = 3.0;
+  ds.restraint_energy = 25, ds.restraint_distance = 2, app.molecule_shift = 0;
+  run_line(lesson);
+  EXPECT_TRUE(now() == made) << lesson;
+}
