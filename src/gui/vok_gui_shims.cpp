@@ -2,6 +2,7 @@
 #include "vok_gui_shims.h"
 
 #include "vok_display.h"
+#include "vok_style_panels.h"
 #include "vok_file_browser.h"
 #include "vok_gl.h"
 #include "vok_graphics_hooks.h"
@@ -54,5 +55,6 @@ void gui_install_hooks(void) {
   pointer.restore_pointer_icon = install_pointer_icon;
   vok_set_pointer_hooks(&pointer);
   gui_install_shell_hooks();
+  gui_install_style_panels();
   vok_graphics_install_hooks();
 }
