@@ -1,7 +1,7 @@
 // "Cartoon Control" (see the header).
 #include "vok_cartoon_panel.h"
 
-#include "vok_colour_standin.h"
+#include "vok_colour_panel.h"
 #include "vok_colours.h"
 #include "vok_display.h"
 #include "vok_post.h"

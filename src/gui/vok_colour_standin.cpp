@@ -1,6 +1,6 @@
-// Stand-in colour choosers (see the header).
-#include "vok_colour_standin.h"
-
+// Stand-in colour choosers until the real ones land: each shows an empty
+// panel titled as the chooser would be and posts nothing.
+#include "vok_colour_panel.h"
 #include "vok_widgets.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // "Dot Surface Control" (see the header).
 #include "vok_dots_panel.h"
 
-#include "vok_colour_standin.h"
+#include "vok_colour_panel.h"
 #include "vok_display.h"
 #include "vok_post.h"
 #include "vok_widgets.h"

@@ -1,7 +1,7 @@
 // "Molecule Control" (see the header).
 #include "vok_molecule_panel.h"
 
-#include "vok_colour_standin.h"
+#include "vok_colour_panel.h"
 #include "vok_display.h"
 #include "vok_file_browser.h"
 #include "vok_path.h"

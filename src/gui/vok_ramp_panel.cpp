@@ -1,7 +1,7 @@
 // The twin colour-ramp editors (see the header).
 #include "vok_ramp_panel.h"
 
-#include "vok_colour_standin.h"
+#include "vok_colour_panel.h"
 #include "vok_mesh_ramps.h"
 #include "vok_post.h"
 #include "vok_state_surface.h"
