@@ -27,16 +27,12 @@ int apply_value = 0;
 // The thinnest ribbon and loop drawn: a zero would leave nothing to see.
 const double kMinWidth = 0.04, kMinRadius = 0.02;
 
-#define ITEM(label) {label, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
-#define END {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
-Fl_Menu_Item menu_style[] = {ITEM("Edged Ribbon"), ITEM("Solid Ribbon"), ITEM("Tube"), END};
-Fl_Menu_Item menu_res[] = {ITEM("Low"), ITEM("Medium"), ITEM("High"), ITEM("Ultra"), END};
-Fl_Menu_Item menu_mode[] = {ITEM("Structure"), ITEM("Chains"), END};
-Fl_Menu_Item menu_face[] = {ITEM("Helix"), ITEM("Sheet"), ITEM("Turn"), ITEM("310/Pi"), ITEM("Loop"), END};
-Fl_Menu_Item menu_edge[] = {ITEM("Helix"), ITEM("Sheet"), ITEM("Turn"), ITEM("310/Pi"), END};
-Fl_Menu_Item menu_apply[] = {ITEM("Both"), ITEM("Receptor"), ITEM("Ligand"), END};
-#undef ITEM
-#undef END
+Fl_Menu_Item menu_style[] = {gui_row("Edged Ribbon"), gui_row("Solid Ribbon"), gui_row("Tube"), gui_row(nullptr)};
+Fl_Menu_Item menu_res[] = {gui_row("Low"), gui_row("Medium"), gui_row("High"), gui_row("Ultra"), gui_row(nullptr)};
+Fl_Menu_Item menu_mode[] = {gui_row("Structure"), gui_row("Chains"), gui_row(nullptr)};
+Fl_Menu_Item menu_face[] = {gui_row("Helix"), gui_row("Sheet"), gui_row("Turn"), gui_row("310/Pi"), gui_row("Loop"), gui_row(nullptr)};
+Fl_Menu_Item menu_edge[] = {gui_row("Helix"), gui_row("Sheet"), gui_row("Turn"), gui_row("310/Pi"), gui_row(nullptr)};
+Fl_Menu_Item menu_apply[] = {gui_row("Both"), gui_row("Receptor"), gui_row("Ligand"), gui_row(nullptr)};
 
 // The colour choosers of the "Face Colour" and "Edge Colour" items, in menu
 // order.
@@ -70,37 +66,37 @@ double slid(Fl_Widget *w) { return ((Fl_Valuator *)w)->value(); }
 
 void display_cb(Fl_Widget *w, void *) {
   display_value = ((Fl_Button *)w)->value();
-  gui_post("DISPLAY_CARTOON", display_value);
+  post_int("DISPLAY_CARTOON", display_value);
 }
 void style_cb(Fl_Widget *w, void *) {
   style_value = chosen(w);
-  gui_post("CARTOON_STYLE", style_value);
+  post_int("CARTOON_STYLE", style_value);
 }
 void res_cb(Fl_Widget *w, void *) {
   res_value = chosen(w);
-  gui_post("CARTOON_RESOLUTION", res_value);
+  post_int("CARTOON_RESOLUTION", res_value);
 }
 void mode_cb(Fl_Widget *w, void *) {
   mode_value = chosen(w);
-  gui_post("CARTOON_COLOUR_SCHEME", mode_value);
+  post_int("CARTOON_COLOUR_SCHEME", mode_value);
 }
 
 void width_cb(Fl_Widget *w, void *) {
   width_value = slid(w) > kMinWidth ? slid(w) : kMinWidth;
-  gui_post("CARTOON_WIDTH", width_value);
+  post_double("CARTOON_WIDTH", width_value);
   if (2 * radius_value <= width_value) return;
   radius_value = 0.5 * width_value;
   if (radius) radius->value(radius_value);
-  gui_post("CARTOON_RADIUS", radius_value);
+  post_double("CARTOON_RADIUS", radius_value);
 }
 
 void rad_cb(Fl_Widget *w, void *) {
   radius_value = slid(w) > kMinRadius ? slid(w) : kMinRadius;
-  gui_post("CARTOON_RADIUS", radius_value);
+  post_double("CARTOON_RADIUS", radius_value);
   if (2 * radius_value <= width_value) return;
   width_value = 2 * radius_value;
   if (width) width->value(width_value);
-  gui_post("CARTOON_WIDTH", width_value);
+  post_double("CARTOON_WIDTH", width_value);
 }
 
 void face_cb(Fl_Widget *w, void *) {
@@ -119,7 +115,7 @@ void edge_cb(Fl_Widget *w, void *) {
 
 void apply_cb(Fl_Widget *w, void *) {
   apply_value = chosen(w);
-  if (apply_value >= 0 && apply_value <= 2) gui_post("CARTOON_SCOPE", apply_value - 1);
+  if (apply_value >= 0 && apply_value <= 2) post_int("CARTOON_SCOPE", apply_value - 1);
 }
 
 // The standard cartoon for both molecules: the scope goes first so every
@@ -127,15 +123,15 @@ void apply_cb(Fl_Widget *w, void *) {
 void defaults_cb(Fl_Widget *, void *) {
   if (!panel) return;
   apply_value = 0, style_value = 0, res_value = 1, mode_value = 0, radius_value = 0.16, width_value = 1.8;
-  gui_post("BUNDLE_UPDATES");
-  gui_post("CARTOON_SCOPE", -1);
-  gui_post("CARTOON_STYLE", style_value);
-  gui_post("CARTOON_COLOUR_SCHEME", mode_value);
-  gui_post("CARTOON_RESOLUTION", res_value);
-  gui_post("CARTOON_RADIUS", radius_value);
-  gui_post("CARTOON_WIDTH", width_value);
-  for (const default_colour &c : default_colours) gui_post(c.keyword, vok_rgb_s2n(c.name));
-  gui_post("FLUSH_UPDATES");
+  post0("BUNDLE_UPDATES");
+  post_int("CARTOON_SCOPE", -1);
+  post_int("CARTOON_STYLE", style_value);
+  post_int("CARTOON_COLOUR_SCHEME", mode_value);
+  post_int("CARTOON_RESOLUTION", res_value);
+  post_double("CARTOON_RADIUS", radius_value);
+  post_double("CARTOON_WIDTH", width_value);
+  for (const default_colour &c : default_colours) post_int(c.keyword, vok_rgb_s2n(c.name));
+  post0("FLUSH_UPDATES");
   enable->value(display_value);
   apply->value(apply_value);
   style->value(style_value);
@@ -173,7 +169,7 @@ void gui_create_cartoon(void) {
 
 void toggle_cartoon_display(void) {
   display_value = !display_value;
-  gui_post("DISPLAY_CARTOON", display_value);
+  post_int("DISPLAY_CARTOON", display_value);
   if (panel) enable->value(display_value);
 }
 

@@ -21,16 +21,12 @@ int apply_value = 0;
 
 enum { DOT_COLOUR_ID = 117 };
 
-#define ITEM(label) {label, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
-#define END {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
-Fl_Menu_Item menu_mode[] = {ITEM("Dots"), ITEM("Vectors"), END};
-Fl_Menu_Item menu_size[] = {ITEM("1"), ITEM("2"), ITEM("3"), END};
-Fl_Menu_Item menu_colour[] = {ITEM("Atom Colours"), ITEM("Chain Colours"), ITEM("Colour Chart"),
-                              ITEM("Colour Selector"), END};
-Fl_Menu_Item menu_grid[] = {ITEM("0.5"), ITEM("0.75"), ITEM("1.0"), ITEM("1.25"), ITEM("1.5"), END};
-Fl_Menu_Item menu_apply[] = {ITEM("Both"), ITEM("Receptor"), ITEM("Ligand"), END};
-#undef ITEM
-#undef END
+Fl_Menu_Item menu_mode[] = {gui_row("Dots"), gui_row("Vectors"), gui_row(nullptr)};
+Fl_Menu_Item menu_size[] = {gui_row("1"), gui_row("2"), gui_row("3"), gui_row(nullptr)};
+Fl_Menu_Item menu_colour[] = {gui_row("Atom Colours"), gui_row("Chain Colours"), gui_row("Colour Chart"),
+                              gui_row("Colour Selector"), gui_row(nullptr)};
+Fl_Menu_Item menu_grid[] = {gui_row("0.5"), gui_row("0.75"), gui_row("1.0"), gui_row("1.25"), gui_row("1.5"), gui_row(nullptr)};
+Fl_Menu_Item menu_apply[] = {gui_row("Both"), gui_row("Receptor"), gui_row("Ligand"), gui_row(nullptr)};
 
 const int styles[] = {3, 0};  // "Dots", "Vectors"
 const double grids[] = {0.5, 0.75, 1.0, 1.25, 1.5};
@@ -42,11 +38,11 @@ void enable_cb(Fl_Widget *, void *) { toggle_dot_display(); }
 
 void mode_cb(Fl_Widget *w, void *) {
   mode_value = chosen(w);
-  if (mode_value >= 0 && mode_value <= 1) gui_post("DOT_STYLE", styles[mode_value]);
+  if (mode_value >= 0 && mode_value <= 1) post_int("DOT_STYLE", styles[mode_value]);
 }
 void size_cb(Fl_Widget *w, void *) {
   size_value = chosen(w);
-  if (size_value >= 0 && size_value <= 2) gui_post("DOT_SIZE", size_value + 1);
+  if (size_value >= 0 && size_value <= 2) post_int("DOT_SIZE", size_value + 1);
 }
 
 // The choosers post the colour when one is picked; choosing them posts
@@ -54,7 +50,7 @@ void size_cb(Fl_Widget *w, void *) {
 void colour_cb(Fl_Widget *w, void *) {
   int k = chosen(w);
   if (k == 0 || k == 1)
-    gui_post("DOT_COLOUR_ID", -1 - k);
+    post_int("DOT_COLOUR_ID", -1 - k);
   else if (k == 2)
     gui_simple_colour_chooser(DOT_COLOUR_ID);
   else if (k == 3)
@@ -63,19 +59,19 @@ void colour_cb(Fl_Widget *w, void *) {
 
 void probe_cb(Fl_Widget *w, void *) {
   probe_value = slid(w);
-  gui_post("DOT_PROBE", probe_value);
+  post_double("DOT_PROBE", probe_value);
 }
 void skin_cb(Fl_Widget *w, void *) {
   skin_value = slid(w);
-  gui_post("DOT_SKIN", skin_value);
+  post_double("DOT_SKIN", skin_value);
 }
 void grid_cb(Fl_Widget *w, void *) {
   grid_value = chosen(w);
-  if (grid_value >= 0 && grid_value <= 4) gui_post("DOT_GRID", grids[grid_value]);
+  if (grid_value >= 0 && grid_value <= 4) post_double("DOT_GRID", grids[grid_value]);
 }
 void apply_cb(Fl_Widget *w, void *) {
   apply_value = chosen(w);
-  if (apply_value >= 0 && apply_value <= 2) gui_post("DOT_SCOPE", apply_value - 1);
+  if (apply_value >= 0 && apply_value <= 2) post_int("DOT_SCOPE", apply_value - 1);
 }
 
 void dismiss_cb(Fl_Widget *, void *) {
@@ -103,7 +99,7 @@ void gui_create_dot(void) {
 
 void toggle_dot_display(void) {
   surface_display = !surface_display;
-  gui_post("DOT_DISPLAY", surface_display);
+  post_int("DOT_DISPLAY", surface_display);
   if (enable) enable->value(surface_display);
 }
 

@@ -31,16 +31,12 @@ int apply_value = 0;
 char col_dir[GUI_PATH_BUFFER] = "";
 char col_pat[GUI_PATH_BUFFER] = "*.col";
 
-#define ITEM(label) {label, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
-#define END {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
-Fl_Menu_Item menu_symmetry[] = {ITEM("None"), ITEM("Crystal"), ITEM("Biological"), END};
-Fl_Menu_Item menu_colour[] = {ITEM("Atom Colours"),  ITEM("Chain Colours"), ITEM("Colour Chart"),
-                              ITEM("Colour Selector"), ITEM("Colour File"),  ITEM("Model Colours"),
-                              ITEM("Sidechain RMS"), END};
-Fl_Menu_Item menu_bonds[] = {ITEM("1"), ITEM("2"), ITEM("3"), ITEM("4"), END};
-Fl_Menu_Item menu_apply[] = {ITEM("Both"), ITEM("Receptor"), ITEM("Ligand"), ITEM("Complex"), END};
-#undef ITEM
-#undef END
+Fl_Menu_Item menu_symmetry[] = {gui_row("None"), gui_row("Crystal"), gui_row("Biological"), gui_row(nullptr)};
+Fl_Menu_Item menu_colour[] = {gui_row("Atom Colours"),  gui_row("Chain Colours"), gui_row("Colour Chart"),
+                              gui_row("Colour Selector"), gui_row("Colour File"),  gui_row("Model Colours"),
+                              gui_row("Sidechain RMS"), gui_row(nullptr)};
+Fl_Menu_Item menu_bonds[] = {gui_row("1"), gui_row("2"), gui_row("3"), gui_row("4"), gui_row(nullptr)};
+Fl_Menu_Item menu_apply[] = {gui_row("Both"), gui_row("Receptor"), gui_row("Ligand"), gui_row("Complex"), gui_row(nullptr)};
 
 int toggled(Fl_Widget *w) { return ((Fl_Button *)w)->value(); }
 int chosen(Fl_Widget *w) { return ((Fl_Choice *)w)->value(); }
@@ -48,24 +44,24 @@ int chosen(Fl_Widget *w) { return ((Fl_Choice *)w)->value(); }
 // Flips a display switch and posts it; the toggle follows once built.
 void flip(int *value, const char *keyword, gui_toggle *toggle) {
   *value = !*value;
-  gui_post(keyword, *value);
+  post_int(keyword, *value);
   if (panel && toggle) toggle->value(*value);
 }
 
-void enable_cb(Fl_Widget *w, void *) { gui_post("DISPLAY_SKELETON", toggled(w)); }
+void enable_cb(Fl_Widget *w, void *) { post_int("DISPLAY_SKELETON", toggled(w)); }
 void schain_cb(Fl_Widget *, void *) { flip(&sidechain_display, "DISPLAY_SIDECHAIN", toggle_schains); }
 void hydrogen_cb(Fl_Widget *, void *) { flip(&hydrogen_display, "DISPLAY_HYDROGEN", toggle_hydrogens); }
 void hbonds_cb(Fl_Widget *, void *) { flip(&hbond_display, "DISPLAY_HBONDS", toggle_hbonds); }
-void id_cb(Fl_Widget *w, void *) { gui_post("MOLECULE_RESIDUE_ID", toggled(w)); }
-void cut_cb(Fl_Widget *w, void *) { gui_post("RADIAL_CUTOFF", toggled(w)); }
-void radial_cb(Fl_Widget *w, void *) { gui_post("RADIAL_DISTANCE", ((Fl_Valuator *)w)->value()); }
-void symmetry_cb(Fl_Widget *w, void *) { gui_post("SYMMETRY_TYPE", chosen(w)); }
-void bonds_cb(Fl_Widget *w, void *) { gui_post("MOLECULE_BONDWIDTH", chosen(w) + 1); }
+void id_cb(Fl_Widget *w, void *) { post_int("MOLECULE_RESIDUE_ID", toggled(w)); }
+void cut_cb(Fl_Widget *w, void *) { post_int("RADIAL_CUTOFF", toggled(w)); }
+void radial_cb(Fl_Widget *w, void *) { post_double("RADIAL_DISTANCE", ((Fl_Valuator *)w)->value()); }
+void symmetry_cb(Fl_Widget *w, void *) { post_int("SYMMETRY_TYPE", chosen(w)); }
+void bonds_cb(Fl_Widget *w, void *) { post_int("MOLECULE_BONDWIDTH", chosen(w) + 1); }
 
 // A picked colour file is the slot's file, then its colouring.
 void col_file_cb(const char *, const char *path) {
-  gui_post("SET_COLOUR_FILE", path);
-  gui_post("MOLECULE_COLOUR_ID", -3);
+  post_text(kw("SET_COLOUR_FILE"), path);
+  post_int("MOLECULE_COLOUR_ID", -3);
 }
 
 void browse_colour_files(void) {
@@ -86,12 +82,12 @@ void colour_cb(Fl_Widget *w, void *) {
   else if (k == 4)
     browse_colour_files();
   else if (k >= 0 && k <= 6)
-    gui_post("MOLECULE_COLOUR_ID", scheme_ids[k]);
+    post_int("MOLECULE_COLOUR_ID", scheme_ids[k]);
 }
 
 void apply_cb(Fl_Widget *w, void *) {
   int k = chosen(w);
-  if (k >= 0 && k <= 3) gui_post("MOLECULE_SCOPE", k - 1);
+  if (k >= 0 && k <= 3) post_int("MOLECULE_SCOPE", k - 1);
 }
 
 void show_values(void) {
@@ -113,16 +109,16 @@ void show_values(void) {
 void defaults_cb(Fl_Widget *, void *) {
   apply_value = 0, colour_value = 2, sidechain_display = 1, hydrogen_display = 0, hbond_display = 0;
   id_value = 0, cut_value = 0, bonds_value = 1, radial_value = 20.0, enable_value = 1, symmetry_value = 0;
-  gui_post("BUNDLE_UPDATES");
-  gui_post("MOLECULE_DISPLAY", 1);
-  gui_post("MOLECULE_BONDWIDTH", bonds_value + 1);
-  gui_post("MOLECULE_RESIDUE_ID", 0);
-  gui_post("DISPLAY_SIDECHAIN", 1);
-  gui_post("DISPLAY_HYDROGEN", 0);
-  gui_post("DISPLAY_HBONDS", 0);
-  gui_post("RADIAL_CUTOFF", 0);
-  gui_post("SET_COLOUR_FILE", "");
-  gui_post("FLUSH_UPDATES");
+  post0("BUNDLE_UPDATES");
+  post_int("MOLECULE_DISPLAY", 1);
+  post_int("MOLECULE_BONDWIDTH", bonds_value + 1);
+  post_int("MOLECULE_RESIDUE_ID", 0);
+  post_int("DISPLAY_SIDECHAIN", 1);
+  post_int("DISPLAY_HYDROGEN", 0);
+  post_int("DISPLAY_HBONDS", 0);
+  post_int("RADIAL_CUTOFF", 0);
+  post_text(kw("SET_COLOUR_FILE"), "");
+  post0("FLUSH_UPDATES");
   if (panel) show_values();
 }
 

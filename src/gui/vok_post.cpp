@@ -1,29 +1,67 @@
-// Posting a state change from a widget by its macro keyword.
+// Posting states from widgets by keyword.
 #include "vok_post.h"
 
 #include "vok_cmd.h"
-#include "vok_log.h"
 #include "vok_state.h"
+#include "vok_text.h"
 
-#include <cstdarg>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
 
-void gui_post(const char *keyword, ...) {
-  const vok_keyword *row = vok_find_keyword(keyword);
-  if (!row) {
-    vok_err("No state for the keyword %s\n", keyword);
+#include <cstring>
+
+int kw(const char *keyword) {
+  const vok_keyword *k = vok_find_keyword(keyword);
+  return k ? k->id : -1;
+}
+
+void post_args(int id, int n, const int *iv, const double *dv, const char *text) {
+  if (id < 0)
     return;
-  }
-  // The variadic values are read in the row's kinds, as the dispatcher's
-  // own variadic form reads them.
+  const vok_keyword *row = vok_state_row(id);
   state_args a{};
-  va_list ap;
-  va_start(ap, keyword);
-  for (const char *k = row->kinds; k && *k && a.n < 5; k++, a.n++) {
-    a.kinds[a.n] = *k;
-    if (*k == 'i') a.i[a.n] = va_arg(ap, int);
-    if (*k == 'd') a.d[a.n] = va_arg(ap, double);
-    if (*k == 's') a.s[a.n] = va_arg(ap, const char *);
+  a.n = n;
+  for (int k = 0; k < n && row && row->kinds[k]; k++) {
+    a.kinds[k] = row->kinds[k];
+    if (a.kinds[k] == 'i')
+      a.i[k] = iv ? iv[k] : 0;
+    if (a.kinds[k] == 'd')
+      a.d[k] = dv ? dv[k] : 0;
+    if (a.kinds[k] == 's')
+      a.s[k] = text;
   }
-  va_end(ap);
-  vok_update_state_args(row->id, &a);
+  vok_update_state_args(id, &a);
+}
+
+void post0(const char *keyword) { post_args(kw(keyword), 0, nullptr, nullptr, nullptr); }
+void post_int(const char *keyword, int v) { post_args(kw(keyword), 1, &v, nullptr, nullptr); }
+void post_ints(const char *keyword, int a, int b) {
+  int v[2] = {a, b};
+  post_args(kw(keyword), 2, v, nullptr, nullptr);
+}
+void post_double(const char *keyword, double d) { post_args(kw(keyword), 1, nullptr, &d, nullptr); }
+void post_text(int id, const char *text) { post_args(id, 1, nullptr, nullptr, text); }
+
+void post_input_text(const char *keyword, const char *text) {
+  char copy[GUI_TEXT_MAX + 1];
+  str_copy(copy, text ? text : "", sizeof copy);
+  post_text(kw(keyword), copy);
+}
+
+void gui_mirror_text(char kept[GUI_TEXT_MAX + 1], Fl_Input *input, const char *text) {
+  str_copy(kept, text ? text : "", GUI_TEXT_MAX + 1);
+  if (input)
+    input->value(kept);
+}
+
+Fl_Widget *gui_find_labelled(Fl_Group *group, const char *label) {
+  for (int k = 0; group && k < group->children(); k++) {
+    Fl_Widget *w = group->child(k);
+    if (w->label() && !strcmp(w->label(), label))
+      return w;
+    Fl_Widget *inner = w->as_group() ? gui_find_labelled(w->as_group(), label) : nullptr;
+    if (inner)
+      return inner;
+  }
+  return nullptr;
 }

@@ -138,7 +138,8 @@ void reset_cb(Fl_Widget *, void *data) {
 
 void apply_cb(Fl_Widget *, void *data) {
   ramp_editor &e = editor_of(data);
-  gui_post(e.kind->values, e.ramp.min, e.ramp.band_low, e.ramp.band_high, e.ramp.max);
+  const double values[4] = {e.ramp.min, e.ramp.band_low, e.ramp.band_high, e.ramp.max};
+  post_args(kw(e.kind->values), 4, nullptr, values, nullptr);
 }
 
 void dismiss_cb(Fl_Widget *, void *data) {

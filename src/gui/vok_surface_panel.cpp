@@ -26,17 +26,13 @@ int order_value = 25;
 double shift_value = 0.0;
 int ramp_type = 0;  // the colour ramp in use
 
-#define ITEM(label) {label, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
-#define END {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
-Fl_Menu_Item menu_colour[] = {ITEM("Atoms"),   ITEM("Chains"),  ITEM("Classic"), ITEM("Potential"),
-                              ITEM("Charge"),  ITEM("Probe 1"), ITEM("Probe 2"), ITEM("Probe 3"), END};
-Fl_Menu_Item menu_mode[] = {ITEM("Polygons"), ITEM("PolyWire"), ITEM("WireFrame"), ITEM("Dots"), END};
-Fl_Menu_Item menu_draw[] = {ITEM("Primary"), ITEM("Secondary"), ITEM("Both"), END};
-Fl_Menu_Item menu_type[] = {ITEM("Gaussian"), ITEM("Tau"),        ITEM("Sigma"),
-                            ITEM("Rho"),      ITEM("Del2-tau"),   ITEM("Del2-sigma"), END};
-Fl_Menu_Item menu_apply[] = {ITEM("Both"), ITEM("Receptor"), ITEM("Ligand"), END};
-#undef ITEM
-#undef END
+Fl_Menu_Item menu_colour[] = {gui_row("Atoms"),   gui_row("Chains"),  gui_row("Classic"), gui_row("Potential"),
+                              gui_row("Charge"),  gui_row("Probe 1"), gui_row("Probe 2"), gui_row("Probe 3"), gui_row(nullptr)};
+Fl_Menu_Item menu_mode[] = {gui_row("Polygons"), gui_row("PolyWire"), gui_row("WireFrame"), gui_row("Dots"), gui_row(nullptr)};
+Fl_Menu_Item menu_draw[] = {gui_row("Primary"), gui_row("Secondary"), gui_row("Both"), gui_row(nullptr)};
+Fl_Menu_Item menu_type[] = {gui_row("Gaussian"), gui_row("Tau"),        gui_row("Sigma"),
+                            gui_row("Rho"),      gui_row("Del2-tau"),   gui_row("Del2-sigma"), gui_row(nullptr)};
+Fl_Menu_Item menu_apply[] = {gui_row("Both"), gui_row("Receptor"), gui_row("Ligand"), gui_row(nullptr)};
 
 // The codes each choice posts, in menu order.
 const int colour_codes[] = {1, 2, 0, 3, 4, 5, 6, 7};
@@ -55,7 +51,7 @@ struct slider_row {
 void slider_cb(Fl_Widget *w, void *data) {
   const slider_row *row = (const slider_row *)data;
   *row->value = slid(w);
-  gui_post(row->keyword, *row->value);
+  post_double(row->keyword, *row->value);
 }
 const slider_row viewing_row = {&viewing_value, "MESH_VIEWING_PROBE"};
 const slider_row polar_row = {&polar_value, "DOCKING_POLAR_PROBE"};
@@ -74,7 +70,7 @@ struct choice_row {
 void choice_cb(Fl_Widget *w, void *data) {
   const choice_row *row = (const choice_row *)data;
   *row->value = chosen(w);
-  if (*row->value >= 0 && *row->value < row->n) gui_post(row->keyword, row->codes[*row->value]);
+  if (*row->value >= 0 && *row->value < row->n) post_int(row->keyword, row->codes[*row->value]);
 }
 const int apply_codes[] = {-1, 0, 1};
 const choice_row mode_row = {&mode_value, "MESH_STYLE", style_codes, 4};
@@ -91,22 +87,22 @@ Fl_Widget *with_row(Fl_Widget *w, const void *row) {
 void display_cb(Fl_Widget *, void *) { toggle_surface_display(); }
 void culling_cb(Fl_Widget *w, void *) {
   culling_value = ((Fl_Button *)w)->value();
-  gui_post("MESH_CULLING", culling_value);
+  post_int("MESH_CULLING", culling_value);
 }
 void trans_cb(Fl_Widget *w, void *) {
   trans_value = ((Fl_Button *)w)->value();
-  gui_post("MESH_TRANSPARENCY", trans_value);
+  post_int("MESH_TRANSPARENCY", trans_value);
 }
 
 // An opacity outside 0..1 means nothing to the renderer.
 void alpha_cb(Fl_Widget *w, void *) {
   alpha_value = slid(w);
-  gui_post("MESH_ALPHA", alpha_value < 0 ? 0.0 : alpha_value > 1 ? 1.0 : alpha_value);
+  post_double("MESH_ALPHA", alpha_value < 0 ? 0.0 : alpha_value > 1 ? 1.0 : alpha_value);
 }
 
 void order_cb(Fl_Widget *w, void *) {
   order_value = (int)slid(w);
-  gui_post("SOLID_ORDER", order_value);
+  post_int("SOLID_ORDER", order_value);
 }
 
 // The ramp colourings ("Classic" on) choose the ramp too; atom and chain
@@ -116,13 +112,13 @@ void colour_cb(Fl_Widget *w, void *) {
   int k = chosen(w);
   if (k < 0 || k > 7) return;
   colour_value = k;
-  gui_post("MESH_COLOUR", colour_codes[k]);
+  post_int("MESH_COLOUR", colour_codes[k]);
   if (k >= 2) ramp_type = k - 2;
-  gui_post("MESH_RAMP_TYPE", ramp_type);
+  post_int("MESH_RAMP_TYPE", ramp_type);
 }
 
 void ramp_cb(Fl_Widget *, void *) {
-  gui_post("MESH_RAMP_TYPE", ramp_type);
+  post_int("MESH_RAMP_TYPE", ramp_type);
   gui_create_mramp();
 }
 
@@ -161,7 +157,7 @@ void gui_create_surfaces(void) {
 
 void toggle_surface_display(void) {
   display_value = !display_value;
-  gui_post("MESH_DISPLAY", display_value);
+  post_int("MESH_DISPLAY", display_value);
   if (display_toggle) display_toggle->value(display_value);
 }
 

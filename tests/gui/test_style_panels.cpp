@@ -55,10 +55,7 @@ protected:
 
 // The widget of a panel with that label (the first, in build order).
 Fl_Widget *child(Fl_Window *panel, const char *label) {
-  for (int i = 0; panel && i < panel->children(); i++) {
-    Fl_Widget *w = panel->child(i);
-    if (w->label() && !strcmp(w->label(), label)) return w;
-  }
+  if (Fl_Widget *w = gui_find_labelled(panel, label)) return w;
   ADD_FAILURE() << "no widget " << label;
   static Fl_Box none(0, 0, 0, 0);
   return &none;
@@ -202,7 +199,7 @@ TEST_F(MoleculePanel, ColourFileOpensInExamplesAndColoursFromThePick) {
   Fl_Window *p = gui_molecule_panel();
   std::string examples = std::string(VOK_SOURCE_DIR) + "/examples";
   std::string receptor = examples + "/2SNI/2SNI_r_u.pdb";
-  gui_post("OPEN_RECEPTOR", receptor.c_str());
+  post_text(kw("OPEN_RECEPTOR"), receptor.c_str());
   relearn();
   choose(p, "Colour By", "Colour File");
   ASSERT_NE(gui_fsb_widget(7), nullptr);
@@ -232,7 +229,7 @@ TEST_F(MoleculePanel, ColourFileOpensInExamplesAndColoursFromThePick) {
   EXPECT_GE(red, 10);  // the ten heavy atoms of HIS 64 and its hydrogens
   EXPECT_LE(red, 17);
   EXPECT_GT(orange, 100);
-  gui_post("CLOSE_ALL");
+  post0("CLOSE_ALL");
   unsetenv("VOK_COLOURS");
 }
 
