@@ -1,6 +1,8 @@
 // GUI services that the lower layers call.
 #include "vok_gui_shims.h"
 
+#include "vok_cluster_panel.h"
+#include "vok_colour_panel.h"
 #include "vok_display.h"
 #include "vok_style_panels.h"
 #include "vok_file_browser.h"
@@ -8,6 +10,7 @@
 #include "vok_graphics_hooks.h"
 #include "vok_gui.h"
 #include "vok_log.h"
+#include "vok_orient_panel.h"
 #include "vok_pointer.h"
 #include "vok_state.h"
 #include "vok_task.h"
@@ -57,4 +60,7 @@ void gui_install_hooks(void) {
   gui_install_shell_hooks();
   gui_install_style_panels();
   vok_graphics_install_hooks();
+  gui_install_orientation_panel();
+  gui_install_colour_panel();
+  gui_install_cluster_panels();
 }

@@ -5,6 +5,7 @@
 
 #include "gui_fixture.h"
 #include "vok_cartoon_panel.h"
+#include "vok_colour_panel.h"
 #include "vok_colours.h"
 #include "vok_display.h"
 #include "vok_dots_panel.h"
@@ -96,6 +97,14 @@ Fl_Window *shown(const char *title) {
   for (Fl_Window *w = Fl::first_window(); w; w = Fl::next_window(w))
     if (w->label() && !strcmp(w->label(), title) && w->visible()) return w;
   return nullptr;
+}
+
+// Answers the colour chart's pick with Escape once it has taken the pointer.
+void escape_colour_chart(void *) {
+  Fl_Window *chart = Fl::grab();
+  if (!chart) return Fl::add_timeout(0.01, escape_colour_chart);
+  Fl::e_keysym = FL_Escape;
+  chart->handle(FL_KEYBOARD);
 }
 
 }  // namespace
@@ -348,7 +357,7 @@ TEST_F(DotPanel, WidgetsPostTheirCodesAndChoosersPostNothing) {
       {"Display Mode", "Vectors", {"dot_style 0"}},   {"Display Mode", "Dots", {"dot_style 3"}},
       {"Dot Size", "3", {"dot_size 3"}},               {"Sampling Grid", "1.25", {"dot_grid 1.2500"}},
       {"Apply To", "Ligand", {"dot_scope 1"}},         {"Dot Colours", "Chain Colours", {"dot_colour_id -2"}},
-      {"Dot Colours", "Colour Chart", {}},             {"Dot Colours", "Colour Selector", {}},
+      {"Dot Colours", "Colour Selector", {}},
   };
   for (auto &c : cases) {
     relearn();
@@ -356,6 +365,12 @@ TEST_F(DotPanel, WidgetsPostTheirCodesAndChoosersPostNothing) {
     EXPECT_EQ(lesson_lines(), c.posted) << c.choice << " " << c.item;
   }
   EXPECT_NE(shown("Dot Colours"), nullptr);
+  // The colour chart waits in its own loop for a pick; answered with
+  // Escape it posts the colour it opened at, and the panel adds nothing.
+  relearn();
+  Fl::add_timeout(0.0, escape_colour_chart);
+  choose(p, "Dot Colours", "Colour Chart");
+  EXPECT_EQ(lesson_lines(), (lines{"dot_colour_id " + std::to_string(gui_colour_posted())}));
   relearn();
   slide(p, "Probe Radius", 1.4);
   slide(p, "Skin Factor", 0.5);
