@@ -4,7 +4,6 @@
 #include "vok_cluster_panel.h"
 #include "vok_colour_panel.h"
 #include "vok_display.h"
-#include "vok_style_panels.h"
 #include "vok_file_browser.h"
 #include "vok_gl.h"
 #include "vok_graphics_hooks.h"
@@ -13,6 +12,7 @@
 #include "vok_orient_panel.h"
 #include "vok_pointer.h"
 #include "vok_state.h"
+#include "vok_style_panels.h"
 #include "vok_task.h"
 #include "vok_view.h"
 
