@@ -12,6 +12,7 @@
 #include "vok_orient_panel.h"
 #include "vok_pointer.h"
 #include "vok_state.h"
+#include "vok_style_panels.h"
 #include "vok_task.h"
 #include "vok_view.h"
 
@@ -57,6 +58,7 @@ void gui_install_hooks(void) {
   pointer.restore_pointer_icon = install_pointer_icon;
   vok_set_pointer_hooks(&pointer);
   gui_install_shell_hooks();
+  gui_install_style_panels();
   vok_graphics_install_hooks();
   gui_install_orientation_panel();
   gui_install_colour_panel();

@@ -1,0 +1,19 @@
+// "Dot Surface Control": how the molecular dot surfaces are computed and
+// drawn (style, dot size, colours, probe radius, skin, sampling grid) and
+// the molecules it applies to.
+//
+// Built on first use and kept; each widget stores its value in the panel's
+// statics, then posts its state.
+#pragma once
+
+class Fl_Window;
+
+// Shows the panel, building it on first use.
+void gui_create_dot(void);
+// Flips the dot display, posts it and sets the panel's toggle once the panel
+// exists.
+void toggle_dot_display(void);
+// Registers the opener ("Dot Surfaces").
+void gui_install_dots_panel(void);
+// The panel, null before it is built (for tests).
+Fl_Window *gui_dots_panel(void);
