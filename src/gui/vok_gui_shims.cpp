@@ -2,6 +2,8 @@
 #include "vok_gui_shims.h"
 
 #include "vok_display.h"
+#include "vok_dock_panel.h"
+#include "vok_match_panel.h"
 #include "vok_file_browser.h"
 #include "vok_gl.h"
 #include "vok_graphics_hooks.h"
@@ -54,5 +56,7 @@ void gui_install_hooks(void) {
   pointer.restore_pointer_icon = install_pointer_icon;
   vok_set_pointer_hooks(&pointer);
   gui_install_shell_hooks();
+  gui_install_docking_panel();
+  gui_install_matching_panel();
   vok_graphics_install_hooks();
 }
