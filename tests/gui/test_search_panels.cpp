@@ -7,7 +7,6 @@
 #include "gui_fixture.h"
 #include "vok_display.h"
 #include "vok_dock_panel.h"
-#include "vok_docking_results.h"
 #include "vok_gui.h"
 #include "vok_gui_states.h"
 #include "vok_jobs.h"
@@ -137,6 +136,7 @@ TEST_F(SearchPanels, ChoicesPostTheirSettings) {
       {false, "Solutions", 8, "max_matching_solutions 500"},
       {false, "Twist Range", 3, "twist_range_angle 60"},
   };
+  message_capture quiet;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.line);
     Fl_Choice *w = choice(c.docking ? dock : match, c.label);
@@ -227,11 +227,11 @@ TEST_F(PanelJobs, DockingRunsFromTheLoopWithoutKeys) {
   int numbers = solution_numbers() < 128 ? solution_numbers() : 128;
   EXPECT_EQ(dock->soln->maximum(), numbers);
   EXPECT_EQ(dock->soln->value(), 1) << "the first solution is shown";
+  message_capture quiet;
   slide(dock->soln, 2);
   EXPECT_EQ(lesson_lines().back(), "view_docking_solution 2");
   EXPECT_EQ(app.selected_solution, 1);
   EXPECT_FALSE(gui_block_mode()) << "the panels are live again";
-  message_capture quiet;
   EXPECT_EQ(gui_key_down(FL_Page_Down), 1);
   EXPECT_EQ(lesson_lines().size(), before.size() + 2) << "after the job the keys post again";
 }
@@ -249,7 +249,8 @@ TEST_F(PanelJobs, MatchingEndsBrowsableByItsSlider) {
   int numbers = solution_numbers() < 128 ? solution_numbers() : 128;
   EXPECT_EQ(match->soln->maximum(), numbers);
   EXPECT_EQ(match->soln->value(), 1);
-  slide(match->soln, 2);
-  EXPECT_EQ(lesson_lines().back(), "view_matching_solution 2");
-  EXPECT_EQ(app.selected_solution, 1);
+  message_capture quiet;
+  slide(match->soln, numbers);  // the last: matching clusters may be few
+  EXPECT_EQ(lesson_lines().back(), "view_matching_solution " + std::to_string(numbers));
+  EXPECT_EQ(app.selected_solution, numbers - 1);
 }
