@@ -22,12 +22,14 @@
 #include <cstdint>
 
 static job_view_hooks hooks;
+static int job_running = 0;
 
 static int no_window(void) { return 0; }
 int (*gui_enabled)(void) = no_window;
 void (*post_vok_job)(int job) = nullptr;
 
 void vok_set_job_view_hooks(const job_view_hooks *h) { hooks = h ? *h : job_view_hooks{}; }
+const job_view_hooks *vok_job_view_hooks(void) { return &hooks; }
 
 static void show_docking_solution(int n) {
   if (hooks.docking_solution) hooks.docking_solution(n);
@@ -42,6 +44,12 @@ void show_distance_value(double r) {
 void set_scene_distance(double d) {
   if (hooks.scene_distance) hooks.scene_distance(d);
   else vok_place_partner(d);
+}
+
+// The range of the job's browser, as show_browsers picks the browser.
+static void show_numbers(int n) {
+  void (*max)(int) = app.job_kind == 1 ? hooks.matching_max : hooks.docking_max;
+  if (max) max(n);
 }
 
 static void redraw(void) {
@@ -175,7 +183,7 @@ void apply_clustering(int recluster) {
   else
     order_as_found();
   select_solution(0);
-  if (hooks.docking_max) hooks.docking_max(solution_numbers());
+  show_numbers(solution_numbers());
   if (recluster) print_solutions();
   if (app.current_solution != before) print_solution();
   gui_busy_cursor(0);
@@ -232,7 +240,9 @@ int prepare_matching(void) {
 int activate_docking(void) { return prepare_docking() ? vok_run_job(1) : 0; }
 int activate_matching(void) { return prepare_matching() ? vok_run_job(2) : 0; }
 
-int vok_run_job(int job) {
+int vok_job_running(void) { return job_running; }
+
+static int run_job(int job) {
   int ran;
   if (job == 1) {
     ran = run_search(vok_docker, &ds);
@@ -249,6 +259,13 @@ int vok_run_job(int job) {
   if (ran < 1) return ran;
   apply_clustering(1);
   return 1;
+}
+
+int vok_run_job(int job) {
+  job_running = 1;
+  int ran = run_job(job);
+  job_running = 0;
+  return ran;
 }
 
 // ---------------------------------------------------------------------------

@@ -23,9 +23,11 @@ struct job_view_hooks {
   void (*distance_value)(double r);   // the separation widget, Angstrom
   void (*scene_distance)(double r);   // the renderer's receptor-ligand distance, Angstrom
   void (*redraw)(void);               // asks for the scene to be drawn again
+  void (*matching_max)(int n);        // how many numbers the matching browser offers
 };
 // Installs the hooks (copied); null puts back the do-nothing defaults.
 void vok_set_job_view_hooks(const job_view_hooks *hooks);
+const job_view_hooks *vok_job_view_hooks(void);
 // The separation widget shows r (Angstrom).
 void show_distance_value(double r);
 // The receptor and ligand drawn d apart. Without the renderer's hook the
@@ -54,7 +56,8 @@ int solution_numbers(void);
 int select_solution(int n);
 // Orders the results and selects the first; with recluster set it first
 // scores the restraints and clusters (the `cs` settings) and afterwards
-// prints the solution table. The browser's range follows; the new solution's
+// prints the solution table. The job's browser's range follows (the
+// matching one for job kind 1, else the docking one); the new solution's
 // line is printed when the choice changed. Nothing happens without
 // solutions.
 void apply_clustering(int recluster);
@@ -87,6 +90,9 @@ int activate_matching(void);
 // other kind runs no search and says so (0). 1 when the job kept solutions,
 // 0 when it kept none or the job is not one of these.
 int vok_run_job(int job);
+// 1 from the start of vok_run_job until it returns: the window's events,
+// let through during the search, must not select among results being rebuilt.
+int vok_job_running(void);
 
 // Slot queries: the store number of the receptor (slot 0) or ligand (slot
 // 1), -1 when empty; how many of the four slots are open; whether receptor

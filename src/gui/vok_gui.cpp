@@ -66,9 +66,11 @@ void update_frame_rate(void) {
 // the asked frame rate; never under a millisecond.
 double next_interval(void) { return gui_animation_interval(target_frame_rate, user_draw_time); }
 
+// While a job runs the search rebuilds the results a movie steps through, so
+// a running movie holds its frame (the timer keeps going) until it ends.
 void movie_timeout_handler(void *) {
   pending_timeout = 0;
-  int more = vok_next_frame();
+  int more = vok_job_running() && app.movie_running ? 1 : vok_next_frame();
   request_redraw();
   if (animation_mode != 1) return;
   if (more) {
@@ -203,6 +205,17 @@ int state_of_key(int key) {
   }
 }
 
+// Keys that select a solution or a model: during a job they would select
+// among results the search is rebuilding (and record a line that replays
+// elsewhere), so they are swallowed then.
+int browses_solutions(int id) {
+  static const int kBrowsing[] = {S_PAGE_UP,    S_PAGE_DOWN,  S_KEYPAD_HOME, S_KEYPAD_END,     S_KEYPAD_LEFT,
+                                  S_KEYPAD_RIGHT, S_KEYPAD_UP, S_KEYPAD_DOWN, S_KEYBOARD_PLUS, S_KEYBOARD_MINUS};
+  for (int k : kBrowsing)
+    if (id == k) return 1;
+  return 0;
+}
+
 // Closing the main window ends the program; closing any other window only
 // puts it away.
 void close_handler(Fl_Window *w, void *) {
@@ -289,6 +302,7 @@ int gui_key_down(int key) {
   }
   int id = state_of_key(key);
   if (!id) return 0;
+  if (vok_job_running() && browses_solutions(id)) return 1;
   vok_update_state(id);
   return 1;
 }
@@ -343,17 +357,21 @@ void vok_gui(const char *prog, int, char **argv, int stereo) {
       user_wait_time = t - last;
       last = t;
     }
-    if (pending_job) {
-      int job = pending_job;
-      gui_busy_count(1);
-      post_block_mode(1);
-      vok_run_job(job);
-      post_block_mode(0);
-      gui_busy_count(-1);
-      request_redraw();
-      pending_job = 0;
-    }
+    gui_run_posted_job();
   }
+}
+
+int gui_run_posted_job(void) {
+  int job = pending_job;
+  if (!job) return 0;
+  gui_busy_count(1);
+  post_block_mode(1);
+  vok_run_job(job);
+  post_block_mode(0);
+  gui_busy_count(-1);
+  request_redraw();
+  pending_job = 0;
+  return job;
 }
 
 // --- mirrors -------------------------------------------------------------------

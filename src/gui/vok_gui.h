@@ -25,6 +25,10 @@ void vok_gui(const char *prog, int argc, char **argv, int stereo);
 // that many seconds, 0 blocks for an event. 1 when it asked for a redraw.
 int gui_process_events(double wait);
 
+// Runs the job posted from a panel, between busy cursor and blocked panels,
+// as each pass of the loop does; the job (1 docking, 2 matching), 0 none.
+int gui_run_posted_job(void);
+
 // The shell's mirrors (stored without a window).
 void gui_post_vok_job(int job);
 void gui_post_redraw(void);

@@ -4,6 +4,8 @@
 #include "vok_cluster_panel.h"
 #include "vok_colour_panel.h"
 #include "vok_display.h"
+#include "vok_dock_panel.h"
+#include "vok_match_panel.h"
 #include "vok_file_browser.h"
 #include "vok_gl.h"
 #include "vok_graphics_hooks.h"
@@ -59,6 +61,8 @@ void gui_install_hooks(void) {
   vok_set_pointer_hooks(&pointer);
   gui_install_shell_hooks();
   gui_install_style_panels();
+  gui_install_docking_panel();
+  gui_install_matching_panel();
   vok_graphics_install_hooks();
   gui_install_orientation_panel();
   gui_install_colour_panel();
