@@ -1,13 +1,17 @@
 // GUI services that the lower layers call.
 #include "vok_gui_shims.h"
 
+#include "vok_animation_panel.h"
 #include "vok_display.h"
 #include "vok_file_browser.h"
 #include "vok_gl.h"
 #include "vok_graphics_hooks.h"
 #include "vok_gui.h"
+#include "vok_harmonic_panel.h"
 #include "vok_log.h"
+#include "vok_models_panel.h"
 #include "vok_pointer.h"
+#include "vok_range_panel.h"
 #include "vok_state.h"
 #include "vok_task.h"
 #include "vok_view.h"
@@ -55,4 +59,6 @@ void gui_install_hooks(void) {
   vok_set_pointer_hooks(&pointer);
   gui_install_shell_hooks();
   vok_graphics_install_hooks();
+  gui_install_models_panel(), gui_install_animation_panel();
+  gui_install_harmonic_panel(), gui_install_range_panel();
 }
