@@ -29,6 +29,9 @@ struct models_panel : panel_test {
     ASSERT_EQ(open_molecule(&molecule[0], 0, 1, (base + "r_b-matched.pdb").c_str()), 1);
     ASSERT_EQ(open_molecule(&molecule[1], 1, 2, (base + "l_b-matched.pdb").c_str()), 1);
     setup_molecules();
+    // The surfaces of the sampling are projected onto the sphere mesh.
+    setup_platonic();
+    setup_mesh(app.surface_density);
   }
   static std::vector<std::string> rows(const char *label) {
     Fl_Choice *c = (Fl_Choice *)find_widget(gui_models_panel(), label);
@@ -54,8 +57,6 @@ TEST_F(models_panel, MenusFollowTheModelsWhenOpened) {
   EXPECT_EQ(rows("Ligand Docking").size(), 1u);
   {
     message_capture quiet;
-    setup_platonic();
-    setup_mesh(app.surface_density);
     while (vok_n_models(&molecule[1]) < 3)
       ASSERT_EQ(vok_model_spawn(&molecule[0], &molecule[1], pt_make(0, 0, 0), pt_make(0, 0, 30)), 1);
   }
@@ -81,12 +82,8 @@ TEST_F(models_panel, MatchChainsPostsUpperCaseAndNothingWhenEmpty) {
   gui_create_macrosampling();
   set_text(sampling("Match Chains"), "ab");
   set_text(sampling("Match Chains"), "");
-  std::string longer(300, 'c');
-  set_text(sampling("Match Chains"), longer.c_str());
-  std::vector<std::string> lines = lesson_lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "macro_change_chains AB");
-  EXPECT_EQ(lines[1], "macro_change_chains " + std::string(256, 'C'));
+  set_text(sampling("Match Chains"), "a1-b");
+  EXPECT_EQ(lesson_lines(), (std::vector<std::string>{"macro_change_chains AB", "macro_change_chains A1-B"}));
 }
 
 TEST_F(models_panel, SamplingWidgetsPostTheirStates) {
@@ -128,18 +125,20 @@ TEST_F(models_panel, CommitSwitchesTheNormalDisplayOff) {
   open_pair("2SNI");
   gui_create_macrosampling();
   set_toggle(sampling("Enable Sampling"), 1);
+  std::string said;
   {
-    message_capture quiet;
+    message_capture out;
     press(sampling("Commit"));
+    said = out.text();
   }
-  EXPECT_GT(molecule[1].n_models, 1);
+  EXPECT_GT(molecule[1].n_models, 1) << said;
   EXPECT_EQ(lesson_lines(), (std::vector<std::string>{"macro_normal_display 1", "activate_macro_model",
                                                       "macro_normal_display 0"}));
   EXPECT_EQ(((Fl_Button *)sampling("Enable Sampling"))->value(), 0);
   EXPECT_EQ(ms.macro_normal_display, 0);
-  message_capture said;
+  message_capture deleted;
   press(sampling("Delete"));
-  EXPECT_EQ(molecule[1].n_models, 1) << said.text();
+  EXPECT_EQ(molecule[1].n_models, 1) << deleted.text();
 }
 
 TEST_F(models_panel, BlockedDuringAJobButDismiss) {

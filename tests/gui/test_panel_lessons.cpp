@@ -100,8 +100,10 @@ TEST_F(panel_lessons, ReplayInAFreshBatchRunGivesTheSameSettings) {
   std::string dump = dir.path + "/replay.dump";
   std::ofstream(lesson_path) << lesson;
   std::ofstream(script) << "@152 " << lesson_path << "\n";
+  std::ofstream(dir.path + "/startup.mac") << "# nothing\n";
   child_run c = child_start([&](child_ends) {
-    setenv("VOK_STARTUP", (dir.path + "/none.mac").c_str(), 1);
+    if (chdir(dir.path.c_str()) != 0) _exit(126);
+    setenv("VOK_STARTUP", (dir.path + "/startup.mac").c_str(), 1);
     unsetenv("VOK_CPUS");
     execl(LESSON_RUN, LESSON_RUN, script.c_str(), dump.c_str(), (char *)nullptr);
     _exit(127);
