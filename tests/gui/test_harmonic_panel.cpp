@@ -51,8 +51,9 @@ TEST_F(harmonic_panel, DegreeFollowsTheOrderDown) {
   set_valuator(widget("Surface Order (L)"), 5);
   set_valuator(widget("Surface Degree (M)"), 9);
   set_valuator(widget("Surface Order (L)"), 0);
-  EXPECT_EQ(lesson_lines(), (std::vector<std::string>{"harmonic_order 12 0", "harmonic_order 12 -8", "harmonic_order 5 -5",
-                                                      "harmonic_order 5 5", "harmonic_order 0 0"}));
+  EXPECT_EQ(lesson_lines(), (std::vector<std::string>{"harmonic_order 12 0", "harmonic_order 12 -8",
+                                                      "harmonic_order 5 -5", "harmonic_order 5 5",
+                                                      "harmonic_order 0 0"}));
   EXPECT_EQ(((Fl_Valuator *)widget("Surface Degree (M)"))->value(), 0);
   set_valuator(widget("Surface Order (L)"), 12);
 }
