@@ -3,6 +3,7 @@
 
 #include "vok_cluster_panel.h"
 #include "vok_colour_panel.h"
+#include "vok_animation_panel.h"
 #include "vok_display.h"
 #include "vok_dock_panel.h"
 #include "vok_match_panel.h"
@@ -10,9 +11,14 @@
 #include "vok_gl.h"
 #include "vok_graphics_hooks.h"
 #include "vok_gui.h"
+#include "vok_harmonic_panel.h"
+#include "vok_ramp_panel.h"
+#include "vok_harmonic_panel.h"
 #include "vok_log.h"
 #include "vok_orient_panel.h"
+#include "vok_models_panel.h"
 #include "vok_pointer.h"
+#include "vok_range_panel.h"
 #include "vok_state.h"
 #include "vok_style_panels.h"
 #include "vok_task.h"
@@ -60,6 +66,7 @@ void gui_install_hooks(void) {
   pointer.restore_pointer_icon = install_pointer_icon;
   vok_set_pointer_hooks(&pointer);
   gui_install_shell_hooks();
+  gui_open_sramp = gui_open_harmonic_ramp;
   gui_install_style_panels();
   gui_install_docking_panel();
   gui_install_matching_panel();
@@ -67,4 +74,6 @@ void gui_install_hooks(void) {
   gui_install_orientation_panel();
   gui_install_colour_panel();
   gui_install_cluster_panels();
+  gui_install_models_panel(), gui_install_animation_panel();
+  gui_install_harmonic_panel(), gui_install_range_panel();
 }

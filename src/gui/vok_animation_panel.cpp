@@ -1,0 +1,66 @@
+// "Animation Control".
+#include "vok_animation_panel.h"
+
+#include "vok_display.h"
+#include "vok_post.h"
+#include "vok_widgets.h"
+
+#include <FL/Fl_Group.H>
+
+namespace {
+
+// A plain menu row.
+#define ITEM(label) {label, 0, nullptr, nullptr, 0, 0, 0, 0, 0}
+
+gui_panel *panel = nullptr;
+
+const Fl_Menu_Item kMovieType[] = {ITEM("Docking Models"), ITEM("Receptor Models"), ITEM("Ligand Models"),
+                                   ITEM(nullptr)};
+const Fl_Menu_Item kCycle[] = {ITEM("Once"), ITEM("Forever"), ITEM(nullptr)};
+
+void choice_cb(Fl_Widget *w, void *keyword) { post_int((const char *)keyword, ((Fl_Choice *)w)->value()); }
+void slider_cb(Fl_Widget *w, void *keyword) { post_double((const char *)keyword, ((Fl_Valuator *)w)->value()); }
+void spin_cb(Fl_Widget *w, void *) { post_int("ENABLE_SPIN", ((Fl_Button *)w)->value()); }
+void start_cb(Fl_Widget *, void *) { post_int("ACTIVATE_MOVIE", 1); }
+void stop_cb(Fl_Widget *, void *) { post_int("ACTIVATE_MOVIE", 0); }
+void dismiss_cb(Fl_Widget *, void *) { panel->hide(); }
+
+// Rates and angles are felt while the handle moves, so these two sliders
+// post every value they pass, whatever the drag mode.
+gui_slider *live_slider(const char *label, double value, double max, const char *keyword) {
+  gui_slider *s = new gui_slider(label, value, 1, max, 0, slider_cb);
+  s->user_data((void *)keyword);
+  s->when(FL_WHEN_CHANGED);
+  return s;
+}
+
+void build(void) {
+  const int w = 220, h = 222;
+  panel = new gui_panel("Animation Control", w, h);
+  Fl_Group *group = new Fl_Group(0, 0, w, h);
+  gui_choice *type = new gui_choice("Movie Type", 0, kMovieType, choice_cb);
+  type->user_data((void *)"MOVIE_TYPE");
+  gui_choice *cycle = new gui_choice("Cycle Movie", 0, kCycle, choice_cb);
+  cycle->user_data((void *)"MOVIE_CYCLE");
+  live_slider("Frame Rate", 10, 60, "MOVIE_RATE");
+  new gui_toggle("Enable Spinning", 0, spin_cb);
+  live_slider("Spin Angle", 10, 45, "SPIN_ANGLE");
+  int y = panel->ypos();
+  gui_action *start = new gui_action(10, y, "Start Movie", start_cb);
+  new gui_action(w - 10 - start->w(), y, "Stop", stop_cb);
+  group->end();
+  gui_register_block(group);
+  new gui_action("Dismiss", dismiss_cb);
+  panel->end();
+}
+
+}  // namespace
+
+void gui_create_movie(void) {
+  if (!panel) build();
+  panel->show();
+}
+
+void gui_install_animation_panel(void) { gui_register_panel("Animation", gui_create_movie); }
+
+Fl_Window *gui_animation_panel(void) { return panel; }
