@@ -11,6 +11,7 @@
 #include "vok_state.h"
 #include "vok_task.h"
 #include "vok_view.h"
+#include "vok_view_panels.h"
 
 #include <FL/gl.h>
 
@@ -55,4 +56,5 @@ void gui_install_hooks(void) {
   vok_set_pointer_hooks(&pointer);
   gui_install_shell_hooks();
   vok_graphics_install_hooks();
+  gui_install_view_panels();
 }
