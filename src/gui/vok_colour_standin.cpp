@@ -1,5 +1,7 @@
-// Stand-in colour choosers.
-#include "vok_colour_standin.h"
+// Stand-in colour choosers until their implementation lands: a bare panel
+// in place of the fancy chooser and nothing for the colour map. Delete this
+// file when vok_colour_panel.cpp arrives.
+#include "vok_colour_panel.h"
 
 #include "vok_log.h"
 #include "vok_widgets.h"

@@ -1,7 +1,7 @@
 // The solid model panel.
 #include "vok_solid_panel.h"
 
-#include "vok_colour_standin.h"
+#include "vok_colour_panel.h"
 #include "vok_display.h"
 #include "vok_state.h"
 #include "vok_widgets.h"
