@@ -12,6 +12,7 @@
 #include "vok_mesh.h"
 #include "vok_model.h"
 #include "vok_molecule.h"
+#include "vok_pointer.h"
 #include "vok_state.h"
 #include "vok_system.h"
 #include "vok_task.h"
@@ -30,6 +31,10 @@ void (*vok_setup_logo)(void) = no_view;
 void (*vok_set_user_centre)(point3 centre) = no_centre;
 void (*close_clipping_planes)(void) = no_view;
 void (*print_info_graphics)(void) = no_view;
+void (*post_receptor_origin)(const char *) = nullptr, (*post_ligand_origin)(const char *) = nullptr,
+    (*post_receptor_interface)(const char *) = nullptr, (*post_ligand_interface)(const char *) = nullptr,
+    (*post_receptor_active)(const char *) = nullptr, (*post_ligand_active)(const char *) = nullptr,
+    (*post_receptor_passive)(const char *) = nullptr, (*post_ligand_passive)(const char *) = nullptr;
 
 static char program_name[81] = "";
 
@@ -72,6 +77,17 @@ static void reset_scene(int slot) {
   set_the_interface(LIGAND);
 }
 
+// The panels' inputs that name atoms or residues of the molecule in slot.
+static void clear_molecule_texts(int slot) {
+  void (*receptor[])(const char *) = {post_receptor_origin, post_receptor_interface,
+                                      post_receptor_active, post_receptor_passive};
+  void (*ligand[])(const char *) = {post_ligand_origin, post_ligand_interface, post_ligand_active,
+                                    post_ligand_passive};
+  for (auto post : slot == RECEPTOR ? receptor : ligand)
+    if (post) post("");
+  if (vok_pointer_hooks()->interface_atom) vok_pointer_hooks()->interface_atom(slot, 0);
+}
+
 // Slot 0 receptor, 1 ligand, 2 complex, in stores 1 to 3. The complex takes
 // its own colours; a partner is coloured from the complex, the ligand as it
 // sits the separation along z.
@@ -84,6 +100,7 @@ static int open_into(int slot, const char *path) {
     rigid_transform T = slot == LIGAND ? tf_v(v_make(0.0, 0.0, app.molecule_separation))
                                        : tf_identity();
     assign_molecule_colours(&molecule[slot], &molecule[COMPLEX], T, app.colour_distance);
+    clear_molecule_texts(slot);
   }
   apply_switches(&molecule[slot]);
   return 1;

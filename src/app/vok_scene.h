@@ -71,3 +71,10 @@ extern void (*vok_setup_logo)(void);
 extern void (*vok_set_user_centre)(point3 centre);
 extern void (*close_clipping_planes)(void);
 extern void (*print_info_graphics)(void);
+// The orientation and restraint panels' texts of a molecule, emptied when a
+// receptor or ligand is opened: its origin and interface atoms and its
+// active and passive residues name atoms of the molecule it replaces.
+extern void (*post_receptor_origin)(const char *text), (*post_ligand_origin)(const char *text),
+    (*post_receptor_interface)(const char *text), (*post_ligand_interface)(const char *text),
+    (*post_receptor_active)(const char *text), (*post_ligand_active)(const char *text),
+    (*post_receptor_passive)(const char *text), (*post_ligand_passive)(const char *text);

@@ -8,6 +8,7 @@
 #include "vok_log.h"
 #include "vok_path.h"
 #include "vok_pointer.h"
+#include "vok_post.h"
 #include "vok_state.h"
 #include "vok_system.h"
 #include "vok_visual.h"
@@ -79,37 +80,6 @@ Fl_Bitmap *make_icon(const char *name, int greyed) {
         b->bits[y * 2 + x / 8] |= (unsigned char)(1 << (x % 8));
   return new Fl_Bitmap(b->bits, 16, 16);
 }
-
-// ---------------------------------------------------------------------------
-// Posting states by keyword
-
-int kw(const char *keyword) {
-  const vok_keyword *k = vok_find_keyword(keyword);
-  return k ? k->id : -1;
-}
-
-void post_args(int id, int n, const int *iv, const double *dv, const char *text) {
-  if (id < 0) return;
-  const vok_keyword *row = vok_state_row(id);
-  state_args a{};
-  a.n = n;
-  for (int k = 0; k < n && row && row->kinds[k]; k++) {
-    a.kinds[k] = row->kinds[k];
-    if (a.kinds[k] == 'i') a.i[k] = iv ? iv[k] : 0;
-    if (a.kinds[k] == 'd') a.d[k] = dv ? dv[k] : 0;
-    if (a.kinds[k] == 's') a.s[k] = text;
-  }
-  vok_update_state_args(id, &a);
-}
-
-void post0(const char *keyword) { post_args(kw(keyword), 0, nullptr, nullptr, nullptr); }
-void post_int(const char *keyword, int v) { post_args(kw(keyword), 1, &v, nullptr, nullptr); }
-void post_ints(const char *keyword, int a, int b) {
-  int v[2] = {a, b};
-  post_args(kw(keyword), 2, v, nullptr, nullptr);
-}
-void post_double(const char *keyword, double d) { post_args(kw(keyword), 1, nullptr, &d, nullptr); }
-void post_text(int id, const char *text) { post_args(id, 1, nullptr, nullptr, text); }
 
 // State ids without a keyword.
 enum { S_RUN_MACRO = 152, S_LEARNING_ON = 153, S_LEARNING_SAVE = 154, S_LEARNING_OFF = 155 };

@@ -1,12 +1,15 @@
 // GUI services that the lower layers call.
 #include "vok_gui_shims.h"
 
+#include "vok_cluster_panel.h"
+#include "vok_colour_panel.h"
 #include "vok_display.h"
 #include "vok_file_browser.h"
 #include "vok_gl.h"
 #include "vok_graphics_hooks.h"
 #include "vok_gui.h"
 #include "vok_log.h"
+#include "vok_orient_panel.h"
 #include "vok_pointer.h"
 #include "vok_state.h"
 #include "vok_task.h"
@@ -56,5 +59,8 @@ void gui_install_hooks(void) {
   vok_set_pointer_hooks(&pointer);
   gui_install_shell_hooks();
   vok_graphics_install_hooks();
+  gui_install_orientation_panel();
+  gui_install_colour_panel();
+  gui_install_cluster_panels();
   gui_install_view_panels();
 }
