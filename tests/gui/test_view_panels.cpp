@@ -369,6 +369,36 @@ TEST_F(Panels, SolidColourSelectorOpensTheChooserEachTime) {
   EXPECT_TRUE(lesson_lines().empty());
 }
 
+// The colour chart waits for a pick in its own loop; the timer, which
+// runs inside that loop, presses Escape on it (which picks nothing, so the
+// chart posts the colour it opened at) and keeps the loop awake until the
+// chart has closed.
+int chart_seen = 0;
+void escape_chart(void *) {
+  if (Fl_Window *chart = Fl::grab()) {
+    chart_seen = 1;
+    Fl::e_keysym = FL_Escape;
+    chart->handle(FL_KEYBOARD);
+  }
+  Fl::repeat_timeout(0.01, escape_chart);
+}
+
+TEST_F(Panels, SolidColourChartOpensEachTime) {
+  Fl_Window *p = open("Graphics/Solid Models", "Solid Model Control");
+  ASSERT_NE(p, nullptr);
+  for (int round = 0; round < 2; round++) {
+    chart_seen = 0;
+    Fl::add_timeout(0.01, escape_chart);
+    choose(p, "Ring Colours", "Colour Chart");
+    Fl::remove_timeout(escape_chart);
+    EXPECT_EQ(chart_seen, 1) << "round " << round;
+  }
+  lines posted = lesson_lines();
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0].rfind("solid_aromatic_colour ", 0), 0u);
+  EXPECT_EQ(posted[1], posted[0]);
+}
+
 // Both the panel's toggle and the strip's "Models" button flip the panel's
 // own value, whatever a macro set meanwhile.
 TEST_F(Panels, SolidDisplayFlipsThePanelsOwnValue) {
