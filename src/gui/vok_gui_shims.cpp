@@ -23,6 +23,7 @@
 #include "vok_style_panels.h"
 #include "vok_task.h"
 #include "vok_view.h"
+#include "vok_view_panels.h"
 
 #include <FL/gl.h>
 
@@ -76,4 +77,5 @@ void gui_install_hooks(void) {
   gui_install_cluster_panels();
   gui_install_models_panel(), gui_install_animation_panel();
   gui_install_harmonic_panel(), gui_install_range_panel();
+  gui_install_view_panels();
 }
