@@ -29,6 +29,8 @@ void (*post_vok_job)(int job) = nullptr;
 
 void vok_set_job_view_hooks(const job_view_hooks *h) { hooks = h ? *h : job_view_hooks{}; }
 
+const job_view_hooks *vok_job_view_hooks(void) { return &hooks; }
+
 static void show_docking_solution(int n) {
   if (hooks.docking_solution) hooks.docking_solution(n);
 }
