@@ -231,18 +231,40 @@ void rotate_euler(int slot) {
   glRotated(e[2] * deg, 0, 0, 1);
 }
 
+// An operator worth a copy: finite, a rotation (a singular or scaling block
+// from a damaged file would collapse or stretch the copy), and not the base
+// copy again (a store without operators answers identity for any index).
+static int usable_operator(const rigid_transform &S, const rigid_transform &S0) {
+  const double(*m)[4] = S.m;
+  double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (!std::isfinite(det) || std::fabs(std::fabs(det) - 1.0) > 1e-3) return 0;
+  double diff = 0.0;
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 4; j++) {
+      if (!std::isfinite(m[i][j])) return 0;
+      diff += std::fabs(m[i][j] - S0.m[i][j]);
+    }
+  return diff > 1e-9;
+}
+
 void redraw_symmetry_zero(int slot, int symmetry_kind, unsigned list) {
   if (!is_loaded(slot) || !list) return;
   mol_select(molecule[slot].store);
   mol_symmetry_type(symmetry_kind);
-  int n = mol_nsymmetry();
-  if (n > 1) {
+  // The store numbers its operators by their last index: crystal operators
+  // 0..n with 0 the file's own frame, biological ones 1..n (as the
+  // structure writer walks them). The first is the drawn copy.
+  int first = symmetry_kind == 1 ? 0 : 1, last = mol_nsymmetry();
+  if (symmetry_kind == 1 || symmetry_kind == 2) {
     rigid_transform O, T = mol_get_transform();
     vok_mol_to_origin(&O, &molecule[slot], molecule[slot].current_model);
     // Vertices see O T Sk (T S0)^-1 O^-1: copy k relative to the base copy.
-    rigid_transform base = tf_inverse(tf_tftf(mol_get_symmetry(0), T));
-    for (int k = 1; k < n; k++) {
+    rigid_transform S0 = mol_get_symmetry(first);
+    rigid_transform base = tf_inverse(tf_tftf(S0, T));
+    for (int k = first + 1; k <= last; k++) {
       rigid_transform Sk = mol_get_symmetry(k);
+      if (!usable_operator(Sk, S0)) continue;
       rigid_transform m = tf_tftf(tf_tftf(tf_tftf(tf_tftf(tf_inverse(O), base), Sk), T), O);
       glPushMatrix();
       vok_gl_mult_tf(m);

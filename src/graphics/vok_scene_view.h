@@ -65,7 +65,9 @@ void rotate_euler(int slot);
 // none): the translation to its origin, or the docked pose.
 void get_docking_transform(rigid_transform *out, int slot, int solution, int pass);
 // Calls `list` once per extra symmetry operator of the kind (1 crystal,
-// 2 biological) under that operator; nothing with one operator or none.
+// 2 biological) under that operator relative to the first; nothing with one
+// operator or none. Operators that are no rotation (singular, scaled, not
+// finite) or repeat the first are skipped.
 void redraw_symmetry_zero(int slot, int symmetry_kind, unsigned list);
 // Scene units per window width and height at the current matrices; 0 for
 // a view that cannot be un-projected.

@@ -113,6 +113,7 @@ TEST_F(Scene, PlacementAgreesWithTheWritersPose) {
   open_pair();
   ASSERT_EQ(allocate_docking_solutions(&docking, 1), 1);
   docking.n_solutions = 1;
+  docking.n_clusters = 1;
   docking_solution &s = docking.solutions[0];
   s.receptor_beta = 0.8f, s.receptor_gamma = -1.2f;
   s.ligand_alpha = 2.1f, s.ligand_beta = 0.4f, s.ligand_gamma = 0.9f;
@@ -149,6 +150,11 @@ TEST_F(Scene, SymmetryCopiesFollowTheOperatorCount) {
     ASSERT_EQ(open_the_receptor(VOK_SOURCE_DIR "/tests/molecule/data/1ubq.pdb"), 1);
   }
   open_pair(false, false);
+  // A view wide and deep enough to hold every copy of the unit cell, since
+  // feedback reports only what the view volume keeps.
+  float wide[4] = {-1000, 1000, -1000, 1000};
+  for (int i = 0; i < 4; i++) app.ortho_width[i] = wide[i];
+  app.z_near_far[0] = 1, app.z_near_far[1] = 2001;
   auto lines_for = [](int kind) {
     molecule[0].style.symmetry_type = kind;
     delete_atom_dlist(&molecule[0]);
