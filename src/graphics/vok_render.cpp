@@ -507,7 +507,9 @@ static void overlay_text(double x, double y, const char *text) {
 }
 
 void render_foreground(void) {
-  int w = app.viewport_width, h = app.viewport_height;
+  // A view of no width or height is taken as square.
+  int w = app.viewport_width > 0 ? app.viewport_width : app.viewport_height;
+  int h = app.viewport_height > 0 ? app.viewport_height : app.viewport_width;
   double D = w > h ? w : h;
   if (D <= 0) return;
   double a = 0.03 * D;

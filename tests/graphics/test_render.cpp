@@ -6,6 +6,7 @@
 #include "vok_gl.h"
 #include "vok_reports.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -39,8 +40,9 @@ matrix frustum(double l, double r, double b, double t, double n, double f) {
   return m;
 }
 
+// GL keeps its matrices in single precision: tol is relative to the entry.
 void expect_matrix(const matrix &a, const matrix &b, double tol, const char *what) {
-  for (int i = 0; i < 16; i++) EXPECT_NEAR(a[i], b[i], tol) << what << " entry " << i;
+  for (int i = 0; i < 16; i++) EXPECT_NEAR(a[i], b[i], tol * std::max(1.0, std::fabs(b[i]))) << what << " entry " << i;
 }
 
 // A view volume of 20 x 14 at near 40, far 80 (mid 60), zoom 1.
@@ -69,14 +71,14 @@ TEST_F(Render, PerspectiveFrustaForEachEye) {
   app.enable_parallax = 0;
   for (int eye : {-1, 0, 1}) {
     app.projection_width = 99;
-    expect_matrix(projection_for(eye), mono, 1e-12, "parallax off");
+    expect_matrix(projection_for(eye), mono, 1e-6, "parallax off");
     EXPECT_EQ(app.projection_width, 0.0f);
   }
   app.enable_parallax = 1;
-  expect_matrix(projection_for(0), mono, 1e-12, "mono");
-  expect_matrix(projection_for(-1), frustum(k * (s - hw), k * (hw + s), -ht, ht, 40, 80), 1e-12, "left");
+  expect_matrix(projection_for(0), mono, 1e-6, "mono");
+  expect_matrix(projection_for(-1), frustum(k * (s - hw), k * (hw + s), -ht, ht, 40, 80), 1e-6, "left");
   EXPECT_NEAR(app.projection_width, s, 1e-6);
-  expect_matrix(projection_for(1), frustum(-k * (hw + s), k * (hw - s), -ht, ht, 40, 80), 1e-12, "right");
+  expect_matrix(projection_for(1), frustum(-k * (hw + s), k * (hw - s), -ht, ht, 40, 80), 1e-6, "right");
   EXPECT_NEAR(app.projection_width, s, 1e-6);
   app.enable_parallax = 0;
 }
