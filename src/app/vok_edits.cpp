@@ -9,6 +9,7 @@
 #include "vok_molecule.h"
 #include "vok_pointer.h"
 #include "vok_state.h"
+#include "vok_view.h"
 
 #include <cmath>
 #include <cstdio>
@@ -197,6 +198,9 @@ void setup_molecules(void) {
     if (is_open(i)) vok_model_setup_one(&molecule[i]);
   if (is_open(RECEPTOR) && is_open(LIGAND))
     vok_model_setup_two(&molecule[RECEPTOR], &molecule[LIGAND], app.auto_positioning);
+  // The renderer turns the scene about the new molecules (nothing in a
+  // batch run, where the scene stays closed).
+  vok_setup_scene();
   commit_mol_edits(1);
 }
 

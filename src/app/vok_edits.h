@@ -36,7 +36,8 @@ void commit_mol_edits(int force);
 int apply_ligand_fitting(void);
 // Places the open molecules afresh: each centred, receptor and ligand set on
 // the z axis facing each other (`app.auto_positioning` pulls them to 0.8 of
-// their radii), edits cleared, and everything committed.
+// their radii), edits cleared, the renderer's scene set up about them
+// (vok_setup_scene), and everything committed.
 void setup_molecules(void);
 
 // The origin and interface atoms of the receptor (n 0) or ligand (n 1),

@@ -27,6 +27,8 @@ struct job_view_hooks {
 };
 // Installs the hooks (copied); null puts back the do-nothing defaults.
 void vok_set_job_view_hooks(const job_view_hooks *hooks);
+// The hooks in force (every member may be null), so that one owner can
+// fill its members and keep the others'.
 const job_view_hooks *vok_job_view_hooks(void);
 // The separation widget shows r (Angstrom).
 void show_distance_value(double r);

@@ -1,6 +1,7 @@
 // Drawing molecules: the single items (bonds, atom colours, hydrogen-bond
 // lines, ring tests) and the per-model drawing of every style.
 #include "vok_draw_mol.h"
+#include "vok_render.h"
 
 #include "vok_colours.h"
 #include "vok_gl.h"
@@ -663,25 +664,18 @@ static unsigned int *style_list(molecule_slot *slot, int style, int *shown) {
   return &slot->cartoon_list;
 }
 
-void draw_mol_list(molecule_slot *slot, int style) {
-  if (!slot || !slot->loaded) return;
+unsigned draw_mol_list(molecule_slot *slot, int style) {
+  if (!slot || !slot->loaded) return 0;
   int shown = 0;
   unsigned int *list = style_list(slot, style, &shown);
-  if (!shown) return;
+  if (!shown) return 0;
   // A pick pass needs the names, which a list built for display lacks.
   if (vok_gl_get_mode() == GL_SELECT) {
     draw_molecule(slot, style);
-    return;
-  }
-  if (*list) {
-    glCallList(*list);
-    return;
+    return 0;
   }
   // The unit sphere and cylinder lists must exist before they are compiled
   // into this one: a call of a missing list would be left out for good.
-  vok_create_primitives(app.solid_resolution);
-  *list = glGenLists(1);
-  if (*list) glNewList(*list, GL_COMPILE_AND_EXECUTE);
-  draw_molecule(slot, style);
-  if (*list) glEndList();
+  if (!*list) vok_create_primitives(app.solid_resolution);
+  return vok_cached_list(list, draw_molecule, slot, style);
 }

@@ -112,5 +112,6 @@ void draw_grid_dots(molecule_slot *slot);
 // pass draws directly: the display lists carry no names. Before a list is
 // built the unit primitives are made at the solid resolution (app's
 // solid_resolution), so that the list holds their calls. The lists are
-// dropped by delete_atom_dlist and delete_cartoon_dlist.
-void draw_mol_list(molecule_slot *slot, int style);
+// dropped by delete_atom_dlist and delete_cartoon_dlist. Returns the list
+// (0 when nothing was kept: flag off, a pick pass, or no list to be had).
+unsigned draw_mol_list(molecule_slot *slot, int style);

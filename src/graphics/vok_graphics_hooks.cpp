@@ -7,9 +7,14 @@
 #include "vok_display_hooks.h"
 #include "vok_draw_hooks.h"
 #include "vok_help.h"
+#include "vok_jobs.h"
 #include "vok_pointer.h"
 #include "vok_prim.h"
+#include "vok_render.h"
 #include "vok_scene.h"
+#include "vok_scene_view.h"
+#include "vok_state.h"
+#include "vok_state_surface.h"
 #include "vok_view.h"
 
 static void install_clipping(void) {
@@ -38,6 +43,34 @@ static void install_clipping(void) {
   vok_set_pointer_hooks(&pointer);
 }
 
+// The application's light setters take loose numbers.
+static void light_position(double x, double y, double z) {
+  const double v[3] = {x, y, z};
+  vok_light_position(v);
+}
+
+static void light_diffuse(double r, double g, double b) {
+  const double v[3] = {r, g, b};
+  vok_light_diffuse(v);
+}
+
+static void install_renderer(void) {
+  vok_setup_scene = vok_scene_setup;
+  vok_set_scene_centre = vok_scene_set_centre;
+  vok_get_centre_thing = vok_scene_centre_thing;
+  vok_set_user_centre = vok_scene_set_user_centre;
+  vok_set_scene_motion = vok_scene_set_motion;
+  job_view_hooks jobs = *vok_job_view_hooks();
+  jobs.scene_distance = vok_set_scene_distance;
+  vok_set_job_view_hooks(&jobs);
+  light_position_hook = light_position;
+  light_diffuse_hook = light_diffuse;
+  light_shininess_hook = vok_light_shininess;
+  light_specular_hook = vok_light_specular;
+  delete_axes_hook = vok_axes_delete;
+  remove_test_lists = vok_remove_test_lists;
+}
+
 void vok_graphics_install_hooks(void) {
   vok_set_unit_mesh_hook(prim_draw_unit_mesh);
   install_clipping();
@@ -45,4 +78,5 @@ void vok_graphics_install_hooks(void) {
   vok_setup_logo = vok_logo_setup;
   vok_start_browser = vok_help_start_browser;
   delete_primitives_hook = vok_delete_primitives;
+  install_renderer();
 }

@@ -4,23 +4,18 @@
 #include "vok_draw_msurface.h"
 #include "vok_general_state.h"
 #include "vok_gl.h"
+#include "vok_render.h"
 
 #include <GL/gl.h>
 
-void render_mesh_list(molecule_slot *slot) {
-  if (!slot || !slot->loaded) return;
-  if (slot->mesh_list) {
-    glCallList(slot->mesh_list);
-    return;
-  }
-  GLuint list = glGenLists(1);
-  if (list) glNewList(list, GL_COMPILE_AND_EXECUTE);
+static void draw_mesh(molecule_slot *slot, int) {
   vok_gl_linewidth(gs.projection_scale);
   vok_draw_msurface(slot);
-  if (!list) return;  // drawn directly: no list to keep
-  glEndList();
-  slot->mesh_list = list;
-  slot->mesh_built = 1;
+}
+
+void render_mesh_list(molecule_slot *slot) {
+  if (!slot || !slot->loaded) return;
+  if (vok_cached_list(&slot->mesh_list, draw_mesh, slot, 0)) slot->mesh_built = 1;
 }
 
 void render_slot_mesh(molecule_slot *slot, int clipping) {

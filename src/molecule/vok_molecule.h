@@ -282,6 +282,9 @@ struct molecule_slot {
   int shape_order, elec_order, probe_order; // -1 when none exist
   int n_energies;             // GRID energy points of the store
   int gnome_built, mesh_built;
+  // Set by the renderer when a transparent surface was drawn during a drag
+  // (its depth order is the old view's); the frame's end drops its list.
+  int gnome_stale, mesh_stale;
   unsigned int gnome_list, dots_list, atom_list[2], normals_list, mesh_list, cartoon_list;
   int model_kind;             // 0 single, 1 from file, 2 spawned, 3 committed clones
   int n_models;               // records 0..n_models exist

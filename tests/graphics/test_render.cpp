@@ -1,0 +1,263 @@
+// The main scene renderer under Xvfb: projections for each eye, bad views,
+// lists, lights, fog, the drag rule and the overlay texts.
+#include "scene_fixture.h"
+
+#include "vok_colours.h"
+#include "vok_gl.h"
+#include "vok_reports.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+class Render : public SceneFixture {};
+
+using matrix = std::array<double, 16>;
+
+// The projection matrix that setup_main_projection loads for an eye.
+matrix projection_for(int eye) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  setup_main_projection(eye);
+  matrix m;
+  glGetDoublev(GL_PROJECTION_MATRIX, m.data());
+  glMatrixMode(GL_MODELVIEW);
+  return m;
+}
+
+// glFrustum's matrix, written out (OpenGL's reference form).
+matrix frustum(double l, double r, double b, double t, double n, double f) {
+  matrix m{};
+  m[0] = 2 * n / (r - l);
+  m[5] = 2 * n / (t - b);
+  m[8] = (r + l) / (r - l);
+  m[9] = (t + b) / (t - b);
+  m[10] = -(f + n) / (f - n);
+  m[11] = -1;
+  m[14] = -2 * f * n / (f - n);
+  return m;
+}
+
+// GL keeps its matrices in single precision: tol is relative to the entry.
+void expect_matrix(const matrix &a, const matrix &b, double tol, const char *what) {
+  for (int i = 0; i < 16; i++) EXPECT_NEAR(a[i], b[i], tol * std::max(1.0, std::fabs(b[i]))) << what << " entry " << i;
+}
+
+// A view volume of 20 x 14 at near 40, far 80 (mid 60), zoom 1.
+void set_volume(void) {
+  float o[6] = {-10, 10, -7, 7, 732, 532};
+  for (int i = 0; i < 6; i++) app.ortho_width[i] = o[i];
+  app.z_near_far[0] = 40, app.z_near_far[1] = 80;
+  app.zoom_factor = 1.0;
+  app.pixel_parallax = 7.0f;
+}
+
+bool all_finite(const std::vector<float> &v) {
+  for (float x : v)
+    if (!std::isfinite(x)) return false;
+  return true;
+}
+
+}  // namespace
+
+TEST_F(Render, PerspectiveFrustaForEachEye) {
+  set_volume();
+  app.projection_type = 1;
+  app.no_logo = 1;
+  const double k = 40.0 / 60.0, hw = 10, ht = k * 7, s = 10 * 7.0 / 732;
+  matrix mono = frustum(-k * hw, k * hw, -ht, ht, 40, 80);
+  app.enable_parallax = 0;
+  for (int eye : {-1, 0, 1}) {
+    app.projection_width = 99;
+    expect_matrix(projection_for(eye), mono, 1e-6, "parallax off");
+    EXPECT_EQ(app.projection_width, 0.0f);
+  }
+  app.enable_parallax = 1;
+  expect_matrix(projection_for(0), mono, 1e-6, "mono");
+  expect_matrix(projection_for(-1), frustum(k * (s - hw), k * (hw + s), -ht, ht, 40, 80), 1e-6, "left");
+  EXPECT_NEAR(app.projection_width, s, 1e-6);
+  expect_matrix(projection_for(1), frustum(-k * (hw + s), k * (hw - s), -ht, ht, 40, 80), 1e-6, "right");
+  EXPECT_NEAR(app.projection_width, s, 1e-6);
+  app.enable_parallax = 0;
+}
+
+TEST_F(Render, OrthographicStereoKeepsTheVolume) {
+  set_volume();
+  app.projection_type = 0;
+  app.enable_parallax = 1;
+  matrix mono = projection_for(0);
+  EXPECT_EQ(app.projection_width, 0.0f);
+  for (int eye : {-1, 1}) {
+    expect_matrix(projection_for(eye), mono, 0.0, "ortho eye");
+    EXPECT_NEAR(app.projection_width, 10 * 7.0 / 732, 1e-6);
+  }
+  app.enable_parallax = 0;
+}
+
+// A view of no width counts as square for the parallax; a volume of no size
+// loads nothing. Neither draws a NaN or raises a GL error.
+TEST_F(Render, BadViewsDrawNoNaN) {
+  open_pair();
+  app.projection_type = 1;
+  app.enable_parallax = 1;
+  app.display_score = 1;
+  app.display_axes = 2;
+  struct view_case {
+    const char *name;
+    int w, h;
+    float ortho[4];
+  } cases[] = {
+      {"zero width", 0, 532, {-10, 10, -7, 7}},
+      {"zero height", 732, 0, {-10, 10, -7, 7}},
+      {"no window", 0, 0, {-10, 10, -7, 7}},
+      {"flat volume", 732, 532, {0, 0, -7, 7}},
+  };
+  for (auto &c : cases) {
+    app.viewport_width = c.w, app.viewport_height = c.h;
+    for (int i = 0; i < 4; i++) app.ortho_width[i] = c.ortho[i];
+    for (int eye : {-1, 0, 1}) {
+      auto items = feedback([eye] { draw_main_scene(eye); }, 1 << 22);
+      EXPECT_TRUE(all_finite(vertex_floats(items))) << c.name << " eye " << eye;
+      EXPECT_TRUE(std::isfinite(app.projection_width)) << c.name;
+      EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR) << c.name << " eye " << eye;
+    }
+  }
+  app.enable_parallax = 0;
+  app.display_score = 0;
+  app.display_axes = 0;
+}
+
+TEST_F(Render, SlotWithoutDisplayFlagsBuildsNoList) {
+  open_pair();
+  molecule_slot &r = molecule[0];
+  r.style.molecule_display = 0;
+  r.solid.model_display = 0;
+  r.cartoon.display_cartoon = 0;
+  delete_atom_dlist(&r);
+  frame();
+  EXPECT_EQ(r.atom_list[0], 0u);
+  EXPECT_EQ(r.atom_list[1], 0u);
+  EXPECT_EQ(r.cartoon_list, 0u);
+  EXPECT_EQ(r.mesh_list, 0u);
+  EXPECT_EQ(r.dots_list, 0u);
+  EXPECT_EQ(r.gnome_list, 0u);
+  EXPECT_NE(molecule[1].atom_list[0], 0u);  // the ligand's wireframe is shown
+}
+
+// The lights are loaded each frame: a new diffuse colour shows at once while
+// the solid model's list stays the one built first.
+TEST_F(Render, LightChangeShowsWithoutRebuild) {
+  open_pair(true, false);
+  molecule_slot &r = molecule[0];
+  r.style.molecule_display = 0;
+  r.solid.model_display = 1;
+  r.solid.solid_style = 1;
+  app.background_colour = vok_rgb_s2n("black");
+  frame();
+  unsigned list = r.atom_list[1];
+  ASSERT_NE(list, 0u);
+  auto lit = read_pixels(kW, kH);
+  const double dark[3] = {0.2, 0.2, 0.2};
+  vok_light_diffuse(dark);
+  frame();
+  auto dim = read_pixels(kW, kH);
+  const double bright[3] = {0.95, 0.95, 0.95};
+  vok_light_diffuse(bright);
+  EXPECT_EQ(r.atom_list[1], list);
+  long sum_lit = 0, sum_dim = 0;
+  for (size_t i = 0; i < lit.size(); i++) sum_lit += lit[i], sum_dim += dim[i];
+  EXPECT_LT(sum_dim, sum_lit * 0.7);
+}
+
+TEST_F(Render, FogDarkensFarPixels) {
+  open_pair(true, false);
+  molecule_slot &r = molecule[0];
+  r.solid.model_display = 1;
+  r.solid.solid_style = 1;
+  app.background_colour = vok_rgb_s2n("black");
+  auto brightness = [] {
+    frame();
+    auto px = read_pixels(kW, kH);
+    long s = 0;
+    for (unsigned char c : px) s += c;
+    return s;
+  };
+  app.toggle_fog = 0;
+  long clear = brightness();
+  app.toggle_fog = 1;
+  long fogged = brightness();
+  app.toggle_fog = 0;
+  EXPECT_LT(fogged, clear * 0.9);
+}
+
+// While a button is held without motion fill only the wireframe lists are
+// drawn (lines, no polygons); the transparent mesh drawn before the drag is
+// marked stale and rebuilt once on release.
+TEST_F(Render, DragDrawsWireframeAndRebuildsTransparentMeshOnce) {
+  open_pair(true, false);
+  molecule_slot &r = molecule[0];
+  r.style.molecule_display = 0;
+  r.cartoon.display_cartoon = 1;
+  r.mesh.mesh_display = 1;
+  r.mesh.mesh_transparency = 1;
+  app.display_axes = 0;
+  {
+    message_capture quiet;
+    frame();
+  }
+  unsigned mesh = r.mesh_list;
+  ASSERT_NE(mesh, 0u);
+  app.button_held = 1;
+  app.motion_fill = 0;
+  auto items = feedback([] { draw_main_scene(0); }, 1 << 22);
+  EXPECT_GT(count(items, GL_LINE_TOKEN), 0);
+  EXPECT_EQ(count(items, GL_POLYGON_TOKEN), 0);
+  finish_main_scene();
+  EXPECT_EQ(r.mesh_list, mesh);  // still held: kept
+  app.button_held = 0;
+  finish_main_scene();
+  EXPECT_EQ(r.mesh_list, 0u);
+  EXPECT_EQ(r.mesh_stale, 0);
+  {
+    message_capture quiet;
+    frame();
+  }
+  EXPECT_NE(r.mesh_list, 0u);
+  unsigned rebuilt = r.mesh_list;
+  frame();
+  EXPECT_EQ(r.mesh_list, rebuilt);
+  r.mesh.mesh_display = 0;
+  r.cartoon.display_cartoon = 0;
+}
+
+// With the logo dismissed nothing of the scene is drawn but the plane
+// outlines and the overlay.
+TEST_F(Render, DismissedLogoShowsOnlyPlanesAndOverlay) {
+  open_pair();
+  app.no_logo = -2;
+  auto without = feedback([] { draw_main_scene(0); }, 1 << 22);
+  EXPECT_EQ(count(without, GL_LINE_TOKEN), 0);
+  EXPECT_EQ(count(without, GL_POLYGON_TOKEN), 0);
+  vok_clip_open(30.0);
+  auto with = feedback([] { draw_main_scene(0); }, 1 << 22);
+  EXPECT_GT(count(with, GL_LINE_TOKEN), 0);
+  app.no_logo = 1;
+}
+
+// The score overlay's frame rate and both solution texts reach feedback as
+// text tokens.
+TEST_F(Render, ScoreTextsArriveAsTextTokens) {
+  open_pair();
+  app.display_score = 1;
+  auto items = feedback([] { draw_main_scene(0); }, 1 << 22);
+  int texts = 0;
+  for (float v : passed(items)) texts += (int)v == VOK_TOKEN_TEXT;
+  EXPECT_EQ(texts, 3);
+  app.display_score = 0;
+  items = feedback([] { draw_main_scene(0); }, 1 << 22);
+  texts = 0;
+  for (float v : passed(items)) texts += (int)v == VOK_TOKEN_TEXT;
+  EXPECT_EQ(texts, 0);
+}
