@@ -8,8 +8,10 @@
 #include "vok_draw_hooks.h"
 #include "vok_help.h"
 #include "vok_pointer.h"
+#include "vok_print.h"
 #include "vok_prim.h"
 #include "vok_scene.h"
+#include "vok_state.h"
 #include "vok_view.h"
 
 static void install_clipping(void) {
@@ -45,4 +47,5 @@ void vok_graphics_install_hooks(void) {
   vok_setup_logo = vok_logo_setup;
   vok_start_browser = vok_help_start_browser;
   delete_primitives_hook = vok_delete_primitives;
+  vok_print_scene = vok_print_scene_gl;
 }
