@@ -26,6 +26,8 @@ static void drop_all_lists(void) {
   vok_axes_delete();
 }
 
+static print_drawer scene_drawer = draw_main_scene;
+
 static void viewport(GLint v[4]) { glGetIntegerv(GL_VIEWPORT, v); }
 
 // Draws the mono view and reads it back into image at the viewport's size.
@@ -35,7 +37,7 @@ static int grab_view(rgb_image *image) {
   viewport(v);
   vok_image_alloc(image, v[2], v[3]);
   if (!image->pixels) return 0;
-  draw_main_scene(0);
+  scene_drawer(0);
   vok_image_load(v[0], v[1], image);
   return 1;
 }
@@ -70,6 +72,8 @@ void vok_print_scene_gl(const char *path, int type, int eps) {
   }
 }
 
+void vok_print_set_drawer(print_drawer draw) { scene_drawer = draw ? draw : draw_main_scene; }
+
 int vok_print_needs_bitmap(void) {
   if (!molecule) return 0;
   for (int i = 0; i < MOL_N_SLOTS; i++) {
@@ -87,7 +91,7 @@ int vok_ps_feedback(const char *path, int eps, const double rgba[4]) {
   if (!buffer) return 0;
   glFeedbackBuffer(n_floats, GL_3D_COLOR, buffer);
   vok_gl_set_mode(GL_FEEDBACK);
-  draw_main_scene(0);
+  scene_drawer(0);
   int count = vok_gl_set_mode(GL_RENDER);
   GLint v[4];
   viewport(v);
@@ -114,7 +118,7 @@ int vok_ps_pixmap(const char *path, int eps, const double rgba[4]) {
   int ok = 0;
   vok_image_alloc(&image, v[2], v[3]);
   if (image.pixels && vok_ps_open(path, eps, rgba, v[2], v[3])) {
-    draw_main_scene(0);
+    scene_drawer(0);
     vok_image_load(v[0], v[1], &image);
     // The picture's lower-left corner is the page's origin: the page is
     // already scaled and placed to the picture's size.

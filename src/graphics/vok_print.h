@@ -32,6 +32,12 @@ void vok_print_scene_gl(const char *path, int type, int eps);
 // the scene then goes to PostScript as a bitmap.
 int vok_print_needs_bitmap(void);
 
+// What the routes draw: draw_main_scene by default. A test installs a
+// drawing of its own to print a scene the renderer would not make; null
+// restores the default.
+typedef void (*print_drawer)(int eye);
+void vok_print_set_drawer(print_drawer draw);
+
 // The routes; each returns 1 when the file was written whole, else 0 after a
 // message. rgba is the background (0..1) handed to PostScript.
 int vok_ps_feedback(const char *path, int eps, const double rgba[4]);
