@@ -30,13 +30,21 @@ static print_drawer scene_drawer = draw_main_scene;
 
 static void viewport(GLint v[4]) { glGetIntegerv(GL_VIEWPORT, v); }
 
+// An image of the viewport's size; 0 after a message when the view has no
+// pixels (the allocator speaks for a block it cannot give).
+static int view_image(rgb_image *image, const GLint v[4], const char *path) {
+  if (v[2] <= 0 || v[3] <= 0) {
+    vok_err("The view has no pixels to print: %s not written.\n", path);
+    return 0;
+  }
+  return vok_image_alloc(image, v[2], v[3])->pixels != nullptr;
+}
+
 // Draws the mono view and reads it back into image at the viewport's size.
-// 0 when the pixel block cannot be had (the allocator says so).
-static int grab_view(rgb_image *image) {
+static int grab_view(rgb_image *image, const char *path) {
   GLint v[4];
   viewport(v);
-  vok_image_alloc(image, v[2], v[3]);
-  if (!image->pixels) return 0;
+  if (!view_image(image, v, path)) return 0;
   scene_drawer(0);
   vok_image_load(v[0], v[1], image);
   return 1;
@@ -45,7 +53,7 @@ static int grab_view(rgb_image *image) {
 // Shared body of the JPEG and PNG routes.
 static int image_pixmap(const char *path, int (*write)(const char *, const rgb_image *)) {
   rgb_image image = {};
-  int ok = grab_view(&image) && write(path, &image);
+  int ok = grab_view(&image, path) && write(path, &image);
   vok_image_free(&image);
   return ok;
 }
@@ -53,6 +61,7 @@ static int image_pixmap(const char *path, int (*write)(const char *, const rgb_i
 // ---------------------------------------------------------------------------
 
 void vok_print_scene_gl(const char *path, int type, int eps) {
+  if (!path) path = "";  // the writers then refuse it by name
   switch (type) {
   case 0: {
     double rgba[4] = {0, 0, 0, 1};
@@ -68,7 +77,7 @@ void vok_print_scene_gl(const char *path, int type, int eps) {
   }
   case 1: vok_jpeg_pixmap(path); break;
   case 2: vok_png_pixmap(path); break;
-  default: vok_err("Requested print type not supported.\n"); break;
+  default: vok_err("Requested print type not supported. Nothing written to %s\n", path); break;
   }
 }
 
@@ -116,8 +125,7 @@ int vok_ps_pixmap(const char *path, int eps, const double rgba[4]) {
   GLint v[4];
   viewport(v);
   int ok = 0;
-  vok_image_alloc(&image, v[2], v[3]);
-  if (image.pixels && vok_ps_open(path, eps, rgba, v[2], v[3])) {
+  if (view_image(&image, v, path) && vok_ps_open(path, eps, rgba, v[2], v[3])) {
     scene_drawer(0);
     vok_image_load(v[0], v[1], &image);
     // The picture's lower-left corner is the page's origin: the page is

@@ -24,7 +24,8 @@
 
 // The picture of kind type (0 PostScript, EPS when eps is non-zero; 1 JPEG;
 // 2 PNG) written to path. Any other type is refused with "Requested print
-// type not supported." and writes nothing. The application calls it
+// type not supported." naming the path, and writes nothing; so is a view
+// without pixels. The application calls it
 // through its picture hook of the name vok_print_scene (vok_state.h), which
 // the graphics layer fills with this at start-up.
 void vok_print_scene_gl(const char *path, int type, int eps);

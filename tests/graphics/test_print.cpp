@@ -195,6 +195,15 @@ TEST_F(Print, FailuresSayWhyAndWriteNoFile) {
     EXPECT_EQ(text, "");
     EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
   }
+  // A view of no pixels gives no picture of any kind.
+  for (int type : {0, 1, 2}) {
+    SCOPED_TRACE(type);
+    slot->cartoon.display_cartoon = type == 0;  // PostScript as a bitmap
+    glViewport(0, 0, 0, 0);
+    std::string said;
+    EXPECT_EQ(print(empty_scene, "nothing.pic", type, 0, &said), "");
+    EXPECT_NE(said.find("The view has no pixels to print: "), std::string::npos) << said;
+  }
 }
 
 // ---------------------------------------------------------------------------
