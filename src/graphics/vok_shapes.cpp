@@ -128,10 +128,11 @@ void draw_harmonic_cube(int style) {
 }
 
 void draw_harmonic_shape(int style) {
-  if (!mesh_ready()) return;
+  int l = ys.harmonic_order[0], m = ys.harmonic_order[1];
+  // No harmonic exists outside these; the rotation tables stop at the order.
+  if (!mesh_ready() || l < 0 || l > SHAPE_MAX_ORDER || m < -l || m > l) return;
   double *values = mesh_values();
   if (!values) return;
-  int l = ys.harmonic_order[0], m = ys.harmonic_order[1];
   const double *e = ys.harmonic_angle;
   for (int i = 0; i < ys.mesh_poles; i++) {
     polar_point u = pp_pt(vok_pole(i));
@@ -169,7 +170,7 @@ void draw_polar_mesh(int style) {
   for (int c = 0; c < vok_ncells(); c++) {
     double t0, t1, p0, p1;
     vok_grid_region(c, &t0, &t1, &p0, &p1);
-    draw_meridian(t0, t1, p0);
+    if (p1 - p0 < 2.0 * M_PI) draw_meridian(t0, t1, p0);  // the polar caps have no side
   }
 }
 

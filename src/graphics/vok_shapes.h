@@ -31,10 +31,12 @@ void draw_cube_shape(int style);
 // harmonic angles: the truncation rounds its corners.
 void draw_harmonic_cube(int style);
 // The rotated real harmonic y_lm of the degree and order of ys as a
-// radial surface, coloured through the current surface ramp by its value.
+// radial surface, coloured through the current surface ramp by its value;
+// nothing for a degree outside 0..32 or an order beyond the degree.
 void draw_harmonic_shape(int style);
 // The mesh's polar grid on a sphere of radius 0.75: one circle of latitude
-// per band and the meridian segment bounding each cell.
+// per band and the meridian segment bounding each cell (the polar caps have
+// none).
 void draw_polar_mesh(int style);
 // One filled quad per grid cell on the sphere of radius 0.75, coloured by
 // the cell's polar angle. A diagnostic: nothing in the program calls it.

@@ -219,6 +219,10 @@ TEST_F(Print, PolarGridIsLinesAndHarmonicShapeIsSurface) {
   EXPECT_GT(count(grid, GL_LINE_TOKEN) + count(grid, GL_LINE_RESET_TOKEN), 150);
   EXPECT_EQ(count(grid, GL_POLYGON_TOKEN), 0);
   EXPECT_GT(count(shape, GL_POLYGON_TOKEN), 0);
+  for (int m : {4, -4}) {  // no y_3m beyond |m| = 3
+    ys.harmonic_order[1] = m;
+    EXPECT_TRUE(feedback([] { draw_harmonic_shape(1); }, 1 << 20, GL_3D_COLOR).empty()) << m;
+  }
   ys.harmonic_order[0] = 12, ys.harmonic_order[1] = 0;
 }
 
