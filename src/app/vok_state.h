@@ -64,7 +64,7 @@ struct app_state {
   // while view_changed is 0; pointer translations are scaled by them. 0.
   double translation_scale_x, translation_scale_y;
   int solid_resolution;       // 1
-  int feedback_size;          // OpenGL feedback buffer for PostScript, floats; 16,000,000
+  int feedback_size;          // OpenGL feedback buffer for PostScript, bytes; 16,000,000
   int keyboard_space;         // a drag moves: 1 the selected molecule or origin,
                               // 2 the clipping planes, else the scene; 1
   int button_held;            // mouse button held in the view, 0 none

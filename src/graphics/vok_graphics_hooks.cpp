@@ -9,6 +9,7 @@
 #include "vok_help.h"
 #include "vok_jobs.h"
 #include "vok_pointer.h"
+#include "vok_print.h"
 #include "vok_prim.h"
 #include "vok_render.h"
 #include "vok_scene.h"
@@ -79,4 +80,5 @@ void vok_graphics_install_hooks(void) {
   vok_start_browser = vok_help_start_browser;
   delete_primitives_hook = vok_delete_primitives;
   install_renderer();
+  vok_print_scene = vok_print_scene_gl;
 }

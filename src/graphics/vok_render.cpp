@@ -20,11 +20,7 @@
 #include "vok_reports.h"
 #include "vok_scene_view.h"
 #include "vok_state.h"
-#if __has_include("vok_shapes.h")
 #include "vok_shapes.h"
-#else
-#include "vok_shapes_pending.h"
-#endif
 
 #include <GL/gl.h>
 #include <chrono>

@@ -106,6 +106,13 @@ void vok_glColour(int packed) {
   glColor4ubv(bytes);
 }
 
+void vok_gl_vertex_colour(int packed) {
+  uint32_t u = (uint32_t)packed;
+  GLubyte bytes[4] = {(GLubyte)(u & 0xFF), (GLubyte)((u >> 8) & 0xFF), (GLubyte)((u >> 16) & 0xFF),
+                      (GLubyte)(u >> 24)};
+  glColor4ubv(bytes);
+}
+
 int vok_gl_string(const char *text) {
   if (!text) text = "";
   if (feedback()) {

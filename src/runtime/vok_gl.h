@@ -61,6 +61,10 @@ void vok_gl_colour3fv(const float rgb[3]);
 // Packed colour A<<24 | B<<16 | G<<8 | R: glColor4ubv of its four bytes; the
 // token carries red, green and blue as 0..255.
 void vok_glColour(int packed);
+// The same colour without a token: for per-vertex colours between glBegin
+// and glEnd, where GL refuses a pass-through (GL_INVALID_OPERATION). A
+// GL_3D_COLOR feedback buffer carries each vertex's colour anyway.
+void vok_gl_vertex_colour(int packed);
 // Text at the current raster position with the window's font (text hook);
 // returns the hook's result.
 int vok_gl_string(const char *text);

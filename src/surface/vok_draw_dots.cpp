@@ -43,7 +43,7 @@ static void draw_dot_block(const msurface_record *r, const unsigned char *is_dot
   glBegin(style == DOT_STYLE_POINTS ? GL_POINTS : GL_LINES);
   for (int v = 0; v < r->n_vertices; v++) {
     if (!is_dot[v]) continue;
-    vok_glColour((int)r->colours[v]);
+    vok_gl_vertex_colour((int)r->colours[v]);
     vok_glNormal(r->normals[v]);
     vok_glVertex(r->vertices[v]);
     if (style == DOT_STYLE_SPIKES) vok_glVertex(pt_ptv(r->vertices[v], v_lambdav(-length, r->normals[v])));

@@ -126,7 +126,7 @@ static void emit(const msurface_record *r, int v) {
 }
 
 static void emit_coloured(const msurface_record *r, int v) {
-  vok_glColour((int)r->colours[v]);
+  vok_gl_vertex_colour((int)r->colours[v]);
   emit(r, v);
 }
 

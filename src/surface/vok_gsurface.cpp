@@ -74,13 +74,13 @@ static void make_normals(gsurface_record *s) {
 // Drawing
 
 static void emit_pole(const gsurface_record *s, int i, bool coloured) {
-  if (coloured) vok_glColour(s->pole_colours[i]);
+  if (coloured) vok_gl_vertex_colour(s->pole_colours[i]);
   vok_glNormal(s->pole_normals[i]);
   vok_glVertex(s->pole_vertices[i]);
 }
 
 static void emit_node(const gsurface_record *s, int j, bool coloured) {
-  if (coloured) vok_glColour(s->node_colours[j]);
+  if (coloured) vok_gl_vertex_colour(s->node_colours[j]);
   vok_glNormal(s->node_normals[j]);
   vok_glVertex(s->node_vertices[j]);
 }
