@@ -15,6 +15,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
+#include <FL/x.H>
 
 #include <cctype>
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +220,13 @@ static void append_message(const char *text) {
   if (panel->visible()) td->show_insert_position();
 }
 
+// Shows the window (de-iconized) above the others. FLTK's show() of a window
+// that is already mapped does not restack it, so the raise is asked for.
+static void show_above(void) {
+  panel->show();
+  if (fl_xid(panel)) XMapRaised(fl_display, fl_xid(panel));
+}
+
 static void clear_messages(void) {
   // The end is exclusive: the last character, normally the final newline,
   // stays.
@@ -297,9 +306,7 @@ static int control_line(const char *line) {
   switch (which) {
     case 0: pending_die = 1; break;
     case 1: pending_die = 2; break;
-    case 2:
-      panel->show();
-      break;
+    case 2: show_above(); break;
     case 3: gathering = 1; break;
     case 4:
       if (!gathered.empty()) append_message(gathered.c_str());
@@ -383,7 +390,7 @@ void gui_create_messages(const char *host, int port) {
   // manager), which then ends the process.
   pending_die = 1;
   Fl::remove_fd(link_fd);
-  panel->show();
+  show_above();
   for (;;) Fl::wait();
 }
 

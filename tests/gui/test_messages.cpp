@@ -31,6 +31,7 @@ protected:
     ASSERT_TRUE(gui_start());
     gui_messages_build();
     gui_messages_reset();
+    insertions = 0;
     gui_messages_buffer()->add_modify_callback(count, this);
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   }
