@@ -12,6 +12,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 #include <cstdlib>
 #include <poll.h>

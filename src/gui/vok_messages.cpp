@@ -99,15 +99,21 @@ static int send_all(const char *text, int n) {
   return 1;
 }
 
-int gui_redirect_text(const char *text) {
-  if (message_pipe == -1 || !text) return 0;
-  if (send_all(text, (int)strlen(text))) return 0;
+// Sends the text; when the send fails, the link is closed and, for a
+// message (not a control line), the text is printed instead.
+static void redirect_send(const char *text, int print_failed) {
+  if (message_pipe == -1 || !text) return;
+  if (send_all(text, (int)strlen(text))) return;
   // A monitor that went away with text unread resets the connection, which
   // raises no SIGPIPE: raise it, so that this end is reported once, the same
   // way, before the text that was lost.
   if (redirect_messages && pipe_handled()) raise(SIGPIPE);
   if (redirect_messages) close_redirect_handler();
-  fputs(text, stdout);
+  if (print_failed) fputs(text, stdout);
+}
+
+int gui_redirect_text(const char *text) {
+  redirect_send(text, 1);
   return 0;
 }
 
@@ -194,8 +200,7 @@ void gui_close_messages(void) {
 }
 
 static void send_control(const char *line) {
-  if (!redirect_messages) return;
-  gui_redirect_text(line);
+  if (redirect_messages) redirect_send(line, 0);
 }
 
 void gui_raise_messages(void) { send_control("RAISE_NOW\n"); }
