@@ -22,6 +22,7 @@
 #include "vok_task.h"
 #include "vok_tm_alt.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -287,6 +288,11 @@ static start_request gui_request;
 void vok_gui_final_setup(void) { gui_final_setup(&gui_request); }
 
 void (*vok_gui_road)(const char *prog, int argc, char **argv, int stereo) = nullptr;
+void (*vok_spawn_messages)(const char *prog, const char *host, int port) = nullptr;
+void (*vok_message_monitor)(const char *host, int port) = nullptr;
+
+// The host of the message-window link.
+static const char kLoopback[] = "localhost";
 
 // ---------------------------------------------------------------------------
 // The roads
@@ -348,9 +354,18 @@ int vok_main(int argc, char **argv) {
     vok_logger_name(req.log_file);
   }
   if (req.message_monitor) {
-    vok_err("This build of Vok has no message window to show.\n");
-    return 1;
+    if (!vok_message_monitor) {
+      vok_err("This build of Vok has no message window to show.\n");
+      return 1;
+    }
+    signal(SIGINT, SIG_IGN);
+    vok_logger_state(0);
+    vok_check_root(prog);
+    vok_message_monitor(kLoopback, req.message_port);
+    return 1;  // the monitor never comes back
   }
+  if (req.message_window && req.gui_mode && vok_spawn_messages)
+    vok_spawn_messages(prog, kLoopback, req.message_port);
   vok_logger_state(req.logging);
   // vok_task_startup registers the log's closing, before its own handlers.
   vok_check_root(prog);

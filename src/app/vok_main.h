@@ -82,6 +82,11 @@ void vok_gui_final_setup(void);
 // path, the command line and the stereo request. Null until the GUI
 // installs it: without it, a request for the window is refused.
 extern void (*vok_gui_road)(const char *prog, int argc, char **argv, int stereo);
+// The message window's two roads, null until the window installs them: the
+// GUI road's start of the link (messages then stay on standard output
+// without it) and the -message_monitor process (refused without it).
+extern void (*vok_spawn_messages)(const char *prog, const char *host, int port);
+extern void (*vok_message_monitor)(const char *host, int port);
 
 // Runs Vok with its command line; the process exit status on the paths that
 // return (1 after the usage text, or when there is no road to take).

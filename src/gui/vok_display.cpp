@@ -6,6 +6,7 @@
 #include "vok_gui.h"
 #include "vok_gui_shims.h"
 #include "vok_log.h"
+#include "vok_messages.h"
 #include "vok_path.h"
 #include "vok_pointer.h"
 #include "vok_post.h"
@@ -467,7 +468,7 @@ int other_action(const char *word) {
   return 0;
 }
 
-void messages_cb(Fl_Widget *, void *) {}
+void messages_cb(Fl_Widget *, void *) { gui_raise_messages(); }
 
 // ---------------------------------------------------------------------------
 // Building the window
@@ -511,7 +512,7 @@ gui_display::gui_display() : gui_win("Vok 5.1", centred(Fl::w(), 800), centred(F
   menu_bar->down_box(FL_BORDER_BOX);
   menu_bar->textsize(13);
   gui_set_menu_blocker(block_menu);
-  if (gui_message_pipe() >= 0) {
+  if (gui_redirect_messages()) {
     Fl_Button *messages = new Fl_Button(w - 129, 1, 95, 30, "Messages");
     messages->shortcut(FL_ALT + 'm');
     messages->tooltip("show message window (Alt/m)");

@@ -8,6 +8,9 @@
 #include "vok_jobs.h"
 #include "vok_log.h"
 #include "vok_main.h"
+#include "vok_messages.h"
+#include "vok_progress.h"
+#include "vok_progress_panel.h"
 #include "vok_render.h"
 #include "vok_scene.h"
 #include "vok_state.h"
@@ -339,7 +342,11 @@ void vok_gui(const char *prog, int, char **argv, int stereo) {
   // file being followed: each line goes out when it is complete.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   gui_request_stereo(stereo);
-  if (!gui_open_visual(1)) exit(1);
+  if (!gui_open_visual(1)) {
+    gui_close_messages();
+    exit(1);
+  }
+  vok_progress_callback(gui_progress);
   gui_build_main_window();
   if (!vok_final_setup(0, prog)) exit(1);
   char *args[2] = {argv[0], nullptr};
@@ -538,6 +545,7 @@ void gui_quit(void) {
   }
   shutdown_main_scene();
   gui_close_windows();
+  gui_kill_messages();
   exit(0);
 }
 
@@ -549,6 +557,7 @@ void gui_quit_after(const char *message) {
   shutdown_main_scene();
   gui_close_windows();
   vok_msg("%s", message ? message : "");
+  gui_abort_messages();
   exit(1);
 }
 

@@ -13,7 +13,6 @@
 #include "vok_gui.h"
 #include "vok_harmonic_panel.h"
 #include "vok_ramp_panel.h"
-#include "vok_harmonic_panel.h"
 #include "vok_log.h"
 #include "vok_orient_panel.h"
 #include "vok_models_panel.h"
@@ -22,43 +21,22 @@
 #include "vok_state.h"
 #include "vok_style_panels.h"
 #include "vok_task.h"
+#include "vok_messages.h"
+#include "vok_progress_panel.h"
 #include "vok_view.h"
 #include "vok_view_panels.h"
 
 #include <FL/gl.h>
-
-namespace {
-
-int message_pipe = -1;       // connection to the message window, -1 none
-int redirect_messages = 0;   // messages go to the message window
-
-}  // namespace
 
 int gui_write_glfont(const char *text) {
   gl_draw(text ? text : "");
   return 1;
 }
 
-void gui_close_messages(void) {
-  if (!redirect_messages) return;
-  redirect_messages = 0;
-  message_pipe = -1;
-  vok_logger_callback(nullptr);
-}
-
-void gui_redirect_messages(int fd, int (*callback)(const char *text)) {
-  message_pipe = fd;
-  redirect_messages = 1;
-  vok_logger_callback(callback);
-}
-
-int gui_message_pipe(void) { return message_pipe; }
-
 void gui_install_hooks(void) {
   vok_gl_set_text_hook(gui_write_glfont);
-  // A broken pipe to the message window must end the redirection, or every
-  // later message would be written into the dead pipe.
-  vok_task_close_messages(gui_close_messages);
+  gui_messages_install_hooks();
+  gui_progress_install_hooks();
   gui_sticky_fsb = fsb_set_sticky;
   gui_pointer_mode = gui_display_pointer_mode;
   gui_edit_mode = gui_display_edit_mode;

@@ -41,8 +41,9 @@ struct gui_run {
     return true;
   }
 
-  // Runs VOK_BINARY_DIR/vok with the arguments, output to a pipe.
-  bool launch(const std::vector<std::string> &args) {
+  // Runs VOK_BINARY_DIR/vok with the arguments, output to a pipe; argv0,
+  // when given, is the name the program is told it was started as.
+  bool launch(const std::vector<std::string> &args, const std::string &argv0 = "") {
     int out[2];
     if (pipe(out)) return false;
     pid = fork();
@@ -57,7 +58,9 @@ struct gui_run {
       std::vector<char *> argv;
       for (auto &a : all) argv.push_back(&a[0]);
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      std::string name = argv0.empty() ? all[0] : argv0;
+      argv[0] = &name[0];
+      execv(all[0].c_str(), argv.data());
       _exit(127);
     }
     close(out[1]);

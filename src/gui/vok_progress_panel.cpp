@@ -1,0 +1,136 @@
+// The progress panel and the progress callback: see vok_progress_panel.h.
+#include "vok_progress_panel.h"
+
+#include "vok_cmd.h"
+#include "vok_display.h"
+#include "vok_gui.h"
+#include "vok_state.h"
+#include "vok_widgets.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Progress.H>
+
+namespace {
+
+enum { N_BARS = 5, PANEL_W = 220, PANEL_H = 252 };
+
+int enable_progress = 1;
+int popup_progress = 1;
+int progress_active = 0;
+int abort_flag = 0;
+
+gui_panel *panel = nullptr;
+gui_action *abort_button = nullptr;
+gui_action *dismiss_button = nullptr;
+gui_toggle *enable_toggle = nullptr;
+gui_toggle *popup_toggle = nullptr;
+Fl_Progress *bars[N_BARS] = {};
+
+const char *const kBarLabels[N_BARS] = {"Fourier Transform", "Steric Scan", "Final Search", "Refinement",
+                                        "Total Dockings"};
+
+// The bar a stage moves: stages 5 to 2 are the search's phases in order,
+// 1 the count of dockings done.
+int bar_of_stage(int stage) { return stage >= 1 && stage <= 5 ? 5 - stage : -1; }
+
+void post_flag(const char *keyword, int on) {
+  const vok_keyword *k = vok_find_keyword(keyword);
+  if (k) vok_update_state(k->id, on);
+}
+
+void enable_cb(Fl_Widget *w, void *) { post_flag("ENABLE_PROGRESS", ((Fl_Button *)w)->value()); }
+void popup_cb(Fl_Widget *w, void *) { post_flag("POPUP_PROGRESS", ((Fl_Button *)w)->value()); }
+
+// The search stops at its next look at the flag.
+void abort_cb(Fl_Widget *w, void *) {
+  abort_flag = 1;
+  w->deactivate();
+}
+
+void dismiss_cb(Fl_Widget *, void *) { panel->dismiss(); }
+
+void set_bar(int i, float percent) {
+  if (bars[i]->value() == percent) return;
+  bars[i]->value(percent);
+  bars[i]->redraw();
+}
+
+void make_progress_panel(void) {
+  if (panel) return;
+  panel = new gui_panel("Vok Progress", (Fl::w() - PANEL_W) / 2, (Fl::h() - PANEL_H) / 2, PANEL_W, PANEL_H);
+  enable_toggle = new gui_toggle("Enable Progress", enable_progress, enable_cb);
+  gui_register_block(enable_toggle);
+  popup_toggle = new gui_toggle("Pop Up When Active", popup_progress, popup_cb);
+  int y0 = panel->ypos();
+  for (int i = 0; i < N_BARS; i++) {
+    bars[i] = new Fl_Progress(10, y0 + 34 * i, 200, 24, kBarLabels[i]);
+    bars[i]->align(FL_ALIGN_INSIDE);
+    bars[i]->selection_color(FL_BLUE);
+  }
+  abort_button = new gui_action(10, y0 + 170, "Abort", abort_cb);
+  abort_button->tooltip("Stop at next safe checkpoint");
+  abort_button->color(fl_rgb_color(240, 240, 240));
+  abort_button->deactivate();
+  dismiss_button = new gui_action(PANEL_W - 10 - abort_button->w(), y0 + 170, "Dismiss", dismiss_cb);
+  panel->end();
+}
+
+void start_report(float percent) {
+  abort_flag = 0;
+  make_progress_panel();
+  abort_button->activate();
+  for (int i = 0; i < N_BARS; i++) {
+    bars[i]->value(percent);
+    bars[i]->redraw();
+  }
+  if (popup_progress) panel->show();
+  progress_active = 1;
+}
+
+// A phase that begins fills the bar of the one before it.
+void stage_report(int stage, float percent) {
+  int bar = bar_of_stage(stage);
+  if (bar < 0) return;
+  if (stage >= 2 && stage <= 4 && bars[bar - 1]->value() != 100.0f) set_bar(bar - 1, 100.0f);
+  set_bar(bar, percent);
+}
+
+}  // namespace
+
+int gui_progress(int stage, float percent) {
+  if (!enable_progress) return 0;
+  if (stage == -1)
+    start_report(percent);
+  else if (!progress_active)
+    return abort_flag;
+  else if (stage == 0) {
+    abort_button->deactivate();
+    if (panel->shown()) panel->dismiss();
+    progress_active = 0;
+  } else {
+    stage_report(stage, percent);
+  }
+  gui_process_events(-1.0);
+  return abort_flag;
+}
+
+void gui_create_progress(void) {
+  make_progress_panel();
+  panel->show();
+}
+
+void gui_post_progress_enable(int on) { enable_progress = on; }
+void gui_post_progress_popup(int on) { popup_progress = on; }
+
+void gui_progress_install_hooks(void) {
+  post_progress_enable = gui_post_progress_enable;
+  post_progress_popup = gui_post_progress_popup;
+  gui_register_panel("Progress", gui_create_progress);
+}
+
+Fl_Widget *gui_progress_widget(int which) {
+  if (!panel) return nullptr;
+  if (which >= 0 && which < N_BARS) return bars[which];
+  Fl_Widget *const rest[] = {abort_button, dismiss_button, enable_toggle, popup_toggle, panel};
+  return which >= N_BARS && which < N_BARS + 5 ? rest[which - N_BARS] : nullptr;
+}

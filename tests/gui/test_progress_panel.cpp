@@ -1,0 +1,126 @@
+// The progress callback and its panel, driven by reports as a search would
+// send them.
+#include <gtest/gtest.h>  // before X11
+
+#include "gui_fixture.h"
+#include "vok_display.h"
+#include "vok_progress_panel.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_Window.H>
+
+namespace {
+
+enum { FOURIER, STERIC, FINAL, REFINEMENT, TOTAL, ABORT, DISMISS, ENABLE, POPUP, WINDOW };
+
+float bar(int i) { return ((Fl_Progress *)gui_progress_widget(i))->value(); }
+Fl_Widget *part(int i) { return gui_progress_widget(i); }
+
+// Whether a call let pending events through: a timeout already due fires
+// only in an event pass.
+struct event_pass {
+  int fired = 0;
+  static void fire(void *self) { ((event_pass *)self)->fired = 1; }
+  event_pass() { Fl::add_timeout(0.0, fire, this); }
+  ~event_pass() { Fl::remove_timeout(fire, this); }
+};
+
+void post(const char *keyword, int value) { vok_update_state(vok_find_keyword(keyword)->id, value); }
+
+class Progress : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(gui_start());
+    post("ENABLE_PROGRESS", 1);
+    post("POPUP_PROGRESS", 1);
+  }
+  void TearDown() override { gui_progress(0, 100.0f); }
+};
+
+}  // namespace
+
+// Runs first: no start report has come yet in this process.
+TEST_F(Progress, AReportBeforeAnyStartIsIgnoredWithoutAnEventPass) {
+  event_pass pass;
+  EXPECT_EQ(gui_progress(3, 50.0f), 0);
+  EXPECT_EQ(pass.fired, 0);
+  EXPECT_EQ(part(WINDOW), nullptr);  // nor is the panel built for it
+}
+
+TEST_F(Progress, EachPhaseFillsTheBarBeforeItAndTotalMovesOnItsOwn) {
+  ASSERT_EQ(gui_progress(-1, 0.0f), 0);
+  EXPECT_TRUE(part(WINDOW)->visible());
+  EXPECT_TRUE(part(ABORT)->active());
+  const struct {
+    int stage;
+    float percent;
+    float want[5];  // the five bars after the report
+  } steps[] = {
+      {5, 40, {40, 0, 0, 0, 0}},      {4, 10, {100, 10, 0, 0, 0}},  {1, 25, {100, 10, 0, 0, 25}},
+      {3, 30, {100, 100, 30, 0, 25}}, {2, 5, {100, 100, 100, 5, 25}}, {7, 90, {100, 100, 100, 5, 25}},
+      {1, 50, {100, 100, 100, 5, 50}},
+  };
+  for (auto &s : steps) {
+    SCOPED_TRACE(s.stage);
+    event_pass pass;
+    EXPECT_EQ(gui_progress(s.stage, s.percent), 0);
+    EXPECT_EQ(pass.fired, 1);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(bar(i), s.want[i]) << i;
+  }
+  gui_progress(0, 100.0f);
+  EXPECT_FALSE(part(WINDOW)->visible());
+  EXPECT_FALSE(part(ABORT)->active());
+}
+
+TEST_F(Progress, AbortHoldsUntilTheNextStartWhichResetsEverything) {
+  gui_progress(-1, 0.0f);
+  gui_progress(5, 60.0f);
+  gui_progress(4, 20.0f);
+  part(ABORT)->do_callback();
+  EXPECT_FALSE(part(ABORT)->active());
+  EXPECT_EQ(gui_progress(4, 30.0f), 1);
+  EXPECT_EQ(gui_progress(1, 10.0f), 1);
+  EXPECT_EQ(gui_progress(0, 100.0f), 1);
+  {
+    // Inactive again: the last flag, still without an event pass.
+    event_pass pass;
+    EXPECT_EQ(gui_progress(3, 50.0f), 1);
+    EXPECT_EQ(pass.fired, 0);
+  }
+  EXPECT_EQ(gui_progress(-1, 0.0f), 0);
+  EXPECT_TRUE(part(ABORT)->active());
+  for (int i = 0; i < 5; i++) EXPECT_EQ(bar(i), 0.0f) << i;
+  EXPECT_EQ(gui_progress(4, 10.0f), 0);
+}
+
+TEST_F(Progress, WithoutPopUpThePanelStaysHiddenWhileItsBarsMove) {
+  post("POPUP_PROGRESS", 0);
+  gui_progress(-1, 0.0f);
+  gui_progress(5, 70.0f);
+  EXPECT_FALSE(part(WINDOW)->visible());
+  EXPECT_EQ(bar(FOURIER), 70.0f);
+  gui_progress(0, 100.0f);
+  // File > Progress still shows it.
+  panel_cb(nullptr, (void *)"Progress");
+  EXPECT_TRUE(part(WINDOW)->visible());
+  ((gui_panel *)part(WINDOW))->dismiss();
+}
+
+TEST_F(Progress, WithReportsDisabledEveryCallReturnsZero) {
+  gui_progress(-1, 0.0f);
+  part(ABORT)->do_callback();
+  // The panel's own toggle posts the state, which stores the flag.
+  Fl_Button *enable = (Fl_Button *)part(ENABLE);
+  enable->value(0);
+  enable->do_callback();
+  for (int stage : {-1, 5, 4, 3, 2, 1, 0}) {
+    event_pass pass;
+    EXPECT_EQ(gui_progress(stage, 50.0f), 0) << stage;
+    EXPECT_EQ(pass.fired, 0);
+  }
+  enable->value(1);
+  enable->do_callback();
+  EXPECT_EQ(gui_progress(3, 50.0f), 1);  // the abort asked before still stands
+}
