@@ -4,6 +4,7 @@
 
 #include "../runtime/vok_capture.h"
 #include "vok_cmd.h"
+#include "vok_display.h"
 #include "vok_gl_server.h"
 #include "vok_gui_shims.h"
 #include "vok_main.h"
@@ -50,3 +51,17 @@ inline std::vector<std::string> lesson_lines(void) {
     if (!line.empty()) lines.push_back(line);
   return lines;
 }
+
+// Tests of the main window and its panels: the window built once, learning
+// on for each test (so what the widgets post can be read from the lesson).
+// Include gtest before this header.
+struct window_test : ::testing::Test {
+  static void SetUpTestSuite() {
+    if (gui_start()) gui_build_main_window();
+  }
+  void SetUp() override {
+    ASSERT_NE(gui_main_window(), nullptr) << "no X server with GLX, or Vok could not be set up";
+    vok_open_cmd();
+  }
+  void TearDown() override { vok_close_cmd(); }
+};

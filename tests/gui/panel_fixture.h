@@ -27,16 +27,7 @@ inline Fl_Widget *find_widget(Fl_Group *g, const char *label) {
   return nullptr;
 }
 
-struct panel_test : ::testing::Test {
-  static void SetUpTestSuite() {
-    if (gui_start()) gui_build_main_window();
-  }
-  void SetUp() override {
-    ASSERT_NE(gui_main_window(), nullptr) << "no X server with GLX, or Vok could not be set up";
-    vok_open_cmd();
-  }
-  void TearDown() override { vok_close_cmd(); }
-};
+using panel_test = window_test;
 
 // What a user does to a widget: each then calls it back.
 inline void press(Fl_Widget *w) {

@@ -17,16 +17,8 @@
 
 namespace {
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public window_test {
 protected:
-  static void SetUpTestSuite() {
-    if (gui_start()) gui_build_main_window();
-  }
-  void SetUp() override {
-    ASSERT_NE(gui_main_window(), nullptr) << "no X server with GLX, or Vok could not be set up";
-    vok_open_cmd();
-  }
-  void TearDown() override { vok_close_cmd(); }
   static void press(const char *word) { gui_display_widget(word)->do_callback(); }
   static void slide(const char *word, double v) {
     Fl_Valuator *s = (Fl_Valuator *)gui_display_widget(word);

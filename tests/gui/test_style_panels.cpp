@@ -37,16 +37,8 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-class Panels : public ::testing::Test {
+class Panels : public window_test {
 protected:
-  static void SetUpTestSuite() {
-    if (gui_start()) gui_build_main_window();
-  }
-  void SetUp() override {
-    ASSERT_NE(gui_main_window(), nullptr) << "no X server with GLX, or Vok could not be set up";
-    vok_open_cmd();
-  }
-  void TearDown() override { vok_close_cmd(); }
   // Forgets what was learnt so far.
   static void relearn() {
     vok_close_cmd();

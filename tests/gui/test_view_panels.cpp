@@ -44,16 +44,8 @@ Fl_Widget *find_child(Fl_Group *g, const char *label) {
   return nullptr;
 }
 
-class Panels : public ::testing::Test {
+class Panels : public window_test {
 protected:
-  static void SetUpTestSuite() {
-    if (gui_start()) gui_build_main_window();
-  }
-  void SetUp() override {
-    ASSERT_NE(gui_main_window(), nullptr) << "no X server with GLX, or Vok could not be set up";
-    vok_open_cmd();
-  }
-  void TearDown() override { vok_close_cmd(); }
 
   // Opens a panel as its menu item does; the panel's window.
   static Fl_Window *open(const char *menu_path, const char *title) {
