@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -67,8 +68,12 @@ struct gl_server {
     std::vector<char *> argv;
     for (auto &a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+      // The server ends with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(0);
       close(ready[0]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1), dup2(null, 2);

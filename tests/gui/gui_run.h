@@ -16,12 +16,14 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 struct gui_run {
+  ~gui_run() { stop(); }
   gl_server server;
   pid_t pid = -1;
   int pidfd = -1;
@@ -46,8 +48,12 @@ struct gui_run {
   bool launch(const std::vector<std::string> &args, const std::string &argv0 = "") {
     int out[2];
     if (pipe(out)) return false;
+    pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+      // The program ends with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(0);
       close(out[0]);
       dup2(out[1], 1);
       dup2(out[1], 2);
