@@ -158,7 +158,7 @@ static void save_symmetry_state(int, const state_args *a, const vok_keyword *row
 static void print_state(int id, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
   const char *path = a->s[0] ? a->s[0] : "";
-  if (!vok_print_scene) {
+  if (!vok_print_scene || app.batch_mode) {
     vok_err("Cannot write picture %s: there is no OpenGL view in batch mode.\n", path);
     return;
   }
