@@ -76,10 +76,10 @@ static double clip_plane_size(void) {
 static void leave_mode(int mode) {
   switch (mode) {
     case 2:
-      if (hooks.plane_normals && !(hooks.any_active_planes && hooks.any_active_planes()))
+      if (hooks.plane_normals && !any_active_planes())
         hooks.plane_normals(0);
-      if (hooks.commit_clipping_edits) hooks.commit_clipping_edits();
-      if (hooks.hide_clipping_planes) hooks.hide_clipping_planes();
+      commit_clipping_edits();
+      hide_clipping_planes();
       app.keyboard_space = 1;
       break;
     case 3: drop_atom_lists(); break;
@@ -108,7 +108,7 @@ static void enter_mode(int mode) {
     case 2:
       app.keyboard_space = 2;
       if (hooks.plane_normals) hooks.plane_normals(1);
-      if (hooks.open_clipping_planes) hooks.open_clipping_planes(clip_plane_size());
+      open_clipping_planes(clip_plane_size());
       for (const char *line : kClipEditWords) vok_msg("%s", line);
       break;
     case 3: say("Atom ID mode - mouse toggles labels.\n"); break;
@@ -179,7 +179,7 @@ void apply_rotation(rigid_transform R) {
   if (app.keyboard_space == 1 && app.moving_molecule >= 0) {
     turn_molecule(app.moving_molecule, R);
   } else if (app.keyboard_space == 2) {
-    if (hooks.rotate_clipping_planes) hooks.rotate_clipping_planes(app.scene_rotation, R);
+    rotate_clipping_planes(app.scene_rotation, R);
   } else {
     app.scene_rotation = tf_tftf(app.scene_rotation, R);
   }
@@ -195,7 +195,7 @@ void apply_translation(double dx, double dy) {
   dx *= app.translation_scale_x;
   dy *= app.translation_scale_y;
   if (app.keyboard_space == 2) {
-    if (hooks.translate_clipping_plane) hooks.translate_clipping_plane(app.scene_rotation, dx, dy);
+    translate_clipping_plane(app.scene_rotation, dx, dy);
     return;
   }
   if (app.keyboard_space != 1) {
@@ -211,8 +211,7 @@ void apply_translation(double dx, double dy) {
     app.edit_origin[s] = tf_tftf(app.edit_origin[s], move);
   } else {
     move_scene(dx, dy);
-    if (app.pointer_mode == 2 && hooks.translate_clipping_world)
-      hooks.translate_clipping_world(dx, dy, 0.0);
+    if (app.pointer_mode == 2) translate_clipping_world(dx, dy, 0.0);
     return;
   }
   app.edits_pending = 1;

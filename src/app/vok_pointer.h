@@ -35,19 +35,10 @@ struct pointer_hooks {
   void (*autoposition)(int on);
   void (*origin_atom)(int which, int status);
   void (*interface_atom)(int which, int status);
-  // The clipping planes: opened at a size, edits committed, outlines
-  // hidden, whether any plane clips, the planes' normals shown, turned and
-  // moved with the pointer (the current plane, or the whole box), and moved
-  // along their normals.
-  void (*open_clipping_planes)(double size);
-  void (*commit_clipping_edits)(void);
-  void (*hide_clipping_planes)(void);
-  int (*any_active_planes)(void);
+  // The renderer's display of the clipping planes' normals. The planes
+  // themselves are reached through the clipping hooks of vok_view.h, which
+  // the view states share.
   void (*plane_normals)(int on);
-  void (*rotate_clipping_planes)(rigid_transform scene, rigid_transform R);
-  void (*translate_clipping_plane)(rigid_transform scene, double dx, double dy);
-  void (*translate_clipping_world)(double dx, double dy, double dz);
-  void (*shift_clipping_planes)(double d);
 };
 // Installs the hooks (copied); null puts back the do-nothing defaults.
 void vok_set_pointer_hooks(const pointer_hooks *hooks);

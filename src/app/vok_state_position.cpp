@@ -18,6 +18,7 @@
 #include "vok_special.h"
 #include "vok_state_actions.h"
 #include "vok_state_cases.h"
+#include "vok_view.h"
 
 #include <cmath>
 
@@ -108,7 +109,7 @@ static void fit_ligand_state(int, const state_args *a, const vok_keyword *row) {
 static void move_normal_state(int, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
   double unit = sqrt(app.translation_scale_x * app.translation_scale_y);
-  if (panel().shift_clipping_planes) panel().shift_clipping_planes(a->d[0] * unit);
+  shift_clipping_planes(a->d[0] * unit);
   state_redraw();
 }
 

@@ -8,7 +8,6 @@
 #include "vok_draw_hooks.h"
 #include "vok_help.h"
 #include "vok_jobs.h"
-#include "vok_pointer.h"
 #include "vok_print.h"
 #include "vok_prim.h"
 #include "vok_render.h"
@@ -31,17 +30,6 @@ static void install_clipping(void) {
   translate_clipping_plane = vok_clip_translate_plane;
   translate_clipping_world = vok_clip_translate_world;
   any_active_planes = vok_clip_any_active;
-  // The pointer code reaches the same planes through its own hook set.
-  pointer_hooks pointer = *vok_pointer_hooks();
-  pointer.open_clipping_planes = vok_clip_open;
-  pointer.commit_clipping_edits = vok_clip_commit;
-  pointer.hide_clipping_planes = vok_clip_hide;
-  pointer.any_active_planes = vok_clip_any_active;
-  pointer.rotate_clipping_planes = vok_clip_rotate;
-  pointer.translate_clipping_plane = vok_clip_translate_plane;
-  pointer.translate_clipping_world = vok_clip_translate_world;
-  pointer.shift_clipping_planes = vok_clip_shift;
-  vok_set_pointer_hooks(&pointer);
 }
 
 // The application's light setters take loose numbers.

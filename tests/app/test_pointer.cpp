@@ -26,25 +26,43 @@ std::vector<std::string> asked;
 pointer_hooks noting_hooks(void) {
   pointer_hooks h{};
   h.restore_pointer_icon = [] { asked.push_back("icon"); };
-  h.open_clipping_planes = [](double) { asked.push_back("open planes"); };
-  h.commit_clipping_edits = [] { asked.push_back("commit planes"); };
-  h.hide_clipping_planes = [] { asked.push_back("hide planes"); };
   h.plane_normals = [](int on) { asked.push_back(on ? "normals on" : "normals off"); };
-  h.translate_clipping_plane = [](rigid_transform, double, double) { asked.push_back("move plane"); };
-  h.rotate_clipping_planes = [](rigid_transform, rigid_transform) { asked.push_back("turn planes"); };
   return h;
 }
 
+// The clipping hooks as the tests find them, put back after each.
+struct clipping_hooks {
+  void (*open)(double) = open_clipping_planes;
+  void (*commit)(void) = commit_clipping_edits;
+  void (*hide)(void) = hide_clipping_planes;
+  void (*move)(rigid_transform, double, double) = translate_clipping_plane;
+  void (*turn)(rigid_transform, rigid_transform) = rotate_clipping_planes;
+  void note(void) {
+    open_clipping_planes = [](double) { asked.push_back("open planes"); };
+    commit_clipping_edits = [] { asked.push_back("commit planes"); };
+    hide_clipping_planes = [] { asked.push_back("hide planes"); };
+    translate_clipping_plane = [](rigid_transform, double, double) { asked.push_back("move plane"); };
+    rotate_clipping_planes = [](rigid_transform, rigid_transform) { asked.push_back("turn planes"); };
+  }
+  void restore(void) {
+    open_clipping_planes = open, commit_clipping_edits = commit, hide_clipping_planes = hide;
+    translate_clipping_plane = move, rotate_clipping_planes = turn;
+  }
+};
+
 struct pointer : app_fixture {
+  clipping_hooks clipping;
   void SetUp() override {
     app_fixture::SetUp();
     asked.clear();
     pointer_hooks h = noting_hooks();
     vok_set_pointer_hooks(&h);
+    clipping.note();
   }
   void TearDown() override {
     vok_close_cmd();
     vok_set_pointer_hooks(nullptr);
+    clipping.restore();
     vok_note_docking_motion(1);
     app_fixture::TearDown();
   }
