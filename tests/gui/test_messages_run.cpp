@@ -157,7 +157,19 @@ TEST(MessagesRun, SaveOnExitKeepsTheWindowUntilItIsClosed) {
   std::vector<Window> w = wait_all_mapped(run, {kMain, kMonitor});
   ASSERT_NE(w[1], 0u) << run.out;
   Window main = w[0], monitor = w[1];
+  // The two windows overlap, stacked in the order they happened to map: the
+  // monitor goes on top so that the click reaches its toggle.
+  XRaiseWindow(run.server.dpy, monitor);
+  XSync(run.server.dpy, False);
+  ASSERT_GT(stack_index(run, monitor), stack_index(run, main));
   run.click(monitor, kSaveOnExitX, kSaveOnExitY);
+  // The toggle shows nothing a test can see: opening the Save browser next
+  // tells when the monitor has handled the click (its events come in
+  // order), before the parent's exit can reach it.
+  run.click(monitor, kSaveX, kSaveY);
+  Window browser = run.wait_mapped("Save Messages");
+  ASSERT_NE(browser, 0u) << run.out;
+  run.close_window(browser);
   // A window of the test's own above the monitor: the monitor showing
   // itself at the end restacks above it.
   Display *dpy = run.server.dpy;
