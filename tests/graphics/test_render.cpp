@@ -261,3 +261,55 @@ TEST_F(Render, ScoreTextsArriveAsTextTokens) {
   for (float v : passed(items)) texts += (int)v == VOK_TOKEN_TEXT;
   EXPECT_EQ(texts, 0);
 }
+
+// A space-filled receptor cut by the box face y = -0.6 s moved in to pass
+// through the scene centre (the receptor's), enabled and applied before the
+// models: every pixel on the cut side of the plane's image goes to the
+// background, every other pixel keeps what it showed, and the molecule
+// loses about half its pixels. The half is a protein's, not a disc's: its
+// atoms lie unevenly about its centre, so the share is allowed 0.4 to 0.6.
+TEST_F(Render, EnabledPlaneThroughTheCentreRemovesHalfASpaceFilledMolecule) {
+  open_pair(true, false);
+  molecule_slot &r = molecule[0];
+  r.style.molecule_display = 0;
+  r.solid.model_display = 1;
+  r.solid.solid_style = 1;
+  app.background_colour = vok_rgb_s2n("black");
+  app.keyboard_equal = 1;
+  vok_scene_set_centre(0);
+  frame();
+  auto whole = read_pixels(kW, kH);
+  auto lit = [](const std::vector<unsigned char> &px, size_t k) { return px[3 * k] + px[3 * k + 1] + px[3 * k + 2] > 0; };
+  const double s = 40.0;
+  vok_clip_open(s);
+  activate_clipping_plane(app.scene_rotation, 2, 1.0);
+  vok_clip_shift(-0.6 * s);
+  toggle_current_plane();
+  vok_clip_hide();  // the outlines would light pixels of their own
+  frame();
+  auto cut = read_pixels(kW, kH);
+  // The plane as OpenGL holds it, in eye coordinates: it contains the view
+  // direction, so its image is a line across the window.
+  double eq[4];
+  glGetClipPlane(GL_CLIP_PLANE2, eq);
+  EXPECT_NEAR(eq[2], 0.0, 1e-9);
+  ASSERT_GT(std::fabs(eq[1]), 0.99);
+  const float *o = app.ortho_width;
+  long before = 0, after = 0, kept_changed = 0, cut_lit = 0;
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) {
+      size_t k = (size_t)y * kW + x;
+      double ex = o[0] + (x + 0.5) * (o[1] - o[0]) / kW, ey = o[2] + (y + 0.5) * (o[3] - o[2]) / kH;
+      double side = eq[0] * ex + eq[1] * ey + eq[3];
+      double margin = 2.0 * (o[1] - o[0]) / kW;  // two pixels either side of the line
+      before += lit(whole, k);
+      after += lit(cut, k);
+      if (side < -margin) cut_lit += lit(cut, k);
+      if (side > margin) kept_changed += lit(cut, k) != lit(whole, k);
+    }
+  ASSERT_GT(before, 5000);
+  EXPECT_EQ(cut_lit, 0);
+  EXPECT_EQ(kept_changed, 0);
+  EXPECT_NEAR((double)after / before, 0.5, 0.1);
+  app.keyboard_equal = 0;
+}
