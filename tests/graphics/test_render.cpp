@@ -2,8 +2,10 @@
 // lists, lights, fog, the drag rule and the overlay texts.
 #include "scene_fixture.h"
 
+#include "vok_cmd.h"
 #include "vok_colours.h"
 #include "vok_gl.h"
+#include "vok_mesh_ramps.h"
 #include "vok_reports.h"
 
 #include <algorithm>
@@ -312,4 +314,58 @@ TEST_F(Render, EnabledPlaneThroughTheCentreRemovesHalfASpaceFilledMolecule) {
   EXPECT_EQ(kept_changed, 0);
   EXPECT_NEAR((double)after / before, 0.5, 0.1);
   app.keyboard_equal = 0;
+}
+
+// The receptor's mesh coloured by the electrostatic potential, from macro
+// lines. The potential ramp is fitted to the values on the surface, so its
+// ends are reached, each at the surface's extreme patches. The whole
+// receptor is drawn from six sides; a lit pixel is near an end colour when,
+// scaled to its brightest channel, it lies within 0.2 of that colour scaled
+// the same way in every channel (the light dims a colour and its highlight
+// whitens it a little). Each end colour must cover 50 pixels or more over
+// the six pictures; about 1,300 each do (trypsin is mostly positive: the
+// front view alone shows no saturated red).
+TEST_F(Render, PotentialColouredMeshShowsBothRampEnds) {
+  open_pair(true, false);
+  molecule[0].style.molecule_display = 0;  // the atoms' own red and blue would count
+  app.background_colour = vok_rgb_s2n("black");
+  float wide[4] = {-30, 30, -21.8f, 21.8f};
+  for (int i = 0; i < 4; i++) app.ortho_width[i] = wide[i];
+  {
+    message_capture quiet;
+    for (const char *line : {"MESH_SCOPE 0", "MESH_STYLE 1", "MESH_DISPLAY 1", "MESH_COLOUR 3"}) {
+      std::string k(line), arg = k.substr(k.find(' ') + 1);
+      k.resize(k.find(' '));
+      vok_run_cmd(k.c_str(), arg.c_str(), nullptr, nullptr, nullptr, nullptr);
+    }
+    frame();
+  }
+  ASSERT_NE(molecule[0].mesh_list, 0u);
+  colour_ramp ramp;
+  vok_get_mramp(&ramp, 1);
+  EXPECT_LT(ramp.max - ramp.min, 1e29) << "fitted to the surface, not the empty start";
+  auto near_colour = [](const unsigned char *p, const double c[3]) {
+    double top = std::max({p[0], p[1], p[2]}) / 255.0, ctop = std::max({c[0], c[1], c[2]});
+    if (top < 0.15 || ctop <= 0) return false;
+    for (int i = 0; i < 3; i++)
+      if (std::fabs(p[i] / 255.0 / top - c[i] / ctop) > 0.2) return false;
+    return true;
+  };
+  const double q = M_PI / 2;
+  const double sides[6][3] = {{0, 0, 0}, {0, q, 0}, {0, 2 * q, 0}, {0, -q, 0}, {q, q, 0}, {-q, q, 0}};
+  long lit = 0, low = 0, high = 0;
+  for (auto &e : sides) {
+    app.scene_rotation = tf_euler(e[0], e[1], e[2]);
+    frame();
+    auto px = read_pixels(kW, kH);
+    for (size_t k = 0; k + 2 < px.size(); k += 3) {
+      lit += px[k] + px[k + 1] + px[k + 2] > 0;
+      low += near_colour(&px[k], ramp.min_colour);
+      high += near_colour(&px[k], ramp.max_colour);
+    }
+  }
+  app.scene_rotation = tf_identity();
+  ASSERT_GT(lit, 100000);
+  EXPECT_GE(low, 50) << "pixels near the low end's colour";
+  EXPECT_GE(high, 50) << "pixels near the high end's colour";
 }
