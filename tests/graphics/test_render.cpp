@@ -5,11 +5,14 @@
 #include "vok_cmd.h"
 #include "vok_colours.h"
 #include "vok_gl.h"
+#include "vok_jobs.h"
 #include "vok_mesh_ramps.h"
 #include "vok_reports.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -248,20 +251,56 @@ TEST_F(Render, DismissedLogoShowsOnlyPlanesAndOverlay) {
   app.no_logo = 1;
 }
 
-// The score overlay's frame rate and both solution texts reach feedback as
-// text tokens.
+// The texts of a feedback run: each VOK_TOKEN_TEXT pass-through, its word
+// count and the words, four characters each, the first in the top byte.
+static std::vector<std::string> feedback_texts(const std::vector<feedback_item> &items) {
+  std::vector<float> v = passed(items);
+  std::vector<std::string> texts;
+  for (size_t k = 0; k + 1 < v.size(); k++) {
+    if ((int)v[k] != VOK_TOKEN_TEXT) continue;
+    size_t n = (size_t)v[k + 1];
+    std::string t;
+    for (size_t w = 0; w < n && k + 2 + w < v.size(); w++) {
+      uint32_t bits;
+      std::memcpy(&bits, &v[k + 2 + w], sizeof bits);
+      for (int j = 0; j < 4; j++)
+        if (char c = (char)(bits >> (24 - 8 * j))) t += c;
+    }
+    texts.push_back(t);
+    k += 1 + n;
+  }
+  return texts;
+}
+
+// With the score shown (DISPLAY_SCORE 1) and a hand-made solution on show,
+// the overlay's frame rate and both solution texts reach feedback as text
+// tokens; DISPLAY_SCORE 0 sends none.
 TEST_F(Render, ScoreTextsArriveAsTextTokens) {
   open_pair();
-  app.display_score = 1;
-  auto items = feedback([] { draw_main_scene(0); }, 1 << 22);
-  int texts = 0;
-  for (float v : passed(items)) texts += (int)v == VOK_TOKEN_TEXT;
-  EXPECT_EQ(texts, 3);
-  app.display_score = 0;
-  items = feedback([] { draw_main_scene(0); }, 1 << 22);
-  texts = 0;
-  for (float v : passed(items)) texts += (int)v == VOK_TOKEN_TEXT;
-  EXPECT_EQ(texts, 0);
+  ASSERT_EQ(allocate_docking_solutions(&docking, 1), 1);
+  docking.n_solutions = docking.n_clusters = 1;
+  docking.solutions[0].r12 = 30.0f;
+  docking.solutions[0].e_total = -123.25f;
+  app.job_kind = 2;
+  {
+    message_capture quiet;
+    ASSERT_EQ(select_solution(0), 0);
+    vok_run_cmd("DISPLAY_SCORE", "1", nullptr, nullptr, nullptr, nullptr);
+  }
+  ASSERT_EQ(app.display_score, 1);
+  auto texts = feedback_texts(feedback([] { draw_main_scene(0); }, 1 << 22));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].rfind("Frame Rate: ", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[1].rfind("Cluster: 1 Solution: 1 ", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[2].rfind("Etotal: -123.25 ", 0), 0u) << texts[2];
+  {
+    message_capture quiet;
+    vok_run_cmd("DISPLAY_SCORE", "0", nullptr, nullptr, nullptr, nullptr);
+    select_solution(-1);
+  }
+  EXPECT_TRUE(feedback_texts(feedback([] { draw_main_scene(0); }, 1 << 22)).empty());
+  delete_docking_solutions(&docking);
+  app.job_kind = 0;
 }
 
 // A space-filled receptor cut by the box face y = -0.6 s moved in to pass

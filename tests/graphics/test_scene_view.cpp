@@ -138,16 +138,61 @@ TEST_F(Scene, PlacementAgreesWithTheWritersPose) {
   EXPECT_NEAR(r12, s.r12 + app.molecule_shift, 1e-5);
   rigid_transform relative = tf_tftf(L, tf_inverse(R));
   EXPECT_TRUE(same_tf(relative, vok_solution_pose(&s, r12), 1e-9));
-  // The complex follows the receptor only while the receptor is loaded.
-  rigid_transform C;
-  get_docking_transform(&C, 2, app.current_solution, 0);
-  EXPECT_TRUE(same_tf(C, tf_translate(v_pt(molecule[2].origin)), 0.0));
   {
     message_capture quiet;
     select_solution(-1);
   }
   delete_docking_solutions(&docking);
   app.job_kind = 0;
+}
+
+// The model view a slot is drawn under, from an identity view.
+static std::array<double, 16> slot_view(int slot) {
+  std::array<double, 16> m;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  orient_the_molecule(slot, 0);
+  glGetDoublev(GL_MODELVIEW_MATRIX, m.data());
+  glPopMatrix();
+  return m;
+}
+
+// With the receptor as the moving partner its docked pose turns it; the
+// complex is drawn in that pose while the receptor is loaded, and at its
+// own origin once the receptor is closed.
+TEST_F(Scene, ComplexFollowsTheReceptorOnlyWhileItIsLoaded) {
+  open_pair();
+  {
+    message_capture quiet;
+    ASSERT_EQ(open_the_complex((kPair + "target.pdb").c_str()), 1);
+  }
+  vok_scene_set_motion(0);
+  ASSERT_EQ(allocate_docking_solutions(&docking, 1), 1);
+  docking.n_solutions = docking.n_clusters = 1;
+  docking_solution &s = docking.solutions[0];
+  s.receptor_beta = 0.8f, s.receptor_gamma = -1.2f, s.ligand_alpha = 2.1f;
+  s.r12 = 31.5f;
+  app.job_kind = 2;
+  {
+    message_capture quiet;
+    ASSERT_EQ(select_solution(0), 0);
+  }
+  std::array<double, 16> receptor = slot_view(0), complex = slot_view(2);
+  EXPECT_GT(std::fabs(receptor[1]) + std::fabs(receptor[2]), 0.1) << "the receptor's pose turns it";
+  for (int i = 0; i < 16; i++) EXPECT_EQ(complex[i], receptor[i]) << i;
+  close_molecule(&molecule[0]);
+  complex = slot_view(2);
+  point3 o = molecule[2].origin;
+  const double own[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, o.x, o.y, o.z, 1};
+  for (int i = 0; i < 16; i++) EXPECT_NEAR(complex[i], own[i], 1e-4 * std::max(1.0, std::fabs(own[i]))) << i;
+  {
+    message_capture quiet;
+    select_solution(-1);
+  }
+  delete_docking_solutions(&docking);
+  app.job_kind = 0;
+  vok_scene_set_motion(1);
 }
 
 // 1UBQ has one biological and four crystal operators: the crystal kind adds
