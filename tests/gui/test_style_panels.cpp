@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,40 @@ TEST_F(MoleculePanel, ColourFileOpensInExamplesAndColoursFromThePick) {
   EXPECT_GT(orange, 100);
   post0("CLOSE_ALL");
   unsetenv("VOK_COLOURS");
+}
+
+// A colour file typed in the browser that is missing, or holds no line the
+// reader takes, leaves the molecule drawn as it was; the missing one is
+// reported.
+TEST_F(MoleculePanel, UnreadableColourFileKeepsTheColours) {
+  std::string bad = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/vok_bad_" +
+                    std::to_string(getpid()) + ".col";
+  FILE *f = fopen(bad.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("not a colour file\nA 1\n", f);
+  fclose(f);
+  gui_create_molecule();
+  Fl_Window *p = gui_molecule_panel();
+  std::string receptor = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_r_u.pdb";
+  post_text(kw("OPEN_RECEPTOR"), receptor.c_str());
+  view_shot before = shoot_view();
+  struct {
+    std::string typed;
+    const char *said;
+  } cases[] = {{"/nonexistent/colours.col", "Failed to open Colour File: /nonexistent/colours.col"}, {bad, ""}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    choose(p, "Colour By", "Colour File");
+    ASSERT_NE(gui_fsb_widget(4), nullptr);
+    ((Fl_Input *)gui_fsb_widget(4))->value(c.typed.c_str());
+    message_capture messages;
+    gui_fsb_widget(5)->do_callback();  // OK
+    EXPECT_NE(messages.text().find(c.said), std::string::npos) << messages.text();
+    // Only the frame rate in the corner may differ.
+    EXPECT_LT(shoot_view().differing(before), 200);
+  }
+  post0("CLOSE_ALL");
+  remove(bad.c_str());
 }
 
 // ---------------------------------------------------------------------------
