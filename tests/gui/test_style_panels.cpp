@@ -617,20 +617,26 @@ TEST_F(RampPanels, HarmonicTwinAppliesItsOwnRamp) {
 
 namespace {
 
-// Pictures of the view with the 1PPE inhibitor (29 residues) in it, small
-// enough to draw and surface in an instant; everything is closed again
+// Pictures of the view with the 1PPE inhibitor (29 residues) in it and no
+// text or axes over it, small enough to draw and surface in an instant; everything is closed again
 // afterwards.
 class ViewShots : public Panels {
 protected:
+  int axes = 1, score = 1;
   void SetUp() override {
     Panels::SetUp();
     setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);  // secondary structure for cartoons
     std::string inhibitor = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_l_u.pdb";
     post_text(kw("OPEN_RECEPTOR"), inhibitor.c_str());
+    axes = app.display_axes, score = app.display_score;
+    post_int("DISPLAY_AXES", 0);
+    post_int("DISPLAY_SCORE", 0);
     relearn();
   }
   void TearDown() override {
     post0("CLOSE_ALL");
+    post_int("DISPLAY_AXES", axes);
+    post_int("DISPLAY_SCORE", score);
     Panels::TearDown();
   }
   // The solid surface panel showing the molecule's Gaussian surface as
@@ -721,7 +727,9 @@ TEST_F(ViewShots, RefitOfTheCurrentRampShowsOnItsOpenEditor) {
   press(e, "Dismiss");
 }
 
-// Each strip button flips what it names, on screen and on its panel.
+// Each strip button flips what it names, on screen and on its panel, and
+// pressed again gives back the same picture (the wireframe once came back
+// dimmed after solid models, lit with the last sphere's normal).
 TEST_F(ViewShots, StripButtonsToggleWhatTheyNameAndTheirPanels) {
   struct {
     const char *button, *panel, *toggle;
@@ -745,9 +753,8 @@ TEST_F(ViewShots, StripButtonsToggleWhatTheyNameAndTheirPanels) {
     button_cb(nullptr, (void *)c.button);
     view_shot back = shoot_view();
     EXPECT_EQ(button(panel, c.toggle), before);
-    // Back again only the frame rate in the corner may differ.
     EXPECT_GT(flipped.differing(was), 1000);
-    EXPECT_LT(back.differing(was), flipped.differing(was) / 10);
+    EXPECT_EQ(back.differing(was), 0);
     panel->hide();
   }
 }

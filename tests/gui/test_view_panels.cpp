@@ -83,17 +83,23 @@ protected:
   }
 };
 
-// Pictures of the view with the 1PPE inhibitor (29 residues) in it, small
-// enough to draw in an instant; everything is closed again afterwards.
+// Pictures of the view with the 1PPE inhibitor (29 residues) in it and no
+// text or axes over it, small enough to draw in an instant; everything is closed again afterwards.
 class ViewShots : public Panels {
 protected:
+  int axes = 1, score = 1;
   void SetUp() override {
     Panels::SetUp();
     std::string inhibitor = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_l_u.pdb";
     post_text(kw("OPEN_RECEPTOR"), inhibitor.c_str());
+    axes = app.display_axes, score = app.display_score;
+    post_int("DISPLAY_AXES", 0);
+    post_int("DISPLAY_SCORE", 0);
   }
   void TearDown() override {
     post0("CLOSE_ALL");
+    post_int("DISPLAY_AXES", axes);
+    post_int("DISPLAY_SCORE", score);
     Panels::TearDown();
   }
 };
