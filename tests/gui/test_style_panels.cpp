@@ -119,6 +119,23 @@ TEST_F(Mirrors, DotSwitchBeforeThePanelOnlyPosts) {
   EXPECT_EQ(button(gui_dots_panel(), "Enable Surface"), 0);
 }
 
+// The strip's buttons flip the panels' kept values (sidechains start shown,
+// the others hidden) without building a panel.
+TEST_F(Mirrors, StripButtonsBeforeTheirPanelsOnlyPost) {
+  ASSERT_EQ(gui_surface_panel(), nullptr);
+  ASSERT_EQ(gui_cartoon_panel(), nullptr);
+  ASSERT_EQ(gui_molecule_panel(), nullptr);
+  for (const char *name : {"Models", "Surface", "Cartoons", "Sidechains"})
+    for (int twice = 0; twice < 2; twice++) button_cb(nullptr, (void *)name);
+  EXPECT_EQ(lesson_lines(), (lines{"model_Display 1", "model_Display 0", "mesh_display 1", "mesh_display 0",
+                                   "display_cartoon 1", "display_cartoon 0", "display_sidechain 0",
+                                   "display_sidechain 1"}));
+  EXPECT_EQ(gui_surface_panel(), nullptr);
+  EXPECT_EQ(gui_cartoon_panel(), nullptr);
+  EXPECT_EQ(gui_molecule_panel(), nullptr);
+  EXPECT_EQ(shown("Solid Model Control"), nullptr);
+}
+
 TEST_F(Mirrors, MeshRampBeforeItsEditorOnlyStores) {
   ASSERT_EQ(gui_ramp_panel(0), nullptr);
   colour_ramp ramp;
