@@ -346,6 +346,47 @@ TEST_F(Pick, EditOrientationTakesTheReceptorButNeverTheComplex) {
   }
 }
 
+// Mode 5 puts the receptor's origin on the picked atom: the origin cross,
+// drawn at the origin edit under the slot's model view, lands under the
+// pointer. Mode 6 makes the atom the scene's centre: the scene turns about
+// it, so it stays under the pointer whatever the scene's rotation.
+TEST_F(Pick, OriginModesPlaceTheOriginOrTheSceneCentreOnTheAtom) {
+  open_pair();
+  protein_only();
+  frame();
+  spot s;
+  int atom = clear_backbone_atom(0, 0, &s);
+  ASSERT_GE(atom, 0);
+  message_capture quiet;
+
+  vok_update_state(S_POINTER_MODE, 5);
+  ASSERT_EQ(app.pointer_mode, 5);
+  pick(s.x, s.y);
+  EXPECT_EQ(app.moving_origin, 0);
+  EXPECT_EQ(app.edits_pending, 1);
+  const rigid_transform &e = app.edit_origin[0];
+  spot cross = project_point(0, pt_make(e.m[0][3], e.m[1][3], e.m[2][3]), 0);
+  EXPECT_NEAR(cross.x, s.x, 0.5);
+  EXPECT_NEAR(cross.y, s.y, 0.5);
+  vok_update_state(S_HAMMER);
+  vok_update_state(S_POINTER_MODE, 1);
+  ASSERT_EQ(app.edits_pending, 0);
+
+  frame();
+  s = project_atom(0, atom, 0);
+  vok_update_state(S_POINTER_MODE, 6);
+  ASSERT_EQ(app.pointer_mode, 6);
+  pick(s.x, s.y);
+  for (double turn : {0.0, 0.7, 2.1}) {
+    SCOPED_TRACE(turn);
+    app.scene_rotation = tf_tftf(tf_rotx(turn), tf_rotz(0.5 * turn));
+    frame();
+    spot now = project_atom(0, atom, 0);
+    EXPECT_NEAR(now.x, s.x, 0.5);
+    EXPECT_NEAR(now.y, s.y, 0.5);
+  }
+}
+
 TEST_F(Pick, StereoPicksThroughTheRightEye) {
   open_pair();
   protein_only();
