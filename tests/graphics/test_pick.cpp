@@ -36,7 +36,7 @@ protected:
     app.moving_molecule = app.moving_origin = -1;
     app.enable_parallax = 0;
     app.zoom_factor = 1.0;
-    app.scene_rotation = tf_identity();
+    app.scene_rotation = app.scene_translation = tf_identity();
     app.batch_mode = 0;
     app.pixel_parallax = 7.0f;
     // A slot keeps its display switches from one molecule to the next.
@@ -460,8 +460,8 @@ TEST_F(Pick, DenseMoleculeClickOverflowsTheOldBufferYetPicks) {
   rigid_transform O;
   vok_mol_to_origin(&O, m, 1);
   spot s = project_point(0, pt_tfpt(O, mol_centroid()), 0);
-  ASSERT_TRUE(hits_at(s, 0, 512).empty()) << "512 words should overflow here";
   ASSERT_GT(hits_at(s, 0).size(), 64u);
+  ASSERT_TRUE(hits_at(s, 0, 512).empty()) << "512 words should overflow here";
 
   message_capture out;
   vok_update_state(S_POINTER_MODE, 3);
