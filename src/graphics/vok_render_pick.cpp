@@ -238,8 +238,9 @@ int process_main_pick(int button, int count, const unsigned *names) {
   if (button == 1) return pick_button_1(count, names);
   if (!clipping_mode()) return 0;
   if (button == 2) {
+    if (count > 1) return 0;
     if (count == 1) activate_plane(names[0]);
-    if (count == 0 || count == 1) toggle_current_plane();
+    toggle_current_plane();
     return 1;
   }
   if (button == 3) {

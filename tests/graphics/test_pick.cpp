@@ -306,6 +306,35 @@ TEST_F(Pick, ClickOnAPlaneAloneActivatesIt) {
   EXPECT_EQ(vok_clip_plane(current)->plane_status, 1);
 }
 
+// The plane buttons by direct call: 2 activates and switches a plane, 3
+// marks it, 1 on empty space leaves no current plane; outside the clipping
+// mode, and for atoms, the plane buttons do nothing.
+TEST_F(Pick, PlaneButtonsActivateSwitchAndMark) {
+  open_pair();
+  frame();
+  message_capture quiet;
+  vok_update_state(S_POINTER_MODE, 2);
+  const unsigned plane[1] = {4}, atom[5] = {0, 1, 1, 1, 0};
+  EXPECT_EQ(process_main_pick(2, 1, plane), 1);
+  EXPECT_EQ(vok_clip_current(), 4);
+  EXPECT_EQ(vok_clip_plane(4)->plane_status, 1);
+  EXPECT_EQ(vok_clip_plane(4)->plane_enabled, 1);
+  EXPECT_EQ(process_main_pick(2, 0, plane), 1);
+  EXPECT_EQ(vok_clip_plane(4)->plane_enabled, 0);
+  EXPECT_EQ(process_main_pick(3, 1, plane), 1);
+  EXPECT_EQ(vok_clip_plane(4)->plane_marked, 1);
+  EXPECT_EQ(process_main_pick(2, 5, atom), 0);
+  EXPECT_EQ(process_main_pick(3, 5, atom), 0);
+  EXPECT_EQ(process_main_pick(1, 0, plane), 1);
+  EXPECT_EQ(vok_clip_current(), -1);
+  vok_update_state(S_POINTER_MODE, 1);
+  ASSERT_NE(app.keyboard_space, 2);
+  EXPECT_EQ(process_main_pick(2, 1, plane), 0);
+  EXPECT_EQ(process_main_pick(3, 1, plane), 0);
+  EXPECT_EQ(process_main_pick(1, 1, plane), 0);
+  EXPECT_EQ(vok_clip_current(), -1);
+}
+
 // Mode 4 takes the picked receptor or ligand as the molecule to move; the
 // complex is never edited.
 TEST_F(Pick, EditOrientationTakesTheReceptorButNeverTheComplex) {
