@@ -416,6 +416,46 @@ TEST_F(Pick, OriginModesPlaceTheOriginOrTheSceneCentreOnTheAtom) {
   }
 }
 
+// Mode 4 with a model scope edits through the clone, by direct call with
+// the names of the receptor's first atom.
+TEST_F(Pick, ModelScopesEditThroughTheClone) {
+  const struct {
+    const char *name;
+    int scope, model_kind;
+    const char *warning;
+    int result, moving, clone_open;
+  } kCases[] = {
+      {"ensemble", 0, 0, nullptr, 1, 0, 0},
+      {"picked base model", 1, 0, "Please select \"Edit Ensemble\" to edit the first (base) model.", 0, -1, 0},
+      {"ensemble through the clone", 2, 0, nullptr, 1, 3, 1},
+      {"spawned orientations", 0, 2, "Editing is not allowed in macro-docking mode.", 1, -1, 0},
+  };
+  for (auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    open_pair();
+    message_capture out;
+    vok_update_state(S_POINTER_MODE, 4);
+    ASSERT_EQ(app.pointer_mode, 4);
+    app.edit_model_scope = c.scope;
+    int kind = molecule[0].model_kind;
+    molecule[0].model_kind = c.model_kind;
+    mol_select(molecule[0].store);
+    const unsigned names[5] = {0, 1, (unsigned)mol_atom_chain(0), (unsigned)mol_atom_resnum(0), 0};
+    out.clear();
+    EXPECT_EQ(process_main_pick(1, 5, names), c.result);
+    EXPECT_NE(out.text().find("Receptor:"), std::string::npos) << out.text();
+    if (c.warning) EXPECT_NE(out.text().find(c.warning), std::string::npos) << out.text();
+    EXPECT_EQ(app.moving_molecule, c.moving);
+    EXPECT_EQ(molecule[3].loaded, c.clone_open);
+    molecule[0].model_kind = kind;
+    app.edit_model_scope = 0;
+    vok_update_state(S_HAMMER);
+    vok_update_state(S_POINTER_MODE, 1);
+    for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]);
+    vok_reset_scene();
+  }
+}
+
 TEST_F(Pick, StereoPicksThroughTheRightEye) {
   open_pair();
   protein_only();
