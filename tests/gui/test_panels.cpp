@@ -6,15 +6,19 @@
 
 #include "../app/app_fixture.h"
 #include "gui_fixture.h"
+#include "vok_animation_panel.h"
 #include "vok_cluster_panel.h"
 #include "vok_colour_panel.h"
 #include "vok_colours.h"
 #include "vok_display.h"
 #include "vok_docking_settings.h"
+#include "vok_harmonic_panel.h"
 #include "vok_jobs.h"
+#include "vok_models_panel.h"
 #include "vok_orient_panel.h"
 #include "vok_pointer.h"
 #include "vok_post.h"
+#include "vok_range_panel.h"
 #include "vok_scene.h"
 #include "vok_test_util.h"
 #include "vok_view.h"
@@ -266,6 +270,22 @@ TEST_F(Panels, NewRmsThresholdReclustersTheResults) {
   EXPECT_NE(said.text().find("Clst Soln  Models"), std::string::npos) << said.text();
 }
 
+// An atom pattern is cut to 256 characters before it is posted, and the
+// core's verdict on it (no atom matches) shows the input with the text
+// posted. (Lines that long are past what a macro line holds, so the lesson
+// keeps less.)
+TEST_F(Panels, OverlongAtomPatternsArePostedCut) {
+  const std::string typed = "A-1" + std::string(297, 'b');
+  message_capture quiet;
+  for (const char *label : {"Receptor Origin", "Receptor Interface", "Ligand Origin", "Ligand Interface"}) {
+    SCOPED_TRACE(label);
+    Fl_Input *in = (Fl_Input *)orient(label);
+    type(in, typed);
+    EXPECT_EQ(std::string(in->value()), typed.substr(0, 256));
+    type(in, "");
+  }
+}
+
 // A list is cut to 256 characters before it is posted: a word past the cut
 // is never looked up, so it is not reported as matching no residue.
 TEST_F(Panels, RestraintWidgetsRecordTheirSettings) {
@@ -450,6 +470,13 @@ TEST_F(Panels, SimpleChooserPostsTheColourPickedInTheColourMap) {
     ASSERT_GT(shot.w, 0);
     EXPECT_TRUE(view_shot::near(shot.at(0, 0), named[0], named[1], named[2], 1)) << where;
   }
+  // The fancy chooser opens at the colour the simple one picked.
+  gui_fancy_colour_chooser("Foreground Colour", 51);
+  unsigned char shown[3], picked[3];
+  gui_rgb_d2b(gui_colour_chooser()->r(), gui_colour_chooser()->g(), gui_colour_chooser()->b(),
+              shown);
+  Fl::get_color(66, picked[0], picked[1], picked[2]);
+  EXPECT_EQ(std::vector<int>(shown, shown + 3), std::vector<int>(picked, picked + 3));
   vok_update_state(41, was);
 }
 
@@ -492,6 +519,35 @@ TEST_F(Panels, PanelsOpenCloseAndReopenWithoutRebuilding) {
   EXPECT_EQ(gui_colour_panel(), colour);
   EXPECT_TRUE(colour->visible());
   EXPECT_TRUE(gui_orientation_panel()->visible());
+}
+
+// Each panel opens from its item in the main menu: the item's own callback
+// shows it.
+TEST_F(Panels, MenuItemsOpenTheirPanels) {
+  const struct {
+    const char *path;
+    Fl_Window *(*panel)(void);
+  } cases[] = {
+      {"Controls/Orientation", [] { return (Fl_Window *)gui_orientation_panel(); }},
+      {"Controls/Clustering", [] { return (Fl_Window *)gui_cluster_panel(); }},
+      {"Controls/Models", gui_models_panel},
+      {"Controls/Macro-Sampling", gui_macrosampling_panel},
+      {"Controls/Harmonic Tests", gui_harmonic_test_panel},
+      {"Graphics/Animation", gui_animation_panel},
+      {"Graphics/Harmonic Surfaces", gui_harmonic_panel},
+      {"File/Save/Range", gui_range_panel},
+  };
+  Fl_Menu_Bar *bar = gui_menu_bar();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.panel())
+      c.panel()->hide();
+    const Fl_Menu_Item *item = bar->find_item(c.path);
+    ASSERT_NE(item, nullptr);
+    item->do_callback(bar);
+    ASSERT_NE(c.panel(), nullptr);
+    EXPECT_TRUE(c.panel()->visible());
+  }
 }
 
 } // namespace
