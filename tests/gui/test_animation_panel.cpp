@@ -152,6 +152,8 @@ TEST_F(animation_panel, DockingMovieAfterAJobChangesThePictureEachFrame) {
     if (f == 0) continue;
     EXPECT_NE(texts[f], texts[f - 1]) << f;
     EXPECT_GT(shots[f].differing(shots[f - 1], 2, view_shot::kRateRows), 0) << "frame " << f << " looks like the one before";
+    // The overlay's two lines sit in the top strip of the view.
+    EXPECT_GT(shots[f].differing(shots[f - 1], 2, shots[f].h - 50), 0) << "frame " << f << ": the overlay stayed";
   }
   EXPECT_EQ(texts.back(), texts.front());
   EXPECT_EQ(shots.back().differing(shots.front(), 2, view_shot::kRateRows), 0);
