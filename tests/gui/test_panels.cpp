@@ -81,6 +81,20 @@ protected:
 // ---------------------------------------------------------------------------
 // Orientation
 
+// Before the panel is built the window's "Axis" button flips the axis all
+// the same; the panel then opens with its toggle showing it. (First in the
+// file: the later tests build the panel.)
+TEST_F(Panels, AxisButtonWorksBeforeThePanelIsBuilt) {
+  if (gui_orientation_panel())
+    GTEST_SKIP() << "the panel was built by an earlier test";
+  gui_display_widget("Axis")->do_callback();
+  EXPECT_EQ(app.molecular_axis, 1);
+  EXPECT_EQ(((Fl_Button *)orient("Show Molecular Axis"))->value(), 1);
+  gui_display_widget("Axis")->do_callback();
+  EXPECT_EQ(((Fl_Button *)orient("Show Molecular Axis"))->value(), 0);
+  EXPECT_EQ(lesson_lines(), (std::vector<std::string>{"molecular_axis 1", "molecular_axis 0"}));
+}
+
 TEST_F(Panels, AtomInputsPostTheirPatterns) {
   message_capture quiet;
   type(orient("Receptor Origin"), "A-16:CA");
