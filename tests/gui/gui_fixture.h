@@ -78,10 +78,10 @@ struct view_shot {
   static bool near(const unsigned char *p, int r, int g, int b, int tol) {
     return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
   }
-  // Pixels within tol of the colour.
-  long count(int r, int g, int b, int tol = 2) const {
+  // Pixels within tol of the colour, from row from_row up.
+  long count(int r, int g, int b, int tol = 2, int from_row = 0) const {
     long n = 0;
-    for (int i = 0; i < w * h; i++) n += near(&rgb[3 * i], r, g, b, tol);
+    for (int i = from_row * w; i < w * h; i++) n += near(&rgb[3 * i], r, g, b, tol);
     return n;
   }
   // Pixels that differ from the corner's colour (the background).
@@ -119,13 +119,18 @@ struct view_shot {
     }
     return n ? sum / n : 0;
   }
-  // Pixels that differ between two pictures of the same size.
-  long differing(const view_shot &o, int tol = 2) const {
+  // Pixels that differ between two pictures of the same size, from row
+  // from_row up.
+  long differing(const view_shot &o, int tol = 2, int from_row = 0) const {
     if (o.w != w || o.h != h) return -1;
     long n = 0;
-    for (int i = 0; i < w * h; i++) n += !near(&rgb[3 * i], o.rgb[3 * i], o.rgb[3 * i + 1], o.rgb[3 * i + 2], tol);
+    for (int i = from_row * w; i < w * h; i++)
+      n += !near(&rgb[3 * i], o.rgb[3 * i], o.rgb[3 * i + 1], o.rgb[3 * i + 2], tol);
     return n;
   }
+  // The bottom rows that hold the frame-rate line, which differs from one
+  // frame to the next: comparisons of scenes start above them.
+  static const int kRateRows = 40;
 };
 
 // Shows the main window (once), draws its view as a frame of the program
