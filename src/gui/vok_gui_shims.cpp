@@ -30,8 +30,22 @@
 
 #include <FL/gl.h>
 
+#include <cstring>
+
+// FLTK's GL text moves nothing for a blank with the X fonts of some
+// systems (words ran together on screen, and a picture's labels lost a
+// character for each blank). The runs between blanks are drawn as they are;
+// each blank is an empty bitmap that moves the raster position by a blank's
+// width, so every character, blank or not, leaves one bitmap behind.
 int gui_write_glfont(const char *text) {
-  gl_draw(text ? text : "");
+  if (!text) return 1;
+  double blank = gl_width(" ");
+  if (blank <= 0) blank = gl_height() / 4.0;
+  while (*text) {
+    size_t run = strcspn(text, " ");
+    if (run) gl_draw(text, (int)run);
+    for (text += run; *text == ' '; text++) glBitmap(0, 0, 0, 0, (GLfloat)blank, 0, nullptr);
+  }
   return 1;
 }
 

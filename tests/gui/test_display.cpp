@@ -6,10 +6,12 @@
 #include "vok_display.h"
 #include "vok_file_browser.h"
 #include "vok_gui.h"
+#include "vok_gui_shims.h"
 #include "vok_post.h"
 #include "vok_widgets.h"
 
 #include <FL/Fl_Bitmap.H>
+#include <FL/gl.h>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Slider.H>
@@ -54,6 +56,39 @@ TEST_F(MainWindow, ViewDrawsTheLoadedMolecule) {
   EXPECT_GT(dy, 100);
   post0("CLOSE_ALL");
   EXPECT_LT(shoot_view().drawn(), shot.drawn() / 10);
+}
+
+// Text in the view keeps its blanks: each one moves the raster position a
+// blank's width, and leaves one bitmap, as every other character does (a
+// picture's labels take one character a bitmap).
+TEST_F(MainWindow, ViewTextKeepsItsBlanks) {
+  shoot_view();  // the view shown, its context made
+  gui_view()->make_current();
+  gl_ortho_view(100, 1);
+  gl_font(FL_HELVETICA, 14);
+  // Making a font's lists can leave GL_OUT_OF_MEMORY behind under Mesa's
+  // X font import (FLTK's doing, once a font): not this test's concern.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  auto advance = [](const char *text) {
+    float from[4], to[4];
+    glRasterPos2f(-90, 0);
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, from);
+    gui_write_glfont(text);
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, to);
+    return to[0] - from[0];
+  };
+  float blank = (float)gl_width(" ");
+  EXPECT_GT(blank, 0);
+  EXPECT_GT(advance("AB"), 0);
+  EXPECT_FLOAT_EQ(advance("A B"), advance("AB") + blank);
+  EXPECT_FLOAT_EQ(advance("A  B "), advance("AB") + 3 * blank);
+  auto items = feedback([] {
+    glRasterPos2f(-90, 0);
+    gui_write_glfont("a b  c");
+  });
+  EXPECT_EQ(count(items, GL_BITMAP_TOKEN), 6);
+  EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
 }
 
 // Axes alternates from its first value 1; Score flips from 1.
