@@ -203,8 +203,17 @@ TEST(MessagesRun, AKilledMonitorSendsTheMessagesToStandardOutput) {
   Window main = w[0], monitor = w[1];
   pid_t mon = monitor_pid(run.pid);
   ASSERT_GT(mon, 0);
+  // The monitor's window can go before its process has closed the link
+  // (on a loaded machine the kill's exit is pre-empted between the two):
+  // wait for the process itself, whose exit notice comes after its files
+  // are closed.
+  int mon_fd = (int)syscall(SYS_pidfd_open, mon, 0);
+  ASSERT_GE(mon_fd, 0);
   kill(mon, SIGKILL);
   ASSERT_TRUE(wait_gone(run, monitor));
+  pollfd gone = {mon_fd, POLLIN, 0};
+  ASSERT_EQ(poll(&gone, 1, 120000), 1);
+  close(mon_fd);
   // The last words of the run: the first text may vanish into the dead
   // connection, the next fails and is printed here.
   XRaiseWindow(run.server.dpy, main);
