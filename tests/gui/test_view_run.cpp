@@ -85,11 +85,12 @@ TEST(ViewRun, ReleaseWhileMovingSpinsReleaseStandingStillDoesNot) {
   run.button(3, true);
   run.move_to(main, 330, 300);
   run.grab_view(main);
-  // A quick hand lets go before the view has seen the last motion: the
-  // release comes from a place the drag never reached. The server cannot
-  // be made to deliver its own release so (the last motion always comes
-  // first), so the release the view sees is sent, and the server's own,
-  // at the last place, follows it.
+  // A quick hand lets go before the view has taken the last motion: the
+  // release comes from a place the drag never reached. Whether the server's
+  // own release finds the view behind so depends on how busy the program
+  // is, so the release the view sees is sent, and the server's own, at the
+  // last place, follows it (the view holds no button by then: it does
+  // nothing).
   Window view = run.view_of(main), child;
   XEvent e{};
   e.xbutton.type = ButtonRelease;
