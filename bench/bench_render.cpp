@@ -4,7 +4,14 @@
 // surface (solid, coloured by atom).
 //   BM_frame_mono: one eye-0 frame from the cached lists: frames per second.
 //   BM_frame_stereo: the two eyes of a stereo frame, each into the back
-//     buffer, from the cached lists: frames per second.
+//     buffer, from the cached lists: frames per second. The window draws
+//     the eyes into the left and right back buffers, and in Mesa the change
+//     of draw buffer hands the left eye's drawing to the rasteriser before
+//     the right eye's clear. Xvfb has no
+//     stereo visual, so both eyes go to the one back buffer here and a
+//     glFlush stands in for the switch: without it Mesa's software
+//     rasteriser queues both eyes' clears and geometry as one batch, and the
+//     pair costs about six mono frames instead of two.
 //   BM_rebuild_lists: every list of both slots dropped and the frame drawn,
 //     so each is compiled again (the surface itself is kept).
 #include <benchmark/benchmark.h>  // before X11
@@ -96,6 +103,7 @@ static void BM_frame_stereo(benchmark::State &state) {
   app.enable_parallax = 1;
   for (auto _ : state) {
     draw_main_scene(-1);
+    glFlush();
     draw_main_scene(1);
     finish_main_scene();
     glFinish();

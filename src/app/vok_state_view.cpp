@@ -228,7 +228,8 @@ static void button_state(int id, const state_args *a, const vok_keyword *row) {
     state_record(row, a);
   } else {  // 70, BUTTON_PICK
     state_record(row, a);
-    if (app.pointer_mode >= 2 && app.pointer_mode <= 6)
+    // A batch run has no view: its pick is recorded and picks nothing.
+    if (!app.batch_mode && app.pointer_mode >= 2 && app.pointer_mode <= 6)
       render_main_selection(a->i[0], a->d[1], a->d[2]);
   }
   state_redraw();

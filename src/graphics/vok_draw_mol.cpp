@@ -485,6 +485,10 @@ void draw_wireframe(int first, int last, int mode) {
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(1, 0xF3F3);
   }
+  // The lines are drawn lit: without a normal of their own they would take
+  // whatever normal was set last (a sphere's, a surface vertex's), and the
+  // wireframe would dim or brighten with what the frame before drew.
+  glNormal3f(0.0f, 0.0f, 1.0f);
   draw_wire_bonds(first, last, bonded);
   const style_block &st = draw_ctx.mol->style;
   int residues = 0;

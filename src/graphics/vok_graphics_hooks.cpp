@@ -11,6 +11,7 @@
 #include "vok_print.h"
 #include "vok_prim.h"
 #include "vok_render.h"
+#include "vok_render_pick.h"
 #include "vok_scene.h"
 #include "vok_scene_view.h"
 #include "vok_state.h"
@@ -43,6 +44,10 @@ static void light_diffuse(double r, double g, double b) {
   vok_light_diffuse(v);
 }
 
+// The view states only ask for a pick; whether the scene changed, they
+// redraw anyway.
+static void pick_at(int button, double x, double y) { vok_render_selection(button, x, y); }
+
 static void install_renderer(void) {
   vok_setup_scene = vok_scene_setup;
   vok_set_scene_centre = vok_scene_set_centre;
@@ -58,6 +63,7 @@ static void install_renderer(void) {
   light_specular_hook = vok_light_specular;
   delete_axes_hook = vok_axes_delete;
   remove_test_lists = vok_remove_test_lists;
+  render_main_selection = pick_at;
 }
 
 void vok_graphics_install_hooks(void) {

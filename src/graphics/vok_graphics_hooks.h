@@ -8,5 +8,5 @@
 
 // Installs the unit-mesh drawer, the clipping-plane operations, the axes'
 // list drop, the logo's set-up, the help browser's launcher and the display
-// states' drop of the primitives and the picture writer.
+// states' drop of the primitives, the picture writer and picking.
 void vok_graphics_install_hooks(void);

@@ -485,6 +485,10 @@ void render_main_scene(int eye) {
   disable_clipping_planes();
 }
 
+void vok_slot_modelview(int slot, double m[16]) {
+  for (int i = 0; i < 16; i++) m[i] = slot >= 0 && slot < MOL_N_SLOTS ? tmp_mol_matrix[slot][i] : (i % 5 == 0);
+}
+
 // ---------------------------------------------------------------------------
 // Overlay
 

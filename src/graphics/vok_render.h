@@ -53,5 +53,9 @@ void vok_forget_gl_lists(void);
 typedef void (*list_drawer)(molecule_slot *slot, int arg);
 unsigned vok_cached_list(unsigned *list, list_drawer draw, molecule_slot *slot, int arg);
 
+// The model view a slot was last drawn under (its placement in the scene,
+// before its store and model transforms), column-major.
+void vok_slot_modelview(int slot, double m[16]);
+
 // The text of the frame-rate line ("Frame Rate: %.0lf/s").
 const char *get_frame_rate_text(void);

@@ -12,6 +12,7 @@
 #include "vok_progress.h"
 #include "vok_progress_panel.h"
 #include "vok_render.h"
+#include "vok_render_pick.h"
 #include "vok_scene.h"
 #include "vok_state.h"
 #include "vok_system.h"
@@ -613,6 +614,14 @@ static void print_frame_buffer(void) {
 // measures the pointer's scale that the macros' moves are scaled by.
 static void measure_first_frame(void) {
   if (gui_mode && view_drawing) draw_main_scene(0);
+}
+
+// A click or a macro's BUTTON_PICK arrives outside the view's draw, where
+// another GL window's context may be current.
+void gui_pick(int button, double x, double y) {
+  if (!ogl_win || !ogl_win->shown()) return;
+  ogl_win->make_current();
+  vok_render_selection(button, x, y);
 }
 
 // The shell's part of the hooks: the batch road's ways out are kept for runs

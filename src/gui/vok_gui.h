@@ -70,6 +70,9 @@ double gui_animation_interval(double fps, double draw_time);
 double gui_frame_rate_step(double spent, double unused, int reset);
 // Installs the shell's functions into the core's hooks.
 void gui_install_shell_hooks(void);
+// A pick in the view at window pixel (x, y), y from the top: the view's
+// context is made current first; nothing while the view is not shown.
+void gui_pick(int button, double x, double y);
 gui_ogl *gui_view(void);
 // Sets the view widget the shell drives (the main window calls it).
 void gui_set_view(gui_ogl *view);

@@ -18,6 +18,7 @@
 #include "vok_models_panel.h"
 #include "vok_pointer.h"
 #include "vok_range_panel.h"
+#include "vok_render_pick.h"
 #include "vok_state.h"
 #include "vok_style_panels.h"
 #include "vok_task.h"
@@ -25,6 +26,7 @@
 #include "vok_progress_panel.h"
 #include "vok_view.h"
 #include "vok_view_panels.h"
+#include "vok_visual.h"
 
 #include <FL/gl.h>
 
@@ -50,6 +52,8 @@ void gui_install_hooks(void) {
   gui_install_docking_panel();
   gui_install_matching_panel();
   vok_graphics_install_hooks();
+  vok_window_stereo = gui_have_stereo;
+  render_main_selection = gui_pick;
   gui_install_orientation_panel();
   gui_install_colour_panel();
   gui_install_cluster_panels();

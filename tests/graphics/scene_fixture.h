@@ -60,8 +60,12 @@ protected:
   // scene, orthographic, without axes, score or backdrop.
   void open_pair(bool r = true, bool l = true) {
     message_capture quiet;
-    if (r) ASSERT_EQ(open_the_receptor((kPair + "r_u.pdb").c_str()), 1);
-    if (l) ASSERT_EQ(open_the_ligand((kPair + "l_u.pdb").c_str()), 1);
+    if (r) {
+      ASSERT_EQ(open_the_receptor((kPair + "r_u.pdb").c_str()), 1);
+    }
+    if (l) {
+      ASSERT_EQ(open_the_ligand((kPair + "l_u.pdb").c_str()), 1);
+    }
     app.projection_type = 0;
     app.display_axes = 0;
     app.display_score = 0;

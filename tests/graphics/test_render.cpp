@@ -2,12 +2,17 @@
 // lists, lights, fog, the drag rule and the overlay texts.
 #include "scene_fixture.h"
 
+#include "vok_cmd.h"
 #include "vok_colours.h"
 #include "vok_gl.h"
+#include "vok_jobs.h"
+#include "vok_mesh_ramps.h"
 #include "vok_reports.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -246,18 +251,160 @@ TEST_F(Render, DismissedLogoShowsOnlyPlanesAndOverlay) {
   app.no_logo = 1;
 }
 
-// The score overlay's frame rate and both solution texts reach feedback as
-// text tokens.
+// The texts of a feedback run: each VOK_TOKEN_TEXT pass-through, its word
+// count and the words, four characters each, the first in the top byte.
+static std::vector<std::string> feedback_texts(const std::vector<feedback_item> &items) {
+  std::vector<float> v = passed(items);
+  std::vector<std::string> texts;
+  for (size_t k = 0; k + 1 < v.size(); k++) {
+    if ((int)v[k] != VOK_TOKEN_TEXT) continue;
+    size_t n = (size_t)v[k + 1];
+    std::string t;
+    for (size_t w = 0; w < n && k + 2 + w < v.size(); w++) {
+      uint32_t bits;
+      std::memcpy(&bits, &v[k + 2 + w], sizeof bits);
+      for (int j = 0; j < 4; j++)
+        if (char c = (char)(bits >> (24 - 8 * j))) t += c;
+    }
+    texts.push_back(t);
+    k += 1 + n;
+  }
+  return texts;
+}
+
+// With the score shown (DISPLAY_SCORE 1) and a hand-made solution on show,
+// the overlay's frame rate and both solution texts reach feedback as text
+// tokens; DISPLAY_SCORE 0 sends none.
 TEST_F(Render, ScoreTextsArriveAsTextTokens) {
   open_pair();
-  app.display_score = 1;
-  auto items = feedback([] { draw_main_scene(0); }, 1 << 22);
-  int texts = 0;
-  for (float v : passed(items)) texts += (int)v == VOK_TOKEN_TEXT;
-  EXPECT_EQ(texts, 3);
-  app.display_score = 0;
-  items = feedback([] { draw_main_scene(0); }, 1 << 22);
-  texts = 0;
-  for (float v : passed(items)) texts += (int)v == VOK_TOKEN_TEXT;
-  EXPECT_EQ(texts, 0);
+  ASSERT_EQ(allocate_docking_solutions(&docking, 1), 1);
+  docking.n_solutions = docking.n_clusters = 1;
+  docking.solutions[0].r12 = 30.0f;
+  docking.solutions[0].e_total = -123.25f;
+  app.job_kind = 2;
+  {
+    message_capture quiet;
+    ASSERT_EQ(select_solution(0), 0);
+    vok_run_cmd("DISPLAY_SCORE", "1", nullptr, nullptr, nullptr, nullptr);
+  }
+  ASSERT_EQ(app.display_score, 1);
+  auto texts = feedback_texts(feedback([] { draw_main_scene(0); }, 1 << 22));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].rfind("Frame Rate: ", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[1].rfind("Cluster: 1 Solution: 1 ", 0), 0u) << texts[1];
+  EXPECT_EQ(texts[2].rfind("Etotal: -123.25 ", 0), 0u) << texts[2];
+  {
+    message_capture quiet;
+    vok_run_cmd("DISPLAY_SCORE", "0", nullptr, nullptr, nullptr, nullptr);
+    select_solution(-1);
+  }
+  EXPECT_TRUE(feedback_texts(feedback([] { draw_main_scene(0); }, 1 << 22)).empty());
+  delete_docking_solutions(&docking);
+  app.job_kind = 0;
+}
+
+// A space-filled receptor cut by the box face y = -0.6 s moved in to pass
+// through the scene centre (the receptor's), enabled and applied before the
+// models: every pixel on the cut side of the plane's image goes to the
+// background, every other pixel keeps what it showed, and the molecule
+// loses about half its pixels. The half is a protein's, not a disc's: its
+// atoms lie unevenly about its centre, so the share is allowed 0.4 to 0.6.
+TEST_F(Render, EnabledPlaneThroughTheCentreRemovesHalfASpaceFilledMolecule) {
+  open_pair(true, false);
+  molecule_slot &r = molecule[0];
+  r.style.molecule_display = 0;
+  r.solid.model_display = 1;
+  r.solid.solid_style = 1;
+  app.background_colour = vok_rgb_s2n("black");
+  app.keyboard_equal = 1;
+  vok_scene_set_centre(0);
+  frame();
+  auto whole = read_pixels(kW, kH);
+  auto lit = [](const std::vector<unsigned char> &px, size_t k) { return px[3 * k] + px[3 * k + 1] + px[3 * k + 2] > 0; };
+  const double s = 40.0;
+  vok_clip_open(s);
+  activate_clipping_plane(app.scene_rotation, 2, 1.0);
+  vok_clip_shift(-0.6 * s);
+  toggle_current_plane();
+  vok_clip_hide();  // the outlines would light pixels of their own
+  frame();
+  auto cut = read_pixels(kW, kH);
+  // The plane as OpenGL holds it, in eye coordinates: it contains the view
+  // direction, so its image is a line across the window.
+  double eq[4];
+  glGetClipPlane(GL_CLIP_PLANE2, eq);
+  EXPECT_NEAR(eq[2], 0.0, 1e-9);
+  ASSERT_GT(std::fabs(eq[1]), 0.99);
+  const float *o = app.ortho_width;
+  long before = 0, after = 0, kept_changed = 0, cut_lit = 0;
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) {
+      size_t k = (size_t)y * kW + x;
+      double ex = o[0] + (x + 0.5) * (o[1] - o[0]) / kW, ey = o[2] + (y + 0.5) * (o[3] - o[2]) / kH;
+      double side = eq[0] * ex + eq[1] * ey + eq[3];
+      double margin = 2.0 * (o[1] - o[0]) / kW;  // two pixels either side of the line
+      before += lit(whole, k);
+      after += lit(cut, k);
+      if (side < -margin) cut_lit += lit(cut, k);
+      if (side > margin) kept_changed += lit(cut, k) != lit(whole, k);
+    }
+  ASSERT_GT(before, 5000);
+  EXPECT_EQ(cut_lit, 0);
+  EXPECT_EQ(kept_changed, 0);
+  EXPECT_NEAR((double)after / before, 0.5, 0.1);
+  app.keyboard_equal = 0;
+}
+
+// The receptor's mesh coloured by the electrostatic potential, from macro
+// lines. The potential ramp is fitted to the values on the surface, so its
+// ends are reached, each at the surface's extreme patches. The whole
+// receptor is drawn from six sides; a lit pixel is near an end colour when,
+// scaled to its brightest channel, it lies within 0.2 of that colour scaled
+// the same way in every channel (the light dims a colour and its highlight
+// whitens it a little). Each end colour must cover 50 pixels or more over
+// the six pictures; about 1,300 each do (trypsin is mostly positive: the
+// front view alone shows no saturated red).
+TEST_F(Render, PotentialColouredMeshShowsBothRampEnds) {
+  open_pair(true, false);
+  molecule[0].style.molecule_display = 0;  // the atoms' own red and blue would count
+  app.background_colour = vok_rgb_s2n("black");
+  float wide[4] = {-30, 30, -21.8f, 21.8f};
+  for (int i = 0; i < 4; i++) app.ortho_width[i] = wide[i];
+  {
+    message_capture quiet;
+    for (const char *line : {"MESH_SCOPE 0", "MESH_STYLE 1", "MESH_DISPLAY 1", "MESH_COLOUR 3"}) {
+      std::string k(line), arg = k.substr(k.find(' ') + 1);
+      k.resize(k.find(' '));
+      vok_run_cmd(k.c_str(), arg.c_str(), nullptr, nullptr, nullptr, nullptr);
+    }
+    frame();
+  }
+  ASSERT_NE(molecule[0].mesh_list, 0u);
+  colour_ramp ramp;
+  vok_get_mramp(&ramp, 1);
+  EXPECT_LT(ramp.max - ramp.min, 1e29) << "fitted to the surface, not the empty start";
+  auto near_colour = [](const unsigned char *p, const double c[3]) {
+    double top = std::max({p[0], p[1], p[2]}) / 255.0, ctop = std::max({c[0], c[1], c[2]});
+    if (top < 0.15 || ctop <= 0) return false;
+    for (int i = 0; i < 3; i++)
+      if (std::fabs(p[i] / 255.0 / top - c[i] / ctop) > 0.2) return false;
+    return true;
+  };
+  const double q = M_PI / 2;
+  const double sides[6][3] = {{0, 0, 0}, {0, q, 0}, {0, 2 * q, 0}, {0, -q, 0}, {q, q, 0}, {-q, q, 0}};
+  long lit = 0, low = 0, high = 0;
+  for (auto &e : sides) {
+    app.scene_rotation = tf_euler(e[0], e[1], e[2]);
+    frame();
+    auto px = read_pixels(kW, kH);
+    for (size_t k = 0; k + 2 < px.size(); k += 3) {
+      lit += px[k] + px[k + 1] + px[k + 2] > 0;
+      low += near_colour(&px[k], ramp.min_colour);
+      high += near_colour(&px[k], ramp.max_colour);
+    }
+  }
+  app.scene_rotation = tf_identity();
+  ASSERT_GT(lit, 100000);
+  EXPECT_GE(low, 50) << "pixels near the low end's colour";
+  EXPECT_GE(high, 50) << "pixels near the high end's colour";
 }

@@ -5,8 +5,11 @@
 
 #include "../app/app_fixture.h"
 #include "vok_animation_panel.h"
+#include "vok_cache.h"
 #include "vok_jobs.h"
+#include "vok_post.h"
 #include "vok_reports.h"
+#include "vok_test_util.h"
 #include "vok_view.h"
 
 #include <string>
@@ -97,6 +100,65 @@ TEST_F(animation_panel, DockingMovieStepsTheSolutionsOnce) {
   std::vector<std::string> lines = lesson_lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "activate_movie 1");
+}
+
+// The same after a real job (the tiny docking of the bound pair, its
+// solutions capped at 6), watched on screen: each frame the overlay's
+// "Cluster: ... Solution: ..." line names the next solution and the picture
+// changes; the frame before the stop shows the last solution, the stop
+// selects the first.
+TEST_F(animation_panel, DockingMovieAfterAJobChangesThePictureEachFrame) {
+  scratch_dir cache("vok_movie_cache");
+  setenv("VOK_CACHE", cache.path.c_str(), 1);
+  vok_cache_reset();
+  std::string lines = tiny_docking_lines();
+  run_line(lines.substr(0, lines.find("ACTIVATE_DOCKING")) + "MAX_DOCKING_SOLUTIONS 6\n");
+  tiny_docking_settings();
+  std::string said = run_line("ACTIVATE_DOCKING\n");
+  unsetenv("VOK_CACHE");
+  vok_cache_reset();
+  ASSERT_EQ(app.job_kind, 2) << said;
+  const int n = solution_numbers();
+  ASSERT_GE(n, 3) << said;
+  set_choice(widget("Movie Type"), 0);
+  set_choice(widget("Cycle Movie"), 0);
+  post_int("DISPLAY_SCORE", 1);
+  std::vector<std::string> texts;
+  std::vector<int> selected;
+  std::vector<view_shot> shots;
+  auto record = [&] {
+    texts.push_back(get_solution_text1());
+    selected.push_back(app.selected_solution);
+    shots.push_back(shoot_view());
+  };
+  {
+    message_capture quiet;
+    press(widget("Start Movie"));
+    ASSERT_EQ(app.movie_running, 1);
+    record();
+    for (int frame = 0; frame <= n + 1; frame++) {
+      int more = vok_next_frame();
+      record();
+      if (!more) break;
+    }
+  }
+  std::vector<int> expected;
+  for (int k = 0; k < n; k++) expected.push_back(k);
+  expected.push_back(0);
+  EXPECT_EQ(selected, expected);
+  for (size_t f = 0; f < texts.size(); f++) {
+    EXPECT_EQ(texts[f].rfind("Cluster: ", 0), 0u) << texts[f];
+    EXPECT_NE(texts[f].find(" Solution: "), std::string::npos) << texts[f];
+    if (f == 0) continue;
+    EXPECT_NE(texts[f], texts[f - 1]) << f;
+    EXPECT_GT(shots[f].differing(shots[f - 1], 2, view_shot::kRateRows), 0) << "frame " << f << " looks like the one before";
+    // The overlay's two lines sit in the top strip of the view.
+    EXPECT_GT(shots[f].differing(shots[f - 1], 2, shots[f].h - 50), 0) << "frame " << f << ": the overlay stayed";
+  }
+  EXPECT_EQ(texts.back(), texts.front());
+  EXPECT_EQ(shots.back().differing(shots.front(), 2, view_shot::kRateRows), 0);
+  EXPECT_EQ(app.current_solution, 0);
+  EXPECT_EQ(app.movie_running, 0);
 }
 
 TEST_F(animation_panel, StopEndsAMovie) {

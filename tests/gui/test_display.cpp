@@ -6,6 +6,7 @@
 #include "vok_display.h"
 #include "vok_file_browser.h"
 #include "vok_gui.h"
+#include "vok_post.h"
 #include "vok_widgets.h"
 
 #include <FL/Fl_Bitmap.H>
@@ -36,6 +37,23 @@ TEST_F(MainWindow, OpensAsTheProgramsWindowWithItsView) {
   ASSERT_NE(gui_view(), nullptr);
   EXPECT_EQ(gui_view()->w(), 732);
   EXPECT_EQ(gui_view()->h(), 532);
+}
+
+// The view draws what is loaded: a receptor covers part of it, and closing
+// everything leaves the background again.
+TEST_F(MainWindow, ViewDrawsTheLoadedMolecule) {
+  std::string receptor = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_r_u.pdb";
+  post_text(kw("OPEN_RECEPTOR"), receptor.c_str());
+  view_shot shot = shoot_view();
+  ASSERT_EQ(shot.w, 732);
+  ASSERT_EQ(shot.h, 532);
+  int dx = 0, dy = 0;
+  shot.extent(&dx, &dy);
+  EXPECT_GT(shot.drawn(), 5000);
+  EXPECT_GT(dx, 100);
+  EXPECT_GT(dy, 100);
+  post0("CLOSE_ALL");
+  EXPECT_LT(shoot_view().drawn(), shot.drawn() / 10);
 }
 
 // Axes alternates from its first value 1; Score flips from 1.

@@ -213,3 +213,23 @@ TEST(GuiRun, DockingMacroRunsOnce) {
   EXPECT_EQ(run.out.find("Clustering found", first + 1), std::string::npos) << run.out;
   run.stop();
 }
+
+// A macro's BUTTON_PICK in the window picks through the view: zoomed far
+// out, the receptor lies under the view's centre and its atom is reported.
+TEST(GuiRun, MacroPickInTheWindowIdentifiesAnAtom) {
+  gui_run run;
+  ASSERT_TRUE(run.start_server());
+  std::string mac = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/vok_pick_" +
+                    std::to_string(getpid()) + ".mac";
+  FILE *f = fopen(mac.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "OPEN_RECEPTOR %sr_u.pdb\nZOOM_FACTOR 0.1\nPOINTER_MODE 3\nBUTTON_PICK 1 366 266\nEXIT\n", k2SNI.c_str());
+  fclose(f);
+  ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-e", mac}));
+  EXPECT_EQ(run.finish(), 0) << run.out;
+  unlink(mac.c_str());
+  size_t at = run.out.find("Receptor: ");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(" Q=", at), std::string::npos) << run.out;
+  run.stop();
+}

@@ -4,6 +4,9 @@
 #include "panel_fixture.h"  // gtest before X11
 
 #include "vok_harmonic_panel.h"
+#include "vok_platonic.h"
+#include "vok_scene.h"
+#include "vok_post.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +19,10 @@ struct harmonic_panel : panel_test {
   void SetUp() override {
     panel_test::SetUp();
     gui_create_harmonics();
+  }
+  void TearDown() override {
+    post0("CLOSE_ALL");
+    panel_test::TearDown();
   }
   static Fl_Widget *widget(const char *label) { return find_widget(gui_harmonic_panel(), label); }
   static int toggle(const char *label) { return ((Fl_Button *)widget(label))->value(); }
@@ -41,6 +48,37 @@ TEST_F(harmonic_panel, SurfacesExcludeEachOtherAndTheButtonFlipsTheLastChosen) {
   EXPECT_EQ(lesson_lines(), (std::vector<std::string>{"harmonic_display 1", "harmonic_display 0",
                                                       "surface_display 1", "surface_display 0", "harmonic_display 1",
                                                       "harmonic_display 0", "harmonic_display 1"}));
+  set_toggle(widget("Enable Harmonic Surface"), 0);
+}
+
+// On screen: the strip's button lays the surface chosen last over the
+// molecule's wireframe, and a second press takes it away again.
+TEST_F(harmonic_panel, HarmonicsButtonShowsTheChosenSurface) {
+  std::string receptor = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_r_u.pdb";
+  {
+    message_capture quiet;
+    // The surfaces are drawn on the sphere mesh, made once as the program
+    // starts.
+    setup_platonic();
+    setup_mesh(app.surface_density);
+    post_text(kw("OPEN_RECEPTOR"), receptor.c_str());
+  }
+  view_shot bare = shoot_view();
+  ASSERT_GT(bare.drawn(), 1000) << "the receptor is not drawn";
+  for (const char *chosen : {"Enable Harmonic Surface", "Enable Gnomonic Surface"}) {
+    SCOPED_TRACE(chosen);
+    set_toggle(widget(chosen), 1);  // chosen last: the surface the button flips
+    set_toggle(widget(chosen), 0);
+    ASSERT_EQ(shoot_view().differing(bare, 2, view_shot::kRateRows), 0);
+    press(gui_display_widget("Harmonics"));
+    EXPECT_EQ(toggle(chosen), 1);
+    view_shot surface = shoot_view();
+    EXPECT_GT(surface.drawn(), bare.drawn() + 1000);
+    EXPECT_GT(surface.differing(bare, 2, view_shot::kRateRows), 1000);
+    press(gui_display_widget("Harmonics"));
+    EXPECT_EQ(toggle(chosen), 0);
+    EXPECT_EQ(shoot_view().differing(bare, 2, view_shot::kRateRows), 0);
+  }
   set_toggle(widget("Enable Harmonic Surface"), 0);
 }
 

@@ -1,5 +1,5 @@
-// A lesson made with the workflow panels (sampling, animation, harmonic
-// surfaces, saving a range) replays in a fresh batch run to the same
+// A lesson made with the workflow panels (orientation, clustering,
+// restraints, models, sampling, animation, harmonic surfaces, saving a range) replays in a fresh batch run to the same
 // settings: every field the panels set, read in this process after the
 // posts and in the replaying run's dump of its fields (lesson_run, a program
 // of tests/app that starts as a batch run does).
@@ -7,9 +7,11 @@
 
 #include "../runtime/vok_child.h"
 #include "vok_animation_panel.h"
+#include "vok_cluster_panel.h"
 #include "vok_general_state.h"
 #include "vok_harmonic_panel.h"
 #include "vok_models_panel.h"
+#include "vok_orient_panel.h"
 #include "vok_range_panel.h"
 #include "vok_docking_settings.h"
 #include "vok_search_settings.h"
@@ -27,7 +29,18 @@ typedef std::map<std::string, double> field_values;
 
 // The fields the panels below set that no open molecule is needed for.
 field_values panel_fields(void) {
-  return {{"ms.macro_sphere_display", ms.macro_sphere_display},
+  return {{"app.molecule_shift", app.molecule_shift},
+          {"app.snap_origins", app.snap_origins},
+          {"app.edit_model_scope", app.edit_model_scope},
+          {"cs.sort_mode", cs.sort_mode},
+          {"cs.cluster_mode", cs.cluster_mode},
+          {"cs.max_clusters", cs.max_clusters},
+          {"cs.cluster_window", cs.cluster_window},
+          {"cs.cluster_bumps", cs.cluster_bumps},
+          {"cs.cluster_threshold", cs.cluster_threshold},
+          {"ds.restraint_energy", ds.restraint_energy},
+          {"ds.restraint_distance", ds.restraint_distance},
+          {"ms.macro_sphere_display", ms.macro_sphere_display},
           {"ms.macro_auto_coverage", ms.macro_auto_coverage},
           {"ms.macro_min_coverage", ms.macro_min_coverage},
           {"ms.macro_sphere_radius", ms.macro_sphere_radius},
@@ -63,6 +76,10 @@ struct panel_lessons : panel_test {};
 }  // namespace
 
 TEST_F(panel_lessons, ReplayInAFreshBatchRunGivesTheSameSettings) {
+  gui_create_orientation();
+  gui_create_cluster();
+  gui_create_restraint();
+  gui_create_model();
   gui_create_macrosampling();
   gui_create_movie();
   gui_create_harmonics();
@@ -71,6 +88,17 @@ TEST_F(panel_lessons, ReplayInAFreshBatchRunGivesTheSameSettings) {
   Fl_Window *harmonic = gui_harmonic_panel(), *range = gui_range_panel();
   {
     message_capture quiet;
+    set_valuator(gui_orientation_widget("Shift"), -4.5);
+    set_toggle(gui_orientation_widget("Snap Origin To Bond"), 1);
+    set_choice(find_widget(gui_models_panel(), "Edit Mode (Exptl)"), 1);
+    set_choice(gui_cluster_widget("Sort Solutions By"), 1);
+    set_choice(gui_cluster_widget("Display Clusters"), 1);
+    set_choice(gui_cluster_widget("Max Clusters"), 3);
+    set_choice(gui_cluster_widget("Cluster Window"), 0);
+    set_valuator(gui_cluster_widget("RMS Threshold"), 6.5);
+    set_valuator(gui_cluster_widget("Bumps Threshold"), 4);
+    set_valuator(gui_restraint_widget("Restraint Energy Boost"), 55);
+    set_valuator(gui_restraint_widget("Restraint Distance Threshold"), 3.5);
     set_toggle(find_widget(sampling, "Show Spheres"), 1);
     set_valuator(find_widget(sampling, "Samples"), 33);
     set_valuator(find_widget(sampling, "Sphere Radius"), 12);
@@ -92,6 +120,8 @@ TEST_F(panel_lessons, ReplayInAFreshBatchRunGivesTheSameSettings) {
   field_values made = panel_fields();
   std::string lesson = vok_lesson_text() ? vok_lesson_text() : "";
   // Put back what the window's later tests would otherwise inherit.
+  set_toggle(gui_orientation_widget("Snap Origin To Bond"), 0);
+  set_choice(find_widget(gui_models_panel(), "Edit Mode (Exptl)"), 0);
   set_toggle(find_widget(harmonic, "Enable Harmonic Surface"), 0);
   set_toggle(find_widget(range, " Unified Multi-Model File"), 0);
 

@@ -6,21 +6,26 @@
 
 #include "../app/app_fixture.h"
 #include "gui_fixture.h"
+#include "vok_animation_panel.h"
 #include "vok_cluster_panel.h"
 #include "vok_colour_panel.h"
 #include "vok_colours.h"
 #include "vok_display.h"
 #include "vok_docking_settings.h"
+#include "vok_harmonic_panel.h"
 #include "vok_jobs.h"
+#include "vok_models_panel.h"
 #include "vok_orient_panel.h"
 #include "vok_pointer.h"
 #include "vok_post.h"
+#include "vok_range_panel.h"
 #include "vok_scene.h"
 #include "vok_test_util.h"
 #include "vok_view.h"
 #include "vok_widgets.h"
 
 #include <FL/Fl_Color_Chooser.H>
+#include <FL/Fl_Menu_Bar.H>
 
 #include <cmath>
 #include <fstream>
@@ -75,6 +80,20 @@ protected:
 
 // ---------------------------------------------------------------------------
 // Orientation
+
+// Before the panel is built the window's "Axis" button flips the axis all
+// the same; the panel then opens with its toggle showing it. (First in the
+// file: the later tests build the panel.)
+TEST_F(Panels, AxisButtonWorksBeforeThePanelIsBuilt) {
+  if (gui_orientation_panel())
+    GTEST_SKIP() << "the panel was built by an earlier test";
+  gui_display_widget("Axis")->do_callback();
+  EXPECT_EQ(app.molecular_axis, 1);
+  EXPECT_EQ(((Fl_Button *)orient("Show Molecular Axis"))->value(), 1);
+  gui_display_widget("Axis")->do_callback();
+  EXPECT_EQ(((Fl_Button *)orient("Show Molecular Axis"))->value(), 0);
+  EXPECT_EQ(lesson_lines(), (std::vector<std::string>{"molecular_axis 1", "molecular_axis 0"}));
+}
 
 TEST_F(Panels, AtomInputsPostTheirPatterns) {
   message_capture quiet;
@@ -196,6 +215,32 @@ TEST_F(Panels, AxisButtonFlipsTheAxisDisplay) {
   EXPECT_EQ(lesson_lines(), (std::vector<std::string>{a, b}));
 }
 
+// On screen the axis is a line in the foreground colour between the two
+// molecules' centres: switched on it adds such pixels, switched off the
+// picture is as it was.
+TEST_F(Panels, AxisButtonDrawsTheAxisBetweenTheMolecules) {
+  {
+    message_capture quiet;
+    post_text(kw("OPEN_RECEPTOR"), (k1PPE + "r_b-matched.pdb").c_str());
+    post_text(kw("OPEN_LIGAND"), (k1PPE + "l_b-matched.pdb").c_str());
+  }
+  orient("Show Molecular Axis");
+  ASSERT_EQ(app.molecular_axis, 0);
+  unsigned char fg[3];
+  vok_rgb_n2b(app.foreground_colour, fg);
+  view_shot before = shoot_view();
+  ASSERT_GT(before.drawn(), 1000) << "the pair is not drawn";
+  gui_display_widget("Axis")->do_callback();
+  view_shot shown = shoot_view();
+  gui_display_widget("Axis")->do_callback();
+  view_shot hidden = shoot_view();
+  EXPECT_EQ(app.molecular_axis, 0);
+  EXPECT_GT(shown.differing(before, 2, view_shot::kRateRows), 20);
+  const int above = view_shot::kRateRows;
+  EXPECT_GT(shown.count(fg[0], fg[1], fg[2], 2, above), before.count(fg[0], fg[1], fg[2], 2, above) + 20);
+  EXPECT_EQ(hidden.differing(before, 2, view_shot::kRateRows), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Clustering and restraints
 
@@ -237,6 +282,22 @@ TEST_F(Panels, NewRmsThresholdReclustersTheResults) {
   message_capture said;
   slide(gui_cluster_widget("RMS Threshold"), 7.5);
   EXPECT_NE(said.text().find("Clst Soln  Models"), std::string::npos) << said.text();
+}
+
+// An atom pattern is cut to 256 characters before it is posted, and the
+// core's verdict on it (no atom matches) shows the input with the text
+// posted. (Lines that long are past what a macro line holds, so the lesson
+// keeps less.)
+TEST_F(Panels, OverlongAtomPatternsArePostedCut) {
+  const std::string typed = "A-1" + std::string(297, 'b');
+  message_capture quiet;
+  for (const char *label : {"Receptor Origin", "Receptor Interface", "Ligand Origin", "Ligand Interface"}) {
+    SCOPED_TRACE(label);
+    Fl_Input *in = (Fl_Input *)orient(label);
+    type(in, typed);
+    EXPECT_EQ(std::string(in->value()), typed.substr(0, 256));
+    type(in, "");
+  }
 }
 
 // A list is cut to 256 characters before it is posted: a word past the cut
@@ -356,6 +417,83 @@ TEST_F(Panels, ChooserWithoutAColourTableNamesTheNumber) {
   EXPECT_EQ(lesson_lines().back(), "background_colour 1");
 }
 
+// The simple chooser is FLTK's colour map, a modal popup that a user walks
+// with the arrow keys and leaves with Enter (the colour under the cursor)
+// or Escape (the colour it opened at). The keys go to the popup from a
+// timeout that fires inside its own event loop.
+std::vector<int> colour_map_keys;
+bool colour_map_worked = false;
+
+void work_colour_map(void *) {
+  Fl_Window *map = Fl::grab();  // the popup grabs every event while it is up
+  if (!map || !map->shown()) {
+    Fl::repeat_timeout(0.01, work_colour_map);
+    return;
+  }
+  for (int key : colour_map_keys) {
+    Fl::e_keysym = key;
+    map->handle(FL_KEYBOARD);
+  }
+  colour_map_worked = true;
+}
+
+// Opens the chooser from its menu item, works the popup with the keys, and
+// returns what the chooser printed.
+std::string pick_from_colour_map(std::vector<int> keys) {
+  colour_map_keys = std::move(keys);
+  colour_map_worked = false;
+  const Fl_Menu_Item *item = gui_menu_bar()->find_item("Graphics/Window/Background");
+  EXPECT_NE(item, nullptr);
+  if (!item)
+    return "";
+  message_capture said;
+  Fl::add_timeout(0.0, work_colour_map);
+  item->do_callback(gui_menu_bar());
+  Fl::remove_timeout(work_colour_map);
+  EXPECT_TRUE(colour_map_worked) << "the colour map never came up";
+  return said.text();
+}
+
+// From index 56 (where black puts it), two steps right and one down is
+// index 66; Escape after a step keeps 66. Each pick posts the named colour
+// nearest to the index's RGB, and the view is cleared to it.
+TEST_F(Panels, SimpleChooserPostsTheColourPickedInTheColourMap) {
+  const int was = app.background_colour;
+  gui_fancy_colour_chooser("Background Colour", 41);
+  const unsigned char black[3] = {0, 0, 0};
+  {
+    message_capture quiet;
+    pick(black);
+  }
+  ASSERT_EQ(gui_colour_picked(), 56u);
+  for (const auto &keys : {std::vector<int>{FL_Right, FL_Right, FL_Down, FL_Enter},
+                           std::vector<int>{FL_Left, FL_Escape}}) {
+    std::string said = pick_from_colour_map(keys);
+    EXPECT_EQ(gui_colour_picked(), 66u);
+    unsigned char rgb[3];
+    Fl::get_color(66, rgb[0], rgb[1], rgb[2]);
+    named_colour near = nearest_in_file(rgb);
+    std::string where = "[" + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," +
+                        std::to_string(rgb[2]) + "]";
+    EXPECT_EQ(said, where + " = " + near.name + "\n");
+    EXPECT_EQ(gui_colour_posted(), near.number);
+    EXPECT_EQ(lesson_lines().back(), "background_colour " + std::to_string(near.number));
+    unsigned char named[3];
+    vok_rgb_n2b(near.number, named);
+    view_shot shot = shoot_view();
+    ASSERT_GT(shot.w, 0);
+    EXPECT_TRUE(view_shot::near(shot.at(0, 0), named[0], named[1], named[2], 1)) << where;
+  }
+  // The fancy chooser opens at the colour the simple one picked.
+  gui_fancy_colour_chooser("Foreground Colour", 51);
+  unsigned char shown[3], picked[3];
+  gui_rgb_d2b(gui_colour_chooser()->r(), gui_colour_chooser()->g(), gui_colour_chooser()->b(),
+              shown);
+  Fl::get_color(66, picked[0], picked[1], picked[2]);
+  EXPECT_EQ(std::vector<int>(shown, shown + 3), std::vector<int>(picked, picked + 3));
+  vok_update_state(41, was);
+}
+
 // ---------------------------------------------------------------------------
 // Every panel: built once, hidden alone by Dismiss or the window manager's
 // close, shown again as it was.
@@ -395,6 +533,35 @@ TEST_F(Panels, PanelsOpenCloseAndReopenWithoutRebuilding) {
   EXPECT_EQ(gui_colour_panel(), colour);
   EXPECT_TRUE(colour->visible());
   EXPECT_TRUE(gui_orientation_panel()->visible());
+}
+
+// Each panel opens from its item in the main menu: the item's own callback
+// shows it.
+TEST_F(Panels, MenuItemsOpenTheirPanels) {
+  const struct {
+    const char *path;
+    Fl_Window *(*panel)(void);
+  } cases[] = {
+      {"Controls/Orientation", [] { return (Fl_Window *)gui_orientation_panel(); }},
+      {"Controls/Clustering", [] { return (Fl_Window *)gui_cluster_panel(); }},
+      {"Controls/Models", gui_models_panel},
+      {"Controls/Macro-Sampling", gui_macrosampling_panel},
+      {"Controls/Harmonic Tests", gui_harmonic_test_panel},
+      {"Graphics/Animation", gui_animation_panel},
+      {"Graphics/Harmonic Surfaces", gui_harmonic_panel},
+      {"File/Save/Range", gui_range_panel},
+  };
+  Fl_Menu_Bar *bar = gui_menu_bar();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.panel())
+      c.panel()->hide();
+    const Fl_Menu_Item *item = bar->find_item(c.path);
+    ASSERT_NE(item, nullptr);
+    item->do_callback(bar);
+    ASSERT_NE(c.panel(), nullptr);
+    EXPECT_TRUE(c.panel()->visible());
+  }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "vok_display.h"
 #include "vok_dots_panel.h"
 #include "vok_file_browser.h"
+#include "vok_harmonic_panel.h"
 #include "vok_mesh_ramps.h"
 #include "vok_mol.h"
 #include "vok_molecule.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,23 @@ TEST_F(Mirrors, DotSwitchBeforeThePanelOnlyPosts) {
   EXPECT_EQ(button(gui_dots_panel(), "Enable Surface"), 0);
 }
 
+// The strip's buttons flip the panels' kept values (sidechains start shown,
+// the others hidden) without building a panel.
+TEST_F(Mirrors, StripButtonsBeforeTheirPanelsOnlyPost) {
+  ASSERT_EQ(gui_surface_panel(), nullptr);
+  ASSERT_EQ(gui_cartoon_panel(), nullptr);
+  ASSERT_EQ(gui_molecule_panel(), nullptr);
+  for (const char *name : {"Models", "Surface", "Cartoons", "Sidechains"})
+    for (int twice = 0; twice < 2; twice++) button_cb(nullptr, (void *)name);
+  EXPECT_EQ(lesson_lines(), (lines{"model_Display 1", "model_Display 0", "mesh_display 1", "mesh_display 0",
+                                   "display_cartoon 1", "display_cartoon 0", "display_sidechain 0",
+                                   "display_sidechain 1"}));
+  EXPECT_EQ(gui_surface_panel(), nullptr);
+  EXPECT_EQ(gui_cartoon_panel(), nullptr);
+  EXPECT_EQ(gui_molecule_panel(), nullptr);
+  EXPECT_EQ(shown("Solid Model Control"), nullptr);
+}
+
 TEST_F(Mirrors, MeshRampBeforeItsEditorOnlyStores) {
   ASSERT_EQ(gui_ramp_panel(0), nullptr);
   colour_ramp ramp;
@@ -201,6 +220,7 @@ TEST_F(MoleculePanel, ColourFileOpensInExamplesAndColoursFromThePick) {
   std::string examples = std::string(VOK_SOURCE_DIR) + "/examples";
   std::string receptor = examples + "/2SNI/2SNI_r_u.pdb";
   post_text(kw("OPEN_RECEPTOR"), receptor.c_str());
+  view_shot before = shoot_view();
   relearn();
   choose(p, "Colour By", "Colour File");
   ASSERT_NE(gui_fsb_widget(7), nullptr);
@@ -218,6 +238,8 @@ TEST_F(MoleculePanel, ColourFileOpensInExamplesAndColoursFromThePick) {
   list->do_callback();
   std::string file = examples + "/2SNI_interface.col";
   EXPECT_EQ(lesson_lines(), (lines{"set_colour_file " + file, "molecule_colour_id -3"}));
+  // The colours change on screen.
+  EXPECT_GT(shoot_view().differing(before), before.drawn() / 5);
   // Subtilisin's catalytic histidine is red, the rest of its interface
   // orange.
   mol_select(molecule[0].store);
@@ -232,6 +254,40 @@ TEST_F(MoleculePanel, ColourFileOpensInExamplesAndColoursFromThePick) {
   EXPECT_GT(orange, 100);
   post0("CLOSE_ALL");
   unsetenv("VOK_COLOURS");
+}
+
+// A colour file typed in the browser that is missing, or holds no line the
+// reader takes, leaves the molecule drawn as it was; the missing one is
+// reported.
+TEST_F(MoleculePanel, UnreadableColourFileKeepsTheColours) {
+  std::string bad = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/vok_bad_" +
+                    std::to_string(getpid()) + ".col";
+  FILE *f = fopen(bad.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("not a colour file\nA 1\n", f);
+  fclose(f);
+  gui_create_molecule();
+  Fl_Window *p = gui_molecule_panel();
+  std::string receptor = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_r_u.pdb";
+  post_text(kw("OPEN_RECEPTOR"), receptor.c_str());
+  view_shot before = shoot_view();
+  struct {
+    std::string typed;
+    const char *said;
+  } cases[] = {{"/nonexistent/colours.col", "Failed to open Colour File: /nonexistent/colours.col"}, {bad, ""}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    choose(p, "Colour By", "Colour File");
+    ASSERT_NE(gui_fsb_widget(4), nullptr);
+    ((Fl_Input *)gui_fsb_widget(4))->value(c.typed.c_str());
+    message_capture messages;
+    gui_fsb_widget(5)->do_callback();  // OK
+    EXPECT_NE(messages.text().find(c.said), std::string::npos) << messages.text();
+    // Only the frame rate in the corner may differ.
+    EXPECT_LT(shoot_view().differing(before), 200);
+  }
+  post0("CLOSE_ALL");
+  remove(bad.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -466,6 +522,26 @@ TEST_F(RampPanels, ColourRampPostsTheTypeThenOpensTheMeshEditor) {
   EXPECT_EQ(editor->h(), 262);
 }
 
+// The harmonic panel's button posts its colouring's ramp first, so the
+// editor it opens loads that ramp.
+TEST_F(RampPanels, HarmonicColourRampPostsTheTypeThenOpensItsEditor) {
+  panel_cb(nullptr, (void *)"Harmonic Surfaces");
+  Fl_Window *p = gui_harmonic_panel();
+  ASSERT_NE(p, nullptr);
+  choose(p, "Surface Colour", "PS-MEP");
+  relearn();
+  press(p, "Colour Ramp");
+  EXPECT_EQ(lesson_lines(), (lines{"surface_ramp_type 1"}));
+  Fl_Window *editor = gui_ramp_panel(1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(shown("Harmonic Surface Ramp"), editor);
+  colour_ramp current;
+  vok_get_sramp(&current, -1);
+  EXPECT_EQ(gui_ramp_copy(1)->max, current.max);
+  choose(p, "Surface Colour", "Classic");
+  p->hide();
+}
+
 // A ramp squeezed to one value has no width to size the decimals by.
 TEST_F(RampPanels, EqualEndsShowFourDecimals) {
   gui_create_mramp();
@@ -551,4 +627,151 @@ TEST_F(RampPanels, HarmonicTwinAppliesItsOwnRamp) {
   EXPECT_STREQ(label_from(e, "Max"), "Max  100.00");
   press(e, "Apply");
   EXPECT_EQ(lesson_lines(), (lines{"surface_ramp_values 0.00 10.00 20.00 100.00"}));
+}
+
+// ---------------------------------------------------------------------------
+// What the panels change in the view
+
+namespace {
+
+// Pictures of the view with the 1PPE inhibitor (29 residues) in it and no
+// text or axes over it, small enough to draw and surface in an instant; everything is closed again
+// afterwards.
+class ViewShots : public Panels {
+protected:
+  int axes = 1, score = 1;
+  void SetUp() override {
+    Panels::SetUp();
+    setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);  // secondary structure for cartoons
+    std::string inhibitor = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_l_u.pdb";
+    post_text(kw("OPEN_RECEPTOR"), inhibitor.c_str());
+    axes = app.display_axes, score = app.display_score;
+    post_int("DISPLAY_AXES", 0);
+    post_int("DISPLAY_SCORE", 0);
+    relearn();
+  }
+  void TearDown() override {
+    post0("CLOSE_ALL");
+    post_int("DISPLAY_AXES", axes);
+    post_int("DISPLAY_SCORE", score);
+    Panels::TearDown();
+  }
+  // The solid surface panel showing the molecule's Gaussian surface as
+  // polygons, whatever earlier tests chose.
+  static Fl_Window *show_surface(const char *colour_mode) {
+    gui_create_surfaces();
+    Fl_Window *p = gui_surface_panel();
+    choose(p, "Apply To", "Both");
+    choose(p, "Surface Type", "Gaussian");
+    choose(p, "Display Mode", "Polygons");
+    choose(p, "Draw Surface", "Primary");
+    choose(p, "Colour Mode", colour_mode);
+    if (!button(p, "Display Surface")) toggle(p, "Display Surface");
+    return p;
+  }
+};
+
+// Pixels of the hue of magenta: red and blue alike, green well below both
+// (lighting scales the colour, specular light adds grey).
+long magenta_pixels(const view_shot &shot) {
+  long n = 0;
+  for (int i = 0; i < shot.w * shot.h; i++) {
+    const unsigned char *p = &shot.rgb[3 * i];
+    n += p[0] > 40 && std::abs(p[0] - p[2]) <= 8 && 2 * p[1] < p[0];
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST_F(ViewShots, ShowingDotsAddsPixelsOfTheDotColour) {
+  gui_create_dot();
+  Fl_Window *p = gui_dots_panel();
+  choose(p, "Apply To", "Both");
+  choose(p, "Display Mode", "Dots");
+  if (button(p, "Enable Surface")) toggle(p, "Enable Surface");
+  post_int("DOT_COLOUR_ID", vok_rgb_s2n("magenta"));
+  view_shot bare = shoot_view();
+  toggle(p, "Enable Surface");
+  view_shot dotted = shoot_view();
+  toggle(p, "Enable Surface");
+  EXPECT_EQ(magenta_pixels(bare), 0);
+  EXPECT_GT(magenta_pixels(dotted), 500);
+}
+
+// "Apply" posts the band, and the surface is drawn with it.
+TEST_F(ViewShots, RampApplyRecoloursTheSurface) {
+  Fl_Window *p = show_surface("Classic");
+  press(p, "Colour Ramp");
+  Fl_Window *e = gui_ramp_panel(0);
+  ASSERT_NE(e, nullptr);
+  view_shot before = shoot_view();
+  Fl_Valuator *left = nullptr, *right = nullptr;
+  for (int i = 0; i < e->children(); i++)
+    if (Fl_Valuator *v = dynamic_cast<Fl_Valuator *>(e->child(i))) (left ? right : left) = v;
+  ASSERT_TRUE(left && right);
+  relearn();
+  left->value(0.3);
+  left->do_callback();
+  right->value(0.4);
+  right->do_callback();
+  press(e, "Apply");
+  EXPECT_EQ(lesson_lines(), (lines{"mesh_ramp_values 0.00 0.30 0.40 3.14"}));
+  view_shot after = shoot_view();
+  toggle(p, "Display Surface");
+  press(e, "Dismiss");
+  EXPECT_GT(before.drawn(), 100000);
+  EXPECT_GT(after.differing(before), before.drawn() / 4);
+}
+
+// Drawing a surface coloured by potential fits the potential ramp to the
+// surface's values, and the open editor shows the fitted ends.
+TEST_F(ViewShots, RefitOfTheCurrentRampShowsOnItsOpenEditor) {
+  Fl_Window *p = show_surface("Potential");
+  press(p, "Colour Ramp");
+  Fl_Window *e = gui_ramp_panel(0);
+  vok_update_state(277, 5.0, 6.0, 7.0, 8.0);  // MESH_RAMP_VALUES
+  EXPECT_STREQ(label_from(e, "Max"), "Max   8.000");
+  shoot_view();
+  toggle(p, "Display Surface");
+  colour_ramp fitted;
+  vok_get_mramp(&fitted, -1);
+  EXPECT_NE(fitted.max, 8.0);
+  EXPECT_EQ(gui_ramp_copy(0)->min, fitted.min);
+  EXPECT_EQ(gui_ramp_copy(0)->max, fitted.max);
+  EXPECT_STRNE(label_from(e, "Max"), "Max   8.000");
+  choose(p, "Colour Mode", "Classic");
+  press(e, "Dismiss");
+}
+
+// Each strip button flips what it names, on screen and on its panel, and
+// pressed again gives back the same picture (the wireframe once came back
+// dimmed after solid models, lit with the last sphere's normal).
+TEST_F(ViewShots, StripButtonsToggleWhatTheyNameAndTheirPanels) {
+  struct {
+    const char *button, *panel, *toggle;
+    Fl_Window *(*window)(void);
+  } cases[] = {
+      {"Models", "Solid Models", "Enable Solid Models", nullptr},
+      {"Surface", "Solid Surfaces", "Display Surface", gui_surface_panel},
+      {"Cartoons", "Cartoons", "Display Cartoons", gui_cartoon_panel},
+      {"Sidechains", "Molecule", "Show Sidechains", gui_molecule_panel},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.button);
+    panel_cb(nullptr, (void *)c.panel);
+    Fl_Window *panel = c.window ? c.window() : shown("Solid Model Control");
+    ASSERT_NE(panel, nullptr);
+    int before = button(panel, c.toggle);
+    view_shot was = shoot_view();
+    button_cb(nullptr, (void *)c.button);
+    view_shot flipped = shoot_view();
+    EXPECT_EQ(button(panel, c.toggle), !before);
+    button_cb(nullptr, (void *)c.button);
+    view_shot back = shoot_view();
+    EXPECT_EQ(button(panel, c.toggle), before);
+    EXPECT_GT(flipped.differing(was), 1000);
+    EXPECT_EQ(back.differing(was), 0);
+    panel->hide();
+  }
 }

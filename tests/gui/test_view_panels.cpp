@@ -9,6 +9,7 @@
 #include "vok_gui_states.h"
 #include "vok_hetero_panel.h"
 #include "vok_light_panel.h"
+#include "vok_post.h"
 #include "vok_projection_panel.h"
 #include "vok_scene.h"
 #include "vok_solid_panel.h"
@@ -79,6 +80,27 @@ protected:
   }
   static double value(Fl_Window *panel, const char *label) {
     return ((Fl_Valuator *)widget(panel, label))->value();
+  }
+};
+
+// Pictures of the view with the 1PPE inhibitor (29 residues) in it and no
+// text or axes over it, small enough to draw in an instant; everything is closed again afterwards.
+class ViewShots : public Panels {
+protected:
+  int axes = 1, score = 1;
+  void SetUp() override {
+    Panels::SetUp();
+    std::string inhibitor = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_l_u.pdb";
+    post_text(kw("OPEN_RECEPTOR"), inhibitor.c_str());
+    axes = app.display_axes, score = app.display_score;
+    post_int("DISPLAY_AXES", 0);
+    post_int("DISPLAY_SCORE", 0);
+  }
+  void TearDown() override {
+    post0("CLOSE_ALL");
+    post_int("DISPLAY_AXES", axes);
+    post_int("DISPLAY_SCORE", score);
+    Panels::TearDown();
   }
 };
 
@@ -238,6 +260,16 @@ TEST_F(Panels, ProjectionWidgetsPostAndDefaultsGoBackToOrthographic) {
   EXPECT_DOUBLE_EQ(value(p, "Width"), 10);
 }
 
+// A key pressed and released in the view.
+static void view_key(int key) {
+  Fl::e_keysym = key;
+  Fl::e_state = 0;
+  Fl::e_text = (char *)"";
+  Fl::e_length = 0;
+  gui_view()->handle(FL_KEYDOWN);
+  gui_view()->handle(FL_KEYUP);
+}
+
 // The P and B keys switch in the core, which mirrors the switch back.
 TEST_F(Panels, ProjectionFollowsTheKeys) {
   Fl_Window *p = open("Graphics/Projection", "Projection Control");
@@ -245,13 +277,13 @@ TEST_F(Panels, ProjectionFollowsTheKeys) {
   Fl_Button *perspective = (Fl_Button *)widget(p, "Perspective Projection");
   Fl_Button *backdrop = (Fl_Button *)widget(p, "Perspective Background");
   int was = app.projection_type;
-  vok_update_state(S_KEYBOARD_P);
+  view_key('p');
   EXPECT_EQ(perspective->value(), 1 - was);
-  vok_update_state(S_KEYBOARD_P);
+  view_key('p');
   EXPECT_EQ(perspective->value(), was);
-  vok_update_state(S_KEYBOARD_B);
+  view_key('b');
   EXPECT_EQ(backdrop->value(), app.display_background);
-  vok_update_state(S_KEYBOARD_B);
+  view_key('b');
   EXPECT_EQ(backdrop->value(), app.display_background);
 }
 
@@ -401,8 +433,65 @@ TEST_F(Panels, SolidDisplayFlipsThePanelsOwnValue) {
   gui_display_widget("Models")->do_callback();
   EXPECT_EQ(enable->value(), 1 - before);
   vok_run_cmd("MODEL_DISPLAY", before ? "1" : "0", nullptr, nullptr, nullptr, nullptr);
-  press(p, "Enable Solid Models");
+  flip(p, "Enable Solid Models");
   std::string flipped = "model_Display " + std::to_string(1 - before);
   std::string back = "model_Display " + std::to_string(before);
   EXPECT_EQ(lesson_lines(), (lines{flipped, back, back}));
+}
+
+// ---------------------------------------------------------------------------
+// What the panels change in the view
+
+// A light from behind leaves the spheres' faces to the ambient light, one
+// from the side lights half of each: both darken the drawn pixels.
+TEST_F(ViewShots, MovingTheLightChangesTheLitPixels) {
+  Fl_Window *p = open("Graphics/Lighting", "Lighting Control");
+  ASSERT_NE(p, nullptr);
+  press(p, "Defaults");
+  post_int("SOLID_STYLE", 1);  // spheres
+  post_int("MODEL_DISPLAY", 1);
+  view_shot front = shoot_view();
+  slide(p, "X Position", 1);
+  slide(p, "Z Position", 0);
+  view_shot side = shoot_view();
+  slide(p, "X Position", 0);
+  slide(p, "Z Position", -1);
+  view_shot behind = shoot_view();
+  press(p, "Defaults");
+  post_int("MODEL_DISPLAY", 0);
+  EXPECT_GT(front.drawn(), 5000);
+  EXPECT_LT(side.brightness(), front.brightness() - 20);
+  EXPECT_LT(behind.brightness(), front.brightness() - 20);
+}
+
+// The perspective view keeps the scene's middle depth at the orthographic
+// size: the molecule's near half grows and its far half shrinks.
+TEST_F(ViewShots, PerspectiveChangesTheMoleculesExtent) {
+  Fl_Window *p = open("Graphics/Projection", "Projection Control");
+  ASSERT_NE(p, nullptr);
+  press(p, "Defaults");
+  int ortho_w = 0, ortho_h = 0, persp_w = 0, persp_h = 0;
+  view_shot ortho = shoot_view();
+  ortho.extent(&ortho_w, &ortho_h);
+  flip(p, "Perspective Projection");
+  view_shot persp = shoot_view();
+  persp.extent(&persp_w, &persp_h);
+  press(p, "Defaults");
+  EXPECT_GT(ortho_w, 100);
+  EXPECT_TRUE(persp_w != ortho_w || persp_h != ortho_h);
+  EXPECT_GT(persp.differing(ortho), 1000);
+}
+
+// Solid models cover what the wireframe leaves open.
+TEST_F(ViewShots, SolidModelsFillTheView) {
+  Fl_Window *p = open("Graphics/Solid Models", "Solid Model Control");
+  ASSERT_NE(p, nullptr);
+  Fl_Button *enable = (Fl_Button *)widget(p, "Enable Solid Models");
+  if (enable->value()) flip(p, "Enable Solid Models");
+  view_shot wires = shoot_view();
+  flip(p, "Enable Solid Models");
+  view_shot solids = shoot_view();
+  flip(p, "Enable Solid Models");
+  EXPECT_GT(wires.drawn(), 1000);
+  EXPECT_GT(solids.drawn(), 2 * wires.drawn());
 }
