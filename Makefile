@@ -8,7 +8,7 @@ JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = build-essential cmake pkg-config git \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libfltk1.3-dev libgmp-dev libkissfft-dev zlib1g-dev libbz2-dev \
-  libjpeg-dev libpng-dev libxpm-dev libgl-dev libglu1-mesa-dev libxtst-dev xdotool \
+  libjpeg-dev libpng-dev libxpm-dev libgl-dev libglu1-mesa-dev libxtst-dev libxdamage-dev xdotool \
   libgl1-mesa-dri xvfb xauth libfftw3-dev bzip2 gzip procps ghostscript
 
 .PHONY: run test deps build bench clean

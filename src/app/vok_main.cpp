@@ -278,6 +278,7 @@ void gui_final_setup(const start_request *req) {
   const int *open = kOpen[req->no_ligand ? 1 : 0];
   for (int i = 0; i < req->n_files; i++)
     if (open[i] >= 0) vok_update_state(open[i], req->mol_files[i]);
+  if (vok_files_opened) vok_files_opened();
   for (int i = 0; i < req->n_macros; i++) vok_run_macro(req->mac_files[i]);
   vok_logger_buffer(0);
 }
@@ -288,6 +289,7 @@ static start_request gui_request;
 void vok_gui_final_setup(void) { gui_final_setup(&gui_request); }
 
 void (*vok_gui_road)(const char *prog, int argc, char **argv, int stereo) = nullptr;
+void (*vok_files_opened)(void) = nullptr;
 void (*vok_spawn_messages)(const char *prog, const char *host, int port) = nullptr;
 void (*vok_message_monitor)(const char *host, int port) = nullptr;
 

@@ -78,6 +78,11 @@ void gui_final_setup(const start_request *req);
 // The same for the command line the GUI road started with; the window's
 // first draw calls it.
 void vok_gui_final_setup(void);
+// Called by the start-up posts once the structure files are open and before
+// the macro files run; null (nothing) until the window installs it. The
+// window draws the scene there, which measures the pointer's scale: a
+// lesson's TRANSLATE lines need it, and no frame has been drawn yet.
+extern void (*vok_files_opened)(void);
 // The GUI road (the window's event loop; never returns) with the program
 // path, the command line and the stereo request. Null until the GUI
 // installs it: without it, a request for the window is refused.

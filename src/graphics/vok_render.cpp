@@ -12,6 +12,7 @@
 #include "vok_gl_geom.h"
 #include "vok_gsurface.h"
 #include "vok_help.h"
+#include "vok_jobs.h"
 #include "vok_model.h"
 #include "vok_mol.h"
 #include "vok_normals.h"
@@ -120,6 +121,14 @@ void vok_remove_test_lists(void) {
   if (test_dlist) glDeleteLists(test_dlist, 1);
   test_dlist = 0;
   if (post_redraw) post_redraw();
+}
+
+void vok_forget_gl_lists(void) {
+  remove_molecule_lists(-1);
+  vok_remove_test_lists();
+  vok_axes_delete();
+  vok_delete_background();
+  vok_delete_primitives();
 }
 
 // ---------------------------------------------------------------------------

@@ -41,6 +41,11 @@ void vok_light_diffuse(const double rgb[3]);
 void vok_light_position(const double xyz[3]);
 // Drops the test object's list and asks for a redraw.
 void vok_remove_test_lists(void);
+// The view's OpenGL context was made anew (its window was): every list the
+// renderer keeps is dropped, to be compiled again in the new context. Call
+// it before anything is drawn there: a context that shares the old one's
+// lists frees them, in an unshared one the old ids name nothing yet.
+void vok_forget_gl_lists(void);
 
 // The one cached-list road: calls *list, or builds it by draw(slot, arg)
 // with GL_COMPILE_AND_EXECUTE and keeps its id. In a pick pass nothing is

@@ -54,6 +54,7 @@ double average_frame_rate = 0;
 int frame_count = 0;
 double frame_time = 0;
 int busy_count = 0;
+int view_drawing = 0;  // inside gui_ogl::draw
 
 // The batch road's ways out, kept for runs without windows.
 void (*batch_exit)(void) = nullptr;
@@ -235,14 +236,31 @@ void close_handler(Fl_Window *w, void *) {
 
 gui_ogl::gui_ogl(int x, int y, int w, int h) : Fl_Gl_Window(x, y, w, h) { end(); }
 
+// A macro of the start-up runs inside the first draw, and a job it starts
+// lets events through, which may ask this view to draw again: that inner
+// flush neither draws nor shows the half-made frame (a swap would put
+// whatever the back buffer holds on the screen), and the start-up runs
+// once. The outer draw shows the scene when it is done.
+void gui_ogl::flush() {
+  if (!view_drawing) Fl_Gl_Window::flush();
+}
+
 void gui_ogl::draw() {
-  // A macro of the start-up runs inside the first draw, and a job it starts
-  // lets events through, which may ask this view to draw again: that inner
-  // draw does nothing, and the start-up runs once.
-  static int drawing = 0, set_up = 0;
+  static int set_up = 0;
+  int &drawing = view_drawing;
   if (drawing) return;
   drawing = 1;
-  if (!valid()) {
+  // Without a window manager a change of screen mode makes the window, and
+  // with it the context, anew: the lists kept for the old one are dropped.
+  static void *context_seen = nullptr;
+  if (context() != context_seen) {
+    if (context_seen) vok_forget_gl_lists();
+    context_seen = context();
+  }
+  // FLTK marks the view valid after every draw, so a resize made inside a
+  // draw (a start-up macro's RESIZE_WINDOW) would leave the old viewport:
+  // the size itself is compared too.
+  if (!valid() || w() != x_dim_main || h() != y_dim_main) {
     gui_ogl_resize();
     valid(1);
   }
@@ -337,7 +355,7 @@ int gui_process_events(double wait) {
   return redrew;
 }
 
-void vok_gui(const char *prog, int, char **argv, int stereo) {
+int gui_open_road(const char *prog, char **argv, int stereo) {
   gui_mode = 1;
   // Someone watches a window's messages as they come, in a terminal or a
   // file being followed: each line goes out when it is complete.
@@ -345,11 +363,11 @@ void vok_gui(const char *prog, int, char **argv, int stereo) {
   gui_request_stereo(stereo);
   if (!gui_open_visual(1)) {
     gui_close_messages();
-    exit(1);
+    return 0;
   }
   vok_progress_callback(gui_progress);
   gui_build_main_window();
-  if (!vok_final_setup(0, prog)) exit(1);
+  if (!vok_final_setup(0, prog)) return 0;
   char *args[2] = {argv[0], nullptr};
   gui_main_window()->show(1, args);
   if (ogl_win) {
@@ -358,6 +376,11 @@ void vok_gui(const char *prog, int, char **argv, int stereo) {
   }
   Fl::flush();
   Fl::set_atclose(close_handler);
+  return 1;
+}
+
+void vok_gui(const char *prog, int, char **argv, int stereo) {
+  if (!gui_open_road(prog, argv, stereo)) exit(1);
   double last = vok_elapsed_time();
   for (;;) {
     double t = vok_elapsed_time();
@@ -586,6 +609,13 @@ static void print_frame_buffer(void) {
   vok_msg("\n");
 }
 
+// The start-up's files are open inside the first draw and its macros come
+// next: a frame drawn now (never shown; the draw goes on to draw its own)
+// measures the pointer's scale that the macros' moves are scaled by.
+static void measure_first_frame(void) {
+  if (gui_mode && view_drawing) draw_main_scene(0);
+}
+
 // A click or a macro's BUTTON_PICK arrives outside the view's draw, where
 // another GL window's context may be current.
 void gui_pick(int button, double x, double y) {
@@ -611,5 +641,6 @@ void gui_install_shell_hooks(void) {
   gui_set_screenmode = gui_screen_mode;
   vok_set_busy_cursor_hook(gui_busy_count);
   vok_gui_road = vok_gui;
+  vok_files_opened = measure_first_frame;
   print_info_graphics = print_frame_buffer;
 }

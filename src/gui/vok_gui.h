@@ -15,12 +15,17 @@ class gui_ogl : public Fl_Gl_Window {
 public:
   gui_ogl(int x, int y, int w, int h);
   void draw() override;
+  void flush() override;
   int handle(int event) override;
 };
 
 // The GUI road, after start-up: never returns. stereo asks for a stereo
 // visual.
 void vok_gui(const char *prog, int argc, char **argv, int stereo);
+// The road up to its loop: the visual, the main window, the shared set-up,
+// the windows shown. 0 when the program cannot go on (said); vok_gui then
+// exits with 1. A benchmark drives the loop itself after it.
+int gui_open_road(const char *prog, char **argv, int stereo);
 // One pass of the event loop: wait < 0 handles what is ready, > 0 waits up to
 // that many seconds, 0 blocks for an event. 1 when it asked for a redraw.
 int gui_process_events(double wait);

@@ -11,8 +11,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -38,6 +41,10 @@ struct gui_run {
     server.options = options;
     server.start(16);  // the context may fail on a server without GLX
     if (!server.dpy) return false;
+    // A window may be gone by the time the test looks at it (a change of
+    // screen mode makes the main window anew): a failed request is no
+    // reason to end the test.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     XSelectInput(server.dpy, DefaultRootWindow(server.dpy), SubstructureNotifyMask);
     XSync(server.dpy, False);
     return true;
@@ -269,6 +276,150 @@ struct gui_run {
     XWindowAttributes a;
     XGetWindowAttributes(server.dpy, w, &a);
     *width = a.width, *height = a.height;
+  }
+
+  // --- pictures of the view ---------------------------------------------------
+  // The server reports each frame the program puts into the view (DAMAGE),
+  // so a picture is read once a whole frame has been drawn, never after a
+  // guessed time.
+
+  // The view as read back: RGB rows top first.
+  struct shot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char *at(int x, int y) const { return &rgb[((size_t)y * width + x) * 3]; }
+    // Pixels of the background, the colour of the top left corner.
+    long background(void) const {
+      long n = 0;
+      for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += !memcmp(&rgb[i], rgb.data(), 3);
+      return n;
+    }
+    // The box round every pixel that is not background: left, top, right,
+    // bottom; all -1 when the view holds only background.
+    std::array<int, 4> extents(void) const {
+      std::array<int, 4> box = {-1, -1, -1, -1};
+      for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+          if (!memcmp(at(x, y), rgb.data(), 3)) continue;
+          if (box[0] < 0) box = {x, y, x, y};
+          box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+        }
+      return box;
+    }
+  };
+  Window watched = 0;
+  Damage damage = 0;
+  int damage_base = -1;
+
+  // The OpenGL view: the only X window inside the main window (the menu
+  // bar, strips and sliders are drawn in the main window itself). It is
+  // looked up each time, since a change of screen mode may make it anew.
+  Window view_of(Window main) {
+    Window root, parent, *children = nullptr, view = 0;
+    unsigned n = 0;
+    long area = 0;
+    if (!XQueryTree(server.dpy, main, &root, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n; i++) {
+      XWindowAttributes a;
+      XGetWindowAttributes(server.dpy, children[i], &a);
+      if (a.map_state == IsViewable && (long)a.width * a.height > area)
+        area = (long)a.width * a.height, view = children[i];
+    }
+    if (children) XFree(children);
+    return view;
+  }
+
+  // The view once it is mapped: a window made anew maps its view after
+  // itself. 0 if the program ended first.
+  Window wait_view(Window main) {
+    XSelectInput(server.dpy, main, SubstructureNotifyMask);
+    XSync(server.dpy, False);
+    for (;;) {
+      if (Window view = view_of(main)) return view;
+      XEvent e;
+      do
+        if (!next_event(&e)) return 0;
+      while (e.type != MapNotify || e.xmap.event != main);
+    }
+  }
+
+  // Watches the view for frames (once per view window).
+  bool watch(Window view) {
+    if (!view) return false;
+    if (view == watched) return true;
+    int error_base;
+    if (damage_base < 0 && !XDamageQueryExtension(server.dpy, &damage_base, &error_base)) return false;
+    if (damage) XDamageDestroy(server.dpy, damage);
+    damage = XDamageCreate(server.dpy, view, XDamageReportNonEmpty);
+    watched = view;
+    XSync(server.dpy, False);
+    return true;
+  }
+
+  // Forgets the frames put into the watched view so far, reported or not
+  // (a new damage object reports the whole window at once).
+  void forget_frames(void) {
+    XDamageSubtract(server.dpy, damage, None, None);
+    XSync(server.dpy, False);
+    XEvent e;
+    while (XCheckTypedEvent(server.dpy, damage_base + XDamageNotify, &e)) {
+    }
+  }
+
+  // Reads the view of the main window. With `expose` the view is asked to
+  // draw itself (as when a window above it goes away) and the frame it
+  // draws is read; without, the next frame the program draws on its own.
+  // An empty shot when the program ended or has no view.
+  shot grab_view(Window main, bool expose = true) {
+    shot s;
+    Window view = wait_view(main);
+    if (!watch(view)) return s;
+    forget_frames();
+    if (expose) {
+      // Sent rather than made by clearing the window, which would paint
+      // the window's background colour first.
+      XEvent e{};
+      e.xexpose.type = Expose;
+      e.xexpose.window = view;
+      size_of(view, &e.xexpose.width, &e.xexpose.height);
+      XSendEvent(server.dpy, view, False, ExposureMask, &e);
+    }
+    XSync(server.dpy, False);
+    XEvent e;
+    bool drawn = false;
+    while (!drawn && next_event(&e)) drawn = e.type == damage_base + XDamageNotify;
+    if (!drawn) return s;
+    int width, height;
+    size_of(view, &width, &height);
+    XImage *image = XGetImage(server.dpy, view, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
+    if (!image) return s;
+    s.width = width, s.height = height;
+    s.rgb.resize((size_t)width * height * 3);
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+      int shift = 0;
+      while (mask && !(mask & 1)) mask >>= 1, shift++;
+      return (unsigned char)(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
+    };
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        unsigned long p = XGetPixel(image, x, y);
+        unsigned char *c = &s.rgb[((size_t)y * width + x) * 3];
+        c[0] = channel(p, image->red_mask), c[1] = channel(p, image->green_mask), c[2] = channel(p, image->blue_mask);
+      }
+    XDestroyImage(image);
+    // VOK_TEST_SHOT=PREFIX keeps each picture as PREFIX<n>.ppm, to look at
+    // when a test fails.
+    if (const char *dump = getenv("VOK_TEST_SHOT")) {
+      static int n = 0;
+      std::string name = std::string(dump) + std::to_string(n++) + ".ppm";
+      FILE *f = fopen(name.c_str(), "wb");
+      if (f) {
+        fprintf(f, "P6 %d %d 255\n", width, height);
+        fwrite(s.rgb.data(), 1, s.rgb.size(), f);
+        fclose(f);
+      }
+    }
+    return s;
   }
 };
 

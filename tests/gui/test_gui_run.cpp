@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>  // before X11
 
 #include "gui_run.h"
+#include "gui_run_steps.h"
 #include "vok_test_ipc.h"
 
 #include <fstream>
@@ -11,19 +12,18 @@
 
 namespace {
 
-const std::string k2SNI = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_";
-
 struct quit_case {
   const char *name;
-  int how;  // 0 the Q key, 1 Escape, 2 the window manager's close
+  int how;  // 0 the Q key, 1 Escape, 2 the window manager's close, 3 File > Exit
 };
 
 }  // namespace
 
-// However the user leaves, the program ends with status 0 and its worker
-// tasks take their semaphores and segments with them.
+// The window opens with the molecules drawn in its view. However the user
+// leaves, the program ends with status 0 and its worker tasks take their
+// semaphores and segments with them.
 TEST(GuiRun, OpensTheWindowAndEveryWayOutEndsCleanly) {
-  for (quit_case c : {quit_case{"Q", 0}, quit_case{"Escape", 1}, quit_case{"close", 2}}) {
+  for (quit_case c : {quit_case{"Q", 0}, quit_case{"Escape", 1}, quit_case{"close", 2}, quit_case{"File > Exit", 3}}) {
     SCOPED_TRACE(c.name);
     gui_run run;
     ASSERT_TRUE(run.start_server()) << "no Xvfb";
@@ -34,8 +34,17 @@ TEST(GuiRun, OpensTheWindowAndEveryWayOutEndsCleanly) {
     run.size_of(w, &width, &height);
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
+    ASSERT_TRUE(run.wait_output(">2SNI_l_u")) << run.out;
+    gui_run::shot view = run.grab_view(w);
+    EXPECT_EQ(view.width, 732);
+    EXPECT_EQ(view.height, 532);
+    // The pair fills a good part of the view: far more than the stray
+    // pixels of an empty scene.
+    EXPECT_GT((long)view.width * view.height - view.background(), 5000) << "molecules not drawn";
     if (c.how == 2) {
       run.close_window(w);
+    } else if (c.how == 3) {
+      pick_menu(run, w, "File", 9, 10);
     } else {
       run.move_to(w, 400, 300);  // focus follows the pointer into the view
       run.key(c.how ? XK_Escape : XK_q);
@@ -53,6 +62,7 @@ TEST(GuiRun, OpensTheWindowAndEveryWayOutEndsCleanly) {
   }
 }
 
+// Without OpenGL the program says so and ends before any window opens.
 TEST(GuiRun, AServerWithoutOpenGLEndsWithStatusOne) {
   gui_run run;
   ASSERT_TRUE(run.start_server({"-extension", "GLX"}));
@@ -60,6 +70,14 @@ TEST(GuiRun, AServerWithoutOpenGLEndsWithStatusOne) {
   EXPECT_EQ(run.finish(), 1);
   EXPECT_NE(run.out.find("*Error* The X server does not seem to have OpenGL. Exiting."), std::string::npos)
       << run.out;
+  XSync(run.server.dpy, False);
+  bool mapped = false;
+  while (XPending(run.server.dpy)) {
+    XEvent e;
+    XNextEvent(run.server.dpy, &e);
+    mapped = mapped || e.type == MapNotify;
+  }
+  EXPECT_FALSE(mapped) << "a window opened";
   run.stop();
 }
 
@@ -81,82 +99,46 @@ TEST(GuiRun, StereoRequestOpensOnThePlainVisual) {
   run.stop();
 }
 
-namespace {
-
-// Opens a submenu of the menu bar and picks a row of it; a row that is a
-// submenu itself opens that, and `sub_row` of `sub_rows` is picked there.
-void pick_menu(gui_run &run, Window main, const menu_titles &titles, const std::string &title, int row, int rows,
-               int sub_row = -1, int sub_rows = 0) {
-  run.click(main, titles.centre_of(title), titles.bar_y + titles.bar_h / 2);
-  Window popup = run.wait_any_mapped();
-  ASSERT_NE(popup, 0u) << title;
-  run.pick_row(popup, row, rows, sub_row < 0);
-  if (sub_row < 0) return;
-  Window sub = run.wait_any_mapped();
-  ASSERT_NE(sub, 0u) << title << " submenu";
-  run.pick_row(sub, sub_row, sub_rows);
-}
-
-void drag(gui_run &run, Window w, int b, int x0, int y0, int x1, int y1) {
-  run.move_to(w, x0, y0);
-  run.button(b, true);
-  for (int k = 1; k <= 4; k++) run.move_to(w, x0 + (x1 - x0) * k / 4, y0 + (y1 - y0) * k / 4);
-  run.button(b, false);
-}
-
-}  // namespace
 
 // A lesson made with the menu, keys and mouse of the window: each gesture
-// leaves the lines that replay it.
-TEST(GuiRun, LessonMadeInTheWindowRecordsEachGesture) {
-  gui_run run;
-  ASSERT_TRUE(run.start_server());
-  menu_titles titles;
-  titles.measure(run.server.display, {"File", "Controls", "Graphics", "Macros", "Help"});
-  std::string lesson = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/voklesson" +
-                       std::to_string(getpid()) + ".mac";
-  unlink(lesson.c_str());
-  ASSERT_TRUE(run.launch({"-gui", "-nomessages", k2SNI + "r_u.pdb", k2SNI + "l_u.pdb"}));
-  Window main = run.wait_mapped("Vok 5.1");
-  ASSERT_NE(main, 0u) << run.out;
-  // The first draw opens the molecules; the user starts once they show.
-  ASSERT_TRUE(run.wait_output(">2SNI_l_u")) << run.out;
-  pick_menu(run, main, titles, "Macros", 1, 4);  // Learn
-  ASSERT_TRUE(run.wait_output("Learning on")) << run.out;
-  run.move_to(main, 400, 300);
-  run.key(XK_p);
-  run.key(XK_p);
-  drag(run, main, 1, 300, 300, 340, 320);  // translate
-  drag(run, main, 3, 300, 300, 360, 280);  // rotate
-  run.click(main, 420, 260);               // pick
+// leaves the lines that replay it, and the lesson replayed in a fresh run
+// gives the view's size and picture back.
+TEST(GuiRun, LessonMadeInTheWindowRecordsEachGestureAndReplays) {
+  std::string lesson = scratch_path("window_lesson.mac");
+  gui_run::shot made;
   {
-    KeyCode ctrl = XKeysymToKeycode(run.server.dpy, XK_Control_L);
-    XTestFakeKeyEvent(run.server.dpy, ctrl, True, CurrentTime);
-    run.click(main, 430, 270);  // Ctrl with the left button picks as button 2
-    XTestFakeKeyEvent(run.server.dpy, ctrl, False, CurrentTime);
+    gui_run run;
+    ASSERT_TRUE(run.start_server());
+    ASSERT_TRUE(run.launch({"-gui", "-nomessages", k2SNI + "r_u.pdb", k2SNI + "l_u.pdb"}));
+    Window main = run.wait_mapped("Vok 5.1");
+    ASSERT_NE(main, 0u) << run.out;
+    // The first draw opens the molecules; the user starts once they show.
+    ASSERT_TRUE(run.wait_output(">2SNI_l_u")) << run.out;
+    start_learning(run, main);
+    run.move_to(main, 400, 300);
+    run.key(XK_p);
+    run.key(XK_p);
+    // The picks come first: what they pick depends on the picture to the
+    // pixel, which the moves below replay only to their printed precision.
+    run.click(main, 420, 260);  // pick
+    {
+      KeyCode ctrl = XKeysymToKeycode(run.server.dpy, XK_Control_L);
+      XTestFakeKeyEvent(run.server.dpy, ctrl, True, CurrentTime);
+      run.click(main, 430, 270);  // Ctrl with the left button picks as button 2
+      XTestFakeKeyEvent(run.server.dpy, ctrl, False, CurrentTime);
+    }
+    drag(run, main, 1, 300, 300, 340, 320);  // translate
+    drag(run, main, 3, 300, 300, 360, 280);  // rotate
+    pick_menu(run, main, "Graphics", 9, 11, 5, 7);  // Window > A5
+    EXPECT_TRUE(run.wait_resized(main, 595 + 68, 420 + 68));
+    save_lesson(run, main, lesson);
+    made = run.grab_view(main);
+    run.move_to(main, 400, 300);
+    run.key(XK_q);
+    EXPECT_EQ(run.finish(), 0) << run.out;
+    run.stop();
   }
-  pick_menu(run, main, titles, "Graphics", 9, 11, 5, 7);  // Window > A5
-  EXPECT_TRUE(run.wait_resized(main, 595 + 68, 420 + 68));
-  pick_menu(run, main, titles, "Macros", 2, 4);          // Save
-  Window browser = run.wait_mapped("Save Macro");
-  ASSERT_NE(browser, 0u) << run.out;
-  run.click(browser, 150, 422);  // the File input
-  run.type(lesson);
-  run.key(XK_Return);
-  run.move_to(main, 400, 300);
-  run.key(XK_q);
-  EXPECT_EQ(run.finish(), 0) << run.out;
-  std::string out = run.out;
-  run.stop();
-  std::ifstream in(lesson);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  unlink(lesson.c_str());
-  auto count = [&](const std::string &prefix) {
-    int n = 0;
-    for (auto &l : lines) n += l.rfind(prefix, 0) == 0;
-    return n;
-  };
+  std::vector<std::string> lines = file_lines(lesson);
   auto index = [&](const std::string &prefix) {
     for (size_t i = 0; i < lines.size(); i++)
       if (lines[i].rfind(prefix, 0) == 0) return (int)i;
@@ -165,13 +147,44 @@ TEST(GuiRun, LessonMadeInTheWindowRecordsEachGesture) {
   std::string all;
   for (auto &l : lines) all += l + "\n";
   EXPECT_EQ(index("projection_type 1") + 1, index("projection_type 0")) << all;
-  EXPECT_EQ(count("translate "), 1) << all;
+  EXPECT_EQ(count_prefix(lines, "translate "), 1) << all;
   EXPECT_LT(index("button_active 1"), index("translate ")) << all;
-  EXPECT_EQ(count("rotate "), 1) << all;
-  EXPECT_EQ(count("button_pick 1 "), 1) << all;
-  EXPECT_EQ(count("button_pick 2 "), 1) << all;
-  EXPECT_EQ(count("resize_window 595 420"), 1) << all << out;
-  EXPECT_EQ(count("button_active 0"), 4) << all;
+  EXPECT_EQ(count_prefix(lines, "rotate "), 1) << all;
+  EXPECT_EQ(count_prefix(lines, "button_pick 1 "), 1) << all;
+  EXPECT_EQ(count_prefix(lines, "button_pick 2 "), 1) << all;
+  EXPECT_EQ(count_prefix(lines, "resize_window 595 420"), 1) << all;
+  EXPECT_EQ(count_prefix(lines, "button_active 0"), 4) << all;
+  ASSERT_EQ(made.width, 595);
+  ASSERT_EQ(made.height, 420);
+
+  gui_run run;
+  ASSERT_TRUE(run.start_server());
+  ASSERT_TRUE(run.launch({"-gui", "-nomessages", k2SNI + "r_u.pdb", k2SNI + "l_u.pdb", "-e", lesson}));
+  Window main = run.wait_mapped("Vok 5.1");
+  ASSERT_NE(main, 0u) << run.out;
+  ASSERT_TRUE(run.wait_resized(main, 595 + 68, 420 + 68)) << run.out;
+  // The window takes its size inside the first draw, which goes on at the
+  // old one: the picture is read once two frames agree.
+  gui_run::shot replayed = run.grab_view(main);
+  replayed = grab_until(run, main, [&](const gui_run::shot &s) {
+    bool settled = scene_difference(s, replayed) == 0;
+    replayed = s;
+    return settled;
+  });
+  EXPECT_EQ(replayed.width, 595);
+  EXPECT_EQ(replayed.height, 420);
+  // The same scene drawn by the same renderer: the molecules cover the same
+  // area and reach the same edges, within a few pixels of rounding.
+  long drawn = (long)made.width * made.height - made.background();
+  long again = (long)replayed.width * replayed.height - replayed.background();
+  EXPECT_GT(drawn, 5000);
+  EXPECT_NEAR(again, drawn, drawn / 50 + 20);
+  std::array<int, 4> box = made.extents(), box_again = replayed.extents();
+  for (int k = 0; k < 4; k++) EXPECT_NEAR(box_again[k], box[k], 3) << "edge " << k;
+  run.move_to(main, 300, 200);
+  run.key(XK_q);
+  EXPECT_EQ(run.finish(), 0) << run.out;
+  run.stop();
 }
 
 // A docking macro given with -e runs inside the first draw, and the job lets

@@ -1,0 +1,96 @@
+// Steps of a user at the running program's window, for the end-to-end tests:
+// the menu bar's titles measured once, a menu row picked, a drag, a lesson
+// saved through the browser. Include gtest and gui_run.h first.
+#pragma once
+
+#include "vok_test_util.h"
+
+#include <string>
+
+const std::string k2SNI = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_";
+
+// The menu bar's titles, measured on the first server the test process
+// meets: FLTK keeps its first display, and the fonts are the same on every
+// private server, so later runs reuse the measure rather than reopen.
+inline const menu_titles &main_titles(gui_run &run) {
+  static menu_titles titles;
+  if (titles.labels.empty()) titles.measure(run.server.display, {"File", "Controls", "Graphics", "Macros", "Help"});
+  return titles;
+}
+
+// Opens a submenu of the menu bar and picks a row of it; a row that is a
+// submenu itself opens that, and `sub_row` of `sub_rows` is picked there.
+inline void pick_menu(gui_run &run, Window main, const std::string &title, int row, int rows, int sub_row = -1,
+                      int sub_rows = 0) {
+  const menu_titles &titles = main_titles(run);
+  run.click(main, titles.centre_of(title), titles.bar_y + titles.bar_h / 2);
+  Window popup = run.wait_any_mapped();
+  ASSERT_NE(popup, 0u) << title;
+  run.pick_row(popup, row, rows, sub_row < 0);
+  if (sub_row < 0) return;
+  Window sub = run.wait_any_mapped();
+  ASSERT_NE(sub, 0u) << title << " submenu";
+  run.pick_row(sub, sub_row, sub_rows);
+}
+
+// A drag in four steps, released where the last step went.
+inline void drag(gui_run &run, Window w, int b, int x0, int y0, int x1, int y1) {
+  run.move_to(w, x0, y0);
+  run.button(b, true);
+  for (int k = 1; k <= 4; k++) run.move_to(w, x0 + (x1 - x0) * k / 4, y0 + (y1 - y0) * k / 4);
+  run.button(b, false);
+}
+
+// Macros > Learn, and the word that learning has begun.
+inline void start_learning(gui_run &run, Window main) {
+  pick_menu(run, main, "Macros", 1, 4);
+  ASSERT_TRUE(run.wait_output("Learning on")) << run.out;
+}
+
+// Macros > Save, the path typed into the browser's File and Enter.
+inline void save_lesson(gui_run &run, Window main, const std::string &path) {
+  pick_menu(run, main, "Macros", 2, 4);
+  Window browser = run.wait_mapped("Save Macro");
+  ASSERT_NE(browser, 0u) << run.out;
+  run.click(browser, 150, 422);  // the File input
+  run.type(path);
+  run.key(XK_Return);
+}
+
+// The lines of a text file.
+inline std::vector<std::string> file_lines(const std::string &path) {
+  std::vector<std::string> lines;
+  std::istringstream in(slurp(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Lines that begin with prefix.
+inline int count_prefix(const std::vector<std::string> &lines, const std::string &prefix) {
+  int n = 0;
+  for (auto &l : lines) n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+// Pixels that differ between two pictures of the view, the frame-rate line
+// in the bottom left corner left out (it changes with every frame); -1 for
+// pictures of different sizes.
+inline long scene_difference(const gui_run::shot &a, const gui_run::shot &b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  long n = 0;
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++)
+      n += !(x < a.width / 3 && y > a.height * 9 / 10) && memcmp(a.at(x, y), b.at(x, y), 3);
+  return n;
+}
+
+// Pictures of the view until one shows what `wanted` asks of it, at most
+// `frames` of them: a frame asked for may follow frames asked for before,
+// so a change shows in one of the next few. The last picture read.
+template <class Want>
+inline gui_run::shot grab_until(gui_run &run, Window main, Want wanted, int frames = 8) {
+  gui_run::shot s;
+  for (int k = 0; k < frames; k++)
+    if (wanted(s = run.grab_view(main))) break;
+  return s;
+}

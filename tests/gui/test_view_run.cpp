@@ -1,0 +1,185 @@
+// The running program's view, read back from its private X server: a
+// picture printed by a macro, a spin started by the mouse, solutions paged
+// through with the arrow keys, and full screen there and back.
+#include <gtest/gtest.h>  // before X11
+
+#include "gui_run.h"
+#include "gui_run_steps.h"
+#include "vok_gl_server.h"
+
+#include "../graphics/picture_files.h"
+
+namespace {
+
+// The program with the 2SNI pair and a start-up macro, its main window
+// mapped and the pair opened.
+Window open_pair(gui_run &run, const std::string &macro_name, const std::string &macro) {
+  if (!run.start_server()) return 0;
+  std::vector<std::string> args = {"-gui", "-nomessages", k2SNI + "r_u.pdb", k2SNI + "l_u.pdb"};
+  if (!macro.empty()) args.insert(args.end(), {"-e", scratch_file(macro_name, macro)});
+  if (!run.launch(args)) return 0;
+  Window main = run.wait_mapped("Vok 5.1");
+  return main && run.wait_output(">2SNI_l_u") ? main : 0;
+}
+
+void quit(gui_run &run, Window main) {
+  run.move_to(main, 300, 200);
+  run.key(XK_q);
+  EXPECT_EQ(run.finish(), 0) << run.out;
+  run.stop();
+}
+
+}  // namespace
+
+// A picture printed by the start-up macro is the view: its size, and its
+// background within a tenth of a percent of the view's pixels. Closing a
+// browser then leaves the program running.
+TEST(ViewRun, PictureOfTheStartUpMacroIsTheView) {
+  gui_run run;
+  std::string png = scratch_path("start.png");
+  Window main = open_pair(run, "print.mac", "PRINT_PNG " + png + "\nPRINT_INFO\n");
+  ASSERT_NE(main, 0u) << run.out;
+  ASSERT_TRUE(run.wait_output("Stereo:")) << run.out;  // the status follows the picture
+  gui_run::shot view = run.grab_view(main);
+  png_picture picture = read_png(png);
+  ASSERT_TRUE(picture.ok) << run.out;
+  EXPECT_EQ(picture.width, 732);
+  EXPECT_EQ(picture.height, 532);
+  ASSERT_EQ(view.width, 732);
+  long background = 0;
+  for (size_t i = 0; i < picture.rgb.size(); i += 3) background += !memcmp(&picture.rgb[i], picture.rgb.data(), 3);
+  EXPECT_LT(view.background(), 732L * 532 - 5000) << "molecules not drawn";
+  EXPECT_NEAR(background, view.background(), 732 * 532 / 1000);
+  // The window manager's close on a browser puts only the browser away.
+  pick_menu(run, main, "File", 0, 10, 0, 6);  // Open > Receptor
+  Window browser = run.wait_mapped("Open Receptor");
+  ASSERT_NE(browser, 0u) << run.out;
+  run.close_window(browser);
+  XEvent e;
+  bool unmapped = false;
+  while (!unmapped && run.next_event(&e)) unmapped = e.type == UnmapNotify && e.xunmap.window == browser;
+  EXPECT_TRUE(unmapped);
+  EXPECT_EQ(run.grab_view(main).width, 732) << "the program went with the browser";
+  quit(run, main);
+}
+
+// After ENABLE_SPIN 1, a right drag released while the mouse still moves
+// leaves the scene turning: the program draws new pictures on its own. One
+// released after the mouse stood still turns the scene by the drag alone.
+TEST(ViewRun, ReleaseWhileMovingSpinsReleaseStandingStillDoesNot) {
+  gui_run run;
+  Window main = open_pair(run, "spin.mac", "ENABLE_SPIN 1\n");
+  ASSERT_NE(main, 0u) << run.out;
+  start_learning(run, main);
+
+  run.move_to(main, 300, 300);
+  run.button(3, true);
+  run.move_to(main, 340, 300);
+  run.grab_view(main);  // drawn once the drag was taken
+  run.button(3, false);
+  gui_run::shot still = run.grab_view(main);
+  EXPECT_EQ(still.width, 732);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(scene_difference(run.grab_view(main), still), 0) << "frame " << k;
+
+  run.move_to(main, 300, 300);
+  run.button(3, true);
+  run.move_to(main, 330, 300);
+  run.grab_view(main);
+  // A quick hand lets go before the view has taken the last motion: the
+  // release comes from a place the drag never reached. Whether the server's
+  // own release finds the view behind so depends on how busy the program
+  // is, so the release the view sees is sent, and the server's own, at the
+  // last place, follows it (the view holds no button by then: it does
+  // nothing).
+  Window view = run.view_of(main), child;
+  XEvent e{};
+  e.xbutton.type = ButtonRelease;
+  e.xbutton.window = view;
+  e.xbutton.root = DefaultRootWindow(run.server.dpy);
+  e.xbutton.button = 3;
+  e.xbutton.state = Button3Mask;
+  e.xbutton.same_screen = True;
+  XTranslateCoordinates(run.server.dpy, main, view, 360, 300, &e.xbutton.x, &e.xbutton.y, &child);
+  XTranslateCoordinates(run.server.dpy, main, e.xbutton.root, 360, 300, &e.xbutton.x_root, &e.xbutton.y_root, &child);
+  XSendEvent(run.server.dpy, view, False, 0, &e);  // to the window's maker
+  run.button(3, false);
+  gui_run::shot first = run.grab_view(main, false);  // frames the program draws on its own
+  gui_run::shot next = run.grab_view(main, false);
+  EXPECT_EQ(first.width, 732);
+  EXPECT_GT(scene_difference(first, next), 100) << "the scene stopped";
+
+  std::string lesson = scratch_path("spin_lesson.mac");
+  save_lesson(run, main, lesson);
+  quit(run, main);
+  std::vector<std::string> lines = file_lines(lesson);
+  EXPECT_EQ(count_prefix(lines, "activate_spin 3 "), 1) << slurp(lesson);
+}
+
+// After a docking of seconds the arrow keys page through the solutions: the
+// ligand moves, and the lesson holds the lines that replay the paging.
+TEST(ViewRun, ArrowKeysPageThroughTheSolutionsOfADocking) {
+  gui_run run;
+  Window main = open_pair(run, "dock.mac",
+                          "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 6\nDOCKING_GRID_SIZE 1.2\n"
+                          "DOCKING_FFT_TYPE 1\nDOCKING_R12_RANGE 16\nDOCKING_R12_STEP 1.5\n"
+                          "DOCKING_R12_SUBSTEPS 0\nDOCKING_RECEPTOR_SAMPLES 12\nDOCKING_LIGAND_SAMPLES 12\n"
+                          "ACTIVATE_DOCKING\nPRINT_INFO\n");
+  ASSERT_NE(main, 0u) << run.out;
+  ASSERT_TRUE(run.wait_output("Stereo:")) << run.out;  // the status follows the docking
+  start_learning(run, main);
+  gui_run::shot first = run.grab_view(main);
+  run.move_to(main, 400, 300);
+  run.key(XK_Down);
+  gui_run::shot second =
+      grab_until(run, main, [&](const gui_run::shot &s) { return scene_difference(s, first) > 100; });
+  run.key(XK_Up);
+  gui_run::shot back = grab_until(run, main, [&](const gui_run::shot &s) { return !scene_difference(s, first); });
+  EXPECT_GT(732L * 532 - first.background(), 5000) << "molecules not drawn";
+  EXPECT_GT(scene_difference(second, first), 100) << "Down left the picture";
+  EXPECT_GT(scene_difference(back, second), 100) << "Up left the picture";
+  EXPECT_EQ(scene_difference(back, first), 0) << "Up did not come back to the first solution";
+  std::string lesson = scratch_path("page_lesson.mac");
+  save_lesson(run, main, lesson);
+  quit(run, main);
+  std::vector<std::string> lines = file_lines(lesson);
+  EXPECT_EQ(count_prefix(lines, "page_down"), 1) << slurp(lesson);
+  EXPECT_EQ(count_prefix(lines, "page_up"), 1) << slurp(lesson);
+}
+
+// F makes the view fill the screen and F again gives the window back.
+// Without a window manager FLTK makes the main window anew each time: the
+// full-screen one is placed by the program itself (override-redirect), so
+// it carries no title and is known by the old one going; the window given
+// back has its title again.
+TEST(ViewRun, FullScreenAndBack) {
+  gui_run run;
+  Window main = open_pair(run, "", "");
+  ASSERT_NE(main, 0u) << run.out;
+  run.move_to(main, 400, 300);
+  run.key(XK_f);
+  ASSERT_TRUE(run.wait_destroyed(main)) << run.out;
+  Window full = run.wait_any_mapped();
+  ASSERT_NE(full, 0u) << run.out;
+  int width, height;
+  run.size_of(full, &width, &height);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 1024);
+  gui_run::shot view = run.grab_view(full);
+  EXPECT_EQ(view.width, 1280);
+  EXPECT_EQ(view.height, 1024);
+  run.move_to(full, 400, 300);
+  run.key(XK_f);
+  ASSERT_TRUE(run.wait_destroyed(full)) << run.out;
+  Window back = run.wait_mapped("Vok 5.1");
+  ASSERT_NE(back, 0u) << run.out;
+  run.size_of(back, &width, &height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+  // The window given back draws once at the full size before its view
+  // takes its own: the molecules show in one of the next frames.
+  view = grab_until(run, back, [](const gui_run::shot &s) { return (long)s.width * s.height - s.background() > 5000; });
+  EXPECT_EQ(view.width, 732);
+  EXPECT_EQ(view.height, 532);
+  EXPECT_GT(732L * 532 - view.background(), 5000) << "molecules not drawn";
+  quit(run, back);
+}
