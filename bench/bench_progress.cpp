@@ -6,6 +6,9 @@
 //   /1 a do-nothing callback that only counts the reports (the calls alone);
 //   /2 the window: gui_progress with "Vok Progress" popping up, one event
 //      pass (Fl::check) and the bars redrawn at each report.
+// Each runs by the lead alone (tasks:0) and with two worker tasks (tasks:2,
+// as `vok -ntask 2`): the workers' reports reach the lead's callback only
+// as it collects them, so the count of reports differs.
 // The matrices come from a scratch VOK_CACHE, filled by a docking before the
 // timing, so every timed docking runs warm. Counters: seconds a docking,
 // reports a docking, and for /2 the extra microseconds a report costs over
@@ -37,7 +40,6 @@ namespace {
 
 gl_server server;
 int reports = 0;
-double batch_best = 0;
 
 int drop_messages(const char *) { return 0; }
 int count_only(int, float) { return reports++, 0; }
@@ -59,8 +61,20 @@ void run_lines(const std::string &lines) {
   }
 }
 
-// Xvfb, FLTK, the hooks and the pair opened with the small settings, once;
-// then one docking to fill the cache. False when any step fails.
+// The two dockings: the bound 1PPE pair at the smallest settings (a few
+// milliseconds, so the reports' cost shows most), and the unbound 2SNI pair
+// at final order 16 with 92 samples a side (a docking of seconds, as a
+// user would run one to try the program).
+const char *const kPairs[2] = {
+    "OPEN_RECEPTOR {d}/1PPE/1PPE_r_b-matched.pdb\nOPEN_LIGAND {d}/1PPE/1PPE_l_b-matched.pdb\n"
+    "DOCKING_MAIN_SEARCH 6\nDOCKING_GRID_SIZE 1.2\nDOCKING_R12_STEP 1.5\n"
+    "DOCKING_RECEPTOR_SAMPLES 12\nDOCKING_LIGAND_SAMPLES 12\n",
+    "OPEN_RECEPTOR {d}/2SNI/2SNI_r_u.pdb\nOPEN_LIGAND {d}/2SNI/2SNI_l_u.pdb\n"
+    "DOCKING_MAIN_SEARCH 16\nDOCKING_GRID_SIZE 1.0\nDOCKING_R12_STEP 1.0\n"
+    "DOCKING_RECEPTOR_SAMPLES 92\nDOCKING_LIGAND_SAMPLES 92\n",
+};
+
+// Xvfb, FLTK and the hooks, once. False when any step fails.
 bool ready(void) {
   static int state = -1;
   if (state >= 0) return state == 1;
@@ -74,25 +88,39 @@ bool ready(void) {
   vok_logger_callback(drop_messages);
   gui_install_hooks();
   if (!gui_open_visual(0) || vok_setup() != 1) return false;
-  const std::string pair = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
-  run_lines("OPEN_RECEPTOR " + pair + "r_b-matched.pdb\nOPEN_LIGAND " + pair +
-            "l_b-matched.pdb\nDOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 6\nDOCKING_GRID_SIZE 1.2\n"
-            "DOCKING_FFT_TYPE 1\nDOCKING_R12_RANGE 16\nDOCKING_R12_STEP 1.5\nDOCKING_R12_SUBSTEPS 0\n"
-            "DOCKING_RECEPTOR_SAMPLES 12\nDOCKING_LIGAND_SAMPLES 12\n");
-  if (activate_docking() != 1) return false;
   state = 1;
   return true;
+}
+
+// Opens the pair with its settings (unless it is open already) and docks
+// once to fill the cache. False when the docking fails.
+bool use_pair(int pair) {
+  static int open = -1;
+  if (open == pair) return true;
+  std::string lines = kPairs[pair];
+  for (size_t at; (at = lines.find("{d}")) != std::string::npos;)
+    lines.replace(at, 3, std::string(VOK_SOURCE_DIR) + "/examples");
+  run_lines("CLOSE_ALL\n" + lines +
+            "DOCKING_MAIN_SCAN 0\nDOCKING_FFT_TYPE 1\nDOCKING_R12_RANGE 16\nDOCKING_R12_SUBSTEPS 0\n");
+  vok_progress_callback(nullptr);
+  open = activate_docking() == 1 ? pair : -1;
+  return open == pair;
 }
 
 double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 void BM_DockingProgress(benchmark::State &state) {
+  int pair = (int)state.range(0), tasks = (int)state.range(1), way = (int)state.range(2);
   if (!ready()) {
+    state.SkipWithError("no X server with GLX");
+    return;
+  }
+  vok_task_startup(tasks, tasks ? -1 : 1);  // 0: the lead alone
+  if (!use_pair(pair)) {
     state.SkipWithError("no X server with GLX, or the docking failed");
     return;
   }
   const progress_callback kWays[] = {nullptr, count_only, count_and_show};
-  int way = (int)state.range(0);
   vok_progress_callback(kWays[way]);
   double best = 1e30;
   int per_run = 0;
@@ -109,10 +137,18 @@ void BM_DockingProgress(benchmark::State &state) {
   vok_progress_callback(nullptr);
   state.counters["best_s"] = best;
   state.counters["reports"] = per_run;
-  if (way == 0) batch_best = best;
-  if (way == 2 && batch_best > 0 && per_run > 0)
-    state.counters["window_us_per_report"] = (best - batch_best) * 1e6 / per_run;
+  static double batch_best[2][3] = {};
+  double &batch = batch_best[pair][tasks ? 1 : 0];
+  if (way == 0) batch = best;
+  if (way == 2 && batch > 0 && per_run > 0) {
+    state.counters["window_us_per_report"] = (best - batch) * 1e6 / per_run;
+    state.counters["window_over_batch"] = best / batch;
+  }
 }
-BENCHMARK(BM_DockingProgress)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DockingProgress)
+    ->ArgsProduct({{0, 1}, {0, 2}, {0, 1, 2}})
+    ->ArgNames({"pair", "tasks", "way"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
