@@ -220,8 +220,8 @@ TEST_F(DockRun, QDuringTheJobEndsCleanly) {
 TEST_F(DockRun, DockingMovieHoldsWhileTheJobRuns) {
   start("POPUP_PROGRESS 0\nACTIVATE_DOCKING\nPOPUP_PROGRESS 1\nMOVIE_TYPE 0\nMOVIE_CYCLE 1\n"
         "MOVIE_RATE 50\nACTIVATE_MOVIE 1\n");
-  // The solution shown after the first table, then two frames: it plays.
-  ASSERT_TRUE(wait_output_until(run, [](const std::string &out) { return lines_after_table(out, 0) >= 3; }))
+  // The solution shown after the first table, then frames: it plays.
+  ASSERT_TRUE(wait_output_until(run, [](const std::string &out) { return lines_after_table(out, 0) >= 20; }))
       << run.out;
   size_t before = run.out.size();
   Window progress = activate();
@@ -236,6 +236,11 @@ TEST_F(DockRun, DockingMovieHoldsWhileTheJobRuns) {
       run, [&](const std::string &out) { return out.find("Clustering found", job_start) != std::string::npos; }))
       << run.out.substr(before);
   size_t job_end = run.out.find("Clustering found", job_start);
+  // The job unselects the solution shown before its search starts, and the
+  // movie was well past the first solution: a frame at the start report
+  // would show the first solution again.
+  std::string lead_in = run.out.substr(before, job_start - before);
+  EXPECT_EQ(lead_in.find("\n   1    1 "), std::string::npos) << "a frame at the job's start:\n" << lead_in;
   std::string job = run.out.substr(job_start, job_end - job_start);
   EXPECT_EQ(solution_lines(job), 0) << "frames during the job:\n" << job;
   // After the job: its table, the solution it shows, and the movie again.
