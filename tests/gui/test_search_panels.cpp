@@ -215,16 +215,21 @@ TEST_F(SearchPanels, MirrorsFollowTheCore) {
 }
 
 // Activate posts the job; the loop runs it, and meanwhile the browsing keys
-// post nothing; afterwards the slider browses the solutions.
+// post nothing; afterwards the slider browses the solutions. The job runs
+// twice: at the second one's start report the first one's results are
+// still there for a key to select among.
 TEST_F(PanelJobs, DockingRunsFromTheLoopWithoutKeys) {
   std::string lines = tiny_docking_lines();
   run_line(lines.substr(0, lines.find("ACTIVATE_DOCKING")));
   tiny_docking_settings();
   EXPECT_EQ(run_from(dock, "activate_docking"), 1);
+  ASSERT_GT(docking.n_solutions, 1);
+  reports_in_job = keys_used = 0;
+  EXPECT_EQ(run_from(dock, "activate_docking"), 1);
   std::vector<std::string> before = lesson_lines();
   ASSERT_GT(reports_in_job, 0) << "the search reported no progress";
   EXPECT_EQ(keys_used, 10) << "the keys are taken, and dropped";
-  EXPECT_EQ(lesson_lines(), before) << "a key recorded a line during the job";
+  EXPECT_EQ(before.back(), "activate_docking") << "a key recorded a line during the job";
   EXPECT_EQ(shown_after_keys, shown_before_keys) << "a key selected a solution during the job";
   ASSERT_GT(docking.n_solutions, 1);
   int numbers = solution_numbers() < 128 ? solution_numbers() : 128;
