@@ -64,10 +64,12 @@ protected:
 // the progress callback is where the window's events get through then.
 const int kBrowsingKeys[] = {FL_Page_Up, FL_Page_Down, FL_Home, FL_End, FL_Left,
                              FL_Right,   FL_Up,        FL_Down, '+',    '-'};
-int reports_in_job = 0, keys_used = 0;
+int reports_in_job = 0, keys_used = 0, shown_before_keys = 0, shown_after_keys = 0;
 int press_keys_in_job(int, float) {
   if (!vok_job_running() || reports_in_job++) return 0;
+  shown_before_keys = app.selected_solution;
   for (int key : kBrowsingKeys) keys_used += gui_key_down(key);
+  shown_after_keys = app.selected_solution;
   return 0;
 }
 
@@ -213,24 +215,38 @@ TEST_F(SearchPanels, MirrorsFollowTheCore) {
 }
 
 // Activate posts the job; the loop runs it, and meanwhile the browsing keys
-// post nothing; afterwards the slider browses the solutions.
+// post nothing; afterwards the slider browses the solutions. The job runs
+// twice: at the second one's start report the first one's results are
+// still there for a key to select among.
 TEST_F(PanelJobs, DockingRunsFromTheLoopWithoutKeys) {
   std::string lines = tiny_docking_lines();
   run_line(lines.substr(0, lines.find("ACTIVATE_DOCKING")));
   tiny_docking_settings();
   EXPECT_EQ(run_from(dock, "activate_docking"), 1);
+  ASSERT_GT(docking.n_solutions, 1);
+  reports_in_job = keys_used = 0;
+  EXPECT_EQ(run_from(dock, "activate_docking"), 1);
   std::vector<std::string> before = lesson_lines();
   ASSERT_GT(reports_in_job, 0) << "the search reported no progress";
   EXPECT_EQ(keys_used, 10) << "the keys are taken, and dropped";
-  EXPECT_EQ(lesson_lines(), before) << "a key recorded a line during the job";
+  EXPECT_EQ(before.back(), "activate_docking") << "a key recorded a line during the job";
+  EXPECT_EQ(shown_after_keys, shown_before_keys) << "a key selected a solution during the job";
   ASSERT_GT(docking.n_solutions, 1);
   int numbers = solution_numbers() < 128 ? solution_numbers() : 128;
   EXPECT_EQ(dock->soln->maximum(), numbers);
   EXPECT_EQ(dock->soln->value(), 1) << "the first solution is shown";
   message_capture quiet;
+  shoot_view();  // the window shown once, and its size recorded
+  view_shot first = shoot_view();
+  ASSERT_GT(first.drawn(), 0) << "the pair is not drawn";
+  // A second picture of the same solution differs only where the view's
+  // text changes between frames: the measure of what is not the scene.
+  long noise = shoot_view().differing(first);
+  before = lesson_lines();
   slide(dock->soln, 2);
   EXPECT_EQ(lesson_lines().back(), "view_docking_solution 2");
   EXPECT_EQ(app.selected_solution, 1);
+  EXPECT_GT(shoot_view().differing(first), 10 * noise + 100) << "the second solution looks like the first";
   EXPECT_FALSE(gui_block_mode()) << "the panels are live again";
   EXPECT_EQ(gui_key_down(FL_Page_Down), 1);
   EXPECT_EQ(lesson_lines().size(), before.size() + 2) << "after the job the keys post again";

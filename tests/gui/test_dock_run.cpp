@@ -1,0 +1,250 @@
+// A docking started from the window, end to end: the program with two
+// worker tasks on a private X server, the unbound 2SNI pair opened and set
+// small by a -e macro, the docking panel opened from Controls and its
+// Activate clicked through XTEST. What the user sees of the job ("Vok
+// Progress" coming and going, Abort, Q while it runs, a docking movie that
+// holds) and what the run leaves behind (no worker task, no System V
+// object).
+#include <gtest/gtest.h>  // before X11
+
+#include "gui_run.h"
+#include "vok_test_ipc.h"
+
+#include <dirent.h>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include <sys/prctl.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+
+namespace {
+
+const std::string k2SNI = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_";
+
+// Where the widgets clicked sit in their windows: the docking panel's
+// Activate (its rows of choices, the order sliders and the solution slider
+// above it) and the progress panel's Abort (below its two switches and five
+// bars).
+const int kActivateX = 50, kActivateY = 395;
+const int kAbortX = 30, kAbortY = 232;
+// A point of the view that neither panel covers (the progress panel sits
+// in the middle of the screen, over the middle of the main window).
+const int kViewX = 100, kViewY = 540;
+
+std::string scratch(const std::string &name) {
+  return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + name + std::to_string(getpid());
+}
+
+// The pair and settings that make a docking of a few seconds; `more` runs
+// after them.
+std::string write_macro(const std::string &more) {
+  std::string path = scratch("vok_dock_run") + ".mac";
+  std::ofstream f(path);
+  f << "OPEN_RECEPTOR " << k2SNI << "r_u.pdb\nOPEN_LIGAND " << k2SNI << "l_u.pdb\n"
+    << "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 10\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\n"
+       "DOCKING_R12_RANGE 16\nDOCKING_R12_STEP 1.0\nDOCKING_R12_SUBSTEPS 0\n"
+       "DOCKING_RECEPTOR_SAMPLES 12\nDOCKING_LIGAND_SAMPLES 12\n"
+    << more;
+  return path;
+}
+
+// The test process adopts what the program leaves orphaned, so a worker
+// task that outlives it shows up here as a child.
+std::set<pid_t> children_of_this_process(void) {
+  std::set<pid_t> kids;
+  DIR *d = opendir("/proc/self/task");
+  while (dirent *e = d ? readdir(d) : nullptr) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/children");
+    for (pid_t p; in >> p;) kids.insert(p);
+  }
+  if (d) closedir(d);
+  return kids;
+}
+
+// Lines of the text that show one docking solution, as the table and each
+// frame of a docking movie print it ("   1    3 001:001  -120.5 ...").
+int solution_lines(const std::string &text) {
+  static const std::regex line("(^|\n) *[0-9]+ +[0-9]+ [0-9]{3}:[0-9]{3}");
+  return (int)std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator());
+}
+
+// Waits until the program's output passes the test `done` (false if the
+// program ended first).
+template <class Done>
+bool wait_output_until(gui_run &run, Done done) {
+  run.drain();
+  while (!done(run.out)) {
+    pollfd p[2] = {{run.out_fd, POLLIN, 0}, {run.pidfd, POLLIN, 0}};
+    if (poll(p, 2, 120000) <= 0) return false;
+    if (p[1].revents && !(p[0].revents & POLLIN)) return run.drain(), done(run.out);
+    run.drain();
+  }
+  return true;
+}
+
+// Solution lines after the table that follows the first "Clustering found"
+// at or past `from`: the solution shown, then each frame of a movie.
+int lines_after_table(const std::string &out, size_t from) {
+  static const std::string rule = "\n" + std::string(75, '-') + "\n";
+  size_t found = out.find("Clustering found", from);
+  size_t end = found == std::string::npos ? found : out.find(rule, found);
+  return end == std::string::npos ? 0 : solution_lines(out.substr(end + rule.size()));
+}
+
+class DockRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // Orphans of the run come here, where the test sees them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    ASSERT_TRUE(run.start_server()) << "no Xvfb";
+    titles.measure(run.server.display, {"File", "Controls", "Graphics", "Macros", "Help"});
+  }
+  void TearDown() override {
+    run.stop();
+    if (!macro.empty()) unlink(macro.c_str());
+  }
+
+  // Starts the program on the macro and waits for its window and the pair.
+  void start(const std::string &more = "") {
+    macro = write_macro(more);
+    ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-debug", "-ntask", "2", "-e", macro}));
+    main = run.wait_mapped("Vok 5.1");
+    ASSERT_NE(main, 0u) << run.out;
+    ASSERT_TRUE(run.wait_output(">2SNI_l_u")) << run.out;
+  }
+
+  // Controls > Docking, then its Activate: the progress panel as it maps.
+  Window activate(void) {
+    run.click(main, titles.centre_of("Controls"), titles.bar_y + titles.bar_h / 2);
+    Window popup = run.wait_any_mapped();
+    if (!popup) return 0;
+    run.pick_row(popup, 2, 9);
+    panel = run.wait_mapped("Docking Control");
+    if (!panel) return 0;
+    run.click(panel, kActivateX, kActivateY);
+    Window progress = run.wait_mapped("Vok Progress");
+    run.drain();  // what the program wrote before it mapped the panel
+    return progress;
+  }
+
+  bool wait_unmapped(Window w) {
+    XEvent e;
+    while (run.next_event(&e))
+      if (e.type == UnmapNotify && e.xunmap.window == w) {
+        run.drain();
+        return true;
+      }
+    return false;
+  }
+
+  // Q in the view: the program ends with status 0, its semaphore set and
+  // segments gone, and no worker task left behind.
+  void quit_and_check_clean(void) {
+    run.move_to(main, kViewX, kViewY);
+    run.key(XK_q);
+    EXPECT_EQ(run.finish(), 0) << run.out;
+    ipc_ids ids = named_ipc(run.out);
+    ASSERT_GE(ids.sem, 0) << run.out;
+    semid_ds sem_info;
+    EXPECT_EQ(semctl(ids.sem, 0, IPC_STAT, &sem_info), -1) << "semaphore set left";
+    for (int id : ids.shm) {
+      shmid_ds shm_info;
+      EXPECT_EQ(shmctl(id, IPC_STAT, &shm_info), -1) << "segment " << id << " left";
+    }
+    std::set<pid_t> left = children_of_this_process();
+    left.erase(run.server.pid);
+    EXPECT_TRUE(left.empty()) << left.size() << " worker task(s) outlived the program";
+  }
+
+  gui_run run;
+  menu_titles titles;
+  std::string macro;
+  Window main = 0, panel = 0;  // the main window, the docking panel
+};
+
+}  // namespace
+
+// Activate runs the job from the event loop: the panel comes up as it
+// starts and goes when it ends, and the clustered solutions follow.
+TEST_F(DockRun, ProgressPanelComesWithTheJobAndGoesAfter) {
+  start();
+  Window progress = activate();
+  ASSERT_NE(progress, 0u) << run.out;
+  EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << "the job ran before its panel showed";
+  ASSERT_TRUE(wait_unmapped(progress)) << run.out;
+  EXPECT_TRUE(run.wait_output("Clustering found")) << run.out;
+  quit_and_check_clean();
+}
+
+// Abort ends the search at its next report: no clustering and no table.
+// The window stays usable: Activate runs the next docking to its end, and
+// Page Down then shows the next solution.
+TEST_F(DockRun, AbortEndsTheSearchWithoutASolutionTable) {
+  start();
+  Window progress = activate();
+  ASSERT_NE(progress, 0u) << run.out;
+  run.click(progress, kAbortX, kAbortY);
+  ASSERT_TRUE(wait_unmapped(progress)) << run.out;
+  std::string aborted = run.out;
+  run.click(panel, kActivateX, kActivateY);
+  ASSERT_NE(progress = run.wait_mapped("Vok Progress"), 0u) << run.out;
+  ASSERT_TRUE(wait_unmapped(progress)) << run.out;
+  ASSERT_TRUE(wait_output_until(run, [](const std::string &out) { return lines_after_table(out, 0) >= 1; }))
+      << run.out;
+  run.move_to(main, kViewX, kViewY);
+  run.key(XK_Page_Down);
+  EXPECT_TRUE(wait_output_until(run, [](const std::string &out) { return lines_after_table(out, 0) >= 2; }))
+      << run.out;
+  quit_and_check_clean();
+  EXPECT_EQ(aborted.find("Clustering found"), std::string::npos) << aborted;
+  EXPECT_EQ(solution_lines(aborted), 0) << aborted;
+}
+
+// Q while the worker tasks search: the program ends at once and cleanly.
+TEST_F(DockRun, QDuringTheJobEndsCleanly) {
+  // A search long enough (a second or so) for Q to come while it runs.
+  start("DOCKING_MAIN_SEARCH 16\nDOCKING_RECEPTOR_SAMPLES 92\nDOCKING_LIGAND_SAMPLES 92\n");
+  Window progress = activate();
+  ASSERT_NE(progress, 0u) << run.out;
+  ASSERT_TRUE(run.wait_output("(Task ")) << "no worker task reported\n" << run.out;
+  quit_and_check_clean();
+  EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << "the job ran to its end\n" << run.out;
+}
+
+// A docking movie plays the solutions of a first docking (done by the
+// macro, its panel kept down); during a second docking from the panel the
+// movie shows no frame, and it plays on after.
+TEST_F(DockRun, DockingMovieHoldsWhileTheJobRuns) {
+  start("POPUP_PROGRESS 0\nACTIVATE_DOCKING\nPOPUP_PROGRESS 1\nMOVIE_TYPE 0\nMOVIE_CYCLE 1\n"
+        "MOVIE_RATE 50\nACTIVATE_MOVIE 1\n");
+  // The solution shown after the first table, then frames: it plays.
+  ASSERT_TRUE(wait_output_until(run, [](const std::string &out) { return lines_after_table(out, 0) >= 20; }))
+      << run.out;
+  size_t before = run.out.size();
+  Window progress = activate();
+  ASSERT_NE(progress, 0u) << run.out;
+  ASSERT_TRUE(wait_unmapped(progress)) << run.out;
+  // The job's span in its output: from the first line the search prints
+  // after its start report to the clustering that follows its end report.
+  // A frame shown at any report in between would print its solution there.
+  size_t job_start = run.out.find("Check threefold", before);
+  ASSERT_NE(job_start, std::string::npos) << run.out.substr(before);
+  ASSERT_TRUE(wait_output_until(
+      run, [&](const std::string &out) { return out.find("Clustering found", job_start) != std::string::npos; }))
+      << run.out.substr(before);
+  size_t job_end = run.out.find("Clustering found", job_start);
+  // The job unselects the solution shown before its search starts, and the
+  // movie was well past the first solution: a frame at the start report
+  // would show the first solution again.
+  std::string lead_in = run.out.substr(before, job_start - before);
+  EXPECT_EQ(lead_in.find("\n   1    1 "), std::string::npos) << "a frame at the job's start:\n" << lead_in;
+  std::string job = run.out.substr(job_start, job_end - job_start);
+  EXPECT_EQ(solution_lines(job), 0) << "frames during the job:\n" << job;
+  // After the job: its table, the solution it shows, and the movie again.
+  EXPECT_TRUE(wait_output_until(run, [&](const std::string &out) { return lines_after_table(out, job_end) >= 3; }))
+      << run.out.substr(job_end);
+  quit_and_check_clean();
+}
