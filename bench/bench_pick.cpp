@@ -9,9 +9,7 @@
 //     which dropped this pick; 4096 is the default).
 #include <benchmark/benchmark.h>  // before X11
 
-#include "bench_mol_files.h"
-#include "vok_gl_server.h"
-#include "vok_graphics_hooks.h"
+#include "bench_view.h"
 #include "vok_main.h"
 #include "vok_molecule.h"
 #include "vok_pointer.h"
@@ -21,24 +19,13 @@
 #include "vok_scene_view.h"
 #include "vok_state.h"
 
-#include <cstdlib>
-
-static gl_server server;
-
-static void stop_server(void) { server.stop(); }
 
 // The complex in pointer mode 3, once; 0 when no GL context or no molecule.
 static int complex_view(void) {
   static int ready = -1;
   if (ready >= 0) return ready;
   ready = 0;
-  quiet_run_in_tree();
-  if (!vok_setup()) return 0;
-  vok_graphics_install_hooks();
-  atexit(stop_server);
-  if (!server.start(732, 532)) return 0;
-  app.batch_mode = 0;
-  app.viewport_width = 732, app.viewport_height = 532;
+  if (!bench_open_view(732, 532)) return 0;
   if (!open_the_complex(example_file("2SNI", "_target.pdb").c_str())) return 0;
   vok_scene_setup();
   app.display_axes = 0, app.display_score = 0;

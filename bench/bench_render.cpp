@@ -16,9 +16,7 @@
 //     so each is compiled again (the surface itself is kept).
 #include <benchmark/benchmark.h>  // before X11
 
-#include "bench_mol_files.h"
-#include "vok_gl_server.h"
-#include "vok_graphics_hooks.h"
+#include "bench_view.h"
 #include "vok_jobs.h"
 #include "vok_main.h"
 #include "vok_molecule.h"
@@ -28,25 +26,13 @@
 #include "vok_scene_view.h"
 #include "vok_state.h"
 
-#include <cstdlib>
-
-static gl_server server;
-
-static void stop_server(void) { server.stop(); }
 
 // The docked pair, once; 0 when no GL context or no molecule can be had.
 static int docked_pair(void) {
   static int ready = -1;
   if (ready >= 0) return ready;
   ready = 0;
-  quiet_run_in_tree();
-  if (!getenv("VOK_STRIDE")) setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);
-  if (!vok_setup()) return 0;
-  vok_graphics_install_hooks();
-  atexit(stop_server);
-  if (!server.start(732, 532)) return 0;
-  app.batch_mode = 0;
-  app.viewport_width = 732, app.viewport_height = 532;
+  if (!bench_open_view(732, 532)) return 0;
   if (!open_the_receptor(example_file("1PPE", "_r_u.pdb").c_str())) return 0;
   if (!open_the_ligand(example_file("1PPE", "_l_u.pdb").c_str())) return 0;
   vok_scene_setup();

@@ -8,7 +8,9 @@
 #include "../runtime/vok_capture.h"
 #include "vok_clipping.h"
 #include "vok_gl_server.h"
+#include "vok_colours.h"
 #include "vok_graphics_hooks.h"
+#include "vok_jobs.h"
 #include "vok_main.h"
 #include "vok_mol.h"
 #include "vok_molecule.h"
@@ -72,6 +74,28 @@ protected:
     app.display_background = 0;
     app.toggle_fog = 0;
     vok_scene_setup();
+  }
+  // A hand-made docking solution of the pair (no search), shown: the
+  // receptor turned and the ligand at r12 from it.
+  static void show_hand_made_solution(float r12) {
+    ASSERT_EQ(allocate_docking_solutions(&docking, 1), 1);
+    docking.n_solutions = docking.n_clusters = 1;
+    docking_solution &s = docking.solutions[0];
+    s.receptor_beta = 0.8f, s.receptor_gamma = -1.2f;
+    s.ligand_alpha = 2.1f, s.ligand_beta = 0.4f, s.ligand_gamma = 0.9f;
+    s.r12 = r12;
+    app.job_kind = 2;
+    message_capture quiet;
+    ASSERT_EQ(select_solution(0), 0);
+  }
+  // The receptor alone, space-filled, on black.
+  void open_space_filled_receptor(void) {
+    open_pair(true, false);
+    molecule_slot &r = molecule[0];
+    r.style.molecule_display = 0;
+    r.solid.model_display = 1;
+    r.solid.solid_style = 1;
+    app.background_colour = vok_rgb_s2n("black");
   }
   // One mono frame into the back buffer.
   static void frame(int eye = 0) {

@@ -111,6 +111,15 @@ protected:
     return best ? (int)best->names[4] : -1;
   }
 
+  // The pair opened, proteins only, one frame drawn: a receptor backbone
+  // atom clear at the front, as clear_backbone_atom finds it.
+  int front_receptor_atom(spot *where) {
+    open_pair();
+    protein_only();
+    frame();
+    return clear_backbone_atom(0, 0, where);
+  }
+
   // A backbone N, CA, C or O of the slot, not at a chain end, that is the
   // nearest atom of its slot under its own projected position; -1 when the
   // first 40 by depth hold none.
@@ -183,11 +192,8 @@ bool parse_atom_line(const std::string &out, const char *prefix, atom_line *a) {
 }
 
 TEST_F(Pick, IdentifyPrintsTheAtomTogglesItsLabelAndHammerClearsIt) {
-  open_pair();
-  protein_only();
-  frame();
   spot s;
-  int atom = clear_backbone_atom(0, 0, &s);
+  int atom = front_receptor_atom(&s);
   ASSERT_GE(atom, 0) << "no backbone atom stands clear at the front of the receptor";
   message_capture out;
   vok_update_state(S_POINTER_MODE, 3);
@@ -226,11 +232,8 @@ TEST_F(Pick, IdentifyPrintsTheAtomTogglesItsLabelAndHammerClearsIt) {
 }
 
 TEST_F(Pick, BatchRecordsThePickAndPicksNothing) {
-  open_pair();
-  protein_only();
-  frame();
   spot s;
-  int atom = clear_backbone_atom(0, 0, &s);
+  int atom = front_receptor_atom(&s);
   ASSERT_GE(atom, 0);
   message_capture out;
   vok_update_state(S_POINTER_MODE, 3);
@@ -380,11 +383,8 @@ TEST_F(Pick, EditOrientationTakesTheReceptorButNeverTheComplex) {
 // pointer. Mode 6 makes the atom the scene's centre: the scene turns about
 // it, so it stays under the pointer whatever the scene's rotation.
 TEST_F(Pick, OriginModesPlaceTheOriginOrTheSceneCentreOnTheAtom) {
-  open_pair();
-  protein_only();
-  frame();
   spot s;
-  int atom = clear_backbone_atom(0, 0, &s);
+  int atom = front_receptor_atom(&s);
   ASSERT_GE(atom, 0);
   message_capture quiet;
 
@@ -444,7 +444,9 @@ TEST_F(Pick, ModelScopesEditThroughTheClone) {
     out.clear();
     EXPECT_EQ(process_main_pick(1, 5, names), c.result);
     EXPECT_NE(out.text().find("Receptor:"), std::string::npos) << out.text();
-    if (c.warning) EXPECT_NE(out.text().find(c.warning), std::string::npos) << out.text();
+    if (c.warning) {
+      EXPECT_NE(out.text().find(c.warning), std::string::npos) << out.text();
+    }
     EXPECT_EQ(app.moving_molecule, c.moving);
     EXPECT_EQ(molecule[3].loaded, c.clone_open);
     molecule[0].model_kind = kind;

@@ -154,12 +154,8 @@ TEST_F(Render, SlotWithoutDisplayFlagsBuildsNoList) {
 // The lights are loaded each frame: a new diffuse colour shows at once while
 // the solid model's list stays the one built first.
 TEST_F(Render, LightChangeShowsWithoutRebuild) {
-  open_pair(true, false);
+  open_space_filled_receptor();
   molecule_slot &r = molecule[0];
-  r.style.molecule_display = 0;
-  r.solid.model_display = 1;
-  r.solid.solid_style = 1;
-  app.background_colour = vok_rgb_s2n("black");
   frame();
   unsigned list = r.atom_list[1];
   ASSERT_NE(list, 0u);
@@ -310,12 +306,7 @@ TEST_F(Render, ScoreTextsArriveAsTextTokens) {
 // loses about half its pixels. The half is a protein's, not a disc's: its
 // atoms lie unevenly about its centre, so the share is allowed 0.4 to 0.6.
 TEST_F(Render, EnabledPlaneThroughTheCentreRemovesHalfASpaceFilledMolecule) {
-  open_pair(true, false);
-  molecule_slot &r = molecule[0];
-  r.style.molecule_display = 0;
-  r.solid.model_display = 1;
-  r.solid.solid_style = 1;
-  app.background_colour = vok_rgb_s2n("black");
+  open_space_filled_receptor();
   app.keyboard_equal = 1;
   vok_scene_set_centre(0);
   frame();

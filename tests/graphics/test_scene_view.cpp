@@ -119,18 +119,9 @@ TEST_F(Scene, ChangeOfCentreKeepsThePicture) {
 // writers use, for a hand-made docking solution.
 TEST_F(Scene, PlacementAgreesWithTheWritersPose) {
   open_pair();
-  ASSERT_EQ(allocate_docking_solutions(&docking, 1), 1);
-  docking.n_solutions = 1;
-  docking.n_clusters = 1;
-  docking_solution &s = docking.solutions[0];
-  s.receptor_beta = 0.8f, s.receptor_gamma = -1.2f;
-  s.ligand_alpha = 2.1f, s.ligand_beta = 0.4f, s.ligand_gamma = 0.9f;
-  s.r12 = 31.5f;
-  app.job_kind = 2;
-  {
-    message_capture quiet;
-    ASSERT_EQ(select_solution(0), 0);
-  }
+  show_hand_made_solution(31.5f);
+  ASSERT_FALSE(HasFatalFailure());
+  const docking_solution &s = docking.solutions[0];
   rigid_transform R, L;
   get_docking_transform(&R, 0, app.current_solution, 0);
   get_docking_transform(&L, 1, app.current_solution, 0);
@@ -469,17 +460,8 @@ std::vector<vec3> bonded_atoms(const std::string &text, const std::string &path)
 // ligand, atom for atom, to within 0.01 A (the file keeps 0.001 A).
 TEST_F(Scene, DrawnPairSuperposesOntoTheWrittenPair) {
   open_pair();
-  ASSERT_EQ(allocate_docking_solutions(&docking, 1), 1);
-  docking.n_solutions = docking.n_clusters = 1;
-  docking_solution &s = docking.solutions[0];
-  s.receptor_beta = 0.8f, s.receptor_gamma = -1.2f;
-  s.ligand_alpha = 2.1f, s.ligand_beta = 0.4f, s.ligand_gamma = 0.9f;
-  s.r12 = 31.5f;
-  app.job_kind = 2;
-  {
-    message_capture quiet;
-    ASSERT_EQ(select_solution(0), 0);
-  }
+  show_hand_made_solution(31.5f);
+  ASSERT_FALSE(HasFatalFailure());
   // A turned and zoomed-out view wide and deep enough for the whole pair.
   app.scene_rotation = tf_euler(0.4, 1.1, 2.0);
   float wide[4] = {-150, 150, -109, 109};
