@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -155,6 +156,81 @@ TEST_F(PrintScene, PngAndJpegHoldTheFrame) {
     // the view.
     EXPECT_NEAR((double)count_near(jpg.rgb, r, g, b, 32), (double)frame_bg, 0.02 * kW * kH);
   }
+}
+
+// The colours of the frame other than the background, most frequent first,
+// as packed 0xRRGGBB.
+std::vector<int> scene_colours(const std::vector<unsigned char> &px, int bg) {
+  std::map<int, long> n;
+  for (size_t i = 0; i + 2 < px.size(); i += 3) {
+    int c = px[i] << 16 | px[i + 1] << 8 | px[i + 2];
+    if (c != bg) n[c]++;
+  }
+  std::vector<std::pair<long, int>> by_count;
+  for (auto &kv : n) by_count.push_back({kv.second, kv.first});
+  std::sort(by_count.rbegin(), by_count.rend());
+  std::vector<int> colours;
+  for (auto &bc : by_count) colours.push_back(bc.second);
+  return colours;
+}
+
+// Ghostscript draws the pair's pictures, vector and bitmap, EPS and a page:
+// the background in the picture's corners, and the frame's three commonest
+// molecule colours inside (Ghostscript does not smooth edges here, so
+// colours come within the three decimals PostScript is given).
+TEST_F(PrintScene, GhostscriptDrawsThePairOnBothRoutes) {
+  open_pair();
+  app.background_colour = vok_rgb_s2n("black");
+  molecule_slot &r = molecule[0];
+  r.solid.solid_style = 1;
+  struct {
+    const char *keyword, *file;
+    bool solid;
+  } cases[] = {
+      {"PRINT_EPS", "pair.eps", false},
+      {"PRINT_PS", "pair.ps", false},
+      {"PRINT_EPS", "pair_solid.eps", true},
+      {"PRINT_PS", "pair_solid.ps", true},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    r.solid.model_display = c.solid;
+    frame();
+    auto colours = scene_colours(read_pixels(kW, kH), 0);
+    ASSERT_GE(colours.size(), 3u);
+    std::string path = scratch_path(c.file), png = scratch_path("pair_gs.png");
+    ASSERT_NE(print(c.keyword, path), "");
+    bool eps = c.keyword[6] == 'E';
+    std::vector<std::string> args = {"-r72", "-sDEVICE=png16m", "-sOutputFile=" + png, path};
+    args.insert(args.begin(), eps ? "-dEPSCrop" : "-sPAPERSIZE=a4");
+    gs_run gs = run_gs(args);
+    ASSERT_EQ(gs.status, 0) << gs.output;
+    png_picture pic = read_png(png);
+    ASSERT_TRUE(pic.ok);
+    // The picture is the box of all that is not the page's white.
+    int x0 = pic.width, x1 = -1, y0 = pic.height, y1 = -1;
+    for (int y = 0; y < pic.height; y++)
+      for (int x = 0; x < pic.width; x++) {
+        const unsigned char *p = pic.at(x, y);
+        if (p[0] < 250 || p[1] < 250 || p[2] < 250)
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    ASSERT_GT(x1, x0);
+    if (eps) {
+      EXPECT_EQ(pic.width, kW);
+      EXPECT_EQ(pic.height, kH);
+    }
+    for (auto xy : {std::pair<int, int>{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}) {
+      const unsigned char *p = pic.at(xy.first, xy.second);
+      EXPECT_EQ(p[0] + p[1] + p[2], 0) << "background at " << xy.first << ", " << xy.second;
+    }
+    for (int k = 0; k < 3; k++) {
+      int rgb = colours[(size_t)k];
+      EXPECT_GT(count_near(pic.rgb, rgb >> 16, rgb >> 8 & 255, rgb & 255, 2), 20)
+          << "colour " << std::hex << rgb << " not drawn";
+    }
+  }
+  r.solid.model_display = 0;
 }
 
 // Every line of a picture stays within 80 characters while the file's name
