@@ -40,13 +40,27 @@ static int view_image(rgb_image *image, const GLint v[4], const char *path) {
   return vok_image_alloc(image, v[2], v[3])->pixels != nullptr;
 }
 
-// Draws the mono view and reads it back into image at the viewport's size.
+// Draws the mono view and reads it back from the buffer it went to. A
+// stereo window leaves GL drawing into its right back buffer while reading
+// from the left one, which holds the other eye's view: the read buffer
+// follows the draw buffer for the read, and is given back afterwards.
+static void draw_and_read(const GLint v[4], rgb_image *image) {
+  scene_drawer(0);
+  GLint draw = GL_NONE, read = GL_NONE;
+  glGetIntegerv(GL_DRAW_BUFFER, &draw);
+  glGetIntegerv(GL_READ_BUFFER, &read);
+  int follow = draw != GL_NONE && draw != GL_FRONT_AND_BACK && draw != read;  // neither can be read from
+  if (follow) glReadBuffer((GLenum)draw);
+  vok_image_load(v[0], v[1], image);
+  if (follow) glReadBuffer((GLenum)read);
+}
+
+// The mono view in an image of the viewport's size.
 static int grab_view(rgb_image *image, const char *path) {
   GLint v[4];
   viewport(v);
   if (!view_image(image, v, path)) return 0;
-  scene_drawer(0);
-  vok_image_load(v[0], v[1], image);
+  draw_and_read(v, image);
   return 1;
 }
 
@@ -126,8 +140,7 @@ int vok_ps_pixmap(const char *path, int eps, const double rgba[4]) {
   viewport(v);
   int ok = 0;
   if (view_image(&image, v, path) && vok_ps_open(path, eps, rgba, v[2], v[3])) {
-    scene_drawer(0);
-    vok_image_load(v[0], v[1], &image);
+    draw_and_read(v, &image);
     // The picture's lower-left corner is the page's origin: the page is
     // already scaled and placed to the picture's size.
     vok_ps_image(&image, 0, 0);

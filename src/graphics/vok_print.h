@@ -10,7 +10,8 @@
 // buffer.
 //
 // Every route draws the mono (eye 0) view into the current draw buffer and
-// reads the picture at the size of the GL viewport. A vector picture drops
+// reads the picture back from that buffer (not GL's read buffer, which a
+// stereo window leaves on the other eye) at the size of the GL viewport. A vector picture drops
 // every display list before and after it renders, so that the picture's
 // primitives pass their style tokens and the next frame rebuilds lists
 // without them. Buffers come from the guarded allocator and are freed on

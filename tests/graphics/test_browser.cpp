@@ -127,29 +127,40 @@ TEST_F(Browser, LongBrowserCommandIsCutAndLookedForAsCut) {
   EXPECT_NE(said.text().find("[" + name.substr(0, 79) + "] [mozilla]"), std::string::npos) << said.text();
 }
 
-// LAUNCH_BROWSER and BROWSER_NAME from the macro language, once the
-// graphics layer has installed its launcher.
+// LAUNCH_BROWSER from the macro language, once the graphics layer has
+// installed its launcher: the default list with a firefox on PATH, then a
+// name given by BROWSER_NAME.
 TEST_F(Browser, LaunchBrowserStateStartsTheNamedBrowser) {
   {
     message_capture quiet;
     ASSERT_EQ(vok_setup(), 1);
   }
   vok_graphics_install_hooks();
-  stub(bin, "vok-help-viewer");
-  setenv("PATH", bin.path.c_str(), 1);
-  message_capture said;
-  vok_run_cmd("BROWSER_NAME", "vok-help-viewer", nullptr, nullptr, nullptr, nullptr);
-  vok_run_cmd("LAUNCH_BROWSER", nullptr, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_NE(said.text().find("Help file URL = " + url + "\n"), std::string::npos) << said.text();
-  EXPECT_NE(said.text().find("Browser executable list = [vok-help-viewer] [mozilla] [netscape]\n"),
-            std::string::npos)
-      << said.text();
-  // The launcher's pid stays inside the hook: wait for whichever child ends.
-  int status = 0;
-  pid_t pid = waitpid(-1, &status, 0);
-  ASSERT_GT(pid, 0);
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) text.append(buf, (size_t)n);
-  EXPECT_EQ(text, bin.file("vok-help-viewer") + "\n" + url + "\n");
+  struct {
+    const char *stub, *browser_name, *list;
+  } cases[] = {
+      {"firefox", nullptr, "[firefox] [mozilla] [netscape]"},
+      {"vok-help-viewer", "vok-help-viewer", "[vok-help-viewer] [mozilla] [netscape]"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.stub);
+    scratch_dir dir;
+    stub(dir, c.stub);
+    setenv("PATH", dir.path.c_str(), 1);
+    message_capture said;
+    if (c.browser_name) vok_run_cmd("BROWSER_NAME", c.browser_name, nullptr, nullptr, nullptr, nullptr);
+    vok_run_cmd("LAUNCH_BROWSER", nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(said.text().find("Help file URL = " + url + "\n"), std::string::npos) << said.text();
+    EXPECT_NE(said.text().find(std::string("Browser executable list = ") + c.list + "\n"), std::string::npos)
+        << said.text();
+    EXPECT_EQ(said.text().find("*Error*"), std::string::npos) << said.text();
+    // The launcher's pid stays inside the hook: wait for whichever child ends.
+    int status = 0;
+    pid_t pid = waitpid(-1, &status, 0);
+    ASSERT_GT(pid, 0);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) text.append(buf, (size_t)n);
+    EXPECT_EQ(text, dir.file(c.stub) + "\n" + url + "\n");
+  }
 }
