@@ -7,14 +7,15 @@
 #include "vok_file_browser.h"
 #include "vok_gui.h"
 #include "vok_gui_shims.h"
+#include "vok_path.h"
 #include "vok_post.h"
 #include "vok_widgets.h"
 
 #include <FL/Fl_Bitmap.H>
-#include <FL/gl.h>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Slider.H>
+#include <FL/gl.h>
 
 #include <cstdlib>
 
@@ -184,6 +185,37 @@ TEST_F(MainWindow, BrowsersOpenWherePathsPointAndPostWhatIsChosen) {
   EXPECT_EQ(lesson_lines().back(), "save_summary /nonexistent/run.sum");
   open_file_cb("Print Poster", "a.ps");
   EXPECT_NE(messages.text().find("Unhandled action in open_file_cb(): Print Poster"), std::string::npos);
+}
+
+// The molecule browser starts in VOK_PDB when it is set (and not empty),
+// else in the examples; an overlong VOK_PDB is cut, with a warning, to what
+// the browser's directory holds. Each case starts as a fresh run would, with
+// no remembered directory.
+TEST_F(MainWindow, MoleculeBrowserStartsInVokPdb) {
+  std::string examples = std::string(VOK_SOURCE_DIR) + "/examples";
+  std::string own = examples + "/2SNI";
+  std::string overlong = "/" + std::string(300, 'd');
+  struct {
+    const char *value;  // null: unset
+    std::string dir;
+    bool warned;
+  } cases[] = {{nullptr, examples, false},
+               {"", examples, false},
+               {own.c_str(), own, false},
+               {overlong.c_str(), overlong.substr(0, VOK_PATH_MAX), true}};
+  for (auto &c : cases) {
+    if (c.value) setenv("VOK_PDB", c.value, 1);
+    else unsetenv("VOK_PDB");
+    const_cast<char *>(gui_browser_dir("Open Receptor"))[0] = '\0';
+    message_capture messages;
+    button_cb(nullptr, (void *)"Open Receptor");
+    std::string value = c.value ? c.value : "(unset)";
+    EXPECT_EQ(std::string(gui_browser_dir("Open Receptor")), c.dir) << value;
+    EXPECT_EQ(messages.text().find("Path name longer than") != std::string::npos, c.warned) << value;
+    ASSERT_NE(gui_fsb_widget(6), nullptr);
+    gui_fsb_widget(6)->do_callback();  // Dismiss
+  }
+  unsetenv("VOK_PDB");
 }
 
 TEST_F(MainWindow, UnknownWordsAndPanelsAreReported) {
