@@ -178,11 +178,23 @@ struct gui_run {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // Ends the program (SIGTERM) and the server. Only what the pipe already
+  // holds is read: a child of the program can keep the pipe open (a message
+  // monitor that a run told to end leaves up for its user), and it ends
+  // with the server.
   void stop(void) {
     if (pid > 0) {
       kill(pid, SIGTERM);
-      finish();
+      waitpid(pid, &status, 0);
+      pid = -1;
     }
+    if (out_fd >= 0) {
+      drain();
+      close(out_fd);
+      out_fd = -1;
+    }
+    if (pidfd >= 0) close(pidfd);
+    pidfd = -1;
     server.stop();
   }
 

@@ -77,6 +77,17 @@ int stack_index(gui_run &run, Window w) {
   return at;
 }
 
+// Raises the window above the other one, again when the program raised
+// its own window meanwhile (a starting program may still be showing it).
+bool raise_above(gui_run &run, Window w, Window other) {
+  for (int tries = 0; tries < 100; tries++) {
+    XRaiseWindow(run.server.dpy, w);
+    XSync(run.server.dpy, False);
+    if (stack_index(run, w) > stack_index(run, other)) return true;
+  }
+  return false;
+}
+
 // Waits until the window is restacked above the other one.
 bool wait_raised_above(gui_run &run, Window w, Window other) {
   while (stack_index(run, w) <= stack_index(run, other))
@@ -118,9 +129,7 @@ TEST(MessagesRun, TheMonitorShowsRaisesSavesAndEndsWithTheProgram) {
   Window main = w[0], monitor = w[1];
 
   // As a window manager would when the user clicks the main window.
-  XRaiseWindow(run.server.dpy, main);
-  XSync(run.server.dpy, False);
-  ASSERT_LT(stack_index(run, monitor), stack_index(run, main));
+  ASSERT_TRUE(raise_above(run, main, monitor));
   run.click(main, kMessagesX, kMessagesY);
   EXPECT_TRUE(wait_raised_above(run, monitor, main));
 
@@ -159,9 +168,7 @@ TEST(MessagesRun, SaveOnExitKeepsTheWindowUntilItIsClosed) {
   Window main = w[0], monitor = w[1];
   // The two windows overlap, stacked in the order they happened to map: the
   // monitor goes on top so that the click reaches its toggle.
-  XRaiseWindow(run.server.dpy, monitor);
-  XSync(run.server.dpy, False);
-  ASSERT_GT(stack_index(run, monitor), stack_index(run, main));
+  ASSERT_TRUE(raise_above(run, monitor, main));
   run.click(monitor, kSaveOnExitX, kSaveOnExitY);
   // The toggle shows nothing a test can see: opening the Save browser next
   // tells when the monitor has handled the click (its events come in
