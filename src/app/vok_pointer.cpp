@@ -272,7 +272,10 @@ int randomise_molecule(void) {
   if (s != RECEPTOR && s != LIGAND) return 0;
   int m = platonic_dual(s == RECEPTOR ? ds.receptor_samples : ds.ligand_samples);
   if (m < 1) return 0;
+  // Drawn from the table as it stands: without its set built it is the
+  // one-point fallback, whatever the set's size.
   const float *bg = platonic_vertices(m);
+  m = platonic_vertex_count(m);
   int i = draw_sample(bg, m, s == RECEPTOR ? ds.receptor_range_angle : ds.ligand_range_angle);
   if (i < 0) return 0;
   double beta = bg[2 * i], gamma = bg[2 * i + 1];

@@ -164,6 +164,10 @@ void vok_cluster_test(int n, double r) {
     vok_err("Cluster test: no sample set has %d points.\n", n);
     return;
   }
+  if (platonic_vertex_count(n) != n) {
+    vok_err("Cluster test: the %d-point set could not be built.\n", n);
+    return;
+  }
   const float *v = platonic_vertices(n);
   rigid_transform tilt = tf_euler(0.0, platonic_angle(n), 0.0);
   point3 p[4];

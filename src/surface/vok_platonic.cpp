@@ -153,6 +153,11 @@ const float *platonic_vertices(int n) {
   return (s ? s : &Fallback)->dirs;
 }
 
+int platonic_vertex_count(int n) {
+  const point_set *s = ready_set(n);
+  return (s ? s : &Fallback)->n;
+}
+
 const float *platonic_areas(int n) {
   const point_set *s = ready_set(n);
   return (s ? s : &Fallback)->areas;

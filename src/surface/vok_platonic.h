@@ -25,6 +25,9 @@ void setup_platonic(void);
 
 // N (theta, phi) float pairs of set N; the fallback table for another N.
 const float *platonic_vertices(int n);
+// Pairs in platonic_vertices(n): n for a built set, 1 for the fallback (a
+// set whose tables were never built, or could not be).
+int platonic_vertex_count(int n);
 // N cell areas of set N; the fallback table for another N.
 const float *platonic_areas(int n);
 // Spacing of set N in radians; 0 for the solids and unknown sizes.

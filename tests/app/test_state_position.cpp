@@ -4,6 +4,7 @@
 // the separation's shift, and what each records. Driven by macro lines.
 #include "app_fixture.h"
 #include "vok_jobs.h"
+#include "vok_platonic.h"
 #include "vok_pointer.h"
 #include "vok_scene.h"
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,23 +95,27 @@ TEST_F(positioning, RandomisingNeedsAMovingMolecule) {
 // Twenty draws within a range of 30 degrees: each reports a sample whose
 // beta lies in the range, and the ligand's pending turn grows by it.
 TEST_F(positioning, RandomisingStaysWithinTheRangeAngle) {
+  setup_platonic();  // as the program's start-up makes them
   open_2sni(false);
   std::string lines = "MOVING_THING 1\nLIGAND_RANGE_ANGLE 30\n";
   for (int k = 0; k < 20; k++) lines += "RANDOMISE_MOLECULE\n";
   std::string said = run_line(lines);
   std::istringstream in(said);
   int reports = 0;
+  std::set<int> drawn;
   for (std::string line; std::getline(in, line);) {
     int i;
     double b, g;
     if (sscanf(line.c_str(), "Randomising ligand: (beta,gamma)[%d] = (%lf,%lf)", &i, &b, &g) != 3)
       continue;
     reports++;
+    drawn.insert(i);
     EXPECT_GE(b, 0.0) << line;
     EXPECT_LE(b, 30.005) << line;
     EXPECT_GE(i, 0) << line;
   }
   EXPECT_EQ(reports, 20) << said;
+  EXPECT_GT(drawn.size(), 1u) << "every draw the same sample";
   EXPECT_EQ(app.edits_pending, 1);
   EXPECT_FALSE(near_tf(app.edit_rotation[1], tf_identity(), 1e-6));
 }
