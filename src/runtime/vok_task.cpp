@@ -42,13 +42,22 @@ void close_nothing(void) {}
 close_messages_fn close_messages_hook = close_nothing;
 cpu_count_fn cpu_probe = vok_cpus_online;
 
+// The monotonic clock keeps the gap between interrupts honest when the wall
+// clock is adjusted.
+double monotonic_seconds(void) {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+seconds_fn interrupt_clock = monotonic_seconds;
+
 // Times of the last two interrupts, seconds since the first one of the run;
 // the start values are far apart so that no first interrupt ends the run.
 const double kRingStart[2] = {-1000.0, 1000.0};
 double int_ring[2] = {kRingStart[0], kRingStart[1]};
 int int_index = 0;
 int int_started = 0;
-timespec int_origin;
+double int_origin = 0.0;
 
 int pipe_reported = 0;
 
@@ -320,14 +329,14 @@ static void install_terminate(int sig) {
 }
 
 static double since_first_interrupt(void) {
+  double now = interrupt_clock();
   if (!int_started) {
     int_started = 1;
-    clock_gettime(CLOCK_MONOTONIC, &int_origin);
+    int_origin = now;
   }
-  return seconds_since(int_origin);
+  return now - int_origin;
 }
 
-// The monotonic clock keeps the gap honest when the wall clock is adjusted.
 static void double_interrupt(int) {
   int_ring[int_index] = since_first_interrupt();
   int_index ^= 1;
@@ -473,3 +482,4 @@ void vok_sigcont_handler(int) {
 void vok_task_close_messages(close_messages_fn fn) { close_messages_hook = fn ? fn : close_nothing; }
 
 void vok_task_cpu_probe(cpu_count_fn fn) { cpu_probe = fn ? fn : vok_cpus_online; }
+void vok_task_interrupt_clock(seconds_fn fn) { interrupt_clock = fn ? fn : monotonic_seconds; }

@@ -46,6 +46,7 @@ typedef void (*task_exit_fn)(void);
 typedef void (*task_abort_fn)(const char *message);
 typedef void (*close_messages_fn)(void);
 typedef int (*cpu_count_fn)(void);
+typedef double (*seconds_fn)(void);
 typedef void (*signal_fn)(int);
 
 // Fixes the task count: ntask when at least 1; else every online processor for
@@ -97,3 +98,6 @@ void vok_sigcont_handler(int sig);
 // vok_cpus_online; a test may replace it (null restores the default).
 void vok_task_close_messages(close_messages_fn fn);
 void vok_task_cpu_probe(cpu_count_fn fn);
+// The clock that times interrupts (seconds, any origin; default the
+// monotonic clock); a test may replace it (null restores the default).
+void vok_task_interrupt_clock(seconds_fn fn);

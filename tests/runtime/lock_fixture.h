@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/sem.h>
+#include <time.h>
 
 #include "vok_child.h"
 #include "vok_lock.h"
@@ -17,9 +18,12 @@
 // a blocked process cannot say that it is blocked.
 inline bool someone_waits(int sem, int count) {
   double end = child_now() + 60.0;
+  // Read every millisecond: the interval between reads of a count, not a
+  // wait for the other process.
+  const timespec interval = {0, 1000000};
   while (semctl(vok_lock_id(), sem, count) < 1) {
     if (child_now() > end) return false;
-    child_sleep(0.001);
+    nanosleep(&interval, nullptr);
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <set>
 #include <sstream>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
 
@@ -29,10 +30,10 @@ void say_exit(void) { printf("exit handler\n"); }
 void say_abort(const char *message) { printf("abort handler:%s", message); }
 
 // Idles with every signal held back except while suspended waiting for one of
-// sigs, and after each of those is handled reports the monotonic time at which
-// its handler had returned. One that comes while the report is being written
-// stays pending until the next suspend, so each is reported exactly once, and
-// nothing else (a task ending) passes for one of them.
+// sigs, and reports each of those once its handler has returned. One that
+// comes while the report is being written stays pending until the next
+// suspend, so each is reported exactly once, and nothing else (a task
+// ending) passes for one of them.
 [[noreturn]] void idle_reporting(child_ends e, std::initializer_list<int> sigs) {
   sigset_t all, open;
   sigfillset(&all);
@@ -42,41 +43,41 @@ void say_abort(const char *message) { printf("abort handler:%s", message); }
   child_report(e, "r", 1);
   for (;;) {
     sigsuspend(&open);
-    double handled = child_now();
-    child_report(e, &handled, sizeof handled);
+    child_report(e, "h", 1);
   }
 }
 
-// A foreground run idling between interrupts.
+// The clock a foreground run times its interrupts by: a number in memory
+// shared with the test, which moves it on instead of waiting.
+volatile double *interrupt_now = (volatile double *)mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE,
+                                                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+
+double shared_clock(void) { return *interrupt_now; }
+
+// A foreground run idling between interrupts, on the shared clock.
 void interactive_run(child_ends e) {
+  vok_task_interrupt_clock(shared_clock);
   vok_task_handlers(say_exit, say_abort);
   vok_setup_signals(0);
   idle_reporting(e, {SIGINT});
 }
 
 // Sends sig and waits until the child says it handled it; false when the child
-// ended instead. *handled is when its handler had returned.
-bool signal_handled(child_run &c, int sig, double *handled) {
+// ended instead.
+bool signal_handled(child_run &c, int sig) {
   kill(c.pid, sig);
-  return child_read(c, handled, sizeof *handled);
+  char handled;
+  return child_read(c, &handled, 1);
 }
 
-// Gaps between interrupts longer than the run's limit. The handler's clock
-// reading comes before the child's report of it, so waiting this long after
-// the report puts the next interrupt at least this far from the last.
+// Gaps between interrupts longer than the run's limit of 0.2 s.
 const double kLongGap = 0.5;
 
-void wait_past(double moment) {
-  double left = moment - child_now();
-  if (left > 0) child_sleep(left);
-}
-
-// Each run gets some interrupts kLongGap apart (each confirmed by the run
-// before the next is sent), then two back to back: the second is sent the
-// moment the run reports the first, microseconds later on an idle machine
-// and far below the 0.2 s limit on a loaded one. Only the close pair ends it.
-// The pair's first interrupt is confirmed too, as two SIGINTs still pending
-// together would merge into one.
+// Each run gets some interrupts kLongGap apart on its clock (each confirmed
+// by the run before the clock moves on and the next is sent), then two with
+// the clock standing still. Only the close pair ends it. The pair's first
+// interrupt is confirmed too, as two SIGINTs still pending together would
+// merge into one.
 struct interrupts_row {
   const char *name;
   int apart;     // interrupts kLongGap apart before the close pair
@@ -91,15 +92,16 @@ TEST(Signals, TwoCloseTogetherEndTheRun) {
   };
   for (const interrupts_row &r : rows) {
     SCOPED_TRACE(r.name);
+    ASSERT_NE(interrupt_now, MAP_FAILED);
+    *interrupt_now = 100.0;
     child_run c = child_start(interactive_run);
     char ready;
     ASSERT_TRUE(child_read(c, &ready, 1));
-    double handled = 0;
     for (int k = 0; k < r.apart; k++) {
-      ASSERT_TRUE(signal_handled(c, SIGINT, &handled)) << "ended after interrupt " << k + 1;
-      wait_past(handled + kLongGap);
+      ASSERT_TRUE(signal_handled(c, SIGINT)) << "ended after interrupt " << k + 1;
+      *interrupt_now += kLongGap;
     }
-    EXPECT_TRUE(signal_handled(c, SIGINT, &handled)) << "ended on the first of the close pair";
+    EXPECT_TRUE(signal_handled(c, SIGINT)) << "ended on the first of the close pair";
     kill(c.pid, SIGINT);
     int st = child_finish(c, 10.0);
     EXPECT_EQ(exit_code(st), 0) << c.out;
@@ -116,9 +118,8 @@ TEST(Signals, BackgroundRunAbortsOnOneAndShrugsOffHangUp) {
   });
   char ready;
   ASSERT_TRUE(child_read(c, &ready, 1));
-  double handled;
-  EXPECT_TRUE(signal_handled(c, SIGHUP, &handled)) << "a hang-up ended the run";
-  EXPECT_TRUE(signal_handled(c, SIGQUIT, &handled)) << "SIGQUIT ended the run";
+  EXPECT_TRUE(signal_handled(c, SIGHUP)) << "a hang-up ended the run";
+  EXPECT_TRUE(signal_handled(c, SIGQUIT)) << "SIGQUIT ended the run";
   kill(c.pid, SIGINT);
   EXPECT_EQ(exit_code(child_finish(c, 5.0)), 1);
   EXPECT_NE(c.out.find("\n** SIGINT received.\n"), std::string::npos) << c.out;
@@ -325,9 +326,8 @@ TEST(RunEnd, NoSegmentOrSemaphoreSetIsLeftBehind) {
     child_go(c);
     if (r.how == double_interrupt) {
       char ready;
-      double handled;
       EXPECT_TRUE(child_read(c, &ready, 1));
-      EXPECT_TRUE(signal_handled(c, SIGINT, &handled));
+      EXPECT_TRUE(signal_handled(c, SIGINT));
       kill(c.pid, SIGINT);
     }
     if (r.how == terminated || r.how == hung_up) {

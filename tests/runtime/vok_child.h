@@ -41,16 +41,6 @@ inline double child_now() {
   return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
 }
 
-// A wait whose length is itself what a test checks (a gap between two
-// signals), or the interval between reads of a state no process can announce
-// (a semaphore's count of blocked waiters). Never a stand-in for "the other
-// process is ready" or "has finished": those are pipes and waitpid.
-inline void child_sleep(double seconds) {
-  timespec t = {(time_t)seconds, (long)((seconds - (double)(time_t)seconds) * 1e9)};
-  while (nanosleep(&t, &t) == -1 && errno == EINTR) {
-  }
-}
-
 // Starts body in a child. The body normally ends the process itself; if it
 // returns, the child leaves with _exit(0).
 inline child_run child_start(const std::function<void(child_ends)> &body) {
