@@ -8,12 +8,8 @@
 
 #include "bench_mol_files.h"
 #include "vok_draw_mol.h"
-#include "vok_gl_server.h"
+#include "bench_gl.h"
 #include "vok_stride.h"
-
-static gl_server server;
-
-static void stop_server(void) { server.stop(); }
 
 // The receptor in slot 0 with its secondary structure assigned, and a GL
 // context with one light; null when either cannot be had.
@@ -22,8 +18,7 @@ static molecule_slot *receptor(void) {
   if (slot) return slot;
   quiet_run_in_tree();
   setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);
-  atexit(stop_server);
-  if (!server.start(256)) return nullptr;
+  if (!bench_start_server(256, 256)) return nullptr;
   glMatrixMode(GL_PROJECTION);
   glOrtho(-40, 40, -40, 40, -100, 100);
   glMatrixMode(GL_MODELVIEW);

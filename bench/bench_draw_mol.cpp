@@ -11,18 +11,13 @@
 
 #include "bench_mol_files.h"
 #include "vok_draw_mol.h"
-#include "vok_gl_server.h"
+#include "bench_gl.h"
 #include "vok_main.h"
 #include "vok_molecule.h"
 #include "vok_prim.h"
 #include "vok_state.h"
 
 #include <cstdlib>
-
-static gl_server server;
-
-// The server goes with the process: benchmark's main has no end hook.
-static void stop_server(void) { server.stop(); }
 
 // The receptor in slot 0 with every style shown, and a GL context; null
 // when either cannot be had.
@@ -32,8 +27,7 @@ static molecule_slot *receptor(void) {
   quiet_run_in_tree();
   if (!getenv("VOK_STRIDE")) setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);
   if (!vok_setup()) return nullptr;
-  atexit(stop_server);
-  if (!server.start(732, 532)) return nullptr;
+  if (!bench_start_server(732, 532)) return nullptr;
   glMatrixMode(GL_PROJECTION);
   glOrtho(-35, 35, -35 * 532.0 / 732.0, 35 * 532.0 / 732.0, -100, 100);
   glMatrixMode(GL_MODELVIEW);

@@ -9,16 +9,11 @@
 #include "bench_mol_files.h"
 #include "vok_draw_msurface.h"
 #include "vok_general_state.h"
-#include "vok_gl_server.h"
+#include "bench_gl.h"
 #include "vok_mesh_ramps.h"
 #include "vok_molecule.h"
 #include "vok_msurface.h"
 #include "vok_surface_hooks.h"
-
-static gl_server server;
-
-// The server goes with the process: benchmark's main has no end hook.
-static void stop_server(void) { server.stop(); }
 
 // The receptor in slot 0 with its displayed surface made, and a GL context;
 // null when either cannot be had.
@@ -29,8 +24,7 @@ static molecule_slot *receptor(void) {
   vok_surface_install_hooks();
   vok_general_state_init();
   vok_make_mramps();
-  atexit(stop_server);
-  if (!server.start(256)) return nullptr;
+  if (!bench_start_server(256, 256)) return nullptr;
   glMatrixMode(GL_PROJECTION);
   glOrtho(-30, 30, -30, 30, -100, 100);
   glMatrixMode(GL_MODELVIEW);

@@ -11,23 +11,18 @@
 
 #include "bench_mol_files.h"
 #include "vok_draw_mol.h"
-#include "vok_gl_server.h"
+#include "bench_gl.h"
 #include "vok_main.h"
 #include "vok_molecule.h"
 
 #include <cstdlib>
-
-static gl_server server;
-
-static void stop_server(void) { server.stop(); }
 
 static molecule_slot *ubiquitin(void) {
   static molecule_slot *slot = nullptr;
   if (slot) return slot;
   quiet_run_in_tree();
   if (!vok_setup()) return nullptr;
-  atexit(stop_server);
-  if (!server.start(732, 532)) return nullptr;
+  if (!bench_start_server(732, 532)) return nullptr;
   glMatrixMode(GL_PROJECTION);
   glOrtho(-150, 150, -150 * 532.0 / 732.0, 150 * 532.0 / 732.0, -150, 150);
   glMatrixMode(GL_MODELVIEW);

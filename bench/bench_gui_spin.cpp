@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>  // before X11
 
 #include "bench_mol_files.h"
-#include "vok_gl_server.h"
+#include "bench_gl.h"
 #include "vok_gui.h"
 #include "vok_gui_shims.h"
 #include "vok_jobs.h"
@@ -22,10 +22,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-static gl_server server;
-
-static void stop_server(void) { server.stop(); }
 
 // Writes `copies` copies of the 2SNI receptor side by side, chains A, B,
 // ...; the atoms written.
@@ -64,10 +60,9 @@ static int spinning_window(void) {
   ready = 0;
   quiet_run_in_tree();
   if (!getenv("VOK_STRIDE")) setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);
-  server.screen = "1280x1024x24";
-  atexit(stop_server);
-  if (!server.start(64)) return 0;
-  setenv("DISPLAY", server.display.c_str(), 1);
+  bench_server().screen = "1280x1024x24";
+  if (!bench_start_server(64, 64)) return 0;
+  setenv("DISPLAY", bench_server().display.c_str(), 1);
   gui_install_hooks();
   char name[] = "vok";
   char *argv[] = {name, nullptr};

@@ -7,7 +7,7 @@
 // (as the start-up sends them). Counter: lines per second shown.
 #include <benchmark/benchmark.h>  // before X11
 
-#include "vok_gl_server.h"
+#include "bench_gl.h"
 #include "vok_messages.h"
 
 #include <FL/Fl.H>
@@ -21,18 +21,13 @@
 #include <thread>
 #include <unistd.h>
 
-static gl_server server;
-
-static void stop_server(void) { server.stop(); }
-
 static bool monitor(void) {
   static int ready = -1;
   if (ready < 0) {
-    atexit(stop_server);
-    server.screen = "1280x1024x24";
-    ready = server.start(64) ? 1 : 0;
+    bench_server().screen = "1280x1024x24";
+    ready = bench_start_server(64, 64) ? 1 : 0;
     if (ready) {
-      setenv("DISPLAY", server.display.c_str(), 1);
+      setenv("DISPLAY", bench_server().display.c_str(), 1);
       fl_open_display();
       gui_messages_build();
     }

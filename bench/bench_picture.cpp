@@ -8,15 +8,11 @@
 #include <benchmark/benchmark.h>  // before X11
 
 #include "bench_mol_files.h"
-#include "vok_gl_server.h"
+#include "bench_gl.h"
 #include "vok_image.h"
 #include "vok_ps.h"
 
 static const int W = 732, H = 532;
-static gl_server server;
-
-static void stop_server(void) { server.stop(); }
-
 // A view with something on it: background, then 400 coloured triangles.
 static void draw_view(void) {
   glViewport(0, 0, W, H);
@@ -42,8 +38,7 @@ static bool view(void) {
   static int ready = -1;
   if (ready < 0) {
     quiet_run_in_tree();
-    atexit(stop_server);
-    ready = server.start(W, H);
+      ready = bench_start_server(W, H);
     if (ready) draw_view();
   }
   return ready == 1;

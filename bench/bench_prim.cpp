@@ -7,14 +7,10 @@
 #include <benchmark/benchmark.h>  // before X11
 
 #include "bench_mol_files.h"
-#include "vok_gl_server.h"
+#include "bench_gl.h"
 #include "vok_prim.h"
 
 #include <vector>
-
-static gl_server server;
-
-static void stop_server(void) { server.stop(); }
 
 // The receptor's atom positions and radii about their centre; empty when
 // there is no GL context or no molecule.
@@ -29,8 +25,7 @@ static const sphere_set &receptor(void) {
   if (tried) return set;
   tried = true;
   quiet_run_in_tree();
-  atexit(stop_server);
-  if (!server.start(256)) return set;
+  if (!bench_start_server(256, 256)) return set;
   glMatrixMode(GL_PROJECTION);
   glOrtho(-40, 40, -40, 40, -100, 100);
   glMatrixMode(GL_MODELVIEW);

@@ -8,17 +8,14 @@
 
 #include "bench_mol_files.h"
 #include "vok_draw_mol.h"
-#include "vok_gl_server.h"
+#include "bench_gl.h"
 #include "vok_main.h"
 #include "vok_model.h"
 #include "vok_prim.h"
 #include "vok_print.h"
 
 static const int W = 732, H = 532;
-static gl_server server;
 static molecule_slot *slot = nullptr;
-
-static void stop_server(void) { server.stop(); }
 
 static void wireframe_scene(int) {
   glViewport(0, 0, W, H);
@@ -34,8 +31,7 @@ static bool scene(void) {
   static int ready = -1;
   if (ready < 0) {
     quiet_run_in_tree();
-    atexit(stop_server);
-    ready = vok_setup() == 1 && server.start(W, H);
+      ready = vok_setup() == 1 && bench_start_server(W, H);
     if (ready) {
       vok_create_primitives(0);
       slot = &molecule[0];

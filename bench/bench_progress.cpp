@@ -19,7 +19,7 @@
 #include <benchmark/benchmark.h>  // before X11
 
 #include "vok_cmd.h"
-#include "vok_gl_server.h"
+#include "bench_gl.h"
 #include "vok_gui_shims.h"
 #include "vok_jobs.h"
 #include "vok_log.h"
@@ -38,7 +38,6 @@
 
 namespace {
 
-gl_server server;
 int reports = 0;
 
 int drop_messages(const char *) { return 0; }
@@ -47,8 +46,6 @@ int count_and_show(int stage, float percent) {
   reports++;
   return gui_progress(stage, percent);
 }
-
-void stop_server(void) { server.stop(); }
 
 void run_lines(const std::string &lines) {
   std::istringstream text(lines);
@@ -79,11 +76,10 @@ bool ready(void) {
   static int state = -1;
   if (state >= 0) return state == 1;
   static cache_dir cache;
-  atexit(stop_server);
-  server.screen = "1280x1024x24";
+  bench_server().screen = "1280x1024x24";
   state = 0;
-  if (!server.start(16)) return false;
-  setenv("DISPLAY", server.display.c_str(), 1);
+  if (!bench_start_server(16, 16)) return false;
+  setenv("DISPLAY", bench_server().display.c_str(), 1);
   setenv("VOK_ROOT", VOK_SOURCE_DIR, 0);
   vok_logger_callback(drop_messages);
   gui_install_hooks();

@@ -3,20 +3,13 @@
 // program's viewport the same size and the window road's rules (not batch).
 #pragma once
 
+#include "bench_gl.h"
 #include "bench_mol_files.h"
-#include "vok_gl_server.h"
 #include "vok_graphics_hooks.h"
 #include "vok_main.h"
 #include "vok_state.h"
 
 #include <cstdlib>
-
-inline gl_server &bench_server() {
-  static gl_server server;
-  return server;
-}
-
-inline void bench_stop_server(void) { bench_server().stop(); }
 
 // 0 when Vok cannot be set up or there is no GL context.
 inline int bench_open_view(int w, int h) {
@@ -24,8 +17,7 @@ inline int bench_open_view(int w, int h) {
   if (!getenv("VOK_STRIDE")) setenv("VOK_STRIDE", VOK_SOURCE_DIR "/tools/stride_standin.sh", 1);
   if (!vok_setup()) return 0;
   vok_graphics_install_hooks();
-  atexit(bench_stop_server);
-  if (!bench_server().start(w, h)) return 0;
+  if (!bench_start_server(w, h)) return 0;
   app.batch_mode = 0;
   app.viewport_width = w, app.viewport_height = h;
   return 1;
