@@ -19,9 +19,15 @@ enum { RECEPTOR = 0, LIGAND = 1, COMPLEX = 2, CLONE = 3 };
 
 static int is_open(int slot) { return molecule && molecule[slot].loaded; }
 
+// Compared by value: a turn by zero angles may hold -0.0 where the identity
+// holds 0.0, and it must not count as a turn (a turn drops every surface and
+// expansion of the slot).
 static int is_identity(const rigid_transform &t) {
   rigid_transform id = tf_identity();
-  return memcmp(&t, &id, sizeof t) == 0;
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 4; j++)
+      if (t.m[i][j] != id.m[i][j]) return 0;
+  return 1;
 }
 
 static vector3 translation_of(const rigid_transform &t) {
@@ -92,15 +98,15 @@ static void commit_slot(int i) {
   slot->origin = edited_origin(i);
 }
 
-// Turns every open slot, coordinates and origin, by E about the scene's
-// origin: a rigid turn of the whole scene.
+// Turns every open slot by E, a rigid turn of the whole scene: each slot's
+// coordinates about its origin here, the origins through the scene's hook,
+// which turns them about the scene's centre and the view with them, so that
+// the picture stays where it was.
 static void turn_scene(rigid_transform E) {
   if (is_identity(E)) return;
-  for (int i = 0; i < MOL_N_SLOTS; i++) {
-    if (!is_open(i)) continue;
-    vok_transform_model(&molecule[i], 0, E);
-    molecule[i].origin = pt_tfpt(E, molecule[i].origin);
-  }
+  for (int i = 0; i < MOL_N_SLOTS; i++)
+    if (is_open(i)) vok_transform_model(&molecule[i], 0, E);
+  vok_rotate_scene(&E);
 }
 
 // The ligand's origin seen from the receptor's, in polar form (r, theta,
@@ -141,6 +147,11 @@ void clear_mol_transformations(int slot) {
   }
 }
 
+void turn_slot_origins(const rigid_transform *q) {
+  for (int i = 0; molecule && i < MOL_N_SLOTS; i++)
+    if (is_open(i)) molecule[i].origin = pt_tfpt(*q, molecule[i].origin);
+}
+
 point3 edited_origin(int slot) {
   if (!molecule || slot < 0 || slot >= MOL_N_SLOTS) return pt_zero();
   return pt_tfpt(origin_move(slot), molecule[slot].origin);
@@ -160,6 +171,7 @@ void commit_mol_edits(int force) {
   update_molecule_rotation();
   // Results do not survive an edit of the coordinates.
   app.job_kind = 0;
+  stop_solution_movie();
   delete_docking_solutions(&docking);
   select_solution(-1);
   app.edits_pending = 0;

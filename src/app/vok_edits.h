@@ -15,9 +15,13 @@
 #pragma once
 
 #include "vok_geom.h"
+#include "vok_transform.h"
 
 // Sets the edit transforms of a slot (-1: of all four) to the identity.
 void clear_mol_transformations(int slot);
+// Turns the origin point of every open slot by q about the frame's origin
+// (0, 0, 0): the scene's turn when no view keeps a centre of its own.
+void turn_slot_origins(const rigid_transform *q);
 // Where the slot's origin point lies once its pending edits are written:
 // moved by the origin edit's shift and then by the translation edit.
 point3 edited_origin(int slot);

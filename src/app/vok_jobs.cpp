@@ -18,6 +18,7 @@
 #include "vok_sort.h"
 #include "vok_state.h"
 #include "vok_state_actions.h"
+#include "vok_state_surface.h"
 
 #include <cstdint>
 
@@ -301,4 +302,9 @@ void remove_molecule_lists(int slot) {
     delete_normal_dlist(m);
     delete_dots_dlist(m);
   }
+}
+
+void remove_all_lists(void) {
+  remove_molecule_lists(-1);
+  if (remove_test_lists) remove_test_lists();
 }

@@ -108,6 +108,10 @@ const char *get_model_name(int slot, int model);
 // Drops the surface-shape, mesh, cartoon, atom, normals and dot lists of a
 // slot, or of every slot when slot is negative.
 void remove_molecule_lists(int slot);
+// Drops every slot's lists and the test object's list (through the
+// renderer's hook), so that whatever the scene shows next is compiled
+// afresh.
+void remove_all_lists(void);
 
 // Hooks of the window, harmless until it installs them: whether the window
 // is up (0 without one), and handing a job (1 docking, 2 matching) to the

@@ -2,6 +2,7 @@
 #include "vok_main.h"
 
 #include "vok_app_hooks.h"
+#include "vok_cache.h"
 #include "vok_cmd.h"
 #include "vok_coeffs.h"
 #include "vok_colours.h"
@@ -371,6 +372,7 @@ int vok_main(int argc, char **argv) {
   vok_logger_state(req.logging);
   // vok_task_startup registers the log's closing, before its own handlers.
   vok_check_root(prog);
+  vok_cache_probe();
   vok_task_startup(req.ntask_requested, req.ncpus_requested);
   if (req.gui_mode) {
     if (!vok_gui_road) {

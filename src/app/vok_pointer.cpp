@@ -221,15 +221,20 @@ void apply_translation(double dx, double dy) {
 // ---------------------------------------------------------------------------
 // The moving molecule and its edits
 
-void update_molecule_rotation(void) {
+void get_molecule_rotation(double *alpha, double *beta, double *gamma) {
   int s = app.moving_molecule;
   rigid_transform R = s >= 0 && s < MOL_N_SLOTS ? app.edit_rotation[s] : app.scene_rotation;
+  double a, b, g;
+  euler_tf(R, a, b, g);
+  *alpha = rad2deg(mod_angle(a, 2.0 * M_PI));
+  *beta = rad2deg(mod_angle(b, M_PI));
+  *gamma = rad2deg(mod_angle(g, 2.0 * M_PI));
+}
+
+void update_molecule_rotation(void) {
   double alpha, beta, gamma;
-  euler_tf(R, alpha, beta, gamma);
-  alpha = mod_angle(alpha, 2.0 * M_PI);
-  beta = mod_angle(beta, M_PI);
-  gamma = mod_angle(gamma, 2.0 * M_PI);
-  if (hooks.molecule_rotation) hooks.molecule_rotation(rad2deg(alpha), rad2deg(beta), rad2deg(gamma));
+  get_molecule_rotation(&alpha, &beta, &gamma);
+  if (hooks.molecule_rotation) hooks.molecule_rotation(alpha, beta, gamma);
 }
 
 void update_moving_molecule(int slot) {

@@ -73,9 +73,11 @@ void apply_translation(double dx, double dy);
 // screen's x and the view direction. No displacement gives the identity.
 rigid_transform cursor_rotation(int button, double angle, double dx, double dy);
 
-// Shows the Euler angles (degrees; alpha and gamma in [0, 360), beta in
-// [0, 180)) of the moving molecule's rotation edit, or of the scene's
-// rotation when no molecule moves.
+// The Euler angles (degrees; alpha and gamma in [0, 360), beta in [0, 180))
+// of the moving molecule's rotation edit, or of the scene's rotation when no
+// molecule moves; update_molecule_rotation shows them on the orientation
+// panel.
+void get_molecule_rotation(double *alpha, double *beta, double *gamma);
 void update_molecule_rotation(void);
 // The slot the pointer moves (-1 none): a new one is stored and shown with
 // its angles; every slot's atom list is dropped for the new highlight.

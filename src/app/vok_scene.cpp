@@ -16,6 +16,7 @@
 #include "vok_state.h"
 #include "vok_system.h"
 #include "vok_task.h"
+#include "vok_view.h"
 #include "vok_vm.h"
 
 #include <cstdio>
@@ -65,6 +66,7 @@ static void reset_scene(int slot) {
   change_pointer(-1);
   app.job_kind = 0;
   app.no_logo = 1;
+  stop_animation();
   close_clipping_planes();
   setup_molecules();
   setup_space();
@@ -184,7 +186,9 @@ void setup_logo(void) {
 void setup_test(void) {
   vok_set_user_centre(pt_zero());
   double half = 0.75 * window_aspect();
-  remove_molecule_lists(-1);
+  // The test object's list holds the object shown before (the cube or the
+  // test shape), so it goes with the molecules' lists.
+  remove_all_lists();
   set_box(-half, half, -0.75, 0.75, 12.0, 24.0);
 }
 

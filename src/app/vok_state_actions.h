@@ -18,7 +18,9 @@ void refresh_hbonds(void);
 // Turns the receptor (slot 0) or ligand (1) to its canonical orientation:
 // prints "Normalising receptor to principle axes.\n" (or ligand), projects
 // the dot surface of the displayed model onto the sphere mesh and computes the
-// orientation with the harmonic settings (ys); a newly found turn is committed
-// to the molecule's coordinates. An empty slot warns "No open receptor to be
-// normalised.\n" (or ligand). Returns 1 when the molecule was turned, else 0.
+// orientation with the harmonic settings (ys); the turn into that frame is
+// committed to the molecule's coordinates. A molecule already in its frame
+// (normalised, and not moved since) is left as it is. An empty slot warns
+// "No open receptor to be normalised.\n" (or ligand). Returns 1 when the
+// molecule was turned, else 0.
 int canonicalise_molecule(int slot);

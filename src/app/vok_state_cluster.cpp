@@ -19,6 +19,7 @@
 #include "vok_reports.h"
 #include "vok_search_settings.h"
 #include "vok_state_actions.h"
+#include "vok_view.h"
 
 enum { SLOT_RECEPTOR = 0, SLOT_LIGAND = 1, MODEL_KIND_ASSEMBLY = 2 };
 
@@ -157,6 +158,7 @@ static int collapse_models(void) {
   int ligand = blast_molecule_model(&molecule[SLOT_LIGAND]);
   if (!receptor && !ligand) return 0;
   app.job_kind = 0;
+  stop_solution_movie();
   delete_docking_solutions(&docking);
   select_solution(-1);
   return 1;

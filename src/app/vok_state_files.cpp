@@ -14,6 +14,7 @@
 #include "vok_reports.h"
 #include "vok_scene.h"
 #include "vok_state_actions.h"
+#include "vok_view.h"
 #include "vok_vm.h"
 
 enum { SLOT_RECEPTOR = 0, SLOT_LIGAND = 1, SLOT_COMPLEX = 2, SLOT_CLONE = 3 };
@@ -52,6 +53,7 @@ static void close_state(int id, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
   int slot = slot_of(id);
   if (!molecule) return;
+  stop_animation();
   if (slot == SLOT_COMPLEX) {
     vok_complex_close();
   } else {
@@ -71,6 +73,7 @@ static void close_state(int id, const state_args *a, const vok_keyword *row) {
 static void close_all_state(int, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
   if (!molecule) return;
+  stop_animation();
   app.job_kind = 0;
   vok_complex_close();
   select_solution(-1);
@@ -92,6 +95,7 @@ static void open_test_state(int id, const state_args *a, const vok_keyword *row)
   state_record(row, a);
   change_pointer(-1);
   app.job_kind = 0;
+  stop_solution_movie();
   app.no_logo = id == 21 ? 0 : -1;
   close_clipping_planes();
   if (app.moving_molecule == 0 || app.moving_molecule == 1) update_moving_molecule(-1);

@@ -59,6 +59,7 @@ void (*gui_pointer_mode)(void) = scene_mode;
 void (*gui_edit_mode)(void) = edit_mode;
 void (*gui_origin_mode)(void) = origin_mode;
 void (*vok_setup_scene)(void) = no_call;
+void (*vok_rotate_scene)(const rigid_transform *q) = turn_slot_origins;
 void (*vok_set_scene_centre)(int slot) = no_slot;
 int (*vok_get_centre_thing)(void) = midpoint_centre;
 void (*render_main_selection)(int button, double x, double y) = no_pick;
@@ -348,9 +349,19 @@ static const model_movie_words kMovieWords[2] = {
      "No ligand models: cannot play ligand model movie.\n"},
 };
 
+// The timer stops with the movie unless a spin still needs it.
 static void stop_movie(void) {
   app.movie_running = 0;
-  animation(0);
+  if (!app.spin_running) animation(0);
+}
+
+void stop_animation(void) {
+  app.spin_running = 0;
+  stop_movie();
+}
+
+void stop_solution_movie(void) {
+  if (app.movie_running && app.movie_type == MOVIE_SOLUTIONS) stop_movie();
 }
 
 static void start_movie(void) {
@@ -383,21 +394,21 @@ static int model_movie_ready(int slot) {
   return 1;
 }
 
+// Stopping always stops, whatever the movie had left to show: a movie whose
+// results or models went away must not run on unseen.
 static void activate_movie(int on) {
-  if (!on) app.spin_running = 0;
+  if (!on) return stop_animation();
   if (app.movie_type == MOVIE_SOLUTIONS) {
     if (app.job_kind <= 0) {
       vok_wrn("No docking solutions: cannot play docking movie.\n");
       return;
     }
-    if (!on) return stop_movie();
     select_solution(0);
     print_solution();
     start_movie();
   } else if (app.movie_type == MOVIE_RECEPTOR || app.movie_type == MOVIE_LIGAND) {
     int slot = app.movie_type == MOVIE_RECEPTOR ? SLOT_RECEPTOR : SLOT_LIGAND;
     if (!model_movie_ready(slot)) return;
-    if (!on) return stop_movie();
     show_model(slot, 1);
     select_solution(app.selected_solution);
     start_movie();
@@ -445,7 +456,10 @@ static void spin_state(int id, const state_args *a, const vok_keyword *row) {
 // The next model of a model movie: past the last one back to the first
 // when cycling, else the movie stops on the last.
 static void next_model(int slot) {
-  if (!state_slot_open(slot)) return;
+  if (!state_slot_open(slot)) {
+    app.movie_running = 0;  // its molecule went away: nothing left to play
+    return;
+  }
   int k = molecule[slot].display_model + 1;
   if (k > vok_n_models(&molecule[slot])) {
     if (!app.movie_cycle) {
@@ -461,7 +475,10 @@ static void next_model(int slot) {
 // The next solution: past the last one back to the first, and the movie
 // stops there unless it cycles.
 static void next_solution(void) {
-  if (app.job_kind <= 0 || docking.n_solutions < 1) return;
+  if (app.job_kind <= 0 || docking.n_solutions < 1) {
+    app.movie_running = 0;  // the results went away: nothing left to play
+    return;
+  }
   clear_mol_transformations(-1);
   select_solution(app.selected_solution + 1);
   if (app.current_solution < 0) {

@@ -18,6 +18,12 @@
 // when nothing plays any more (a movie without cycling that showed its last
 // frame stops itself).
 int vok_next_frame(void);
+// Stops a running movie and spin, and the window's timer with them (opening
+// or closing a molecule, ACTIVATE_MOVIE 0).
+void stop_animation(void);
+// Stops a movie of docking solutions, whose results are being discarded; a
+// model movie or a spin plays on.
+void stop_solution_movie(void);
 
 // The window: the animation timer on or off and its rate (frames a second),
 // a new size of the OpenGL view, full screen, and the mirrors of the
@@ -42,6 +48,11 @@ extern void (*gui_origin_mode)(void);
 // scene centre (slot, -1 the midpoint, -2 the user's point) and which one
 // holds, and picking at a window position.
 extern void (*vok_setup_scene)(void);
+// The scene turned by q: every open slot's origin is carried by q about the
+// scene's centre, and the renderer turns its view with it, so that a commit
+// that turns the coordinates leaves the picture where it was. The default,
+// for a run without a view, turns the origins about the frame's origin.
+extern void (*vok_rotate_scene)(const rigid_transform *q);
 extern void (*vok_set_scene_centre)(int slot);
 extern int (*vok_get_centre_thing)(void);
 extern void (*render_main_selection)(int button, double x, double y);

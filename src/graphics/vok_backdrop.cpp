@@ -14,7 +14,15 @@
 #include <utility>
 
 static GLuint background_list = 0;
-static double built_width, built_height, built_near, built_far;
+
+// What a backdrop list was compiled from: the box, and the colours of its
+// two kinds of cell (held as RGBA, so that a colour number given a new
+// colour by a colour file counts as a change too).
+struct backdrop_inputs {
+  double width, height, near, far;
+  double back[4], grey[4];
+};
+static backdrop_inputs built;
 
 static GLuint axes_list = 0;
 static int axes_style, axes_foreground, axes_background;
@@ -87,12 +95,20 @@ static void compile_background(double width, double height, double near, double 
   glEnd();
 }
 
+static bool same_inputs(const backdrop_inputs &a, const backdrop_inputs &b) {
+  if (a.width != b.width || a.height != b.height || a.near != b.near || a.far != b.far) return false;
+  for (int k = 0; k < 4; k++)
+    if (a.back[k] != b.back[k] || a.grey[k] != b.grey[k]) return false;
+  return true;
+}
+
 void vok_create_background(double width, double height, double near, double far) {
-  if (background_list && width == built_width && height == built_height && near == built_near &&
-      far == built_far)
-    return;
+  backdrop_inputs now = {width, height, near, far, {0, 0, 0, 0}, {0, 0, 0, 0}};
+  vok_rgba_n2d(app.background_colour, now.back);
+  vok_rgba_n2d(vok_rgb_s2n("grey20"), now.grey);
+  if (background_list && same_inputs(now, built)) return;
   vok_delete_background();
-  built_width = width, built_height = height, built_near = near, built_far = far;
+  built = now;
   background_list = glGenLists(1);
   if (!background_list) return;
   glNewList(background_list, GL_COMPILE);

@@ -12,8 +12,8 @@
 #pragma once
 
 // Builds the backdrop for a view width x height between the depths near and
-// far (z = near is the open side), unless one exists for the same four
-// values.
+// far (z = near is the open side) in the scene's background colour, unless
+// one exists for the same four values and the same colours.
 void vok_create_background(double width, double height, double near, double far);
 // Draws the backdrop, if one is built: filled on both sides, culled.
 void vok_draw_background(void);

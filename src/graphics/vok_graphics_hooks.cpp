@@ -6,6 +6,7 @@
 #include "vok_clipping.h"
 #include "vok_display_hooks.h"
 #include "vok_draw_hooks.h"
+#include "vok_edits.h"
 #include "vok_help.h"
 #include "vok_jobs.h"
 #include "vok_print.h"
@@ -48,8 +49,18 @@ static void light_diffuse(double r, double g, double b) {
 // redraw anyway.
 static void pick_at(int button, double x, double y) { vok_render_selection(button, x, y); }
 
+// The renderer's turn keeps the picture; while its scene is closed (a
+// batch run, or before the first molecules) only the origins turn.
+static void rotate_scene(const rigid_transform *q) {
+  if (vok_scene_is_open())
+    vok_scene_rotate(q);
+  else
+    turn_slot_origins(q);
+}
+
 static void install_renderer(void) {
   vok_setup_scene = vok_scene_setup;
+  vok_rotate_scene = rotate_scene;
   vok_set_scene_centre = vok_scene_set_centre;
   vok_get_centre_thing = vok_scene_centre_thing;
   vok_set_user_centre = vok_scene_set_user_centre;

@@ -11,7 +11,6 @@
 #include "vok_ps.h"
 #include "vok_render.h"
 #include "vok_state.h"
-#include "vok_state_surface.h"
 #include "vok_vm.h"
 
 #include <GL/gl.h>
@@ -21,8 +20,7 @@
 // feedback mode), and lists compiled while printing hold tokens the screen
 // does not need: a vector picture drops them all on both sides.
 static void drop_all_lists(void) {
-  remove_molecule_lists(-1);
-  if (remove_test_lists) remove_test_lists();
+  remove_all_lists();
   vok_axes_delete();
 }
 

@@ -123,7 +123,7 @@ void vok_set_scene_distance(double d) {
   recentre_scene();
 }
 
-void vok_rotate_scene(const rigid_transform *q) {
+void vok_scene_rotate(const rigid_transform *q) {
   if (!scene_open) return;
   app.scene_rotation = tf_tftf(tf_transpose(*q), app.scene_rotation);
   point3 c = scene_centre;

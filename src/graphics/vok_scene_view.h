@@ -45,8 +45,11 @@ void vok_scene_setup(void);
 // Places the moving partner's origin d from the other's along z (d < 0 is
 // 0) and recentres; while closed only the partner is placed.
 void vok_set_scene_distance(double d);
-// Turns the scene by q about the scene centre, keeping the chosen centre.
-void vok_rotate_scene(const rigid_transform *q);
+// Turns the scene by q about the scene centre, keeping the chosen centre:
+// the loaded slots' origins and the user's point are carried by the turn
+// and the view turns with them. (The application reaches it through its
+// hook vok_rotate_scene.)
+void vok_scene_rotate(const rigid_transform *q);
 // 1 while the scene is open.
 int vok_scene_is_open(void);
 // Closes the scene and forgets its points (tests and a new session).

@@ -52,8 +52,11 @@ model_record *append_record(molecule_slot *slot, const model_record *range_of) {
   return m;
 }
 
-// Everything built on the models' placement: expansions, surfaces, lists.
+// Everything built on the models' placement: expansions, surfaces, lists,
+// and the canonical orientation found on the old coordinates (the next
+// normalisation must look at the molecule as it now stands).
 void drop_placed_data(molecule_slot *slot) {
+  for (int k = 0; slot->models && k <= slot->n_models; k++) slot->models[k].canonical = 0;
   delete_molecule_gto(slot, -1);
   delete_molecule_eto(slot, -1);
   delete_molecule_gnome(slot, -1);
@@ -304,6 +307,7 @@ void vok_model_commit_clone(molecule_slot *clone) {
   if (!target) return;
   if (source->model_kind == 0) source->model_kind = 3;
   target->enabled = 1;
+  target->canonical = 0;  // placed anew
   target->model_tf = tf_tftf(drawn_at(clone, 1), tf_inverse(drawn_at(source, 1)));
   target->docking_tf = tf_identity();
   target->centre = pt_zero();

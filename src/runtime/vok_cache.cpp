@@ -186,6 +186,8 @@ void vok_cache_mode(int m) {
   cache_mode = m > 0 ? 1 : m == 0 ? 0 : -1;
 }
 
+void vok_cache_probe(void) { cache_probe(); }
+
 int vok_cache_type(void) {
   cache_probe();
   return cache_mode == -2 ? 0 : cache_mode;

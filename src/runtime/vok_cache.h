@@ -1,8 +1,9 @@
 // The matrix disk cache.
 //
 // Translation matrices are expensive, so they are kept in a directory of
-// cache files between runs. The directory is decided once per process, at
-// the first use: VOK_CACHE when set (it must be a directory, else the cache
+// cache files between runs. The directory is decided once per process, by
+// the start-up's probe (or at the first use, for a program that makes
+// none): VOK_CACHE when set (it must be a directory, else the cache
 // is disabled for the run); otherwise VOK_ROOT's "cache" directory when it
 // exists; otherwise "vok_cache" in the current directory, created when
 // missing (under the user's umask, like every file the cache makes: a cache
@@ -27,6 +28,10 @@
 
 #include "vok_file.h"
 
+// Decides the cache directory now, once per process, saying what it made or
+// why the cache is disabled: start-up calls it, so that the word comes at
+// the start of the run rather than inside the first job.
+void vok_cache_probe(void);
 // Unless disabled: m > 0 on, m = 0 off, m < 0 the variant -1.
 void vok_cache_mode(int m);
 // The mode after probing; 0 when disabled.

@@ -10,7 +10,8 @@
 // The result lives in the model record (vok_molecule.h): the canonical flag,
 // the three radii (Angstrom) and the rotation (zero translation) that takes
 // the molecule, in its docking frame, into the canonical frame. While the flag
-// is set nothing is recomputed; the record's owner clears it. Component 5 may
+// is set nothing is recomputed; a change of the model's placement clears it
+// (vok_model.h), and so does the record's owner. Component 5 may
 // be raised to the requested order as a side effect. Uses the harmonic
 // scratch of vok_ylm.h / vok_jab.h, so it is not re-entrant.
 #pragma once

@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "../runtime/vok_capture.h"
+#include "vok_canonical.h"
 #include "vok_docking_settings.h"
 #include "vok_mesh.h"
+#include "vok_model.h"
 #include "vok_molecule.h"
 #include "vok_platonic.h"
 #include "vok_state_actions.h"
@@ -28,9 +30,15 @@ TEST(CanonicaliseMolecule, EmptySlotsWarnByRole) {
   EXPECT_EQ(m.text(), "") << "only the receptor and the ligand have a canonical orientation";
 }
 
-// The turn found is applied to the whole molecule's placement (record 0),
-// which starts at the identity; a second request finds the model already
-// canonical and turns nothing more.
+// The angle in degrees of the rotation part of t.
+static double turn_degrees(const rigid_transform &t) {
+  double c = 0.5 * (t.m[0][0] + t.m[1][1] + t.m[2][2] - 1.0);
+  return std::acos(std::fmax(-1.0, std::fmin(1.0, c))) * 180.0 / M_PI;
+}
+
+// The turn found is applied to the whole molecule's placement (record 0).
+// The record is kept for the new placement, as the identity, so a second
+// request turns nothing more; a later turn of the coordinates drops it.
 TEST(CanonicaliseMolecule, TurnsTheReceptorOnce) {
   if (!getenv("VOK_ROOT")) setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
   vok_surface_install_hooks();
@@ -54,18 +62,17 @@ TEST(CanonicaliseMolecule, TurnsTheReceptorOnce) {
   EXPECT_EQ(m.text().rfind("Normalising receptor to principle axes.\n", 0), 0u) << m.text();
   EXPECT_NE(m.text().find("Ellipsoidal radii: "), std::string::npos);
   const model_record &r = s->models[0];
-  ASSERT_EQ(r.canonical, 1);
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) {
-      double expected = 0.0;
-      for (int k = 0; k < 3; k++) expected += before.m[i][k] * r.canonical_tf.m[k][j];
-      EXPECT_NEAR(r.model_tf.m[i][j], expected, 1e-9) << i << "," << j;
-    }
+  EXPECT_GT(turn_degrees(tf_tftf(tf_transpose(before), r.model_tf)), 1.0) << "nothing turned";
   EXPECT_EQ(r.gnome, nullptr) << "the turn drops what was built on the old placement";
+  ASSERT_EQ(r.canonical, 1) << "the record is kept for the new placement";
+  EXPECT_LT(turn_degrees(r.canonical_tf), 1e-6);
 
   rigid_transform turned = r.model_tf;
   EXPECT_EQ(canonicalise_molecule(0), 0);
   for (int i = 0; i < 3; i++)
     for (int j = 0; j < 4; j++) EXPECT_EQ(r.model_tf.m[i][j], turned.m[i][j]);
+
+  vok_transform_model(s, 0, tf_rotz(0.5));
+  EXPECT_EQ(r.canonical, 0) << "a turn of the coordinates drops the record";
   close_molecule(s);
 }

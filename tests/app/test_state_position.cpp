@@ -4,6 +4,8 @@
 // the separation's shift, and what each records. Driven by macro lines.
 #include "app_fixture.h"
 #include "vok_jobs.h"
+#include "vok_docking_settings.h"
+#include "vok_mesh.h"
 #include "vok_platonic.h"
 #include "vok_pointer.h"
 #include "vok_scene.h"
@@ -337,4 +339,44 @@ TEST_F(positioning, ShiftAndDefaultSeparation) {
   EXPECT_EQ(lesson_of("DEFAULT_SEPARATION"), "default_separation\n");
   EXPECT_TRUE(near_tf(app.edit_rotation[1], tf_identity(), 0.0));
   EXPECT_NEAR(d_ptpt(molecule[0].origin, molecule[1].origin), start, 1e-9);
+}
+
+// A molecule normalised, turned and committed comes back to its normalised
+// pose when normalised again: the turn dropped the canonical record that the
+// first normalisation left, so the second finds the frame afresh rather
+// than keeping the molecule where the turn put it.
+TEST_F(positioning, NormalisingAgainAfterATurnComesBack) {
+  setup_platonic();
+  vok_open_mesh(12, 0.0, 1.0);
+  ys.mesh_poles = vok_npoles();
+  ys.mesh_nodes = vok_nnodes();
+  run_line("OPEN_RECEPTOR " + k1PPE + "r_u.pdb\nOPEN_LIGAND " + k1PPE + "l_u.pdb");
+  molecule[1].dots.probe_radius = 1.4;
+  molecule[1].dots.dot_grid = 0.6;
+  int chains = 0, residues = 0, n = 0, bonds = 0;
+  mol_select(molecule[1].store);
+  mol_structure(&chains, &residues, &n, &bonds);
+  ASSERT_GT(n, 100);
+  auto centred = [n] {
+    std::vector<point3> p(n);
+    point3 c = pt_zero();
+    for (int i = 0; i < n; i++) {
+      p[i] = scene_pt(1, i);
+      c = pt_make(c.x + p[i].x / n, c.y + p[i].y / n, c.z + p[i].z / n);
+    }
+    for (point3 &q : p) q = pt_make(q.x - c.x, q.y - c.y, q.z - c.z);
+    return p;
+  };
+  auto rms = [n](const std::vector<point3> &a, const std::vector<point3> &b) {
+    double sum = 0.0;
+    for (int i = 0; i < n; i++) sum += d_ptpt(a[i], b[i]) * d_ptpt(a[i], b[i]);
+    return std::sqrt(sum / n);
+  };
+  run_line("NORMALISE_MOLECULE 1");
+  std::vector<point3> normalised = centred();
+  run_line("MOVING_THING 1\nSET_ROTATION 90 45 30\nCOMMIT_EDITS");
+  ASSERT_GT(rms(centred(), normalised), 5.0) << "the turn did not reach the coordinates";
+  std::string said = run_line("NORMALISE_MOLECULE 1");
+  EXPECT_NE(said.find("Ellipsoidal radii"), std::string::npos) << said;
+  EXPECT_LT(rms(centred(), normalised), 1.0);
 }

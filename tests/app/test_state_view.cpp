@@ -395,6 +395,70 @@ TEST_F(movies, DockingMovieShowsEachSolutionThenTheFirstAndStops) {
   EXPECT_EQ(app.movie_running, 0);
 }
 
+// Whatever takes the results away or opens or closes a molecule stops a
+// docking movie and a spin, and the window's timer with them: left
+// running, the timer redrew for ever and the next job's results played
+// unasked. Stopping works even once the results are gone.
+TEST_F(movies, OpeningClosingAndDiscardingStopTheMovie) {
+  const struct {
+    const char *name;
+    std::string lines;
+    bool spin_stops;  // a spin goes too (opening and closing)
+  } cases[] = {
+      {"open receptor", "OPEN_RECEPTOR " + k1PPE + "r_b-matched.pdb", true},
+      {"open ligand", "OPEN_LIGAND " + k1PPE + "l_b-matched.pdb", true},
+      {"close receptor", "CLOSE_RECEPTOR", true},
+      {"close ligand", "CLOSE_LIGAND", true},
+      {"close all", "CLOSE_ALL", true},
+      {"commit of edits", "COMMIT_EDITS", false},
+      {"test object", "OPEN_TEST", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    place_bound_pair(true);
+    {
+      message_capture quiet;
+      apply_clustering(1);
+    }
+    run_line("ACTIVATE_MOVIE 1");
+    ASSERT_EQ(app.movie_running, 1);
+    app.spin_running = 1;
+    asked.clear();
+    run_line(c.lines);
+    EXPECT_EQ(app.movie_running, 0);
+    EXPECT_EQ(app.spin_running, c.spin_stops ? 0 : 1);
+    if (c.spin_stops) EXPECT_EQ(asked, std::vector<std::string>{"timer 0"});
+    app.spin_running = 0;
+    EXPECT_EQ(vok_next_frame(), 0) << "the timer would run on";
+    app.no_logo = 1;
+  }
+}
+
+// ACTIVATE_MOVIE 0 stops a movie whose results went away without a word;
+// the warning is for a start without results.
+TEST_F(movies, StoppingNeedsNoResults) {
+  app.movie_type = 0;
+  app.movie_running = 1;
+  app.job_kind = 0;
+  std::string said = run_line("ACTIVATE_MOVIE 0");
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(app.movie_running, 0);
+  EXPECT_EQ(asked, std::vector<std::string>{"timer 0"});
+  // A movie left with nothing to show ends at its next frame.
+  const struct {
+    const char *name;
+    int type;
+  } left[] = {{"solutions gone", 0}, {"receptor gone", 1}, {"ligand gone", 2}};
+  for (const auto &c : left) {
+    SCOPED_TRACE(c.name);
+    for (int s = 0; s < MOL_N_SLOTS; s++) close_molecule(&molecule[s]);
+    app.movie_type = c.type;
+    app.movie_running = 1;
+    EXPECT_EQ(vok_next_frame(), 0);
+    EXPECT_EQ(app.movie_running, 0);
+  }
+}
+
 // A spin turns what the pointer moves by its angle every frame until a
 // button is pressed.
 TEST_F(view_states, SpinTurnsEachFrameUntilAButton) {

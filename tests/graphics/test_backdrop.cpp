@@ -76,9 +76,9 @@ std::string labels(const std::vector<feedback_item> &items) {
 }  // namespace
 
 // Five walls of 12 x 12 cells and four edges; the cells alternate between
-// grey20 and the background colour. The same four values again keep the
-// list built before (the background colour it was built with included);
-// other values build a new one.
+// grey20 and the background colour. The list is built again when any of
+// what it was compiled from changes: the four values, and the background
+// colour, which a list kept for the same box would go on showing.
 TEST_F(Backdrop, EqualValuesCompileOneList) {
   // Built and drawn in feedback mode, so that the list holds the colour
   // tokens.
@@ -106,7 +106,10 @@ TEST_F(Backdrop, EqualValuesCompileOneList) {
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "culling is put back";
 
   app.background_colour = red;
-  EXPECT_EQ(colours(build_and_draw(-20)).back(), rgb(blue));
+  c = colours(build_and_draw(-20));
+  ASSERT_EQ(c.size(), 5u * 144 + 1);
+  EXPECT_EQ(c[1], rgb(red)) << "a new background colour, the same box";
+  EXPECT_EQ(c.back(), rgb(red));
   EXPECT_EQ(colours(build_and_draw(-21)).back(), rgb(red));
   vok_delete_background();
   EXPECT_EQ(feedback([] { vok_draw_background(); }).size(), 0u);

@@ -233,6 +233,25 @@ TEST_F(Render, DragDrawsWireframeAndRebuildsTransparentMeshOnce) {
   r.cartoon.display_cartoon = 0;
 }
 
+// Each test object is drawn as itself: the list of the one shown before
+// goes when another is opened, either way round.
+TEST_F(Render, SwitchingTestObjectsShowsTheNewOne) {
+  auto drawn = [] { return vertex_floats(feedback([] { draw_main_scene(0); }, 1 << 22)); };
+  message_capture quiet;
+  setup_mesh(8);
+  vok_run_cmd("OPEN_TEST", nullptr, nullptr, nullptr, nullptr, nullptr);
+  auto mesh = drawn();
+  vok_run_cmd("OPEN_CUBE", nullptr, nullptr, nullptr, nullptr, nullptr);
+  auto cube = drawn();
+  vok_run_cmd("OPEN_TEST", nullptr, nullptr, nullptr, nullptr, nullptr);
+  auto mesh_again = drawn();
+  ASSERT_GT(mesh.size(), 100u);
+  ASSERT_GT(cube.size(), 100u);
+  EXPECT_NE(cube, mesh) << "the cube showed the test shape";
+  EXPECT_EQ(mesh_again, mesh) << "the test shape showed the cube";
+  app.no_logo = 1;
+}
+
 // With the logo dismissed nothing of the scene is drawn but the plane
 // outlines and the overlay.
 TEST_F(Render, DismissedLogoShowsOnlyPlanesAndOverlay) {

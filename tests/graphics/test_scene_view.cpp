@@ -2,6 +2,7 @@
 // the symmetry copies, under Xvfb with the bundled 1PPE pair and 1UBQ.
 #include "scene_fixture.h"
 
+#include "vok_edits.h"
 #include "vok_jobs.h"
 #include "vok_pointer.h"
 #include "vok_reports.h"
@@ -63,7 +64,7 @@ TEST_F(Scene, CentreFollowsWhatIsLoaded) {
   // A turn about that centre leaves the ligand where it was.
   point3 before = molecule[1].origin;
   rigid_transform q = tf_euler(0.3, 0.7, -0.2);
-  vok_rotate_scene(&q);
+  vok_scene_rotate(&q);
   expect_point(molecule[1].origin, before, 1e-9);
 }
 
@@ -111,6 +112,34 @@ TEST_F(Scene, ChangeOfCentreKeepsThePicture) {
     for (size_t i = 0; i < after.size(); i++) worst = std::max(worst, (double)std::fabs(after[i] - before[i]));
     EXPECT_LT(worst, 1e-3) << "centre " << thing;
   }
+  app.zoom_factor = 1.0;
+  app.scene_rotation = tf_identity();
+}
+
+// A commit writes the pending move of the ligand into the coordinates and
+// turns the whole scene so that the ligand's origin lies on the receptor's
+// +z axis; the view turns back with it, so every vertex stays where it was
+// drawn (the receptor's and the moved ligand's alike).
+TEST_F(Scene, CommitOfALigandMoveKeepsThePicture) {
+  open_pair();
+  app.zoom_factor = 1.2;
+  app.scene_rotation = tf_euler(0.3, 0.9, -0.4);
+  vok_scene_set_centre(-1);
+  app.edit_translation[1] = tf_v(v_make(6.0, -4.0, 2.0));
+  app.edit_rotation[1] = tf_euler(0.2, 0.5, 0.1);
+  app.edits_pending = 1;
+  auto before = vertex_floats(feedback([] { draw_main_scene(0); }, 1 << 22));
+  commit_mol_edits(0);
+  // The commit did turn the coordinates: the ligand's origin is now on the
+  // receptor's z axis.
+  vector3 d = v_ptpt(molecule[0].origin, molecule[1].origin);
+  ASSERT_NEAR(std::hypot(d.x, d.y), 0.0, 1e-9);
+  auto after = vertex_floats(feedback([] { draw_main_scene(0); }, 1 << 22));
+  ASSERT_EQ(after.size(), before.size());
+  ASSERT_GT(after.size(), 1000u);
+  double worst = 0;
+  for (size_t i = 0; i < after.size(); i++) worst = std::max(worst, (double)std::fabs(after[i] - before[i]));
+  EXPECT_LT(worst, 1e-3);
   app.zoom_factor = 1.0;
   app.scene_rotation = tf_identity();
 }
