@@ -94,6 +94,8 @@ TEST_F(cmd_test, MacroLinesTable) {
        "Structures will be saved without symmetry transformations.\n", nullptr},
       {"symmetry element shares it", "SYMMETRY_ELEMENT 2", &app.save_symmetry, 2,
        "biological symmetry", nullptr},
+      {"symmetry element out of range", "SYMMETRY_ELEMENT 5", &app.save_symmetry, 0,
+       "Structures will be saved without symmetry transformations.\n", nullptr},
       {"open without a path", "OPEN_RECEPTOR", &molecule[0].loaded, 0, nullptr, nullptr},
       {"save range without values", "SAVE_RANGE", &ds.main_scan, 18,
        "There are no docking solutions to save.\n", nullptr},

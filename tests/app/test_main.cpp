@@ -13,6 +13,7 @@
 #include "vok_search_settings.h"
 #include "vok_state.h"
 #include "vok_task.h"
+#include "vok_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include <string>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -284,4 +287,27 @@ TEST(Program, RunsWithWorkerTasks) {
   EXPECT_EQ(exit_code(status), 0) << c.out;
   EXPECT_NE(c.out.find("Ignoring unrecognised option: -bogus\n"), std::string::npos) << c.out;
   EXPECT_NE(c.out.find(" starting at "), std::string::npos) << c.out;
+}
+
+// Start-up decides the cache directory before any job needs it: with no
+// VOK_CACHE and no cache directory in the installation, a run that does
+// nothing at all still makes "vok_cache" where it runs and says so.
+TEST(Program, ProbesTheCacheDirectoryAtStartUp) {
+  std::string here = scratch_path("cache_probe_run");
+  std::string root = scratch_path("cache_probe_root");
+  ASSERT_EQ(system(("rm -rf '" + here + "' '" + root + "' && mkdir -p '" + here + "' '" + root + "'").c_str()), 0);
+  child_run c = child_start([&](child_ends) {
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    if (chdir(here.c_str()) != 0) _exit(126);
+    setenv("VOK_ROOT", root.c_str(), 1);
+    unsetenv("VOK_CACHE");
+    execl(VOK_BINARY_DIR "/vok", "vok", "-noexec", (char *)nullptr);
+    _exit(127);
+  });
+  int status = child_finish(c, 60.0);
+  EXPECT_EQ(exit_code(status), 0) << c.out;
+  EXPECT_NE(c.out.find("Created cache directory: vok_cache"), std::string::npos) << c.out;
+  struct stat st;
+  EXPECT_EQ(stat((here + "/vok_cache").c_str(), &st), 0);
 }
