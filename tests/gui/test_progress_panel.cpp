@@ -182,8 +182,8 @@ TEST_F(Progress, EventsPassAtMostEveryThirtyMillisecondsAndOnStartAndEnd) {
 
 // The panel is on the screen and drawn when the start report returns: the
 // search's first phase may send nothing for a second or two. Read back from
-// the server at once, the panel shows its own grey over most of it, not the
-// blank of a window mapped but never drawn.
+// the server at once, the five bars show their own colour, not the blank of
+// a window mapped but never drawn.
 TEST_F(Progress, StartShowsThePanelDrawn) {
   gui_progress(-1, 0.0f);
   gui_progress(0, 100.0f);  // built, then put away
@@ -194,13 +194,13 @@ TEST_F(Progress, StartShowsThePanelDrawn) {
   XImage *image = XGetImage(fl_display, fl_xid(win), 0, 0, (unsigned)win->w(), (unsigned)win->h(), AllPlanes, ZPixmap);
   ASSERT_NE(image, nullptr);
   uchar r, g, b;
-  Fl::get_color(win->color(), r, g, b);
-  unsigned long grey = ((unsigned long)r << 16) | ((unsigned long)g << 8) | b;
+  Fl::get_color(part(FOURIER)->color(), r, g, b);
+  unsigned long colour = ((unsigned long)r << 16) | ((unsigned long)g << 8) | b;
   long n = 0;
   for (int y = 0; y < win->h(); y++)
-    for (int x = 0; x < win->w(); x++) n += (XGetPixel(image, x, y) & 0xFFFFFF) == grey;
+    for (int x = 0; x < win->w(); x++) n += (XGetPixel(image, x, y) & 0xFFFFFF) == colour;
   XDestroyImage(image);
-  EXPECT_GT(n, (long)win->w() * win->h() / 4);
+  EXPECT_GT(n, 5L * part(FOURIER)->w() * part(FOURIER)->h() / 2);
 }
 
 // The labels of the toggles, bars and buttons show whole, clear of each
