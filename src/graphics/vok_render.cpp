@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 static float light_position[4] = {0, 0, 1, 0};
 static float ambient_light[4] = {0.1f, 0.1f, 0.1f, 1};
@@ -515,6 +516,59 @@ static void overlay_text(double x, double y, const char *text) {
   vok_gl_string(text);
 }
 
+// A field starts after a blank with a word that ends in ':' ("Bumps:").
+static bool field_starts(const char *text, int i) {
+  if (i == 0 || text[i] == ' ' || text[i] == '\0' || text[i - 1] != ' ') return false;
+  int j = i;
+  while (text[j] && text[j] != ' ') j++;
+  return text[j - 1] == ':';
+}
+
+// The width of text[from, to) less its trailing blanks.
+static double run_width(const char *text, int from, int to) {
+  while (to > from && text[to - 1] == ' ') to--;
+  return vok_gl_text_width(text + from, to - from);
+}
+
+int vok_overlay_breaks(const char *text, double room, int *starts, int max) {
+  if (max < 1) return 0;
+  int len = text ? (int)strlen(text) : 0, n = 0, from = 0;
+  while (n < max) {
+    starts[n++] = from;
+    if (n == max || run_width(text, from, len) <= room) break;
+    // The last field start that leaves the line within the room; the
+    // first one when even that line is too wide.
+    int cut = -1;
+    for (int i = from + 1; i < len; i++) {
+      if (!field_starts(text, i)) continue;
+      if (cut >= 0 && run_width(text, from, i) > room) break;
+      cut = i;
+    }
+    if (cut < 0) break;
+    from = cut;
+  }
+  return n;
+}
+
+// Text of fields from (x, y) down, broken to fit `room` pixels, one line a
+// row `step` lower; the y of the row after the last.
+static double overlay_fields(double x, double y, double step, double room, const char *text) {
+  enum { MAX_LINES = 8 };
+  int starts[MAX_LINES + 1];
+  int n = vok_overlay_breaks(text, room, starts, MAX_LINES);
+  starts[n] = (int)strlen(text);
+  char line[512];
+  for (int k = 0; k < n; k++, y -= step) {
+    int from = starts[k], to = starts[k + 1];
+    while (to > from && text[to - 1] == ' ') to--;
+    int len = to - from < (int)sizeof line - 1 ? to - from : (int)sizeof line - 1;
+    memcpy(line, text + from, (size_t)len);
+    line[len] = '\0';
+    overlay_text(x, y, line);
+  }
+  return y;
+}
+
 void render_foreground(void) {
   // A view of no width or height is taken as square.
   int w = app.viewport_width > 0 ? app.viewport_width : app.viewport_height;
@@ -550,12 +604,13 @@ void render_foreground(void) {
   vok_rgb_setn(app.foreground_colour);
   overlay_text(-0.95 * w / 2, -0.95 * h / 2, get_frame_rate_text());
   if (!any_open()) return;
-  glPushMatrix();
-  if (axes) glTranslated(-0.85 * w / 2 + 3 * a, 0.8 * h / 2 + a, 0);
-  else glTranslated(-w / 2.0 + a, h / 2.0 - a, 0);
-  overlay_text(0, 0, get_solution_text1());
-  overlay_text(0, -a, get_solution_text2());
-  glPopMatrix();
+  // The score lines start right of the axes (or at the left margin) and
+  // keep the same margin at the right edge, wrapping between fields.
+  double x = axes ? -0.85 * w / 2 + 3 * a : -w / 2.0 + a;
+  double y = axes ? 0.8 * h / 2 + a : h / 2.0 - a;
+  double room = w / 2.0 - a - x;
+  y = overlay_fields(x, y, a, room, get_solution_text1());
+  overlay_fields(x, y, a, room, get_solution_text2());
 }
 
 // ---------------------------------------------------------------------------

@@ -59,3 +59,10 @@ void vok_slot_modelview(int slot, double m[16]);
 
 // The text of the frame-rate line ("Frame Rate: %.0lf/s").
 const char *get_frame_rate_text(void);
+// Where a line of fields ("Name: value Name: value ...") is broken to fit
+// `room` pixels in the window's font (vok_gl_text_width): the byte offsets at
+// which its lines start, at most max of them, the first 0; returns how many.
+// Lines break only before a field (a word ending in ':' after a blank), so a
+// field wider than the room stays whole; a text that fits, or one measured
+// without a window (width 0), is one line.
+int vok_overlay_breaks(const char *text, double room, int *starts, int max);

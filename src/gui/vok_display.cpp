@@ -12,6 +12,7 @@
 #include "vok_post.h"
 #include "vok_state.h"
 #include "vok_system.h"
+#include "vok_text.h"
 #include "vok_visual.h"
 
 #include <FL/Fl.H>
@@ -267,7 +268,7 @@ void sidechains_toggle(void) {
 void fill_from(char *dir, const char *variable, const char *suffix) {
   if (*dir) return;
   const char *path = vok_make_path(variable, suffix);
-  if (path && *path) snprintf(dir, GUI_PATH_BUFFER, "%s", path);
+  if (path && *path) str_copy_utf8(dir, path, GUI_PATH_BUFFER);
 }
 
 void browse(const char *word, browser_place *place) { gui_create_fsb(word, place->dir, place->pattern, open_file_cb); }

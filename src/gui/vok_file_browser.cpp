@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -39,10 +40,13 @@ void reload(void) {
   gsel->load(user_dir, fl_numericsort);
 }
 
+// Paths are kept byte for byte (a folder may be named in UTF-8) and cut to
+// the buffers on a character boundary.
+
 // The directory becomes `path` (cut to the buffer): "Path" shows it, the list
 // reloads and "File" empties.
 void enter_directory(const char *path) {
-  str_copy(user_dir, path, GUI_PATH_BUFFER);
+  str_copy_utf8(user_dir, path, GUI_PATH_BUFFER);
   gdir->value(user_dir);
   reload();
   gnam->value("");
@@ -51,7 +55,7 @@ void enter_directory(const char *path) {
 // The caller's action, keeping the panel up (with OK greyed while the action
 // runs, which may be a whole job) or dismissing it first.
 void open_path(const char *path) {
-  str_copy(the_filename, path, GUI_PATH_BUFFER);
+  str_copy_utf8(the_filename, path, GUI_PATH_BUFFER);
   if (gtog_value) {
     gok->deactivate();
     Fl::flush();
@@ -70,14 +74,14 @@ void toggle_cb(Fl_Widget *w, void *) {
 }
 
 void filter_cb(Fl_Widget *, void *) {
-  str_copy(user_pat, gpat->value(), GUI_PATH_BUFFER);
+  str_copy_utf8(user_pat, gpat->value(), GUI_PATH_BUFFER);
   if (!*user_pat) strcpy(user_pat, "*");
   reload();
   gnam->value("");
 }
 
 void path_cb(Fl_Widget *, void *) {
-  str_copy(user_dir, gdir->value(), GUI_PATH_BUFFER);
+  str_copy_utf8(user_dir, gdir->value(), GUI_PATH_BUFFER);
   if (!*user_dir) {
     strcpy(user_dir, ".");
     gdir->value(user_dir);
@@ -93,12 +97,13 @@ void path_cb(Fl_Widget *, void *) {
 void ok_cb(Fl_Widget *, void *) {
   const char *name = gnam->value();
   if (!name || !*name) return;
-  char path[GUI_PATH_BUFFER];
-  if (name[0] == '/' || name[0] == '\\')
-    str_copy(path, name, GUI_PATH_BUFFER);
-  else
-    snprintf(path, sizeof path, "%s%s%s", user_dir, vok_fileslash(), name);
-  open_path(path);
+  if (name[0] == '/' || name[0] == '\\') {
+    open_path(name);
+    return;
+  }
+  // Joined whole, then cut to the buffer on a character boundary.
+  std::string path = std::string(user_dir) + vok_fileslash() + name;
+  open_path(path.c_str());
 }
 
 void list_cb(Fl_Widget *, void *) {
@@ -108,10 +113,10 @@ void list_cb(Fl_Widget *, void *) {
   size_t n = strlen(text);
   bool dir_entry = text[n - 1] == '/' || strcmp(text, "../") == 0;
   if (!dir_entry) {
-    str_copy(the_filename, vok_catpath(user_dir, text), GUI_PATH_BUFFER);
+    str_copy_utf8(the_filename, vok_catpath(user_dir, text), GUI_PATH_BUFFER);
     if (is_directory(the_filename)) {
       char dir[GUI_PATH_BUFFER];
-      str_copy(dir, the_filename, GUI_PATH_BUFFER);
+      str_copy_utf8(dir, the_filename, GUI_PATH_BUFFER);
       the_filename[0] = 0;
       enter_directory(dir);
       return;
@@ -127,10 +132,10 @@ void list_cb(Fl_Widget *, void *) {
   // The entry's trailing separator is not part of the name ("../" keeps its
   // own, which the join reads as the parent).
   char name[GUI_PATH_BUFFER];
-  str_copy(name, text, GUI_PATH_BUFFER);
+  str_copy_utf8(name, text, GUI_PATH_BUFFER);
   if (strcmp(name, "../") != 0 && n > 1) name[strlen(name) - 1] = 0;
   char dir[GUI_PATH_BUFFER];
-  str_copy(dir, vok_catpath(user_dir, name), GUI_PATH_BUFFER);
+  str_copy_utf8(dir, vok_catpath(user_dir, name), GUI_PATH_BUFFER);
   if (is_directory(dir)) enter_directory(dir);
 }
 
@@ -170,7 +175,7 @@ void build(const char *title) {
 void gui_create_fsb(const char *title, char *dir, char *pattern, gui_fsb_callback cb) {
   user_act = title ? title : "";
   user_dir = dir, user_pat = pattern, user_cb = cb;
-  if (!*user_dir) str_copy(user_dir, vok_cwdname(), GUI_PATH_BUFFER);
+  if (!*user_dir) str_copy_utf8(user_dir, vok_cwdname(), GUI_PATH_BUFFER);
   if (!panel) build(user_act);
   panel->copy_label(user_act);
   gpat->value(user_pat);

@@ -32,6 +32,13 @@
 
 #include <cstring>
 
+// A blank's width in the current GL font (a quarter of its height when the
+// font reports none).
+static double blank_width(void) {
+  double blank = gl_width(" ");
+  return blank > 0 ? blank : gl_height() / 4.0;
+}
+
 // FLTK's GL text moves nothing for a blank with the X fonts of some
 // systems (words ran together on screen, and a picture's labels lost a
 // character for each blank). The runs between blanks are drawn as they are;
@@ -39,8 +46,7 @@
 // width, so every character, blank or not, leaves one bitmap behind.
 int gui_write_glfont(const char *text) {
   if (!text) return 1;
-  double blank = gl_width(" ");
-  if (blank <= 0) blank = gl_height() / 4.0;
+  double blank = blank_width();
   while (*text) {
     size_t run = strcspn(text, " ");
     if (run) gl_draw(text, (int)run);
@@ -49,8 +55,22 @@ int gui_write_glfont(const char *text) {
   return 1;
 }
 
+// The runs as gl_draw measures them, each blank as wide as the drawer moves.
+double gui_glfont_width(const char *text, int n) {
+  if (!text || n <= 0) return 0.0;
+  double blank = blank_width(), width = 0.0;
+  for (int i = 0; i < n && text[i];) {
+    int run = 0;
+    while (i + run < n && text[i + run] && text[i + run] != ' ') run++;
+    if (run) width += gl_width(text + i, run);
+    for (i += run; i < n && text[i] == ' '; i++) width += blank;
+  }
+  return width;
+}
+
 void gui_install_hooks(void) {
   vok_gl_set_text_hook(gui_write_glfont);
+  vok_gl_set_text_width_hook(gui_glfont_width);
   gui_messages_install_hooks();
   gui_progress_install_hooks();
   gui_sticky_fsb = fsb_set_sticky;

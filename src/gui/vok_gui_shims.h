@@ -8,8 +8,11 @@
 // Draws the text with the window's current GL font at the current raster
 // position (FLTK's gl_draw of the whole string); always 1.
 int gui_write_glfont(const char *text);
-// Installs what the window gives the layers below it: gui_write_glfont as the
-// runtime's GL text drawer, the message window's and the progress panel's
+// The width in pixels of the first n bytes of text as gui_write_glfont draws
+// them in the current GL font.
+double gui_glfont_width(const char *text, int n);
+// Installs what the window gives the layers below it: gui_write_glfont and
+// gui_glfont_width as the runtime's GL text drawer and measurer, the message window's and the progress panel's
 // hooks, the shell's and the main window's mirrors, and the graphics layer's
 // hooks. Start-up calls it before anything else, on both
 // roads: the mirrors only store while there is no window.

@@ -17,6 +17,7 @@
 #include <FL/Fl_Text_Display.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -290,9 +291,14 @@ void gui_messages_build(void) {
   td->textsize(14);
   name("Save", new gui_action(10, 493, 80, 20, "Save", save_as_cb));
   name("Clear", new gui_action(100, 493, 80, 20, "Clear", clear_cb));
-  Fl_Group *group = new Fl_Group(190, 493, 220, 35);
-  name("Clear after Save", new gui_toggle(190, 498, "Clear after Save", clear_save, clear_save_cb));
-  name("Save on Exit", new gui_toggle(304, 498, "Save on Exit", save_exit, save_exit_cb));
+  // The second toggle stands clear of the first one's label as the
+  // system's font measures it (labels sit 3 pixels right of their box).
+  const int first_x = 190, box = 11, gap = 3, space = 12;
+  const int second_x = std::max(304, first_x + box + gap + gui_label_width("Clear after Save") + space);
+  const int group_w = std::max(220, second_x + box + gap + gui_label_width("Save on Exit") - first_x);
+  Fl_Group *group = new Fl_Group(first_x, 493, group_w, 35);
+  name("Clear after Save", new gui_toggle(first_x, 498, "Clear after Save", clear_save, clear_save_cb));
+  name("Save on Exit", new gui_toggle(second_x, 498, "Save on Exit", save_exit, save_exit_cb));
   group->end();
   name("Dismiss", new gui_action(576, 493, 80, 20, "Dismiss", dismiss_cb));
   panel->resizable(td);

@@ -107,7 +107,7 @@ void length_cb(Fl_Widget *w, void *keyword) { post_double((const char *)keyword,
 // Chain labels are upper case; an empty text posts nothing.
 void chains_cb(Fl_Widget *w, void *) {
   char text[CHAINS_MAX + 1];
-  str_copy(text, ((Fl_Input *)w)->value(), sizeof text);
+  str_copy_utf8(text, ((Fl_Input *)w)->value(), sizeof text);
   if (!*text) return;
   for (char *c = text; *c; c++)
     if (*c >= 'a' && *c <= 'z') *c = (char)(*c - 'a' + 'A');

@@ -6,6 +6,7 @@
 #include "vok_file_browser.h"
 #include "vok_path.h"
 #include "vok_post.h"
+#include "vok_text.h"
 #include "vok_widgets.h"
 
 #include <cstdio>
@@ -65,7 +66,7 @@ void col_file_cb(const char *, const char *path) {
 }
 
 void browse_colour_files(void) {
-  if (!col_dir[0]) snprintf(col_dir, sizeof col_dir, "%s", vok_make_path("VOK_COLOURS", "/examples"));
+  if (!col_dir[0]) str_copy_utf8(col_dir, vok_make_path("VOK_COLOURS", "/examples"), sizeof col_dir);
   gui_create_fsb("Molecule Colours", col_dir, col_pat, col_file_cb);
 }
 

@@ -44,12 +44,12 @@ void post_text(int id, const char *text) { post_args(id, 1, nullptr, nullptr, te
 
 void post_input_text(const char *keyword, const char *text) {
   char copy[GUI_TEXT_MAX + 1];
-  str_copy(copy, text ? text : "", sizeof copy);
+  str_copy_utf8(copy, text ? text : "", sizeof copy);
   post_text(kw(keyword), copy);
 }
 
 void gui_mirror_text(char kept[GUI_TEXT_MAX + 1], Fl_Input *input, const char *text) {
-  str_copy(kept, text ? text : "", GUI_TEXT_MAX + 1);
+  str_copy_utf8(kept, text ? text : "", GUI_TEXT_MAX + 1);
   if (input)
     input->value(kept);
 }

@@ -12,8 +12,8 @@ void post_ints(const char *keyword, int a, int b);
 void post_double(const char *keyword, double d);
 void post_text(int id, const char *text);
 
-// Texts typed into an input: posted cut to 256 characters, bytes above 127
-// left out, as the core's text fields keep them.
+// Texts typed into an input: posted byte for byte (the user may type UTF-8),
+// cut to the core's 256-byte text fields on a character boundary.
 enum { GUI_TEXT_MAX = 256 };
 void post_input_text(const char *keyword, const char *text);
 // A text mirror: keeps text (cut the same way) in kept, and shows it in the

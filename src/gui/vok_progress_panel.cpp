@@ -1,4 +1,8 @@
 // The progress panel and the progress callback: see vok_progress_panel.h.
+// FLTK keeps whether a window still waits for its first Expose in Fl_X,
+// which it shows only to code that asks for its internals; the start report
+// reads it to wait for the panel, a bounded wait where FLTK's own is not.
+#define FL_INTERNALS
 #include "vok_progress_panel.h"
 
 #include "vok_cmd.h"
@@ -7,12 +11,27 @@
 #include "vok_state.h"
 #include "vok_widgets.h"
 
+#include "vok_system.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Progress.H>
+#include <FL/x.H>
 
 namespace {
 
 enum { N_BARS = 5, PANEL_W = 220, PANEL_H = 252 };
+
+// A search reports far more often than a person can see (a docking of
+// seconds sends some hundred thousand reports), and an event pass costs more
+// than the search's work between two reports: events pass at most this
+// often, which still moves the bars smoothly and answers Abort at once.
+const double EVENT_INTERVAL = 0.03;  // seconds
+// How long a start waits for the panel to be on the screen; only a window
+// manager that never shows it makes the wait run out.
+const int EXPOSE_WAITS = 40, EXPOSE_WAIT_STEP_MS = 50;
+
+double (*progress_clock)(void) = vok_monotonic_seconds;
+double last_pass = 0.0;
 
 int enable_progress = 1;
 int popup_progress = 1;
@@ -75,6 +94,26 @@ void make_progress_panel(void) {
   panel->end();
 }
 
+// Shows the panel and draws it before returning: the search's first phase
+// (the expansions' coefficients) sends no report for a second or two, and a
+// panel mapped but not yet exposed would stay blank all that while.
+void show_drawn(void) {
+  panel->show();
+  Fl_X *x = Fl_X::i(panel);
+  for (int k = 0; k < EXPOSE_WAITS && panel->shown() && x && x->wait_for_expose; k++)
+    Fl::wait(EXPOSE_WAIT_STEP_MS / 1000.0);
+  Fl::flush();
+}
+
+// Events pass on a start or an end, when a phase completes, and otherwise
+// once EVENT_INTERVAL has gone by since the last pass.
+bool events_due(int stage, float percent) {
+  double now = progress_clock();
+  if (stage > 0 && percent < 100.0f && now - last_pass < EVENT_INTERVAL) return false;
+  last_pass = now;
+  return true;
+}
+
 void start_report(float percent) {
   abort_flag = 0;
   make_progress_panel();
@@ -83,7 +122,7 @@ void start_report(float percent) {
     bars[i]->value(percent);
     bars[i]->redraw();
   }
-  if (popup_progress) panel->show();
+  if (popup_progress) show_drawn();
   progress_active = 1;
 }
 
@@ -110,7 +149,7 @@ int gui_progress(int stage, float percent) {
   } else {
     stage_report(stage, percent);
   }
-  gui_process_events(-1.0);
+  if (events_due(stage, percent)) gui_process_events(-1.0);
   return abort_flag;
 }
 
@@ -121,6 +160,8 @@ void gui_create_progress(void) {
 
 void gui_post_progress_enable(int on) { enable_progress = on; }
 void gui_post_progress_popup(int on) { popup_progress = on; }
+
+void gui_progress_clock(double (*clock)(void)) { progress_clock = clock ? clock : vok_monotonic_seconds; }
 
 void gui_progress_install_hooks(void) {
   post_progress_enable = gui_post_progress_enable;

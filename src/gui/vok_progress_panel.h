@@ -4,7 +4,10 @@
 // The GUI road registers gui_progress as the runtime's progress callback
 // (vok_progress.h). Each call moves the bars, lets the window's pending
 // events through (so the windows stay alive and Abort can be pressed during
-// the search) and returns the abort flag, which the search polls. Stages:
+// the search) and returns the abort flag, which the search polls. Events
+// pass on every start and end report and when a phase reaches 100 %, and
+// otherwise at most once every 30 ms: an event pass costs more than the
+// search's work between two of its reports. Stages:
 // -1 start, 0 end, 5 Fourier transform, 4 steric scan, 3 final search, 2
 // refinement, 1 total; percentages 0..100 as the bars' values.
 //
@@ -17,9 +20,13 @@ class Fl_Widget;
 
 // The progress callback: 0 at once while reports are disabled; a report
 // other than a start while no search is active returns the abort flag at
-// once; otherwise the bars move, pending events are handled and the abort
-// flag is returned.
+// once; otherwise the bars move, pending events are handled when due (see
+// above) and the abort flag is returned. A start report shows the panel (when
+// it pops up) drawn before it returns.
 int gui_progress(int stage, float percent);
+// The clock that spaces the event passes (seconds, any origin; default the
+// monotonic clock); a test may replace it (null restores the default).
+void gui_progress_clock(double (*clock)(void));
 // Builds the panel when needed and shows it (File > Progress).
 void gui_create_progress(void);
 // Mirrors of ENABLE_PROGRESS and POPUP_PROGRESS: store the flag only.

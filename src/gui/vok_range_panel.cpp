@@ -9,6 +9,7 @@
 
 #include <FL/Fl_Group.H>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,9 +19,30 @@ namespace {
 
 enum { TEXT_MAX = 256, DIGITS = 0, PREFIX = 1, EXTENSION = 2, DIRECTORY = 3 };
 
+// One input of the panel: its label, first text, tooltip and checker, and
+// where a cut left its text.
+struct range_field {
+  const char *label, *value, *tip;
+  int kind;
+  gui_input *input;
+  int ended;         // the text was cut: what is typed after its end goes too
+  std::string kept;  // the text as the cut left it
+};
+
+enum { FIRST, LAST, PREFIX_IN, EXTENSION_IN, DIRECTORY_IN, N_FIELDS };
+
+range_field fields[N_FIELDS] = {
+    {"First Orientation", "1", "solution number (integer)", DIGITS, nullptr, 0, ""},
+    {"Last Orientation", "100", "solution number (integer)", DIGITS, nullptr, 0, ""},
+    {"Prefix", "dock", "alphanumeric prefix (string)", PREFIX, nullptr, 0, ""},
+    {"Extension", "pdb", "filename extension (string)", EXTENSION, nullptr, 0, ""},
+    {"Directory", "./", "directory name (string)", DIRECTORY, nullptr, 0, ""},
+};
+
 gui_panel *panel = nullptr;
-gui_input *first_in = nullptr, *last_in = nullptr, *prefix_in = nullptr, *ext_in = nullptr, *dir_in = nullptr;
 int multi_set = 0;
+
+const char *text_of(int field) { return fields[field].input->value(); }
 
 // Printable characters from '!' to '~', less those that would break the
 // file name the field is part of.
@@ -31,13 +53,25 @@ bool allowed(int kind, unsigned char c) {
   return !strchr(kBanned[kind], c);
 }
 
-// The input shows its text cut at the first character it does not allow.
-void check_cb(Fl_Widget *w, void *kind) {
+// The input shows its text cut at the first character it does not allow,
+// and a cut text ends there: typing "my prefix" keeps "my", as a blank ends
+// the word, rather than joining the words into "myprefix". Deleting back
+// into the text, or a change inside it, lets typing go on; an empty text is
+// left alone and never ends.
+void check_cb(Fl_Widget *w, void *data) {
+  range_field *f = (range_field *)data;
   Fl_Input *in = (Fl_Input *)w;
-  const char *text = in->value();
-  if (!*text) return;
-  int n = gui_range_clean_length((int)(long)kind, text);
-  if (n < (int)strlen(text)) in->value(std::string(text, (size_t)n).c_str());
+  std::string text = in->value();
+  if (f->ended && text.size() >= f->kept.size() && text.compare(0, f->kept.size(), f->kept) == 0) {
+    if (text.size() > f->kept.size()) in->value(f->kept.c_str());
+    return;
+  }
+  f->ended = 0;
+  size_t keep = (size_t)gui_range_clean_length(f->kind, text.c_str());
+  if (text.empty() || keep >= text.size()) return;
+  f->kept = text.substr(0, keep);
+  f->ended = keep > 0;
+  in->value(f->kept.c_str());
 }
 
 void multi_cb(Fl_Widget *w, void *) {
@@ -51,39 +85,42 @@ bool is_directory(const char *path) {
 }
 
 void save_cb(Fl_Widget *, void *) {
-  int first = atoi(first_in->value());
+  int first = atoi(text_of(FIRST));
   if (first < 1) first = 1;
-  int last = atoi(last_in->value());
+  int last = atoi(text_of(LAST));
   if (last < first) last = first;
-  const char *dir = dir_in->value();
+  const char *dir = text_of(DIRECTORY_IN);
   if (!is_directory(dir)) {
     vok_err("Cannot Save: directory %s does not exist.\n", dir);
     return;
   }
-  vok_update_state(kw("SAVE_RANGE"), first, last, dir, prefix_in->value(), ext_in->value());
+  vok_update_state(kw("SAVE_RANGE"), first, last, dir, text_of(PREFIX_IN), text_of(EXTENSION_IN));
 }
 
 void dismiss_cb(Fl_Widget *, void *) { panel->dismiss(); }
 
-gui_input *field(const char *label, const char *value, const char *tip, long kind) {
-  gui_input *in = new gui_input(label, check_cb);
-  in->user_data((void *)kind);
-  in->value(value);
-  in->tooltip(tip);
+void add_field(range_field *f, int x) {
+  gui_input *in = new gui_input(x, panel->ypos(), f->label, check_cb);
+  in->user_data(f);
+  in->value(f->value);
+  in->tooltip(f->tip);
   in->maximum_size(TEXT_MAX);
   in->when(FL_WHEN_CHANGED);
-  return in;
+  f->input = in;
 }
 
+// The inputs keep their width and stand right of the widest label (labels
+// sit 3 pixels left of their input); the panel grows from its usual 230
+// pixels when the system's font needs more room than that leaves.
 void build(void) {
-  const int w = 230, h = 234;
+  const int input_w = 120, h = 234, gap = 3;
+  int label_w = 0;
+  for (const range_field &f : fields) label_w = std::max(label_w, gui_label_width(f.label));
+  const int x = std::max(230 - 10 - input_w, 10 + label_w + gap);
+  const int w = x + input_w + 10;
   panel = new gui_panel("Save Docking Range", w, h);
   Fl_Group *group = new Fl_Group(0, 0, w, h);
-  first_in = field("First Orientation", "1", "solution number (integer)", DIGITS);
-  last_in = field("Last Orientation", "100", "solution number (integer)", DIGITS);
-  prefix_in = field("Prefix", "dock", "alphanumeric prefix (string)", PREFIX);
-  ext_in = field("Extension", "pdb", "filename extension (string)", EXTENSION);
-  dir_in = field("Directory", "./", "directory name (string)", DIRECTORY);
+  for (range_field &f : fields) add_field(&f, x);
   gui_toggle *multi = new gui_toggle(10, panel->ypos(), " Unified Multi-Model File", multi_set, multi_cb);
   multi->tooltip("save as: multi-model or multi-file");
   int y = panel->ypos();

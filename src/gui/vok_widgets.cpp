@@ -46,9 +46,12 @@ void pen_advance(int x, int step) {
   y_pos += step;
 }
 
+const Fl_Font kLabelFont = FL_HELVETICA;
+const int kLabelSize = 13;
+
 void common_label(Fl_Widget *w) {
-  w->labelfont(FL_HELVETICA);
-  w->labelsize(13);
+  w->labelfont(kLabelFont);
+  w->labelsize(kLabelSize);
 }
 
 void set_when(Fl_Widget *w) { w->when(drag_motion ? FL_WHEN_CHANGED : FL_WHEN_RELEASE); }
@@ -429,6 +432,14 @@ int gui_rgb_c2n(Fl_Color colour) {
 int gui_make_glfont(void) { return 1; }
 int gui_delete_glfont(void) { return 1; }
 void gui_despatch_cb(Fl_Widget *, void *) {}
+
+int gui_label_width(const char *label) {
+  if (!label || !*label) return 0;
+  fl_font(kLabelFont, kLabelSize);
+  int w = 0, h = 0;
+  fl_measure(label, w, h, 0);
+  return w;
+}
 
 gui_pen gui_get_pen(void) {
   return {x_pos, y_pos, w_panel, h_panel, w_input, w_slider, w_choice, w_action, x_corner, y_corner};

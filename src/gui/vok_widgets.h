@@ -216,6 +216,10 @@ int gui_make_glfont(void);
 int gui_delete_glfont(void);
 // A callback that does nothing.
 void gui_despatch_cb(Fl_Widget *w, void *data);
+// The width in pixels of a label drawn in the font every widget labels with
+// (FLTK's display must be open): panels measure their labels to place the
+// widgets beside them, since the fonts differ from one system to another.
+int gui_label_width(const char *label);
 
 // Layout state, for tests and for builders that must read it.
 struct gui_pen {

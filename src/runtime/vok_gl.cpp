@@ -11,10 +11,13 @@ namespace {
 
 int default_text(const char *) { return 1; }
 
+double default_text_width(const char *, int) { return 0.0; }
+
 void default_colour(int) { vok_gl_colour3f(0.9f, 0.0f, 0.0f); }
 
 int render_mode = GL_RENDER;
 gl_text_hook text_hook = default_text;
+gl_text_width_hook text_width_hook = default_text_width;
 gl_colour_hook colour_hook = default_colour;
 
 bool feedback() { return render_mode == GL_FEEDBACK; }
@@ -61,6 +64,10 @@ void ellipse_batch(int n, int colour, double p, double q, int ip, int iq) {
 }  // namespace
 
 void vok_gl_set_text_hook(gl_text_hook hook) { text_hook = hook ? hook : default_text; }
+
+void vok_gl_set_text_width_hook(gl_text_width_hook hook) {
+  text_width_hook = hook ? hook : default_text_width;
+}
 
 void vok_gl_set_colour_hook(gl_colour_hook hook) { colour_hook = hook ? hook : default_colour; }
 
@@ -128,6 +135,8 @@ int vok_gl_string(const char *text) {
   }
   return text_hook(text);
 }
+
+double vok_gl_text_width(const char *text, int n) { return text && n > 0 ? text_width_hook(text, n) : 0.0; }
 
 void vok_gl_text_chars(float word, char chars[4]) {
   uint32_t w;

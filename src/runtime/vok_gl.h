@@ -20,9 +20,9 @@
 // its 32-bit pattern is passed unchanged as the float value.
 //
 // The module remembers the render mode (GL_RENDER at start), set only through
-// vok_gl_set_mode. Two things it needs live in upper layers and reach it
-// through hooks the upper layer installs at start-up: drawing text with the
-// GL window's font (the GUI), and setting the GL colour from a colour number
+// vok_gl_set_mode. Three things it needs live in upper layers and reach it
+// through hooks the upper layer installs at start-up: drawing and measuring
+// text with the GL window's font (the GUI), and setting the GL colour from a colour number
 // (the named-colour table of the molecule layer). The wrappers that take
 // points, vectors and transforms are in vok_gl_geom (numerics), beside those
 // types. A GL context must be current for every call except the hook setters
@@ -40,10 +40,16 @@ enum {
 typedef int (*gl_text_hook)(const char *text);
 // Sets the current GL colour from a colour number.
 typedef void (*gl_colour_hook)(int colour);
+// The width in pixels of the first n bytes of text as the text hook draws
+// them.
+typedef double (*gl_text_width_hook)(const char *text, int n);
 
 // Installs the text drawer (null restores the default, which draws nothing
 // and returns 1: batch runs have no window font).
 void vok_gl_set_text_hook(gl_text_hook hook);
+// Installs the text measurer (null restores the default, which gives 0 for
+// every text, matching the default drawer that draws nothing).
+void vok_gl_set_text_width_hook(gl_text_width_hook hook);
 // Installs the colour-number setter (null restores the default, which sets
 // the bad-colour red 0.9, 0, 0 through vok_gl_colour3f).
 void vok_gl_set_colour_hook(gl_colour_hook hook);
@@ -68,6 +74,9 @@ void vok_gl_vertex_colour(int packed);
 // Text at the current raster position with the window's font (text hook);
 // returns the hook's result.
 int vok_gl_string(const char *text);
+// The width in pixels of the first n bytes of text in the window's font
+// (text width hook); 0 without a window.
+double vok_gl_text_width(const char *text, int n);
 // The reader's side of a text word: the four characters of one value that
 // vok_gl_string passed, the first from the most significant byte.
 void vok_gl_text_chars(float word, char chars[4]);

@@ -17,6 +17,14 @@ static int find_best(const double *values, int n, Better better, Usable usable) 
   return best < 0 ? 0 : best;
 }
 
+// Bytes of the UTF-8 character a lead byte opens (1 for ASCII); 0 for a
+// continuation byte, which opens none.
+static int utf8_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC0) return 0;
+  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+}
+
 void str_field(const char *line, int first, int last, int base, char *destination) {
   int n = 0;
   if (line && first <= last) {
@@ -48,6 +56,26 @@ void str_copy(char *destination, const char *source, int size) {
   int n = 0;
   for (const char *p = source ? source : ""; *p && n < size - 1; p++)
     if ((unsigned char)*p <= 127) destination[n++] = *p;
+  destination[n] = '\0';
+}
+
+void str_copy_utf8(char *destination, const char *source, int size) {
+  if (size < 1) return;
+  if (!source) source = "";
+  size_t n = strnlen(source, (size_t)size - 1);
+  if (utf8_length((unsigned char)source[n]) == 0) {
+    // The cut falls inside a character (the first byte left out continues
+    // one): find its lead byte, at most three bytes back since a character
+    // is at most four, and cut before it. Bytes that are not UTF-8 (a stray
+    // continuation run, Latin-1) are cut where they fall.
+    for (size_t k = n; k > 0 && n - k < 3;) {
+      unsigned char c = (unsigned char)source[--k];
+      if (utf8_length(c) == 0) continue;
+      if (k + (size_t)utf8_length(c) > n) n = k;
+      break;
+    }
+  }
+  memcpy(destination, source, n);
   destination[n] = '\0';
 }
 

@@ -20,6 +20,11 @@ void str_ljust(char *destination, const char *source, int size);
 // At most size - 1 characters of source, bytes above 127 left out; always
 // terminated (nothing written for size < 1).
 void str_copy(char *destination, const char *source, int size);
+// At most size - 1 bytes of source, every byte kept (paths and the user's own
+// text, which may be UTF-8); a text cut short is cut before a UTF-8 character
+// that would not fit whole, never inside it. Always terminated (nothing
+// written for size < 1).
+void str_copy_utf8(char *destination, const char *source, int size);
 // Only the letters (A-Z, a-z) of source.
 void str_alpha(const char *source, char *destination);
 // The first non-blank character; an empty or all-blank text is returned as

@@ -318,6 +318,38 @@ TEST_F(Render, ScoreTextsArriveAsTextTokens) {
   app.job_kind = 0;
 }
 
+// Score lines break only before a field ("Name:"), at the last field that
+// keeps the line within the room; measured here at 10 pixels a byte.
+TEST(OverlayBreaks, LinesBreakBeforeTheLastFieldThatFits) {
+  vok_gl_set_text_width_hook([](const char *, int n) { return 10.0 * n; });
+  const struct {
+    const char *what;
+    const char *text;
+    double room;
+    int max;
+    std::vector<int> starts;
+  } cases[] = {
+      {"fits", "Cluster: 1 Solution: 2", 220, 8, {0}},
+      {"trailing blanks do not count", "A: 1   ", 40, 8, {0}},
+      {"last field that fits", "A: 1 B: 2 C: 3", 90, 8, {0, 10}},
+      {"a line a field", "A: 1 B: 2 C: 3", 40, 8, {0, 5, 10}},
+      {"wide field stays whole", "Name: verylongvalue X: 1", 50, 8, {0, 20}},
+      {"no field to break at", "abc def ghi", 10, 8, {0}},
+      {"blanks before a field", "Receptor: r   Ligand: l", 120, 8, {0, 14}},
+      {"the last line takes the rest", "A: 1 B: 2 C: 3", 10, 2, {0, 5}},
+      {"empty", "", 10, 8, {0}},
+  };
+  for (const auto &c : cases) {
+    int starts[8] = {};
+    int n = vok_overlay_breaks(c.text, c.room, starts, c.max);
+    EXPECT_EQ(std::vector<int>(starts, starts + n), c.starts) << c.what;
+  }
+  // Without a window's font every text measures 0 and stays one line.
+  vok_gl_set_text_width_hook(nullptr);
+  int starts[8];
+  EXPECT_EQ(vok_overlay_breaks("A: 1 B: 2 C: 3", 1, starts, 8), 1);
+}
+
 // A space-filled receptor cut by the box face y = -0.6 s moved in to pass
 // through the scene centre (the receptor's), enabled and applied before the
 // models: every pixel on the cut side of the plane's image goes to the

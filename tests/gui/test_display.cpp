@@ -7,6 +7,7 @@
 #include "vok_file_browser.h"
 #include "vok_gui.h"
 #include "vok_gui_shims.h"
+#include "vok_jobs.h"
 #include "vok_path.h"
 #include "vok_post.h"
 #include "vok_widgets.h"
@@ -17,6 +18,7 @@
 #include <FL/Fl_Slider.H>
 #include <FL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -90,6 +92,52 @@ TEST_F(MainWindow, ViewTextKeepsItsBlanks) {
   });
   EXPECT_EQ(count(items, GL_BITMAP_TOKEN), 6);
   EXPECT_EQ(gl_error(), (GLenum)GL_NO_ERROR);
+}
+
+// The score lines of a shown solution stay inside the view, with the
+// axes beside them or without: a line too wide for the view in its font
+// goes on below rather than past the right edge. The score's pixels are
+// the difference between the view with the score and without it.
+TEST_F(MainWindow, ScoreLinesStayInsideTheView) {
+  std::string pair = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
+  post_text(kw("OPEN_RECEPTOR"), (pair + "r_b-matched.pdb").c_str());
+  post_text(kw("OPEN_LIGAND"), (pair + "l_b-matched.pdb").c_str());
+  ASSERT_EQ(allocate_docking_solutions(&docking, 1), 1);
+  docking.n_solutions = docking.n_clusters = 1;
+  docking_solution &d = docking.solutions[0];
+  d.r12 = 30.0f, d.bumps = -1, d.reference_rms = 12.34f;
+  d.e_total = -12345.67f, d.e_shape = -2345.67f, d.e_force = -345.67f, d.e_air = -45.67f;
+  d.v_shape = 1234.5f, d.v_clash = 123.4f;
+  app.job_kind = 2;
+  {
+    message_capture quiet;
+    ASSERT_EQ(select_solution(0), 0);
+  }
+  for (int axes : {1, 0}) {
+    SCOPED_TRACE(axes ? "with axes" : "without axes");
+    post_int("DISPLAY_AXES", axes);
+    post_int("DISPLAY_SCORE", 0);
+    view_shot plain = shoot_view();
+    post_int("DISPLAY_SCORE", 1);
+    view_shot scored = shoot_view();
+    ASSERT_EQ(scored.w, 732);
+    int right = -1;
+    long score_pixels = 0;
+    for (int y = scored.h / 2; y < scored.h; y++)  // the top half (rows run bottom up)
+      for (int x = 0; x < scored.w; x++)
+        if (!view_shot::near(scored.at(x, y), plain.at(x, y)[0], plain.at(x, y)[1], plain.at(x, y)[2], 2))
+          right = std::max(right, x), score_pixels++;
+    EXPECT_GT(score_pixels, 500) << "no score drawn";
+    EXPECT_LT(right, scored.w - 10) << "the score reaches the right edge";
+  }
+  post_int("DISPLAY_SCORE", 0);
+  {
+    message_capture quiet;
+    select_solution(-1);
+    post0("CLOSE_ALL");
+  }
+  delete_docking_solutions(&docking);
+  app.job_kind = 0;
 }
 
 // Axes alternates from its first value 1; Score flips from 1.

@@ -172,3 +172,25 @@ TEST_F(FileBrowser, OverlongDirectoryIsCutToTheBuffer) {
   type(2, ("/" + deep + "/" + deep).c_str());
   EXPECT_EQ(strlen(longdir), 256u);
 }
+
+// Paths keep every byte: a folder named in UTF-8 is entered from the list,
+// and a file in it opens by a double click or by its name typed into
+// "File"; a path cut to the buffer loses whole characters only.
+TEST_F(FileBrowser, Utf8FolderNamesKeepTheirBytes) {
+  const std::string folder = "Donn\xc3\xa9" "es";
+  mkdir((tree.path + "/" + folder).c_str(), 0755);
+  write_file(tree.path + "/" + folder + "/lig.pdb", "END\n");
+  gui_create_fsb("Receptor", dir, pattern, remember);
+  click(folder + "/", 1);
+  EXPECT_EQ(std::string(dir), tree.path + "/" + folder);
+  EXPECT_EQ(std::string(input(2)->value()), tree.path + "/" + folder);
+  click("lig.pdb", 1);
+  type(4, "typed.pdb");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].second, tree.path + "/" + folder + "/lig.pdb");
+  EXPECT_EQ(opened[1].second, tree.path + "/" + folder + "/typed.pdb");
+  // 255 ASCII bytes and an "é" across the cut at 256: the "é" goes whole.
+  std::string at_cut = "/" + std::string(254, 'd') + "\xc3\xa9";
+  type(2, at_cut.c_str());
+  EXPECT_EQ(std::string(dir), "/" + std::string(254, 'd'));
+}

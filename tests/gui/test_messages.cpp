@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>  // before X11
 
 #include "gui_fixture.h"
+#include "label_layout.h"
 #include "vok_messages.h"
 #include "vok_system.h"
 
@@ -130,6 +131,12 @@ TEST_F(MessageLink, RaiseNowShowsTheWindow) {
   EXPECT_TRUE(w->visible());
   EXPECT_EQ(shown(), "");
   w->hide();
+}
+
+// The buttons and toggles below the text show their labels whole, the two
+// toggles' labels clear of each other, in the system's font.
+TEST_F(MessageLink, EveryLabelShowsWhole) {
+  EXPECT_EQ(label_faults(gui_messages_window()), std::vector<std::string>{});
 }
 
 // A failed save is told in the window itself; a good one, with "Clear after

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>  // before X11
 
 #include "gui_run.h"
+#include "vok_messages.h"
 
 #include <csignal>
 #include <fstream>
@@ -111,7 +112,22 @@ int count_of(const std::string &text, const std::string &part) {
 
 // The Messages button and the monitor's widgets, in their windows.
 const int kMessagesX = 800 - 129 + 47, kMessagesY = 16;
-const int kSaveX = 50, kSaveY = 503, kSaveOnExitX = 309, kSaveOnExitY = 503;
+const int kSaveX = 50, kSaveY = 503, kSaveOnExitY = 503;
+
+// The x of the monitor's "Save on Exit" toggle: it stands clear of the label
+// before it as the fonts measure it, so the test builds the same panel with
+// the same fonts (FLTK keeps the first server it meets; every private server
+// has the same fonts) and reads the toggle's place.
+int save_on_exit_x(gui_run &run) {
+  static int x = -1;
+  if (x < 0) {
+    setenv("DISPLAY", run.server.display.c_str(), 1);
+    fl_open_display();
+    gui_messages_build();
+    x = gui_messages_widget("Save on Exit")->x() + 5;
+  }
+  return x;
+}
 
 }  // namespace
 
@@ -169,7 +185,7 @@ TEST(MessagesRun, SaveOnExitKeepsTheWindowUntilItIsClosed) {
   // The two windows overlap, stacked in the order they happened to map: the
   // monitor goes on top so that the click reaches its toggle.
   ASSERT_TRUE(raise_above(run, monitor, main));
-  run.click(monitor, kSaveOnExitX, kSaveOnExitY);
+  run.click(monitor, save_on_exit_x(run), kSaveOnExitY);
   // The toggle shows nothing a test can see: opening the Save browser next
   // tells when the monitor has handled the click (its events come in
   // order), before the parent's exit can reach it.

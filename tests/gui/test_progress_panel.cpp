@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>  // before X11
 
 #include "gui_fixture.h"
+#include "label_layout.h"
 #include "vok_display.h"
 #include "vok_progress_panel.h"
 
@@ -10,6 +11,7 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 namespace {
 
@@ -29,14 +31,25 @@ struct event_pass {
 
 void post(const char *keyword, int value) { vok_update_state(vok_find_keyword(keyword)->id, value); }
 
+// The clock the callback spaces its event passes by: each reading moves it
+// on by `step` seconds (a second unless a test says otherwise, so that
+// every report is due).
+double now = 0.0, step = 1.0;
+double test_clock(void) { return now += step; }
+
 class Progress : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(gui_start());
+    step = 1.0;
+    gui_progress_clock(test_clock);
     post("ENABLE_PROGRESS", 1);
     post("POPUP_PROGRESS", 1);
   }
-  void TearDown() override { gui_progress(0, 100.0f); }
+  void TearDown() override {
+    gui_progress(0, 100.0f);
+    gui_progress_clock(nullptr);
+  }
 };
 
 }  // namespace
@@ -123,4 +136,77 @@ TEST_F(Progress, WithReportsDisabledEveryCallReturnsZero) {
   enable->value(1);
   enable->do_callback();
   EXPECT_EQ(gui_progress(3, 50.0f), 1);  // the abort asked before still stands
+}
+
+// Reports come far faster than anyone can see them: events pass at most
+// once every 30 ms of the clock, and always on a start, an end and a phase
+// reaching 100 %. An Abort pressed meanwhile is seen at the next pass.
+TEST_F(Progress, EventsPassAtMostEveryThirtyMillisecondsAndOnStartAndEnd) {
+  step = 0.0;
+  const struct {
+    const char *what;
+    double at;  // the clock at the report, seconds
+    int stage;
+    float percent;
+    int passes;
+  } reports[] = {
+      {"start", 0.000, -1, 0, 1},
+      {"just after", 0.001, 5, 10, 0},
+      {"within the interval", 0.029, 5, 20, 0},
+      {"past the interval", 0.031, 5, 30, 1},
+      {"soon after", 0.032, 4, 1, 0},
+      {"a phase done", 0.033, 4, 100, 1},
+      {"total soon after", 0.034, 1, 50, 0},
+      {"end", 0.035, 0, 100, 1},
+      {"start again at once", 0.036, -1, 0, 1},
+  };
+  for (auto &r : reports) {
+    SCOPED_TRACE(r.what);
+    now = 1000.0 + r.at;
+    event_pass pass;
+    EXPECT_EQ(gui_progress(r.stage, r.percent), 0);
+    EXPECT_EQ(pass.fired, r.passes);
+  }
+  // The bars move with every report, passed or not.
+  now = 1000.037;
+  gui_progress(3, 40.0f);
+  EXPECT_EQ(bar(FINAL), 40.0f);
+  // Abort pressed during a pass: the next reports return it, and the next
+  // pass would too.
+  part(ABORT)->do_callback();
+  now = 1000.038;
+  EXPECT_EQ(gui_progress(3, 41.0f), 1);
+  now = 1000.080;
+  EXPECT_EQ(gui_progress(3, 42.0f), 1);
+}
+
+// The panel is on the screen and drawn when the start report returns: the
+// search's first phase may send nothing for a second or two. Read back from
+// the server at once, the five bars show their own colour, not the blank of
+// a window mapped but never drawn.
+TEST_F(Progress, StartShowsThePanelDrawn) {
+  gui_progress(-1, 0.0f);
+  gui_progress(0, 100.0f);  // built, then put away
+  ASSERT_FALSE(part(WINDOW)->visible());
+  gui_progress(-1, 0.0f);
+  Fl_Window *win = (Fl_Window *)part(WINDOW);
+  ASSERT_TRUE(win->shown());
+  XImage *image = XGetImage(fl_display, fl_xid(win), 0, 0, (unsigned)win->w(), (unsigned)win->h(), AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  uchar r, g, b;
+  Fl::get_color(part(FOURIER)->color(), r, g, b);
+  unsigned long colour = ((unsigned long)r << 16) | ((unsigned long)g << 8) | b;
+  long n = 0;
+  for (int y = 0; y < win->h(); y++)
+    for (int x = 0; x < win->w(); x++) n += (XGetPixel(image, x, y) & 0xFFFFFF) == colour;
+  XDestroyImage(image);
+  EXPECT_GT(n, 5L * part(FOURIER)->w() * part(FOURIER)->h() / 2);
+}
+
+// The labels of the toggles, bars and buttons show whole, clear of each
+// other.
+TEST_F(Progress, EveryLabelShowsWhole) {
+  gui_create_progress();
+  EXPECT_EQ(label_faults((Fl_Window *)part(WINDOW)), std::vector<std::string>{});
+  ((gui_panel *)part(WINDOW))->dismiss();
 }

@@ -3,6 +3,8 @@
 // writes after a job.
 #include "panel_fixture.h"  // gtest before X11
 
+#include "label_layout.h"
+
 #include "../app/app_fixture.h"
 #include "vok_jobs.h"
 #include "vok_range_panel.h"
@@ -62,13 +64,37 @@ TEST(RangeCheckers, CutAtTheFirstCharacterNotAllowed) {
   EXPECT_EQ(gui_range_clean_length(DIRECTORY, longer.c_str()), 256);
 }
 
-// Each keystroke is cleaned as it comes: the letter goes at once, and a
-// digit typed after it stays.
+// Each keystroke is cleaned as it comes, and a text cut at a character the
+// field refuses ends there: what is typed on after it goes too, so two
+// words typed into Prefix leave the first one, not both run together.
+// Deleting back into the text lets typing go on.
 TEST_F(range_panel, TypingIsCleanedOnEveryKey) {
-  Fl_Input *first = (Fl_Input *)widget("First Orientation");
-  first->value("");
-  for (char c : {'1', '2', 'a', '3'}) type_key(first, c);
-  EXPECT_EQ(text("First Orientation"), "123");
+  const struct {
+    const char *label;
+    const char *keys;  // '\b' deletes the character before the cursor
+    const char *kept;
+  } cases[] = {
+      {"First Orientation", "12a3", "12"},
+      {"Prefix", "my prefix", "my"},
+      {"Prefix", "run1", "run1"},
+      {"Prefix", "ab.c\bxy", "axy"},
+      {"Extension", " pdb", "pdb"},  // a cut to nothing does not end the text
+      {"Directory", "out/run two", "out/run"},
+  };
+  for (const auto &c : cases) {
+    Fl_Input *in = (Fl_Input *)widget(c.label);
+    set_text(in, "");
+    for (const char *k = c.keys; *k; k++) {
+      if (*k == '\b') {
+        in->position(in->size());
+        in->cut(-1);
+        in->do_callback();
+      } else {
+        type_key(in, *k);
+      }
+    }
+    EXPECT_EQ(text(c.label), c.kept) << c.label << " typed \"" << c.keys << "\"";
+  }
   set_text(widget("First Orientation"), "1a2");
   EXPECT_EQ(text("First Orientation"), "1");
   set_text(widget("Prefix"), "two words");
@@ -143,4 +169,10 @@ TEST_F(range_panel, PanelOpensClosesAndReopensFromTheMenu) {
   gui_range_panel()->hide();
   button_cb(nullptr, (void *)"Save Range");
   EXPECT_TRUE(gui_range_panel()->visible());
+}
+
+// Every label shows whole inside the panel, clear of the inputs and buttons
+// beside it, in whatever width the system's font gives it.
+TEST_F(range_panel, EveryLabelShowsWhole) {
+  EXPECT_EQ(label_faults(gui_range_panel()), std::vector<std::string>{});
 }

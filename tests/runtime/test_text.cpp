@@ -83,6 +83,39 @@ TEST(StrCopy, CopyKeepsSizeMinusOneCharacters) {
   EXPECT_STREQ(out, "abcd");
 }
 
+// Paths and typed text keep every byte; a cut never splits a UTF-8
+// character ("é" is 2 bytes, "€" 3, "😀" 4), and bytes that are not UTF-8
+// are cut where they fall.
+TEST(StrCopyUtf8, KeepsEveryByteAndCutsOnlyBetweenCharacters) {
+  const struct {
+    const char *what;
+    const char *source;
+    int size;
+    const char *copy;
+  } cases[] = {
+      {"UTF-8 folder kept whole", "/home/Donn\xc3\xa9" "es/lig.pdb", 64, "/home/Donn\xc3\xa9" "es/lig.pdb"},
+      {"exact fit", "ab\xc3\xa9", 5, "ab\xc3\xa9"},
+      {"cut after a whole character", "ab\xc3\xa9z", 5, "ab\xc3\xa9"},
+      {"two-byte character at the cut", "abc\xc3\xa9", 5, "abc"},
+      {"three-byte character at the cut", "a\xe2\x82\xac", 4, "a"},
+      {"four-byte character at the cut", "ab\xf0\x9f\x98\x80", 5, "ab"},
+      {"four-byte character fits", "ab\xf0\x9f\x98\x80", 7, "ab\xf0\x9f\x98\x80"},
+      {"Latin-1 byte is a byte", "caf\xe9!", 5, "caf\xe9"},
+      {"stray continuation bytes", "\x80\x80\x80\x80\x80", 4, "\x80\x80\x80"},
+      {"size 1", "\xc3\xa9", 1, ""},
+      {"null source", nullptr, 8, ""},
+  };
+  for (const auto &c : cases) {
+    char out[64];
+    memset(out, 'x', sizeof out);
+    str_copy_utf8(out, c.source, c.size);
+    EXPECT_STREQ(out, c.copy) << c.what;
+  }
+  char untouched[4] = "xyz";
+  str_copy_utf8(untouched, "abc", 0);
+  EXPECT_STREQ(untouched, "xyz");
+}
+
 TEST(StrClip, LeftRightAndAllBlank) {
   const struct {
     const char *text;

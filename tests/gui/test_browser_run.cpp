@@ -1,0 +1,105 @@
+// The file browser of the running program, driven with the mouse and keys
+// on its private X server: paths keep their bytes from the list or the
+// "File" input to the file opened.
+#include <gtest/gtest.h>  // before X11
+
+#include "gui_run.h"
+#include "gui_run_steps.h"
+#include "vok_widgets.h"
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// The browser's list as the program builds it, loaded here with the same
+// font on the same server, to find where a name's row lies.
+struct list_probe : gui_browser {
+  list_probe() : gui_browser(10, 100, 300, 300, nullptr) {}
+  // The centre of the row holding name, in the panel's coordinates; -1 when
+  // the name is not listed.
+  int row_centre(const std::string &dir, const std::string &name) {
+    load(dir.c_str(), fl_numericsort);
+    void *item = nullptr;
+    for (int line = 1; line <= size(); line++)
+      if (name == text(line)) item = find_line(line);
+    int x, y, w, h, first = -1, last = -1;
+    bbox(x, y, w, h);
+    for (int at = y; at < y + h; at++)
+      if (item && find_item(at) == item) {
+        if (first < 0) first = at;
+        last = at;
+      }
+    return first < 0 ? -1 : (first + last) / 2;
+  }
+};
+
+// Waits until the program has drawn the browser's row at y (dark text in
+// it): a click that comes before the browser's first draw is lost. Woken by
+// each frame the program puts into the window; false if the program ended.
+bool wait_row_drawn(gui_run &run, Window browser, int y) {
+  int damage_base, error_base;
+  if (!XDamageQueryExtension(run.server.dpy, &damage_base, &error_base)) return false;
+  Damage damage = XDamageCreate(run.server.dpy, browser, XDamageReportNonEmpty);
+  XSync(run.server.dpy, False);
+  bool drawn = false;
+  for (;;) {
+    XImage *row = XGetImage(run.server.dpy, browser, 12, y - 4, 280, 9, AllPlanes, ZPixmap);
+    for (int j = 0; row && !drawn && j < 9; j++)
+      for (int i = 0; !drawn && i < 280; i++) {
+        unsigned long p = XGetPixel(row, i, j);
+        drawn = ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) < 200;
+      }
+    if (row) XDestroyImage(row);
+    if (drawn) break;
+    XEvent e;
+    do
+      if (!run.next_event(&e)) return false;
+    while (e.type != damage_base + XDamageNotify);
+    XDamageSubtract(run.server.dpy, damage, None, None);
+  }
+  XDamageDestroy(run.server.dpy, damage);
+  return true;
+}
+
+}  // namespace
+
+// A receptor in a folder named in UTF-8 opens by a double click on its row:
+// the path reaches the reader whole.
+TEST(BrowserRun, FileInAUtf8FolderOpensFromTheList) {
+  scratch_dir tree("browser_run");
+  std::string folder = tree.path + "/Donn\xc3\xa9" "es";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::string pair = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
+  ASSERT_TRUE(write_file(folder + "/lig.pdb", slurp(pair + "l_b-matched.pdb")));
+  setenv("VOK_PDB", folder.c_str(), 1);
+
+  gui_run run;
+  ASSERT_TRUE(run.start_server()) << "no Xvfb";
+  ASSERT_TRUE(run.launch({"-gui", "-nomessages"}));
+  unsetenv("VOK_PDB");
+  Window main = run.wait_mapped("Vok 5.1");
+  ASSERT_NE(main, 0u) << run.out;
+  main_titles(run);  // FLTK's display here is the program's server
+  list_probe probe;
+
+  pick_menu(run, main, "File", 0, 10, 0, 6);  // Open > Receptor
+  Window browser = run.wait_mapped("Open Receptor");
+  ASSERT_NE(browser, 0u) << run.out;
+  int y = probe.row_centre(folder, "lig.pdb");
+  ASSERT_GT(y, 100);
+  ASSERT_TRUE(wait_row_drawn(run, browser, y)) << run.out;
+  run.click(browser, 150, y);
+  run.click(browser, 150, y);
+  ASSERT_TRUE(run.wait_output(">lig")) << run.out;
+  EXPECT_NE(run.out.find("Opened PDB file: " + folder + "/lig.pdb"), std::string::npos) << run.out;
+
+  EXPECT_EQ(run.out.find("*Error*"), std::string::npos) << run.out;
+  run.move_to(main, 400, 300);
+  run.key(XK_q);
+  EXPECT_EQ(run.finish(), 0) << run.out;
+  run.stop();
+}
