@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -62,46 +64,57 @@ const vok_keyword *vok_state_row(int id) {
 }
 
 // ---------------------------------------------------------------------------
-// One line
+// Texts as shown
 
-// The tokens converted by the kinds of the row, in token order; a missing
-// token is 0 or "".
-static void convert_args(state_args *a, const char *kinds, const char *const tok[VOK_MAX_ARGS]) {
-  *a = state_args{};
-  int n = (int)strlen(kinds);
-  if (n > VOK_MAX_ARGS) n = VOK_MAX_ARGS;
-  for (int k = 0; k < n; k++) {
-    const char *t = tok[k] ? tok[k] : "";
-    a->kinds[k] = kinds[k];
-    if (kinds[k] == 'i') a->i[k] = (int)strtol(t, nullptr, 10);
-    else if (kinds[k] == 'd') a->d[k] = strtod(t, nullptr);
-    else a->s[k] = t;
+// The text as it may go to a terminal: a control character (below 32, and
+// 127) would act on the terminal instead of showing, so it is written as an
+// escape (\t, \r, else \xNN).
+static std::string shown(const char *text) {
+  std::string out;
+  for (const unsigned char *p = (const unsigned char *)(text ? text : ""); *p; p++) {
+    if (*p >= 32 && *p != 127) {
+      out += (char)*p;
+    } else if (*p == '\t') {
+      out += "\\t";
+    } else if (*p == '\r') {
+      out += "\\r";
+    } else {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", *p);
+      out += hex;
+    }
   }
-  a->n = n;
+  return out;
 }
 
-void vok_run_cmd(const char *keyword, const char *t1, const char *t2, const char *t3,
-                 const char *t4, const char *t5) {
-  const vok_keyword *row = vok_find_keyword(keyword);
-  if (!row) {
-    vok_msg("Macro command not recognised: %s\n", keyword ? keyword : "");
-    vok_note_failure();
-    return;
-  }
-  const char *const tok[VOK_MAX_ARGS] = {t1, t2, t3, t4, t5};
-  state_args a;
-  convert_args(&a, row->kinds, tok);
-  vok_update_state_args(row->id, &a);
-}
+static std::string shown(const std::string &text) { return shown(text.c_str()); }
 
 // ---------------------------------------------------------------------------
 // The macro stack
 
+// A running macro. A file is read whole when it is opened, so that it is
+// listed and then run even when it cannot be read twice (a pipe, a process
+// substitution, /dev/stdin); standard input ("-") is read a line at a time,
+// as a user may still be typing it.
+struct macro_entry {
+  file_stream *f = nullptr;        // standard input; null for a file read whole
+  std::vector<std::string> lines;  // the file's lines, read when it was opened
+  size_t next = 0;                 // the next of those lines
+  int line_no = 0;                 // the line last read, from 1
+  std::string name;
+};
+
 static int n_macro = 0;
-static file_stream *macro_handle[VOK_MAX_MACROS];
-static std::string macro_name[VOK_MAX_MACROS];
+static macro_entry macro_stack[VOK_MAX_MACROS];
 
 int vok_macro_running(void) { return n_macro > 0 ? 1 : 0; }
+
+// "Line N of macro NAME: " for the line that runs, "" outside any macro.
+static std::string where(void) {
+  if (n_macro < 1) return "";
+  const macro_entry &m = macro_stack[n_macro - 1];
+  return "Line " + std::to_string(m.line_no) + " of macro " + shown(m.name) + ": ";
+}
 
 // A name searched in the macro directories; the found path.
 static std::string find_macro(const char *name) {
@@ -111,9 +124,31 @@ static std::string find_macro(const char *name) {
   return vok_findfile(name, 3, own.c_str(), examples.c_str(), macros.c_str());
 }
 
-static void push_macro(file_stream *f, const std::string &name) {
-  macro_handle[n_macro] = f;
-  macro_name[n_macro] = name;
+// A line as read: its "\r" dropped (a file written on another platform ends
+// its lines in "\r\n"). The reader keeps one character more than a line may
+// hold, so a line that is too long stays recognisable.
+static std::string line_text(const char *buf, int n) {
+  if (n > 0 && buf[n - 1] == '\r') n--;
+  return std::string(buf, (size_t)n);
+}
+
+enum { LINE_KEPT = VOK_MACRO_LINE + 2 };  // buffer size: one character over, and the zero
+
+// Opens the macro file at path into the next entry of the stack and reads it
+// whole. False, with errno set, when it cannot be opened.
+static bool load_macro(const std::string &path) {
+  file_stream *f = vok_fopen(path.c_str(), "r");
+  if (!f) return false;
+  macro_entry &m = macro_stack[n_macro];
+  m = macro_entry{};
+  m.name = path;
+  char buf[LINE_KEPT];
+  for (int n; (n = vok_freadln(f, (int)sizeof buf, buf)) >= 0;) m.lines.push_back(line_text(buf, n));
+  vok_fclose(f);
+  return true;
+}
+
+static void push_macro(void) {
   n_macro++;
   vok_fflush(nullptr);
 }
@@ -122,90 +157,289 @@ static void push_macro(file_stream *f, const std::string &name) {
 static int pop_macro(void) {
   vok_fflush(nullptr);
   n_macro--;
-  vok_fclose(macro_handle[n_macro]);
-  macro_handle[n_macro] = nullptr;
+  macro_entry &m = macro_stack[n_macro];
+  if (m.f) vok_fclose(m.f);
+  m = macro_entry{};
   return n_macro > 0;
 }
 
+// Prints every line of the entry behind ">> " repeated depth + 1 times, then
+// such a line holding ".".
+static void list_macro(const macro_entry &m, int depth) {
+  std::string lead;
+  for (int k = 0; k <= depth; k++) lead += ">> ";
+  for (const std::string &line : m.lines) vok_msg("%s%s\n", lead.c_str(), shown(line).c_str());
+  vok_msg("%s.\n", lead.c_str());
+}
+
 // Opens a RUN_MACRO line's file on top of the stack, listed at its depth.
+// Past the nesting limit the whole nest ends: a macro that runs itself
+// twice would otherwise go on with each caller's next line, and run its
+// lines about a million times.
 static void nest_macro(const char *name) {
-  if (!name || !*name) {
+  if (!*name) {
     vok_err("Failed to open macro file: %s\n** [%s]\n", "", "RUN_MACRO needs a file name");
     return;
   }
   if (n_macro >= VOK_MAX_MACROS) {
-    vok_err("Maximum number of macros loaded - %s not run.\n", name);
+    vok_err("Maximum number of macros loaded - %s%s not run: every running macro stops.\n",
+            where().c_str(), shown(name).c_str());
+    while (pop_macro()) {
+    }
     return;
   }
   std::string path = find_macro(name);
-  file_stream *f = vok_fopen(path.c_str(), "r");
-  if (!f) {
-    vok_err("Failed to open macro file: %s\n** [%s]\n", name, strerror(errno));
+  if (!load_macro(path)) {
+    vok_err("Failed to open macro file: %s\n** [%s]\n", shown(name).c_str(), strerror(errno));
     return;
   }
-  vok_msg("Running macro: %s\n", path.c_str());
-  vok_copy_macro(f, n_macro);
-  push_macro(f, path);
+  vok_msg("Running macro: %s\n", shown(path).c_str());
+  list_macro(macro_stack[n_macro], n_macro);
+  push_macro();
 }
 
-// Reads the next line of the top macro into line (VOK_MACRO_LINE + 1
-// bytes). A longer line keeps its first VOK_MACRO_LINE characters, and the
-// warning names the macro and the line. -1 at the end of the file.
-static int read_macro_line(char *line) {
-  char buf[VOK_MACRO_LINE + 2];
-  file_stream *f = macro_handle[n_macro - 1];
-  int n = vok_freadln(f, (int)sizeof buf, buf);
-  if (n < 0) return -1;
-  if (n > VOK_MACRO_LINE) {
-    vok_wrn("Line %d of macro %s is longer than %d characters: only its first %d are read.\n",
-            vok_fline(f), macro_name[n_macro - 1].c_str(), VOK_MACRO_LINE, VOK_MACRO_LINE);
-    n = VOK_MACRO_LINE;
+// The next line of the top macro into line; false at its end.
+static bool next_line(std::string *line) {
+  macro_entry &m = macro_stack[n_macro - 1];
+  if (m.f) {
+    char buf[LINE_KEPT];
+    int n = vok_freadln(m.f, (int)sizeof buf, buf);
+    if (n < 0) return false;
+    *line = line_text(buf, n);
+  } else {
+    if (m.next >= m.lines.size()) return false;
+    *line = m.lines[m.next++];
   }
-  // A file written on another platform ends its lines in "\r\n".
-  if (n > 0 && buf[n - 1] == '\r') n--;
-  memcpy(line, buf, (size_t)n);
-  line[n] = '\0';
-  return n;
+  m.line_no++;
+  return true;
 }
 
-// Splits a line at single spaces (a tab belongs to its token) and runs it.
+// ---------------------------------------------------------------------------
+// One line
+
+// What the jobs can use of the docking and matching settings. A value
+// outside is refused before it reaches the setting, since a job would
+// otherwise run on it and report success (a distance step of 0 docks at one
+// distance; a range of two thousand million Angstrom wraps the count of
+// distances). Where the state itself clamps a value (the angular step
+// sizes, the floor of 1 on solution counts) it is left to the state.
+struct setting_limit {
+  int id;
+  double low, high;             // the values allowed, both included
+  unsigned only = 0;            // when set: a bit per allowed whole value
+  const char *said = nullptr;   // those values in words
+};
+
+static const double kAny = HUGE_VAL;
+
+static const setting_limit kLimits[] = {
+    // Probe radii, Angstrom.
+    {4, 0.0, kAny}, {259, 0.0, kAny}, {349, 0.0, kAny}, {350, 0.0, kAny},
+    // Sizes of the rotation point sets.
+    {30, 1, INT_MAX}, {31, 1, INT_MAX}, {104, 1, INT_MAX}, {105, 1, INT_MAX},
+    {89, 0, 1},  // which molecule moves: the receptor or the ligand
+    // Expansion orders; a scan order of 0 means no scan.
+    {92, 0, 33}, {93, 1, 33}, {101, 1, 33}, {102, 0, 33},
+    {103, 0, 1},
+    // Grid spacings, Angstrom: a skin grid finer than 0.1 A would not fit in
+    // memory for a protein.
+    {107, 0.1, kAny}, {150, 0.1, kAny}, {313, 0.1, kAny},
+    // Separations: a pair id codes 0 to 63.9 A, in steps no finer than
+    // 0.05 A, so a whole range past 128 A, a step outside 0.05 to 64 A or
+    // more substeps than 0.05 A steps in 64 A reach nothing more.
+    {108, 0, 128}, {205, 0, 128}, {109, 0.05, 64}, {204, 0.05, 64}, {316, 0, 1280},
+    {110, 0, 4},  // matching search kinds
+    {149, 0, 2},  // rotational, translational, orbital docking
+    // Angular ranges, degrees.
+    {160, 0, 360}, {161, 0, 360}, {162, 0, 360},
+    {193, 0, 4}, {312, 0, 4},  // correlation types
+    {195, 0, 3},               // post-processing levels
+    // The results of a job are held whole: a million solutions take about
+    // 80 MB.
+    {319, INT_MIN, 1000000}, {320, INT_MIN, 1000000},
+    {353, 1, 5, 1u << 1 | 1u << 3 | 1u << 5, "1, 3 or 5"},  // FFT modes
+};
+
+// States that ignore their value: it may be absent, and is not read.
+static const int kIgnoredValues[] = {27, 106, 138, 157, 261};
+
+static const setting_limit *limit_of(int id) {
+  for (const setting_limit &l : kLimits)
+    if (l.id == id) return &l;
+  return nullptr;
+}
+
+static bool value_ignored(int id) {
+  for (int k : kIgnoredValues)
+    if (k == id) return true;
+  return false;
+}
+
+// The allowed values of a limit in words.
+static std::string limit_words(const setting_limit &l) {
+  char text[96];
+  if (l.said) return std::string("be ") + l.said;
+  if (l.low <= INT_MIN) snprintf(text, sizeof text, "be at most %.10g", l.high);
+  else if (l.high >= INT_MAX) snprintf(text, sizeof text, "be at least %.10g", l.low);
+  else snprintf(text, sizeof text, "lie within %.10g to %.10g", l.low, l.high);
+  return text;
+}
+
+static bool within(const setting_limit &l, double v) {
+  if (!(v >= l.low && v <= l.high)) return false;
+  return !l.only || (v == std::floor(v) && v < 32 && (l.only >> (int)v & 1u));
+}
+
+// A whole number that fits an int, and nothing after it.
+static bool parse_int(const char *t, int *v) {
+  char *end = nullptr;
+  errno = 0;
+  long x = strtol(t, &end, 10);
+  if (end == t || *end || errno == ERANGE || x < INT_MIN || x > INT_MAX) return false;
+  *v = (int)x;
+  return true;
+}
+
+// A finite real number, and nothing after it.
+static bool parse_real(const char *t, double *v) {
+  char *end = nullptr;
+  double x = strtod(t, &end);
+  if (end == t || *end || !std::isfinite(x)) return false;
+  *v = x;
+  return true;
+}
+
+// The keyword's values converted by its kinds and checked, then its state.
+// A line with more values than the keyword takes, a number that does not
+// parse or fit, or a setting outside what its job can use is refused with
+// an error naming the line, the keyword and the value: nothing changes.
+static void run_row(const vok_keyword *row, const char *const *tok, int n) {
+  const int want = (int)strlen(row->kinds);
+  if (n > want) {
+    vok_err("%s%s takes %d value%s, not %d: the line is not run.\n", where().c_str(), row->keyword,
+            want, want == 1 ? "" : "s", n);
+    return;
+  }
+  state_args a{};
+  a.n = want;
+  const bool ignored = value_ignored(row->id);
+  const setting_limit *limit = limit_of(row->id);
+  for (int k = 0; k < want; k++) {
+    const char kind = row->kinds[k];
+    const char *t = k < n ? tok[k] : nullptr;
+    a.kinds[k] = vok_arg_kind(kind);
+    if (a.kinds[k] == 's') {
+      a.s[k] = t ? t : "";
+      continue;
+    }
+    if (ignored) continue;
+    const char *need = kind == 'i' ? "a whole number" : "a number";
+    if (!t) {
+      vok_err("%s%s needs %s: the line is not run.\n", where().c_str(), row->keyword, need);
+      return;
+    }
+    if (kind == 'i' ? !parse_int(t, &a.i[k]) : !parse_real(t, &a.d[k])) {
+      vok_err("%s%s needs %s, not \"%s\": the line is not run.\n", where().c_str(), row->keyword,
+              need, shown(t).c_str());
+      return;
+    }
+    if (limit && !within(*limit, kind == 'i' ? (double)a.i[k] : a.d[k])) {
+      vok_err("%s%s %s is refused: the value must %s. The setting is unchanged.\n",
+              where().c_str(), row->keyword, t, limit_words(*limit).c_str());
+      return;
+    }
+  }
+  vok_update_state_args(row->id, &a);
+}
+
+static void not_recognised(const char *keyword) {
+  vok_msg("Macro command not recognised: %s\n", shown(keyword).c_str());
+  vok_note_failure();
+}
+
+// A keyword whose one value is a text running to the end of the line (a
+// path, which may hold blanks).
+static bool takes_rest(const vok_keyword *row) { return strcmp(row->kinds, "r") == 0; }
+
+void vok_run_cmd(const char *keyword, const char *t1, const char *t2, const char *t3,
+                 const char *t4, const char *t5) {
+  const vok_keyword *row = vok_find_keyword(keyword);
+  if (!row) {
+    not_recognised(keyword ? keyword : "");
+    return;
+  }
+  const char *tok[VOK_MAX_ARGS] = {t1, t2, t3, t4, t5};
+  int n = 0;
+  while (n < VOK_MAX_ARGS && tok[n]) n++;
+  if (takes_rest(row) && n > 1) {
+    // Words already split are one text again, as the line held them.
+    std::string text = tok[0];
+    for (int k = 1; k < n; k++) text += std::string(" ") + tok[k];
+    const char *one = text.c_str();
+    run_row(row, &one, 1);
+    return;
+  }
+  run_row(row, tok, n);
+}
+
+// The blanks at both ends of a text dropped, in place.
+static char *trimmed(char *s) {
+  while (*s == ' ') s++;
+  char *e = s + strlen(s);
+  while (e > s && e[-1] == ' ') e--;
+  *e = '\0';
+  return s;
+}
+
+// Cuts the comment, splits the line at single spaces (a tab belongs to its
+// token) and runs it. A path runs to the end of the line, blanks included.
 static void run_line(char *line) {
   char *hash = strchr(line, '#');
   if (hash) *hash = '\0';
-  char *save = nullptr;
-  char *keyword = strtok_r(line, " ", &save);
-  if (!keyword) return;
+  char *p = line;
+  while (*p == ' ') p++;
+  if (!*p) return;
+  char *keyword = p;
+  while (*p && *p != ' ') p++;
+  if (*p) *p++ = '\0';
+  char *rest = trimmed(p);
   if (strcasecmp(keyword, "RUN_MACRO") == 0) {
-    nest_macro(strtok_r(nullptr, " ", &save));
+    nest_macro(rest);
     return;
   }
-  const char *tok[VOK_MAX_ARGS] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-  for (int k = 0; k < VOK_MAX_ARGS; k++) {
-    tok[k] = strtok_r(nullptr, " ", &save);
-    if (!tok[k]) break;
+  const vok_keyword *row = vok_find_keyword(keyword);
+  if (!row) {
+    not_recognised(keyword);
+    return;
   }
-  vok_run_cmd(keyword, tok[0], tok[1], tok[2], tok[3], tok[4]);
+  std::vector<const char *> tok;
+  if (takes_rest(row)) {
+    if (*rest) tok.push_back(rest);
+  } else {
+    char *save = nullptr;
+    for (char *t = strtok_r(rest, " ", &save); t; t = strtok_r(nullptr, " ", &save)) tok.push_back(t);
+  }
+  run_row(row, tok.data(), (int)tok.size());
 }
 
 void execute_command_stream(int echo) {
+  std::string text;
   char line[VOK_MACRO_LINE + 1];
   while (n_macro > 0) {
-    if (read_macro_line(line) < 0) {
+    if (!next_line(&text)) {
       if (!pop_macro()) return;
       continue;
     }
-    if (echo && n_macro == 1) vok_msg(">> %s\n", line);
+    if (echo && n_macro == 1) vok_msg(">> %s\n", shown(text).c_str());
+    if ((int)text.size() > VOK_MACRO_LINE) {
+      // Run cut, the line would name another file than the one meant.
+      vok_err("%sthe line is longer than %d characters: it is not run.\n", where().c_str(),
+              (int)VOK_MACRO_LINE);
+      continue;
+    }
+    memcpy(line, text.c_str(), text.size() + 1);
     run_line(line);
   }
-}
-
-void vok_copy_macro(file_stream *f, int depth) {
-  std::string lead;
-  for (int k = 0; k <= depth; k++) lead += ">> ";
-  char line[VOK_MACRO_LINE + 1];
-  while (vok_freadln(f, (int)sizeof line, line) >= 0) vok_msg("%s%s\n", lead.c_str(), line);
-  vok_msg("%s.\n", lead.c_str());
-  vok_rewind(f);
 }
 
 // Standard input as the next macro, read through a copy of descriptor 0 so
@@ -219,7 +453,11 @@ static int run_stdin(void) {
     return 0;
   }
   vok_msg("\n\nReading commands from stdin ...\n");
-  push_macro(f, "stdin");
+  macro_entry &m = macro_stack[n_macro];
+  m = macro_entry{};
+  m.f = f;
+  m.name = "stdin";
+  push_macro();
   execute_command_stream(1);
   return 1;
 }
@@ -230,18 +468,18 @@ int vok_run_macro(const char *name) {
     return 0;
   }
   if (!name) name = "";
+  vok_check_recorded_text("RUN_MACRO", 'r', name);
   vok_write_cmd("RUN_MACRO %s", name);
   std::string path = find_macro(name);
   if (path == "-") return run_stdin();
-  file_stream *f = *name ? vok_fopen(path.c_str(), "r") : nullptr;
-  if (!f) {
-    vok_err("Failed to open macro file: %s\n** [%s]\n", path.c_str(),
+  if (!*name || !load_macro(path)) {
+    vok_err("Failed to open macro file: %s\n** [%s]\n", shown(path).c_str(),
             *name ? strerror(errno) : "no file name given");
     return 0;
   }
-  vok_msg("\nRunning macro: %s\n", path.c_str());
-  vok_copy_macro(f, n_macro);
-  push_macro(f, path);
+  vok_msg("\nRunning macro: %s\n", shown(path).c_str());
+  list_macro(macro_stack[n_macro], n_macro);
+  push_macro();
   execute_command_stream(0);
   return 1;
 }
@@ -249,13 +487,12 @@ int vok_run_macro(const char *name) {
 int vok_run_startup(void) {
   std::string path = vok_make_path("VOK_STARTUP", "/data/startup_v5.mac");
   if (n_macro >= VOK_MAX_MACROS) return 0;
-  file_stream *f = vok_fopen(path.c_str(), "r");
-  if (!f) {
-    vok_err("Failed to open VOK_STARTUP file: %s\n** [%s]\n", path.c_str(), strerror(errno));
+  if (!load_macro(path)) {
+    vok_err("Failed to open VOK_STARTUP file: %s\n** [%s]\n", shown(path).c_str(), strerror(errno));
     return 0;
   }
-  vok_msg("\nRunning VOK_STARTUP file: %s\n", path.c_str());
-  push_macro(f, path);
+  vok_msg("\nRunning VOK_STARTUP file: %s\n", shown(path).c_str());
+  push_macro();
   execute_command_stream(0);
   return 1;
 }
@@ -286,14 +523,34 @@ void vok_open_cmd(void) {
   }
 }
 
-// The interpreter keeps 131 characters of a line, so a longer recorded line
-// would replay with its end (most often a file name) cut off.
+// A macro line holds at most 131 characters, so a longer recorded line
+// would not replay.
 static void warn_long_line(const char *line, int n) {
   int k = (int)strcspn(line, " ");
   std::string word(line, (size_t)k);
   for (char &ch : word) ch = (char)toupper((unsigned char)ch);
-  vok_wrn("The lesson line for %s is %d characters long: it will replay cut to %d.\n",
+  vok_wrn("The lesson line for %s is %d characters long: it will not replay, as a macro line "
+          "holds at most %d.\n",
           word.c_str(), n, (int)VOK_MACRO_LINE);
+}
+
+int vok_recording(void) { return buffer_str && n_macro == 0 ? 1 : 0; }
+
+void vok_check_recorded_text(const char *keyword, char kind, const char *text) {
+  if (!vok_recording() || !text) return;
+  const char *why = nullptr;
+  size_t n = strlen(text);
+  if (strchr(text, '#'))
+    why = "a \"#\" starts a comment in a macro line";
+  else if (std::any_of(text, text + n, [](char c) { return (unsigned char)c < 32 || c == 127; }))
+    why = "it holds a control character";
+  else if (kind != 'r' && strchr(text, ' '))
+    why = "a blank ends the value in a macro line";
+  else if (n > 0 && (text[0] == ' ' || text[n - 1] == ' '))
+    why = "a macro line drops the blanks at its ends";
+  if (why)
+    vok_wrn("The lesson line for %s will not replay the text \"%s\": %s.\n", keyword,
+            shown(text).c_str(), why);
 }
 
 void vok_write_cmd(const char *format, ...) {

@@ -1,20 +1,29 @@
 // The macro language: keywords, the interpreter, and lessons.
 //
-// A macro line is a keyword followed by up to five arguments separated by
-// single spaces; "#" starts a comment, case is ignored, and a line keeps at
-// most VOK_MACRO_LINE characters (a longer one is cut there, with a warning
-// naming the macro and the line). Each line becomes one call of the state
-// dispatcher (vok_state.h) with the keyword's state id and its arguments
-// converted to the kinds of its row: i (base-10 integer), d (real) or s (the
-// token text). A missing or non-numeric argument reads as 0, a missing text
-// as "". RUN_MACRO NAME runs another macro file, nesting up to
-// VOK_MAX_MACROS deep; "-" names standard input.
+// A macro line is a keyword followed by its values separated by single
+// spaces; "#" starts a comment and case is ignored. Each line becomes one
+// call of the state dispatcher (vok_state.h) with the keyword's state id and
+// its values converted to the kinds of its row: i (base-10 integer), d
+// (real), s (one word of text) or r (a text that runs to the end of the
+// line, blanks included: a path, which may hold blanks; leading and trailing
+// blanks are dropped). A line is refused, with an error naming the macro,
+// the line and the keyword, and nothing runs when: it holds more than
+// VOK_MACRO_LINE characters, or more values than its keyword takes; a
+// number is missing, does not parse whole or does not fit; or a docking or
+// matching setting lies outside what its job can use. A missing text is "".
+// RUN_MACRO NAME runs another macro file, nesting up to VOK_MAX_MACROS deep
+// (one level more ends every running macro with an error); "-" names
+// standard input. What the interpreter echoes of a line shows control
+// characters as escapes (\x1b).
 //
-// The module owns the macro stack (the open macro files) and the lesson
-// buffer: while learning is on, the dispatcher records each state change of
-// the outermost level (no macro running) as a lower-case command line, and
-// the buffer is saved as a macro file that replays that work. Everything runs
-// on the lead process's one thread.
+// A macro file is read whole when it is opened, then listed and run, so a
+// pipe serves as well as a file; standard input is read a line at a time.
+//
+// The module owns the macro stack and the lesson buffer: while learning is
+// on, the dispatcher records each state change of the outermost level (no
+// macro running) as a lower-case command line, and the buffer is saved as a
+// macro file that replays that work. Everything runs on the lead process's
+// one thread.
 #pragma once
 
 #include "vok_file.h"
@@ -23,7 +32,8 @@ enum { VOK_MAX_MACROS = 20, VOK_MACRO_LINE = 131, VOK_MAX_ARGS = 5 };
 
 // A row of the keyword table: the upper-case keyword (null for states that
 // only the window or the code post), its state id, the kinds of its
-// arguments in order ("" none, else letters i, d, s), and the line the state
+// arguments in order ("" none, else letters i, d, s; or "r" alone), and the
+// line the state
 // records: the lower-case keyword and the printf format of its values
 // ("zoom_factor %.4lf"; "%1$d" repeats the first value), null when it
 // records nothing.
@@ -33,6 +43,10 @@ struct vok_keyword {
   const char *kinds;
   const char *record;
 };
+
+// The kind a state receives for a kind of the table: a text to the end of
+// the line ('r') is a text ('s').
+inline char vok_arg_kind(char kind) { return kind == 'r' ? 's' : kind; }
 
 extern const vok_keyword vok_keywords[];
 extern const int vok_n_keywords;
@@ -46,8 +60,9 @@ const vok_keyword *vok_find_keyword(const char *word);
 const vok_keyword *vok_state_row(int id);
 
 // Runs one line already split: the keyword and up to five argument tokens,
-// null when absent. An unknown keyword prints "Macro command not
-// recognised: %s\n" and does nothing else.
+// null when absent (the tokens of a keyword of kind "r" are joined again by
+// blanks). An unknown keyword prints "Macro command not recognised: %s\n"
+// and does nothing else; values are checked as for a macro line.
 void vok_run_cmd(const char *keyword, const char *t1, const char *t2, const char *t3,
                  const char *t4, const char *t5);
 // Runs the macro stack until it is empty (at once when no macro runs).
@@ -64,9 +79,6 @@ int vok_run_macro(const char *name);
 // it unlisted; a file that cannot be opened is reported and start-up goes
 // on. 1 when it ran, else 0.
 int vok_run_startup(void);
-// Prints every line of the file behind ">> " repeated depth + 1 times, then
-// such a line holding ".", and rewinds the file.
-void vok_copy_macro(file_stream *f, int depth);
 // 1 while a macro runs, else 0.
 int vok_macro_running(void);
 
@@ -84,5 +96,11 @@ int vok_save_cmd(const char *path);
 void vok_close_cmd(void);
 // 1 while learning is on, else 0.
 int vok_query_cmd(void);
+// 1 while a line would be recorded: learning is on and no macro runs.
+int vok_recording(void);
+// While recording, warns when a text value of the keyword's line (kind 's'
+// or 'r') would not read back as given: a "#", a control character, a
+// blank inside a one-word value, or blanks at the ends.
+void vok_check_recorded_text(const char *keyword, char kind, const char *text);
 // The lesson text so far (null when learning is off).
 const char *vok_lesson_text(void);

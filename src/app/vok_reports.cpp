@@ -106,11 +106,13 @@ void print_solution(void) {
 
 // The number of separations tried over a range: the half range (whole
 // Angstrom) either side of the start in steps, and the start itself. A step
-// of 0 or less would never move, so it tries the start alone.
+// of 0 or less would never move, and a half range below 0 spans nothing, so
+// either tries the start alone; a count past an int's range is cut there
+// (taken as an int first, it would overflow).
 static int count_distances(int half, double step) {
-  if (!(step > 0.0)) return 1;
+  if (!(step > 0.0) || half <= 0) return 1;
   double n = std::trunc(half / step);
-  if (n > (INT_MAX - 1) / 2) return INT_MAX;
+  if (!(n <= (INT_MAX - 1) / 2)) return INT_MAX;
   return 2 * (int)n + 1;
 }
 

@@ -190,6 +190,8 @@ static void format_value(std::string &out, const char *conv, char c, const state
 
 void state_record(const vok_keyword *row, const state_args *a) {
   if (!row || !row->record) return;
+  for (int k = 0; row->keyword && a && k < a->n && row->kinds[k]; k++)
+    if (a->kinds[k] == 's') vok_check_recorded_text(row->keyword, row->kinds[k], a->s[k]);
   std::string out;
   int k = 0;
   for (const char *p = row->record; *p;) {
@@ -347,7 +349,7 @@ void vok_update_state(int id, ...) {
   va_list ap;
   va_start(ap, id);
   for (const char *k = row ? row->kinds : ""; *k && a.n < VOK_MAX_ARGS; k++, a.n++) {
-    a.kinds[a.n] = *k;
+    a.kinds[a.n] = vok_arg_kind(*k);
     if (*k == 'i') a.i[a.n] = va_arg(ap, int);
     else if (*k == 'd') a.d[a.n] = va_arg(ap, double);
     else a.s[a.n] = va_arg(ap, const char *);

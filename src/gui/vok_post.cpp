@@ -22,7 +22,7 @@ void post_args(int id, int n, const int *iv, const double *dv, const char *text)
   state_args a{};
   a.n = n;
   for (int k = 0; k < n && row && row->kinds[k]; k++) {
-    a.kinds[k] = row->kinds[k];
+    a.kinds[k] = vok_arg_kind(row->kinds[k]);
     if (a.kinds[k] == 'i')
       a.i[k] = iv ? iv[k] : 0;
     if (a.kinds[k] == 'd')

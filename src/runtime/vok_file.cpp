@@ -468,24 +468,34 @@ int vok_fflush(file_stream *fs) {
   return fflush(fs->file);
 }
 
-void vok_rewind(file_stream *fs) {
-  if (!fs) return;
+int vok_rewind(file_stream *fs) {
+  if (!fs) {
+    errno = EINVAL;
+    return -1;
+  }
   fs->line = 0;
-  if (fs->flags & VOK_FS_PIPE) return;
+  if (fs->flags & VOK_FS_PIPE) {
+    errno = ESPIPE;
+    return -1;
+  }
+  // A stream that cannot seek must keep what it has buffered: dropping it
+  // would lose input that can never be read again.
+  int fd = fs->flags & VOK_FS_GZIP ? -1 : fileno(fs->file);
+  if (fd >= 0 && lseek(fd, 0, SEEK_CUR) < 0) return -1;
   fs->next = fs->end = 0;
   if (fs->flags & VOK_FS_GZIP) {
-    gzseek(fs->gz, 0, SEEK_SET);
+    return gzseek(fs->gz, 0, SEEK_SET) < 0 ? -1 : 0;
   } else if (fs->flags & VOK_FS_BZIP2) {
     bz_unwrap(fs);
     fs->at_end = fs->later_stream = false;
     rewind(fs->file);
-    bz_wrap(fs, nullptr, 0);
+    return bz_wrap(fs, nullptr, 0) ? 0 : -1;
   } else if (is_write(fs)) {
     rewind(fs->file);
-  } else {
-    // Reading bypasses stdio, so the descriptor is what moves.
-    lseek(fileno(fs->file), 0, SEEK_SET);
+    return 0;
   }
+  // Reading bypasses stdio, so the descriptor is what moves.
+  return lseek(fd, 0, SEEK_SET) < 0 ? -1 : 0;
 }
 
 int vok_fgetc(file_stream *fs) {

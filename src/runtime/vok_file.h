@@ -62,8 +62,10 @@ file_stream *vok_popen_write(const char *program, const char *arg1, const char *
 int vok_fclose(file_stream *fs);
 // Null flushes every standard output stream.
 int vok_fflush(file_stream *fs);
-// Back to the start (a pipe stays where it is); the line count becomes 0.
-void vok_rewind(file_stream *fs);
+// Back to the start; the line count becomes 0. 0, or -1 when the stream
+// cannot go back (a pipe, or a descriptor that does not seek: it stays
+// where it is; errno tells why) and for null.
+int vok_rewind(file_stream *fs);
 // The next byte, or -1 at the end of input.
 int vok_fgetc(file_stream *fs);
 // One line without its newline into buffer (at most size - 1 bytes kept);

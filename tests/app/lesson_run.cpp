@@ -234,7 +234,7 @@ void post_state(const std::vector<std::string> &w) {
   const char *kinds = row ? row->kinds : "";
   for (int k = 0; kinds[k] && k < VOK_MAX_ARGS; k++) {
     const char *t = (size_t)k + 1 < w.size() ? w[(size_t)k + 1].c_str() : "";
-    a.kinds[k] = kinds[k];
+    a.kinds[k] = vok_arg_kind(kinds[k]);
     if (kinds[k] == 'i') a.i[k] = atoi(t);
     else if (kinds[k] == 'd') a.d[k] = strtod(t, nullptr);
     else a.s[k] = t;

@@ -149,6 +149,11 @@ TEST(BatchRun, ExitStatus) {
        {}, dir + "/out/a.png"},
       {"a summary without a job", {}, "SAVE_SUMMARY out/summary.txt\n", 1, {}, {}, {},
        dir + "/out/summary.txt"},
+      {"a setting a job cannot use", {}, "DOCKING_R12_STEP 0\n", 1,
+       {"*Error* Line 1 of macro stdin: DOCKING_R12_STEP 0 is refused"}},
+      {"a path among other values with a blank", {},
+       "SAVE_RANGE 1 10 out/sp dir dock pdb\n", 1,
+       {"SAVE_RANGE takes 5 values, not 6: the line is not run."}, {}, {}, dir + "/out/sp"},
       {"a missing start-up macro alone", {}, "", 0,
        {"*Error* Failed to open VOK_STARTUP file: " + missing_startup +
         "\n** [No such file or directory]\n"},

@@ -4,6 +4,7 @@
 #include "vok_test_util.h"
 #include "app_fixture.h"
 #include "vok_cmd.h"
+#include "vok_log.h"
 #include "vok_search_settings.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,20 @@ struct cmd_test : app_fixture {
 
 // One macro line and what it leaves: the field it sets and a text that the
 // run prints (or must not print).
+// A text a case expects, or none (null).
+struct maybe_text {
+  std::string text;
+  bool set;
+  maybe_text(const char *t) : text(t ? t : ""), set(t != nullptr) {}
+  maybe_text(std::string t) : text(std::move(t)), set(true) {}
+};
+
 struct line_case {
   const char *name;
   std::string line;
   const int *field;
   int want;
-  const char *says;
+  maybe_text says;
   const char *never;
 };
 
@@ -78,13 +87,21 @@ TEST_F(cmd_test, MacroLinesTable) {
       {"comment only", "# DOCKING_MAIN_SCAN 7", &ds.main_scan, 18, nullptr, "not recognised"},
       {"blank line", "", &ds.main_scan, 18, nullptr, "not recognised"},
       {"spaces around", "   DOCKING_MAIN_SCAN   6  ", &ds.main_scan, 6, nullptr, nullptr},
-      {"missing number", "DOCKING_MAIN_SCAN", &ds.main_scan, 0, nullptr, nullptr},
-      {"not a number", "DOCKING_MAIN_SCAN abc", &ds.main_scan, 0, nullptr, nullptr},
-      {"leading number", "DOCKING_MAIN_SCAN 12abc", &ds.main_scan, 12, nullptr, nullptr},
-      {"extra tokens ignored", "DOCKING_MAIN_SCAN 8 9 10 11 12 13 14", &ds.main_scan, 8, nullptr,
-       nullptr},
+      {"missing number", "DOCKING_MAIN_SCAN", &ds.main_scan, 18,
+       "*Error* Line 1 of macro " + work_dir() + "/lines.mac: DOCKING_MAIN_SCAN needs a whole "
+       "number: the line is not run.\n", nullptr},
+      {"not a number", "DOCKING_MAIN_SCAN abc", &ds.main_scan, 18,
+       "DOCKING_MAIN_SCAN needs a whole number, not \"abc\"", nullptr},
+      {"leading number", "DOCKING_MAIN_SCAN 12abc", &ds.main_scan, 18, "not \"12abc\"", nullptr},
+      {"extra tokens refused", "DOCKING_MAIN_SCAN 8 9 10 11 12 13 14", &ds.main_scan, 18,
+       "*Error* Line 1 of macro " + work_dir() + "/lines.mac: DOCKING_MAIN_SCAN takes 1 value, "
+       "not 7: the line is not run.\n", nullptr},
+      {"a value where none is taken", "CLOSE_ALL now\nDOCKING_MAIN_SCAN 3", &ds.main_scan, 3,
+       "Line 1 of macro " + work_dir() + "/lines.mac: CLOSE_ALL takes 0 values, not 1", nullptr},
+      {"the error names its line", "# one\nDOCKING_MAIN_SCAN 2 3", &ds.main_scan, 18,
+       "Line 2 of macro ", nullptr},
       {"tab is no separator", "DOCKING_MAIN_SCAN\t9", &ds.main_scan, 18,
-       "Macro command not recognised: DOCKING_MAIN_SCAN\t9\n", nullptr},
+       "Macro command not recognised: DOCKING_MAIN_SCAN\\t9\n", nullptr},
       {"unknown keyword", "FOO 1", &ds.main_scan, 18, "Macro command not recognised: FOO\n",
        nullptr},
       {"windows line end", "DOCKING_MAIN_SEARCH 30\r", &ds.main_search, 30, nullptr,
@@ -98,11 +115,16 @@ TEST_F(cmd_test, MacroLinesTable) {
        "Structures will be saved without symmetry transformations.\n", nullptr},
       {"open without a path", "OPEN_RECEPTOR", &molecule[0].loaded, 0, nullptr, nullptr},
       {"save range without values", "SAVE_RANGE", &ds.main_scan, 18,
-       "There are no docking solutions to save.\n", nullptr},
+       "SAVE_RANGE needs a whole number: the line is not run.\n", "no docking solutions"},
       {"picture in batch", "PRINT_PNG " + work_dir() + "/a.png", &ds.main_scan, 18,
        "there is no OpenGL view in batch mode.\n", nullptr},
-      {"long line cut at 131", "PRINT_PS " + long_path + "\nDOCKING_MAIN_SCAN 4", &ds.main_scan,
-       4, "Cannot write picture pppp", nullptr},
+      {"long line refused", "PRINT_PS " + long_path + "\nDOCKING_MAIN_SCAN 4", &ds.main_scan, 4,
+       "*Error* Line 1 of macro " + work_dir() + "/lines.mac: the line is longer than 131 "
+       "characters: it is not run.\n", "Cannot write picture"},
+      {"a line of 131 runs", "DOCKING_MAIN_SCAN 4" + std::string(112, ' '), &ds.main_scan, 4,
+       nullptr, "*Error*"},
+      {"a line of 132 does not", "DOCKING_MAIN_SCAN 4" + std::string(113, ' '), &ds.main_scan, 18,
+       "longer than 131 characters", nullptr},
       {"run_macro without a name", "RUN_MACRO\nDOCKING_MAIN_SCAN 5", &ds.main_scan, 5,
        "Failed to open macro file", nullptr},
   };
@@ -110,20 +132,33 @@ TEST_F(cmd_test, MacroLinesTable) {
     vok_init_state();
     std::string out = run_text(c.line + "\n");
     EXPECT_EQ(*c.field, c.want) << c.name;
-    if (c.says) {
-      EXPECT_NE(out.find(c.says), std::string::npos) << c.name << "\n" << out;
+    if (c.says.set) {
+      EXPECT_NE(out.find(c.says.text), std::string::npos) << c.name << "\n" << out;
     }
     if (c.never) {
       EXPECT_EQ(out.find(c.never), std::string::npos) << c.name << "\n" << out;
     }
   }
-  // The long line kept its first 131 characters: "PRINT_PS " and 122 of the path.
-  vok_init_state();
-  std::string out = run_text("PRINT_PS " + long_path + "\n", "long.mac");
-  EXPECT_NE(out.find("Cannot write picture " + long_path.substr(0, 122) + ":"), std::string::npos);
-  EXPECT_EQ(out.find("Cannot write picture " + long_path.substr(0, 123)), std::string::npos);
-  EXPECT_NE(out.find("Line 1 of macro " + work_dir() + "/long.mac"), std::string::npos) << out;
   EXPECT_FALSE(fopen((work_dir() + "/a.png").c_str(), "r")) << "no picture is written";
+}
+
+// A line over the length limit once ran cut at 131 characters, and wrote
+// under the cut name: now nothing of it runs, and the run fails.
+TEST_F(cmd_test, LongLineWritesNothing) {
+  std::filesystem::create_directories(work_dir() + "/long");
+  const std::string head = "SAVE_RECEPTOR " + work_dir() + "/long/";
+  ASSERT_LT(head.size(), 120u);
+  const std::string cut = work_dir() + "/long/" + std::string(131 - head.size(), 'q');
+  const std::string line = "SAVE_RECEPTOR " + cut + "-whole.pdb";
+  ASSERT_EQ(("SAVE_RECEPTOR " + cut).size(), 131u);
+  int errors = vok_error_count();
+  std::string out = run_text("OPEN_RECEPTOR " + k1PPE + "l_u.pdb\n" + line + "\n", "long.mac");
+  ASSERT_EQ(molecule[0].loaded, 1) << out;
+  EXPECT_FALSE(std::filesystem::exists(cut)) << out;
+  EXPECT_FALSE(std::filesystem::exists(cut + "-whole.pdb")) << out;
+  EXPECT_NE(out.find("Line 2 of macro " + work_dir() + "/long.mac: the line is longer"),
+            std::string::npos) << out;
+  EXPECT_EQ(vok_error_count(), errors + 1);
 }
 
 TEST_F(cmd_test, FileMacroIsListedAndNestedListingIsIndented) {
@@ -142,14 +177,34 @@ TEST_F(cmd_test, FileMacroIsListedAndNestedListingIsIndented) {
   EXPECT_EQ(vok_macro_running(), 0);
 }
 
-TEST_F(cmd_test, SelfRecursionStopsAtTwentyAndOuterMacrosFinish) {
-  std::string path = work_dir() + "/self.mac";
-  scratch_file("self.mac", "RUN_MACRO " + path + "\nFOO\n");
-  std::string out = run_text(read_file(path), "self.mac");
-  EXPECT_EQ(count_of(out, "Running macro: "), VOK_MAX_MACROS);
-  EXPECT_EQ(count_of(out, "*Error* Maximum number of macros loaded - "), 1) << out;
-  EXPECT_EQ(count_of(out, "Macro command not recognised: FOO\n"), VOK_MAX_MACROS);
-  EXPECT_EQ(vok_macro_running(), 0);
+// Past the nesting limit the whole nest ends with one error: a macro that
+// runs itself twice once ran a million times, each caller going on with
+// its next line.
+TEST_F(cmd_test, NestingPastTheLimitEndsTheWholeNest) {
+  const std::string path = work_dir() + "/self.mac";
+  const struct {
+    const char *name;
+    std::string text;
+  } cases[] = {
+      {"runs itself once", "RUN_MACRO " + path + "\nFOO\n"},
+      {"runs itself twice", "RUN_MACRO " + path + "\nRUN_MACRO " + path + "\nFOO\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int errors = vok_error_count();
+    std::string out = run_text(c.text, "self.mac");
+    EXPECT_EQ(count_of(out, "Running macro: "), VOK_MAX_MACROS);
+    EXPECT_EQ(count_of(out, "*Error* Maximum number of macros loaded - "), 1) << out;
+    EXPECT_NE(out.find("Maximum number of macros loaded - Line 1 of macro " + path + ": " + path +
+                       " not run: every running macro stops.\n"),
+              std::string::npos) << out;
+    EXPECT_EQ(count_of(out, "not recognised"), 0) << "no caller goes on";
+    EXPECT_EQ(vok_error_count(), errors + 1);
+    EXPECT_EQ(vok_macro_running(), 0);
+  }
+  // The next macro runs as usual.
+  run_text("DOCKING_MAIN_SCAN 6\n", "after.mac");
+  EXPECT_EQ(ds.main_scan, 6);
 }
 
 TEST_F(cmd_test, MissingMacroFileIsAnError) {
@@ -179,6 +234,97 @@ TEST_F(cmd_test, StandardInputIsEchoed) {
             std::string::npos)
       << text;
   EXPECT_EQ(ds.main_scan, 8);
+}
+
+// A macro read from a pipe cannot be read twice: it was listed, never run,
+// and the run said nothing. It is now read once, listed, then run.
+TEST_F(cmd_test, MacroFromAPipeIsListedThenRun) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const std::string text = "DOCKING_MAIN_SCAN 7\nDOCKING_MAIN_SEARCH 30\n";
+  ASSERT_EQ(write(p[1], text.data(), text.size()), (ssize_t)text.size());
+  close(p[1]);
+  std::string out;
+  {
+    message_capture capture;
+    EXPECT_EQ(vok_run_macro(("/dev/fd/" + std::to_string(p[0])).c_str()), 1);
+    out = capture.text();
+  }
+  close(p[0]);
+  EXPECT_NE(out.find(">> DOCKING_MAIN_SCAN 7\n>> DOCKING_MAIN_SEARCH 30\n>> .\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(ds.main_scan, 7);
+  EXPECT_EQ(ds.main_search, 30);
+  EXPECT_EQ(vok_macro_running(), 0);
+}
+
+// Control characters in a macro once went raw to the terminal (an escape
+// sequence could clear it or recolour it): every echo of a line shows them
+// as escapes, in a listing, in the echo of standard input and in the
+// message about an unknown keyword.
+TEST_F(cmd_test, ControlCharactersAreEchoedEscaped) {
+  const std::string text = "DOCKING_MAIN_SCAN 7 # \x1b[2J\x07\x7f\nFOO\x1b[31m\n";
+  std::string listed = run_text(text, "control.mac");
+  std::string path = scratch_file("control_stdin.mac", text);
+  int saved = dup(0);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  dup2(fd, 0);
+  close(fd);
+  std::string echoed;
+  {
+    message_capture out;
+    vok_run_macro("-");
+    echoed = out.text();
+  }
+  dup2(saved, 0);
+  close(saved);
+  for (const std::string &out : {listed, echoed}) {
+    EXPECT_EQ(out.find_first_of("\x1b\x07\x7f"), std::string::npos) << out;
+    EXPECT_NE(out.find(">> DOCKING_MAIN_SCAN 7 # \\x1b[2J\\x07\\x7f\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Macro command not recognised: FOO\\x1b[31m\n"), std::string::npos) << out;
+  }
+  EXPECT_EQ(ds.main_scan, 7);
+}
+
+// A path runs to the end of the line, blanks and all: the reader once
+// dropped everything after the first blank without a word, and wrote a file
+// under the cut name. A line with a path among other values cannot say
+// where the path ends, so extra words refuse it whole.
+TEST_F(cmd_test, PathWithBlanksNamesTheFileWritten) {
+  const std::string dir = work_dir() + "/sp dir";
+  std::filesystem::create_directories(dir);
+  scratch_file("sp dir/inner run.mac", "DOCKING_MAIN_SCAN 9\n");
+  run_text("OPEN_RECEPTOR " + k1PPE + "r_u.pdb\nOPEN_LIGAND " + k1PPE + "l_u.pdb\n");
+  ASSERT_EQ(molecule[1].loaded, 1);
+  const struct {
+    const char *name;
+    std::string line;
+    std::string written;  // must exist afterwards, "" for none
+    std::string says;
+  } cases[] = {
+      {"a structure", "SAVE_RECEPTOR " + dir + "/r.pdb", dir + "/r.pdb", ""},
+      {"blanks around, a comment", "SAVE_LIGAND   " + dir + "/l two.pdb   # the ligand",
+       dir + "/l two.pdb", ""},
+      {"a macro", "RUN_MACRO " + dir + "/inner run.mac", "",
+       "Running macro: " + dir + "/inner run.mac\n"},
+      {"a path among other values", "SAVE_RANGE 1 1 " + dir + " dock pdb", "",
+       "*Error* Line 1 of macro " + work_dir() + "/lines.mac: SAVE_RANGE takes 5 values, not 6: "
+       "the line is not run.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int errors = vok_error_count();
+    std::string out = run_text(c.line + "\n");
+    if (!c.written.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(c.written)) << out;
+      EXPECT_EQ(vok_error_count(), errors) << out;
+    } else {
+      EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(work_dir() + "/sp")) << "written under the cut name";
+  }
+  EXPECT_EQ(ds.main_scan, 9);
 }
 
 TEST_F(cmd_test, StartupMacroFromVokStartup) {
@@ -424,7 +570,9 @@ TEST(cmd_table, EveryKeywordFindsItsRow) {
     std::string lower = row.keyword;
     for (char &ch : lower) ch = (char)tolower(ch);
     EXPECT_EQ(vok_find_keyword(lower.c_str()), &row) << row.keyword;
-    EXPECT_EQ(strspn(row.kinds, "ids"), strlen(row.kinds)) << row.keyword;
+    // A text to the end of the line is the keyword's only value.
+    EXPECT_TRUE(strspn(row.kinds, "ids") == strlen(row.kinds) || strcmp(row.kinds, "r") == 0)
+        << row.keyword;
     EXPECT_LE(strlen(row.kinds), (size_t)VOK_MAX_ARGS) << row.keyword;
     EXPECT_TRUE(row.id >= 0 && row.id < VOK_N_STATES) << row.keyword;
   }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -297,7 +298,7 @@ TEST_F(replay_test, NormaliseMoleculeRecordsItsSlot) {
 // ---------------------------------------------------------------------------
 // Long lines
 
-// The interpreter keeps 131 characters of a line: a recorded line that is
+// A macro line holds at most 131 characters: a recorded line that is
 // longer warns, naming its keyword; one that fits does not.
 TEST_F(replay_test, LongRecordedLineWarns) {
   struct {
@@ -320,11 +321,77 @@ TEST_F(replay_test, LongRecordedLineWarns) {
     std::string lesson = lesson_of(word + " " + path, &said);
     ASSERT_EQ(lesson, lower + " " + path + "\n") << c.keyword;
     ASSERT_EQ(lesson.size() - 1, c.line_length);
-    size_t at = said.find("replay cut");
+    size_t at = said.find("it will not replay");
     EXPECT_EQ(at != std::string::npos, c.warns) << c.line_length << "\n" << said;
     if (c.warns) {
       EXPECT_NE(said.find(word), std::string::npos) << said;
     }
+  }
+}
+
+// A path with blanks, posted as the window posts it, is recorded whole and
+// replays as the same path: the reader once took the first word alone.
+TEST_F(replay_test, PathWithBlanksReplaysAsTheSamePath) {
+  const std::string dir = scratch_path("replay dir");
+  std::filesystem::create_directories(dir);
+  const std::string opened = dir + "/l u.pdb";
+  const std::string saved = dir + "/saved r.pdb";
+  std::filesystem::copy_file(k1PPE + "l_u.pdb", opened,
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string lesson = dir + "/paths lesson.mac";
+  {
+    message_capture quiet;
+    vok_open_cmd();
+    vok_update_state(17, opened.c_str());  // OPEN_RECEPTOR
+    vok_update_state(34, saved.c_str());   // SAVE_RECEPTOR
+    ASSERT_STREQ(vok_lesson_text(), ("open_receptor " + opened + "\nsave_receptor " + saved + "\n").c_str());
+    ASSERT_EQ(vok_save_cmd(lesson.c_str()), 1);
+    vok_close_cmd();
+    vok_update_state(74);  // CLOSE_ALL
+  }
+  ASSERT_TRUE(std::filesystem::remove(saved));
+  ASSERT_EQ(molecule[0].loaded, 0);
+  std::string out;
+  {
+    message_capture capture;
+    vok_run_macro(lesson.c_str());
+    out = capture.text();
+  }
+  EXPECT_EQ(molecule[0].loaded, 1) << out;
+  EXPECT_TRUE(std::filesystem::exists(saved)) << out;
+  EXPECT_EQ(out.find("*Error*"), std::string::npos) << out;
+}
+
+// A text that a macro line cannot hold as given warns while it is
+// recorded, so that a lesson that will not replay says so when it is made.
+TEST_F(replay_test, TextsThatWouldNotReplayWarn) {
+  const struct {
+    const char *name;
+    int id;
+    const char *text;
+    const char *why;  // null: no warning
+  } kCases[] = {
+      {"a path with blanks", 17, "/no/such dir/r.pdb", nullptr},
+      {"a path with a hash", 17, "/no/such/r#1.pdb", "a \"#\" starts a comment"},
+      {"a path ending in a blank", 17, "/no/such/r.pdb ", "drops the blanks at its ends"},
+      {"a control character", 17, "/no/such/r\x1b.pdb", "it holds a control character"},
+      {"a one-word value with a blank", 38, "nimbus sans", "a blank ends the value"},
+      {"a residue list", 343, "A-12 A-15", nullptr},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    message_capture out;
+    vok_open_cmd();
+    vok_update_state(c.id, c.text);
+    std::string said = out.text();
+    size_t at = said.find("will not replay the text");
+    EXPECT_EQ(at != std::string::npos, c.why != nullptr) << said;
+    if (c.why) {
+      EXPECT_NE(said.find(c.why), std::string::npos) << said;
+      std::string warning = said.substr(at, said.find('\n', at) - at);
+      EXPECT_EQ(warning.find('\x1b'), std::string::npos) << "shown escaped";
+    }
+    vok_close_cmd();
   }
 }
 

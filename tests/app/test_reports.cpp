@@ -232,7 +232,7 @@ TEST_F(clustered, SolutionTextsFollowTheSelection) {
 
 // The separations a docking or matching job will try: half the range either
 // side (rounded down), the step and the count 2 trunc(half / step) + 1; a
-// step of 0 or less tries the start alone.
+// step of 0 or less, or a range below 0, tries the start alone.
 TEST_F(app_fixture, SeparationReportCountsTheDistances) {
   const struct {
     const char *name;
@@ -265,6 +265,15 @@ TEST_F(app_fixture, SeparationReportCountsTheDistances) {
       {"matching, step 0", false, 41, 0, 6, 0.0,
        "R12 range: 41 Angstrom (+/- 20 A from starting orientation).\n"
        "R12 steps: 0.00 Angstrom -> total of 1 distances.\n"},
+      // Settings a macro now refuses can still be set in code: the count
+      // must hold without overflowing (the sanitizer build caught a
+      // negative range doing so).
+      {"a negative range spans nothing", false, -2147483000, 0, 6, 0.25,
+       "R12 range: -2147483000 Angstrom (+/- -1073741500 A from starting orientation).\n"
+       "R12 steps: 0.25 Angstrom -> total of 1 distances.\n"},
+      {"a count past an int stops there", false, 2147483647, 0, 6, 0.25,
+       "R12 range: 2147483647 Angstrom (+/- 1073741823 A from starting orientation).\n"
+       "R12 steps: 0.25 Angstrom -> total of 2147483647 distances.\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
