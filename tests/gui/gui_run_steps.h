@@ -94,3 +94,19 @@ inline gui_run::shot grab_until(gui_run &run, Window main, Want wanted, int fram
     if (wanted(s = run.grab_view(main))) break;
   return s;
 }
+
+// The frames the program draws by itself after a user's action, until one
+// shows what `wanted` asks of it, at most `frames` of them (a frame asked
+// for before the action may come first). Call run.begin_frames(main)
+// before the action. The last picture read: empty when the program drew
+// no frame in time, so a redraw it never asked for fails the test.
+template <class Want>
+inline gui_run::shot next_frame_until(gui_run &run, Window main, Want wanted, int frames = 8) {
+  gui_run::shot s;
+  for (int k = 0; k < frames; k++) {
+    s = run.next_frame(main);
+    if (getenv("VOK_TEST_DEBUG")) fprintf(stderr, "frame %d: %s\n", k, s.rgb.empty() ? "none" : "drawn");
+    if (s.rgb.empty() || wanted(s)) break;
+  }
+  return s;
+}
