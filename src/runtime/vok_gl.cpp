@@ -61,6 +61,7 @@ void ellipse_batch(int n, int colour, double p, double q, int ip, int iq) {
 }  // namespace
 
 void vok_gl_set_text_hook(gl_text_hook hook) { text_hook = hook ? hook : default_text; }
+gl_text_hook vok_gl_text_hook(void) { return text_hook; }
 
 void vok_gl_set_colour_hook(gl_colour_hook hook) { colour_hook = hook ? hook : default_colour; }
 

@@ -44,6 +44,8 @@ typedef void (*gl_colour_hook)(int colour);
 // Installs the text drawer (null restores the default, which draws nothing
 // and returns 1: batch runs have no window font).
 void vok_gl_set_text_hook(gl_text_hook hook);
+// The text drawer in force (the default until one is installed).
+gl_text_hook vok_gl_text_hook(void);
 // Installs the colour-number setter (null restores the default, which sets
 // the bad-colour red 0.9, 0, 0 through vok_gl_colour3f).
 void vok_gl_set_colour_hook(gl_colour_hook hook);

@@ -103,8 +103,8 @@ TEST(ViewRun, ReleaseWhileMovingSpinsReleaseStandingStillDoesNot) {
   XTranslateCoordinates(run.server.dpy, main, e.xbutton.root, 360, 300, &e.xbutton.x_root, &e.xbutton.y_root, &child);
   XSendEvent(run.server.dpy, view, False, 0, &e);  // to the window's maker
   run.button(3, false);
-  gui_run::shot first = run.grab_view(main, false);  // frames the program draws on its own
-  gui_run::shot next = run.grab_view(main, false);
+  gui_run::shot first = run.next_frame(main);  // frames the program draws on its own
+  gui_run::shot next = run.next_frame(main);
   EXPECT_EQ(first.width, 732);
   EXPECT_GT(scene_difference(first, next), 100) << "the scene stopped";
 
@@ -127,13 +127,18 @@ TEST(ViewRun, ArrowKeysPageThroughTheSolutionsOfADocking) {
   ASSERT_NE(main, 0u) << run.out;
   ASSERT_TRUE(run.wait_output("Stereo:")) << run.out;  // the status follows the docking
   start_learning(run, main);
-  gui_run::shot first = run.grab_view(main);
   run.move_to(main, 400, 300);
+  gui_run::shot first = run.grab_view(main);
+  // Each key's picture is the frame the program draws by itself: a key
+  // that changed the solution without asking for a redraw draws nothing.
   run.key(XK_Down);
   gui_run::shot second =
-      grab_until(run, main, [&](const gui_run::shot &s) { return scene_difference(s, first) > 100; });
+      next_frame_until(run, main, [&](const gui_run::shot &s) { return scene_difference(s, first) > 100; });
+  ASSERT_FALSE(second.rgb.empty()) << "Down drew no frame";
   run.key(XK_Up);
-  gui_run::shot back = grab_until(run, main, [&](const gui_run::shot &s) { return !scene_difference(s, first); });
+  gui_run::shot back =
+      next_frame_until(run, main, [&](const gui_run::shot &s) { return !scene_difference(s, first); });
+  ASSERT_FALSE(back.rgb.empty()) << "Up drew no frame";
   EXPECT_GT(732L * 532 - first.background(), 5000) << "molecules not drawn";
   EXPECT_GT(scene_difference(second, first), 100) << "Down left the picture";
   EXPECT_GT(scene_difference(back, second), 100) << "Up left the picture";
