@@ -471,6 +471,18 @@ struct gui_run {
   }
 };
 
+// Pixels that differ between two pictures of the view, the frame-rate line
+// in the bottom left corner left out (it changes with every frame); -1 for
+// pictures of different sizes.
+inline long scene_difference(const gui_run::shot &a, const gui_run::shot &b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  long n = 0;
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++)
+      n += !(x < a.width / 3 && y > a.height * 9 / 10) && memcmp(a.at(x, y), b.at(x, y), 3);
+  return n;
+}
+
 // Where the main window's menu titles sit: FLTK lays the titles of a menu
 // bar out from 3 pixels in, each as wide as its label plus 16. The test
 // measures the labels with the same font on the same server.

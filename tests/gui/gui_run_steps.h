@@ -72,18 +72,6 @@ inline int count_prefix(const std::vector<std::string> &lines, const std::string
   return n;
 }
 
-// Pixels that differ between two pictures of the view, the frame-rate line
-// in the bottom left corner left out (it changes with every frame); -1 for
-// pictures of different sizes.
-inline long scene_difference(const gui_run::shot &a, const gui_run::shot &b) {
-  if (a.width != b.width || a.height != b.height) return -1;
-  long n = 0;
-  for (int y = 0; y < a.height; y++)
-    for (int x = 0; x < a.width; x++)
-      n += !(x < a.width / 3 && y > a.height * 9 / 10) && memcmp(a.at(x, y), b.at(x, y), 3);
-  return n;
-}
-
 // Pictures of the view until one shows what `wanted` asks of it, at most
 // `frames` of them: a frame asked for may follow frames asked for before,
 // so a change shows in one of the next few. The last picture read.
