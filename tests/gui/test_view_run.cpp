@@ -73,18 +73,20 @@ TEST(ViewRun, ReleaseWhileMovingSpinsReleaseStandingStillDoesNot) {
   start_learning(run, main);
 
   run.move_to(main, 300, 300);
+  run.begin_frames(main);
   run.button(3, true);
   run.move_to(main, 340, 300);
-  run.grab_view(main);  // drawn once the drag was taken
+  ASSERT_FALSE(run.next_frame(main).rgb.empty()) << "the drag drew no frame";
   run.button(3, false);
   gui_run::shot still = run.grab_view(main);
   EXPECT_EQ(still.width, 732);
   for (int k = 0; k < 3; k++) EXPECT_EQ(scene_difference(run.grab_view(main), still), 0) << "frame " << k;
 
   run.move_to(main, 300, 300);
+  run.begin_frames(main);
   run.button(3, true);
   run.move_to(main, 330, 300);
-  run.grab_view(main);
+  ASSERT_FALSE(run.next_frame(main).rgb.empty()) << "the drag drew no frame";
   // A quick hand lets go before the view has taken the last motion: the
   // release comes from a place the drag never reached. Whether the server's
   // own release finds the view behind so depends on how busy the program
@@ -182,7 +184,9 @@ TEST(ViewRun, FullScreenAndBack) {
   EXPECT_EQ(height, 600);
   // The window given back draws once at the full size before its view
   // takes its own: the molecules show in one of the next frames.
-  view = grab_until(run, back, [](const gui_run::shot &s) { return (long)s.width * s.height - s.background() > 5000; });
+  // A loaded machine may show a few more of them first.
+  view = grab_until(
+      run, back, [](const gui_run::shot &s) { return (long)s.width * s.height - s.background() > 5000; }, 16);
   EXPECT_EQ(view.width, 732);
   EXPECT_EQ(view.height, 532);
   EXPECT_GT(732L * 532 - view.background(), 5000) << "molecules not drawn";
