@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>  // before X11
 
 #include "gui_run.h"
+#include "gui_run_steps.h"
 #include "vok_test_ipc.h"
 
 #include <dirent.h>
@@ -22,8 +23,6 @@
 #include <sys/shm.h>
 
 namespace {
-
-const std::string k2SNI = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_";
 
 // Where the widgets clicked sit in their windows: the docking panel's
 // Activate (its rows of choices, the order sliders and the solution slider
@@ -335,12 +334,21 @@ TEST_F(DockRun, PageDownRedrawsTheViewAndTheSliderShowsTheSeparation) {
   ASSERT_GE(r12.size(), 2u) << run.out;
 
   run.move_to(main, kViewX, kViewY);
+  // The picture of the first solution once it holds: the panel going away
+  // uncovered the view, which draws again.
   gui_run::shot first = run.grab_view(main);
+  first = grab_until(run, main, [&](const gui_run::shot &s) {
+    bool settled = !scene_difference(s, first);
+    first = s;
+    return settled;
+  });
   int shown = last_solution(run.out);
   ASSERT_EQ(r12.count(shown), 1u) << shown;
   EXPECT_NEAR(separation_slider(run, main), r12[shown], 0.5) << "solution " << shown;
+  run.begin_frames(main);
   run.key(XK_Page_Down);
-  gui_run::shot second = run.next_frame(main);
+  gui_run::shot second =
+      next_frame_until(run, main, [&](const gui_run::shot &s) { return scene_difference(s, first) > 100; });
   ASSERT_FALSE(second.rgb.empty()) << "Page Down drew no frame";
   EXPECT_GT(scene_difference(second, first), 100) << "the second solution looks like the first";
   ASSERT_TRUE(wait_output_until(run, [&](const std::string &out) { return lines_after_table(out, job) >= 2; }))

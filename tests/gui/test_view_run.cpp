@@ -133,10 +133,12 @@ TEST(ViewRun, ArrowKeysPageThroughTheSolutionsOfADocking) {
   gui_run::shot first = run.grab_view(main);
   // Each key's picture is the frame the program draws by itself: a key
   // that changed the solution without asking for a redraw draws nothing.
+  run.begin_frames(main);
   run.key(XK_Down);
   gui_run::shot second =
       next_frame_until(run, main, [&](const gui_run::shot &s) { return scene_difference(s, first) > 100; });
   ASSERT_FALSE(second.rgb.empty()) << "Down drew no frame";
+  run.begin_frames(main);
   run.key(XK_Up);
   gui_run::shot back =
       next_frame_until(run, main, [&](const gui_run::shot &s) { return !scene_difference(s, first); });
