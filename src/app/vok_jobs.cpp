@@ -133,7 +133,7 @@ static void show_models(int s) {
 
 // Job kind 1 is the matching problem of the default settings; docking jobs
 // are 2 and 3 (assemblies).
-static void show_browsers(void) {
+void show_solution_browsers(void) {
   int kind = app.job_kind;
   show_matching_solution(kind == 1 ? app.selected_solution : -1);
   show_docking_solution(kind == 2 || kind == 3 ? app.selected_solution : -1);
@@ -162,7 +162,7 @@ int select_solution(int n) {
   app.current_solution = s;
   if (molecule) {
     show_models(s);
-    show_browsers();
+    show_solution_browsers();
     show_separation(s);
     install_side_chains(s);
   }

@@ -44,6 +44,10 @@ int solution_for(int n);
 // How many numbers the browser steps through: clusters in cluster view, else
 // solutions.
 int solution_numbers(void);
+// Shows the number of the solution on view on the browser of the last
+// job's kind (the matching one for job kind 1, the docking one for 2 and 3)
+// and none (-1) on the other.
+void show_solution_browsers(void);
 // Selects the solution at display position n, or cluster n in cluster view;
 // a number without a solution clears the choice (both fields -1) and shows
 // the molecules as placed. The slots show the solution's models (model 0

@@ -73,6 +73,13 @@ static double clip_plane_size(void) {
   return 0.5 * sqrt(0.25 * app.translation_scale_x * app.translation_scale_y);
 }
 
+// The origin-edit mode marks every molecule's origin, the point a drag
+// moves.
+static void show_all_origins(void) {
+  for (int s = 0; molecule && s < MOL_N_SLOTS; s++) molecule[s].style.molecular_origin = 1;
+  if (hooks.molecular_origin) hooks.molecular_origin(1);
+}
+
 static void leave_mode(int mode) {
   switch (mode) {
     case 2:
@@ -121,6 +128,7 @@ static void enter_mode(int mode) {
         vok_wrn("Warning: Editing will cause docked/superposed orientations to be lost.\n");
       say("Edit molecular origin: pick an atom.\n");
       app.pointer_edit = 1;
+      show_all_origins();
       break;
     case 6:
       say("Set scene origin mode: pick an atom.\n");

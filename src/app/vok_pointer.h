@@ -35,6 +35,9 @@ struct pointer_hooks {
   void (*autoposition)(int on);
   void (*origin_atom)(int which, int status);
   void (*interface_atom)(int which, int status);
+  // The window's "show molecular origin" switch, on when the origin-edit
+  // mode shows every molecule's origin.
+  void (*molecular_origin)(int on);
   // The renderer's display of the clipping planes' normals. The planes
   // themselves are reached through the clipping hooks of vok_view.h, which
   // the view states share.

@@ -90,11 +90,21 @@ static void clear_molecule_texts(int slot) {
   if (vok_pointer_hooks()->interface_atom) vok_pointer_hooks()->interface_atom(slot, 0);
 }
 
+// The model panel's choices of the slot name the models of the molecule it
+// replaces: they are built again from the new one.
+static void show_new_models(int slot) {
+  if (post_display_model) post_display_model(slot);
+  if (post_docking_model) post_docking_model(slot);
+}
+
 // Slot 0 receptor, 1 ligand, 2 complex, in stores 1 to 3. The complex takes
 // its own colours; a partner is coloured from the complex, the ligand as it
 // sits the separation along z.
 static int open_into(int slot, const char *path) {
   if (!vok_molecule_slots() || !open_molecule(&molecule[slot], slot, slot + 1, path)) return 0;
+  // The complex is drawn where the pair it is compared with sits: a scene
+  // moved away from the pair would put it elsewhere.
+  if (slot == COMPLEX) app.scene_translation = tf_identity();
   reset_scene(slot);
   if (slot == COMPLEX) {
     assign_complex_colours(&molecule[COMPLEX]);
@@ -103,6 +113,7 @@ static int open_into(int slot, const char *path) {
                                        : tf_identity();
     assign_molecule_colours(&molecule[slot], &molecule[COMPLEX], T, app.colour_distance);
     clear_molecule_texts(slot);
+    show_new_models(slot);
   }
   apply_switches(&molecule[slot]);
   return 1;

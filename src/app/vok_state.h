@@ -180,9 +180,10 @@ extern void (*post_progress_popup)(int on);
 // Clears the assembly panel's automatic-coverage toggle when a count of
 // normals is chosen; null until the panel installs it.
 extern void (*post_normal_auto)(int on);
-// The model a slot now shows or docks, told to the model panel; null until
-// the panel installs them.
-extern void (*post_display_model)(int model), (*post_docking_model)(int model);
+// The model panel told that a slot (0 receptor, 1 ligand) shows or docks
+// another model, or holds another molecule: its choices follow the slot.
+// Null until the panel installs them.
+extern void (*post_display_model)(int slot), (*post_docking_model)(int slot);
 // Which molecule moves when docking (0 the receptor, 1 the ligand); the
 // renderer recentres the scene. Null until the renderer installs it.
 extern void (*vok_set_scene_motion)(int molecule);

@@ -24,7 +24,7 @@
 enum { SLOT_RECEPTOR = 0, SLOT_LIGAND = 1, MODEL_KIND_ASSEMBLY = 2 };
 
 void (*post_normal_auto)(int on) = nullptr;
-void (*post_display_model)(int model) = nullptr, (*post_docking_model)(int model) = nullptr;
+void (*post_display_model)(int slot) = nullptr, (*post_docking_model)(int slot) = nullptr;
 
 static bool in_scope(int scope, int slot) { return scope < 0 || scope == slot; }
 
@@ -217,7 +217,7 @@ static void display_model_state(int id, const state_args *a, const vok_keyword *
   }
   select_solution(app.selected_solution);
   state_redraw();
-  if (post_display_model) post_display_model(m);
+  for (int k = 0; k < n && post_display_model; k++) post_display_model(k == 0 ? slot : 1 - slot);
 }
 
 static void dock_model_state(int id, const state_args *a, const vok_keyword *row) {
@@ -225,7 +225,7 @@ static void dock_model_state(int id, const state_args *a, const vok_keyword *row
   int slot = id == 200 ? SLOT_RECEPTOR : SLOT_LIGAND, n = 0, m = a->i[0];
   if (!molecule || !model_slots(slot, m, &n)) return;
   for (int k = 0; k < n; k++) molecule[k == 0 ? slot : 1 - slot].dock_model = m;
-  if (post_docking_model) post_docking_model(m);
+  for (int k = 0; k < n && post_docking_model; k++) post_docking_model(k == 0 ? slot : 1 - slot);
 }
 
 static void edit_model_scope_state(int, const state_args *a, const vok_keyword *row) {

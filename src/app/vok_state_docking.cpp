@@ -273,14 +273,18 @@ static void job_state(int id, const state_args *a, const vok_keyword *row) {
 
 // VIEW_DOCKING_SOLUTION and VIEW_MATCHING_SOLUTION take numbers from 1. A
 // number of a job of the other kind, or the one already on show, changes
-// nothing here (the window's browser, when there is one, keeps its own
-// number).
+// no solution; the browser that posted it goes back to the number on view
+// (none without a job of its kind), so it never shows a solution that is
+// not drawn.
 static void view_solution_state(int id, const state_args *a, const vok_keyword *row) {
   int n = a->i[0];
   state_record(row, a);
   int kind = app.job_kind;
   int ours = id == 97 ? kind == 2 || kind == 3 : kind == 1;
-  if (!ours || n - 1 == app.selected_solution) return;
+  if (!ours || n - 1 == app.selected_solution) {
+    show_solution_browsers();
+    return;
+  }
   clear_mol_transformations(-1);
   select_solution(n - 1);
   print_solution();

@@ -12,3 +12,5 @@ typedef void (*unit_mesh_hook)(void);
 void vok_draw_unit_mesh(void);
 // Installs the drawer; null restores the do-nothing default.
 void vok_set_unit_mesh_hook(unit_mesh_hook hook);
+// The drawer in force (the default until one is installed).
+unit_mesh_hook vok_unit_mesh_hook(void);

@@ -14,3 +14,5 @@ void vok_set_normal_hooks(normal_post_hook coverage, normal_post_hook display) {
   coverage_hook = coverage ? coverage : no_post;
   display_hook = display ? display : no_post;
 }
+
+normal_post_hook vok_normal_hook(int which) { return which ? display_hook : coverage_hook; }

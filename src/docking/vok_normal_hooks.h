@@ -15,3 +15,5 @@ void post_normal_coverage(int n);
 void post_normal_display(int flag);
 // Installs both; a null restores the do-nothing default.
 void vok_set_normal_hooks(normal_post_hook coverage, normal_post_hook display);
+// The hooks in force: 0 coverage, 1 display.
+normal_post_hook vok_normal_hook(int which);

@@ -5,6 +5,7 @@
 #include "vok_file_browser.h"
 #include "vok_gui.h"
 #include "vok_gui_shims.h"
+#include "vok_jobs.h"
 #include "vok_log.h"
 #include "vok_messages.h"
 #include "vok_path.h"
@@ -676,6 +677,25 @@ void activate_normal(void) {
 void deactivate_normal(void) {
   normal_shown = 0;
   if (normal_slider) normal_slider->hide();
+}
+
+// The plane-normal display of the clipping-plane edit is the slider that
+// moves the planes along their normals.
+static void show_plane_normals(int on) {
+  if (on)
+    activate_normal();
+  else
+    deactivate_normal();
+}
+
+void gui_install_display_hooks(void) {
+  job_view_hooks jobs = *vok_job_view_hooks();
+  jobs.distance_value = post_distance_value;
+  vok_set_job_view_hooks(&jobs);
+  pointer_hooks pointer = *vok_pointer_hooks();
+  pointer.restore_pointer_icon = install_pointer_icon;
+  pointer.plane_normals = show_plane_normals;
+  vok_set_pointer_hooks(&pointer);
 }
 
 void gui_menu_block(int on) { block_menu(on); }

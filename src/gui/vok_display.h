@@ -39,6 +39,10 @@ void install_pointer_icon(void);
 void post_distance_value(double d);
 void activate_normal(void);
 void deactivate_normal(void);
+// Installs the main window's mirrors into the core: the separation slider
+// (post_distance_value), the pointer icon and the normal slider, shown
+// while the clipping-plane edit can move planes along their normals.
+void gui_install_display_hooks(void);
 // Greys (1) or restores (0) the submenus a job must not reach.
 void gui_menu_block(int on);
 

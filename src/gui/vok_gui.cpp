@@ -5,6 +5,7 @@
 #include "vok_busy.h"
 #include "vok_display.h"
 #include "vok_gui_states.h"
+#include "vok_hook_check.h"
 #include "vok_jobs.h"
 #include "vok_log.h"
 #include "vok_main.h"
@@ -367,6 +368,8 @@ int gui_open_road(const char *prog, char **argv, int stereo) {
   }
   vok_progress_callback(gui_progress);
   gui_build_main_window();
+  // A hook the window forgot would fail silently for the user: say so.
+  gui_check_hooks();
   if (!vok_final_setup(0, prog)) return 0;
   char *args[2] = {argv[0], nullptr};
   gui_main_window()->show(1, args);
@@ -632,6 +635,9 @@ void gui_install_shell_hooks(void) {
   gui_exit = gui_quit;
   gui_abort = gui_quit_after;
   post_redraw = gui_post_redraw;
+  job_view_hooks jobs = *vok_job_view_hooks();
+  jobs.redraw = gui_post_redraw;  // browsing solutions and re-clustering
+  vok_set_job_view_hooks(&jobs);
   post_vok_job = gui_post_vok_job;
   gui_enabled = gui_is_enabled;
   post_frame_rate = gui_post_frame_rate;

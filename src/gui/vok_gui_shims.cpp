@@ -10,6 +10,7 @@
 #include "vok_file_browser.h"
 #include "vok_gl.h"
 #include "vok_graphics_hooks.h"
+#include "vok_hook_check.h"
 #include "vok_gui.h"
 #include "vok_harmonic_panel.h"
 #include "vok_ramp_panel.h"
@@ -69,6 +70,7 @@ double gui_glfont_width(const char *text, int n) {
 }
 
 void gui_install_hooks(void) {
+  gui_note_hook_defaults();
   vok_gl_set_text_hook(gui_write_glfont);
   vok_gl_set_text_width_hook(gui_glfont_width);
   gui_messages_install_hooks();
@@ -77,9 +79,7 @@ void gui_install_hooks(void) {
   gui_pointer_mode = gui_display_pointer_mode;
   gui_edit_mode = gui_display_edit_mode;
   gui_origin_mode = gui_display_origin_mode;
-  pointer_hooks pointer = *vok_pointer_hooks();
-  pointer.restore_pointer_icon = install_pointer_icon;
-  vok_set_pointer_hooks(&pointer);
+  gui_install_display_hooks();
   gui_install_shell_hooks();
   gui_open_sramp = gui_open_harmonic_ramp;
   gui_install_style_panels();

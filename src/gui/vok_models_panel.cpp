@@ -146,8 +146,44 @@ void build_macro_panel(void) {
   macro_panel->end();
 }
 
-void display_model_mirror(int) {}
-void docking_model_mirror(int) {}
+// Whether a slot's menu still names its models (a new molecule may have
+// another count or other names).
+bool menu_follows(int slot, const Fl_Menu_Item *menu, int length) {
+  if (length != model_rows(slot)) return false;
+  for (int k = 0; k < length; k++)
+    if (strcmp(menu[k].text, vok_model_name(&molecule[slot], k))) return false;
+  return true;
+}
+
+// A slot's choice set to its model (row k is model k, row 0 all of them).
+void show_model(gui_choice *c, int length, int model) {
+  if (c && length > 0) c->value(model < 0 ? 0 : model < length ? model : length - 1);
+}
+
+// The panel follows a slot: its menu built again when the molecule
+// changed (the choices get the new table before the old one goes), its
+// choices set to what the slot shows and docks.
+void follow_slot(int slot, bool docking) {
+  if (!model_panel || !molecule) return;
+  bool receptor = slot == SLOT_RECEPTOR;
+  Fl_Menu_Item **menu = receptor ? &r_menu : &l_menu;
+  int *length = receptor ? &r_length : &l_length;
+  gui_choice *display = receptor ? r_display : l_display, *dock = receptor ? r_docking : l_docking;
+  if (!menu_follows(slot, *menu, *length)) {
+    Fl_Menu_Item *old = *menu;
+    *menu = nullptr;
+    create_model_strings(slot, menu, length);
+    set_menu(display, *menu), set_menu(dock, *menu);
+    free_menu(old);
+  }
+  if (docking)
+    show_model(dock, *length, molecule[slot].dock_model);
+  else
+    show_model(display, *length, molecule[slot].display_model);
+}
+
+void display_model_mirror(int slot) { follow_slot(slot, false); }
+void docking_model_mirror(int slot) { follow_slot(slot, true); }
 
 }  // namespace
 

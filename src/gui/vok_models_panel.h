@@ -2,8 +2,9 @@
 // multi-model receptor or ligand is shown and docked, and the sampling of
 // assembly start orientations over the receptor's surface.
 //
-// The model menus are built from the molecules each time the panel opens
-// and not in between. The sampling panel's values live in this file's
+// The model menus are built from the molecules each time the panel opens,
+// and again when the core says a slot holds another molecule; the choices
+// follow the model a slot shows and docks. The sampling panel's values live in this file's
 // statics; the core's mirrors (the count of normals made in auto coverage,
 // the normal display switched off once the normals became models, the auto
 // toggle cleared by a count chosen by hand) store into them and touch the

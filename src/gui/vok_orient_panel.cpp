@@ -14,7 +14,7 @@
 
 namespace {
 
-int axis_value = 0, snap_value = 0, autopos_value = 1;
+int axis_value = 0, origin_value = 0, snap_value = 0, autopos_value = 1;
 int centre_thing = 0;  // row of "Scene Centre"
 int motion_thing = 1;  // row of "Docking Motion"
 int normal_thing = -1; // -1 scene, 0 receptor, 1 ligand
@@ -23,7 +23,7 @@ double alpha_value = 0, beta_value = 0, gamma_value = 0, shift_value = 0;
 Fl_Color white = FL_WHITE, yellow = FL_YELLOW;
 
 gui_panel *panel = nullptr;
-gui_toggle *axis_toggle = nullptr, *autopos_toggle = nullptr;
+gui_toggle *axis_toggle = nullptr, *origin_toggle = nullptr, *autopos_toggle = nullptr;
 gui_choice *centre_choice = nullptr, *move_choice = nullptr;
 gui_slider *alpha_slider = nullptr, *beta_slider = nullptr, *gamma_slider = nullptr;
 gui_slider *shift_slider = nullptr;
@@ -86,7 +86,16 @@ void axis_cb(Fl_Widget *w, void *) {
   axis_value = ((Fl_Button *)w)->value();
   post_int("MOLECULAR_AXIS", axis_value);
 }
-void origin_cb(Fl_Widget *w, void *) { post_int("MOLECULAR_ORIGIN", ((Fl_Button *)w)->value()); }
+void origin_cb(Fl_Widget *w, void *) {
+  origin_value = ((Fl_Button *)w)->value();
+  post_int("MOLECULAR_ORIGIN", origin_value);
+}
+
+// The origin-edit mode shows every origin: the toggle follows.
+void show_origins(int on) {
+  origin_value = on;
+  if (origin_toggle) origin_toggle->value(on);
+}
 void snap_cb(Fl_Widget *w, void *) {
   snap_value = ((Fl_Button *)w)->value();
   post_int("SNAP_ORIGINS", snap_value);
@@ -154,7 +163,7 @@ void build(void) {
   new gui_action(268 - 10 - gui_get_pen().w_action, 10, "Randomise", randomise_cb);
   panel->normal();
   axis_toggle = new gui_toggle("Show Molecular Axis", axis_value, axis_cb);
-  new gui_toggle("Show Molecular Origin", 0, origin_cb);
+  origin_toggle = new gui_toggle("Show Molecular Origin", origin_value, origin_cb);
   new gui_toggle("Snap Origin To Bond", snap_value, snap_cb);
   autopos_toggle = new gui_toggle("Auto Positioning", autopos_value, autopos_cb);
   for (long k = 0; k < N_ATOM_INPUTS; k++) {
@@ -272,6 +281,7 @@ void gui_install_orientation_panel(void) {
   h.autoposition = post_autoposition;
   h.origin_atom = post_origin_atom;
   h.interface_atom = post_interface_atom;
+  h.molecular_origin = show_origins;
   vok_set_pointer_hooks(&h);
   post_centre_thing = show_centre_thing;
   post_receptor_origin = receptor_origin_text;

@@ -64,6 +64,8 @@ void ellipse_batch(int n, int colour, double p, double q, int ip, int iq) {
 }  // namespace
 
 void vok_gl_set_text_hook(gl_text_hook hook) { text_hook = hook ? hook : default_text; }
+gl_text_hook vok_gl_text_hook(void) { return text_hook; }
+gl_text_width_hook vok_gl_text_width_hook(void) { return text_width_hook; }
 
 void vok_gl_set_text_width_hook(gl_text_width_hook hook) {
   text_width_hook = hook ? hook : default_text_width;

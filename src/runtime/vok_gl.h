@@ -50,6 +50,10 @@ void vok_gl_set_text_hook(gl_text_hook hook);
 // Installs the text measurer (null restores the default, which gives 0 for
 // every text, matching the default drawer that draws nothing).
 void vok_gl_set_text_width_hook(gl_text_width_hook hook);
+// The text drawer in force (the default until one is installed).
+gl_text_hook vok_gl_text_hook(void);
+// The text measurer in force (the default until one is installed).
+gl_text_width_hook vok_gl_text_width_hook(void);
 // Installs the colour-number setter (null restores the default, which sets
 // the bad-colour red 0.9, 0, 0 through vok_gl_colour3f).
 void vok_gl_set_colour_hook(gl_colour_hook hook);

@@ -480,6 +480,7 @@ void vok_sigcont_handler(int) {
 }
 
 void vok_task_close_messages(close_messages_fn fn) { close_messages_hook = fn ? fn : close_nothing; }
+close_messages_fn vok_task_close_messages_hook(void) { return close_messages_hook; }
 
 void vok_task_cpu_probe(cpu_count_fn fn) { cpu_probe = fn ? fn : vok_cpus_online; }
 void vok_task_interrupt_clock(seconds_fn fn) { interrupt_clock = fn ? fn : monotonic_seconds; }

@@ -97,6 +97,8 @@ void vok_sigcont_handler(int sig);
 // pipe breaks (default: nothing). The processor probe defaults to
 // vok_cpus_online; a test may replace it (null restores the default).
 void vok_task_close_messages(close_messages_fn fn);
+// The close-messages hook in force.
+close_messages_fn vok_task_close_messages_hook(void);
 void vok_task_cpu_probe(cpu_count_fn fn);
 // The clock that times interrupts (seconds, any origin; default the
 // monotonic clock); a test may replace it (null restores the default).

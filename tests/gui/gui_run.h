@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -104,17 +105,21 @@ struct gui_run {
   }
 
   // Waits for the next X event, reading the program's output meanwhile;
-  // false when the program ended first.
-  bool next_event(XEvent *e) {
+  // false when the program ended first or nothing came within `limit_ms`
+  // (counted from the call, however many of the program's lines come
+  // meanwhile). The wait is for an event; the default limit only turns a
+  // test whose event never comes into a failure rather than a hang.
+  bool next_event(XEvent *e, int limit_ms = 120000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
     for (;;) {
       if (XPending(server.dpy)) {
         XNextEvent(server.dpy, e);
         return true;
       }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
       pollfd p[3] = {{ConnectionNumber(server.dpy), POLLIN, 0}, {pidfd, POLLIN, 0}, {out_fd, POLLIN, 0}};
-      // The wait is for an event; the limit only turns a test whose event
-      // never comes into a failure rather than a hang.
-      if (poll(p, 3, 120000) <= 0) return false;
+      if (poll(p, 3, (int)left.count()) <= 0) return false;
       if (p[2].revents) drain();
       if (p[1].revents && !XPending(server.dpy)) return false;
       if (p[0].revents) XEventsQueued(server.dpy, QueuedAfterReading);
@@ -251,8 +256,11 @@ struct gui_run {
     XEvent e;
     while (next_event(&e)) {
       if (e.type != MapNotify) continue;
+      // A window mapped and gone again before the test looks (a progress
+      // panel of a job that ran at start-up) is no menu: its attributes
+      // cannot be read, or it is no longer viewable.
       XWindowAttributes a;
-      XGetWindowAttributes(server.dpy, e.xmap.window, &a);
+      if (!XGetWindowAttributes(server.dpy, e.xmap.window, &a) || a.map_state != IsViewable) continue;
       if (getenv("VOK_TEST_DEBUG")) fprintf(stderr, "mapped %dx%d+%d+%d\n", a.width, a.height, a.x, a.y);
       if (a.height > 30) return e.xmap.window;
     }
@@ -364,7 +372,7 @@ struct gui_run {
     if (damage) XDamageDestroy(server.dpy, damage);
     damage = XDamageCreate(server.dpy, view, XDamageReportNonEmpty);
     watched = view;
-    XSync(server.dpy, False);
+    forget_frames();  // what the new object reports at once is no frame
     return true;
   }
 
@@ -378,16 +386,21 @@ struct gui_run {
     }
   }
 
+  // How long a test waits for a frame the program owes it: a frame of the
+  // software renderer takes well under a second, even on a loaded machine.
+  static const int kFrameLimitMs = 30000;
+
   // Reads the view of the main window. With `expose` the view is asked to
   // draw itself (as when a window above it goes away) and the frame it
-  // draws is read; without, the next frame the program draws on its own.
-  // An empty shot when the program ended or has no view.
+  // draws is read; without, the next frame the program draws on its own,
+  // within kFrameLimitMs. An empty shot when the program ended, has no view
+  // or drew nothing in time.
   shot grab_view(Window main, bool expose = true) {
     shot s;
     Window view = wait_view(main);
     if (!watch(view)) return s;
-    forget_frames();
     if (expose) {
+      forget_frames();
       // Sent rather than made by clearing the window, which would paint
       // the window's background colour first.
       XEvent e{};
@@ -397,10 +410,18 @@ struct gui_run {
       XSendEvent(server.dpy, view, False, ExposureMask, &e);
     }
     XSync(server.dpy, False);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameLimitMs);
     XEvent e;
     bool drawn = false;
-    while (!drawn && next_event(&e)) drawn = e.type == damage_base + XDamageNotify;
+    while (!drawn) {
+      int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                     .count();
+      if (left <= 0 || !next_event(&e, left)) break;
+      drawn = e.type == damage_base + XDamageNotify;
+    }
     if (!drawn) return s;
+    // The frame is taken: the next read waits for a later one.
+    XDamageSubtract(server.dpy, damage, None, None);
     int width, height;
     size_of(view, &width, &height);
     XImage *image = XGetImage(server.dpy, view, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
@@ -433,7 +454,34 @@ struct gui_run {
     }
     return s;
   }
+
+  // The view as the user sees it after an action: the next frame the
+  // program draws by itself, never one the test asked for. Frames drawn
+  // before the call are forgotten, so call it right after the action (a
+  // frame the action caused may come first, before the call: start
+  // watching with begin_frames() before the action when that matters).
+  // Empty when no frame comes within kFrameLimitMs: the program never asked
+  // for one.
+  shot next_frame(Window main) { return grab_view(main, false); }
+
+  // Starts watching the view and forgets the frames drawn so far: the
+  // frames next_frame then reads are the ones drawn after this call.
+  void begin_frames(Window main) {
+    if (watch(wait_view(main))) forget_frames();
+  }
 };
+
+// Pixels that differ between two pictures of the view, the frame-rate line
+// in the bottom left corner left out (it changes with every frame); -1 for
+// pictures of different sizes.
+inline long scene_difference(const gui_run::shot &a, const gui_run::shot &b) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  long n = 0;
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++)
+      n += !(x < a.width / 3 && y > a.height * 9 / 10) && memcmp(a.at(x, y), b.at(x, y), 3);
+  return n;
+}
 
 // Where the main window's menu titles sit: FLTK lays the titles of a menu
 // bar out from 3 pixels in, each as wide as its label plus 16. The test

@@ -72,18 +72,6 @@ inline int count_prefix(const std::vector<std::string> &lines, const std::string
   return n;
 }
 
-// Pixels that differ between two pictures of the view, the frame-rate line
-// in the bottom left corner left out (it changes with every frame); -1 for
-// pictures of different sizes.
-inline long scene_difference(const gui_run::shot &a, const gui_run::shot &b) {
-  if (a.width != b.width || a.height != b.height) return -1;
-  long n = 0;
-  for (int y = 0; y < a.height; y++)
-    for (int x = 0; x < a.width; x++)
-      n += !(x < a.width / 3 && y > a.height * 9 / 10) && memcmp(a.at(x, y), b.at(x, y), 3);
-  return n;
-}
-
 // Pictures of the view until one shows what `wanted` asks of it, at most
 // `frames` of them: a frame asked for may follow frames asked for before,
 // so a change shows in one of the next few. The last picture read.
@@ -92,5 +80,21 @@ inline gui_run::shot grab_until(gui_run &run, Window main, Want wanted, int fram
   gui_run::shot s;
   for (int k = 0; k < frames; k++)
     if (wanted(s = run.grab_view(main))) break;
+  return s;
+}
+
+// The frames the program draws by itself after a user's action, until one
+// shows what `wanted` asks of it, at most `frames` of them (a frame asked
+// for before the action may come first). Call run.begin_frames(main)
+// before the action. The last picture read: empty when the program drew
+// no frame in time, so a redraw it never asked for fails the test.
+template <class Want>
+inline gui_run::shot next_frame_until(gui_run &run, Window main, Want wanted, int frames = 8) {
+  gui_run::shot s;
+  for (int k = 0; k < frames; k++) {
+    s = run.next_frame(main);
+    if (getenv("VOK_TEST_DEBUG")) fprintf(stderr, "frame %d: %s\n", k, s.rgb.empty() ? "none" : "drawn");
+    if (s.rgb.empty() || wanted(s)) break;
+  }
   return s;
 }

@@ -8,20 +8,21 @@
 #include <gtest/gtest.h>  // before X11
 
 #include "gui_run.h"
+#include "gui_run_steps.h"
 #include "vok_test_ipc.h"
 
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include <sys/prctl.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
 
 namespace {
-
-const std::string k2SNI = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_";
 
 // Where the widgets clicked sit in their windows: the docking panel's
 // Activate (its rows of choices, the order sliders and the solution slider
@@ -246,5 +247,114 @@ TEST_F(DockRun, DockingMovieHoldsWhileTheJobRuns) {
   // After the job: its table, the solution it shows, and the movie again.
   EXPECT_TRUE(wait_output_until(run, [&](const std::string &out) { return lines_after_table(out, job_end) >= 3; }))
       << run.out.substr(job_end);
+  quit_and_check_clean();
+}
+
+namespace {
+
+// The separation of each solution by its number, from a summary file (R12
+// is the third field from the end of a solution's row, the number the
+// second).
+std::map<int, double> summary_separations(const std::string &path) {
+  std::map<int, double> r12;
+  std::ifstream in(path);
+  static const std::regex row("^ *[0-9]+ +[0-9]+ [0-9]{3}:[0-9]{3}");
+  for (std::string line; std::getline(in, line);) {
+    if (!std::regex_search(line, row)) continue;
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    if (f.size() >= 3) r12[std::stoi(f[1])] = std::stod(f[f.size() - 3]);
+  }
+  return r12;
+}
+
+// The number of the last solution line the program printed (its second
+// field), -1 without one.
+int last_solution(const std::string &out) {
+  static const std::regex line("(^|\n) *[0-9]+ +([0-9]+) [0-9]{3}:[0-9]{3}");
+  int n = -1;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
+    n = std::stoi((*it)[2]);
+  return n;
+}
+
+// The value the main window's "R:" slider shows, read from where its knob
+// sits. The slider is 400 x 28 at (64, height - 30) of the main window, its
+// value box the left 35 pixels; the knob, 17 pixels wide in the 361 inside
+// the frame, moves 344 pixels over the bounds 0..100. The knob is what
+// differs from the groove's row in a row above the groove.
+double separation_slider(gui_run &run, Window main) {
+  int width, height;
+  run.size_of(main, &width, &height);
+  const int x0 = 64 + 35 + 2, inside = 400 - 35 - 4, knob = 17, y = height - 30 + 2 + 4;
+  XImage *image = XGetImage(run.server.dpy, main, x0, y, (unsigned)inside, 1, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  // The groove's colour is the one most of the row has.
+  std::map<unsigned long, int> counts;
+  for (int x = 0; x < inside; x++) counts[XGetPixel(image, x, 0)]++;
+  unsigned long groove = 0;
+  int most = 0;
+  for (auto &c : counts)
+    if (c.second > most) most = c.second, groove = c.first;
+  int left = -1, right = -1;
+  for (int x = 0; x < inside; x++)
+    if (XGetPixel(image, x, 0) != groove) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  XDestroyImage(image);
+  if (left < 0) return -1;
+  return 100.0 * ((left + right) / 2.0 - (knob - 1) / 2.0) / (inside - knob);
+}
+
+}  // namespace
+
+// After a docking from the panel, Page Down shows the next solution: the
+// view draws it by itself, and the "R:" slider shows each solution's
+// separation. The separations come from a summary of the same docking run
+// by the start-up macro from the same start.
+TEST_F(DockRun, PageDownRedrawsTheViewAndTheSliderShowsTheSeparation) {
+  std::string summary = scratch("vok_dock_summary") + ".sum";
+  // Home puts the molecules back at the start separation, which the panel's
+  // docking then starts from as the macro's did: the same solutions.
+  start("POPUP_PROGRESS 0\nACTIVATE_DOCKING\nPOPUP_PROGRESS 1\nSAVE_SUMMARY " + summary + "\nKEYPAD_HOME\n");
+  // The macro's docking is done (its table and solution printed) before the
+  // panel starts the next; the summary follows in the same pass.
+  ASSERT_TRUE(wait_output_until(run, [](const std::string &out) { return lines_after_table(out, 0) >= 1; }))
+      << run.out;
+  Window progress = activate();
+  ASSERT_NE(progress, 0u) << run.out;
+  ASSERT_TRUE(wait_unmapped(progress)) << run.out;
+  size_t job = run.out.rfind("Check threefold");
+  ASSERT_TRUE(wait_output_until(run, [&](const std::string &out) { return lines_after_table(out, job) >= 1; }))
+      << run.out;
+  std::map<int, double> r12 = summary_separations(summary);
+  unlink(summary.c_str());
+  ASSERT_GE(r12.size(), 2u) << run.out;
+
+  run.move_to(main, kViewX, kViewY);
+  // The picture of the first solution once it holds: the panel going away
+  // uncovered the view, which draws again.
+  gui_run::shot first = run.grab_view(main);
+  first = grab_until(run, main, [&](const gui_run::shot &s) {
+    bool settled = !scene_difference(s, first);
+    first = s;
+    return settled;
+  });
+  int shown = last_solution(run.out);
+  ASSERT_EQ(r12.count(shown), 1u) << shown;
+  EXPECT_NEAR(separation_slider(run, main), r12[shown], 0.5) << "solution " << shown;
+  run.begin_frames(main);
+  run.key(XK_Page_Down);
+  gui_run::shot second =
+      next_frame_until(run, main, [&](const gui_run::shot &s) { return scene_difference(s, first) > 100; });
+  ASSERT_FALSE(second.rgb.empty()) << "Page Down drew no frame";
+  EXPECT_GT(scene_difference(second, first), 100) << "the second solution looks like the first";
+  ASSERT_TRUE(wait_output_until(run, [&](const std::string &out) { return lines_after_table(out, job) >= 2; }))
+      << run.out;
+  shown = last_solution(run.out);
+  ASSERT_EQ(r12.count(shown), 1u) << shown;
+  EXPECT_NEAR(separation_slider(run, main), r12[shown], 0.5) << "solution " << shown;
   quit_and_check_clean();
 }

@@ -35,6 +35,8 @@ TEST(GuiRun, OpensTheWindowAndEveryWayOutEndsCleanly) {
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
     ASSERT_TRUE(run.wait_output(">2SNI_l_u")) << run.out;
+    // The start-up checks that the window installed every hook of the core.
+    EXPECT_EQ(run.out.find("was never installed"), std::string::npos) << run.out;
     gui_run::shot view = run.grab_view(w);
     EXPECT_EQ(view.width, 732);
     EXPECT_EQ(view.height, 532);

@@ -73,18 +73,20 @@ TEST(ViewRun, ReleaseWhileMovingSpinsReleaseStandingStillDoesNot) {
   start_learning(run, main);
 
   run.move_to(main, 300, 300);
+  run.begin_frames(main);
   run.button(3, true);
   run.move_to(main, 340, 300);
-  run.grab_view(main);  // drawn once the drag was taken
+  ASSERT_FALSE(run.next_frame(main).rgb.empty()) << "the drag drew no frame";
   run.button(3, false);
   gui_run::shot still = run.grab_view(main);
   EXPECT_EQ(still.width, 732);
   for (int k = 0; k < 3; k++) EXPECT_EQ(scene_difference(run.grab_view(main), still), 0) << "frame " << k;
 
   run.move_to(main, 300, 300);
+  run.begin_frames(main);
   run.button(3, true);
   run.move_to(main, 330, 300);
-  run.grab_view(main);
+  ASSERT_FALSE(run.next_frame(main).rgb.empty()) << "the drag drew no frame";
   // A quick hand lets go before the view has taken the last motion: the
   // release comes from a place the drag never reached. Whether the server's
   // own release finds the view behind so depends on how busy the program
@@ -103,8 +105,8 @@ TEST(ViewRun, ReleaseWhileMovingSpinsReleaseStandingStillDoesNot) {
   XTranslateCoordinates(run.server.dpy, main, e.xbutton.root, 360, 300, &e.xbutton.x_root, &e.xbutton.y_root, &child);
   XSendEvent(run.server.dpy, view, False, 0, &e);  // to the window's maker
   run.button(3, false);
-  gui_run::shot first = run.grab_view(main, false);  // frames the program draws on its own
-  gui_run::shot next = run.grab_view(main, false);
+  gui_run::shot first = run.next_frame(main);  // frames the program draws on its own
+  gui_run::shot next = run.next_frame(main);
   EXPECT_EQ(first.width, 732);
   EXPECT_GT(scene_difference(first, next), 100) << "the scene stopped";
 
@@ -127,13 +129,20 @@ TEST(ViewRun, ArrowKeysPageThroughTheSolutionsOfADocking) {
   ASSERT_NE(main, 0u) << run.out;
   ASSERT_TRUE(run.wait_output("Stereo:")) << run.out;  // the status follows the docking
   start_learning(run, main);
-  gui_run::shot first = run.grab_view(main);
   run.move_to(main, 400, 300);
+  gui_run::shot first = run.grab_view(main);
+  // Each key's picture is the frame the program draws by itself: a key
+  // that changed the solution without asking for a redraw draws nothing.
+  run.begin_frames(main);
   run.key(XK_Down);
   gui_run::shot second =
-      grab_until(run, main, [&](const gui_run::shot &s) { return scene_difference(s, first) > 100; });
+      next_frame_until(run, main, [&](const gui_run::shot &s) { return scene_difference(s, first) > 100; });
+  ASSERT_FALSE(second.rgb.empty()) << "Down drew no frame";
+  run.begin_frames(main);
   run.key(XK_Up);
-  gui_run::shot back = grab_until(run, main, [&](const gui_run::shot &s) { return !scene_difference(s, first); });
+  gui_run::shot back =
+      next_frame_until(run, main, [&](const gui_run::shot &s) { return !scene_difference(s, first); });
+  ASSERT_FALSE(back.rgb.empty()) << "Up drew no frame";
   EXPECT_GT(732L * 532 - first.background(), 5000) << "molecules not drawn";
   EXPECT_GT(scene_difference(second, first), 100) << "Down left the picture";
   EXPECT_GT(scene_difference(back, second), 100) << "Up left the picture";
@@ -177,7 +186,9 @@ TEST(ViewRun, FullScreenAndBack) {
   EXPECT_EQ(height, 600);
   // The window given back draws once at the full size before its view
   // takes its own: the molecules show in one of the next frames.
-  view = grab_until(run, back, [](const gui_run::shot &s) { return (long)s.width * s.height - s.background() > 5000; });
+  // A loaded machine may show a few more of them first.
+  view = grab_until(
+      run, back, [](const gui_run::shot &s) { return (long)s.width * s.height - s.background() > 5000; }, 16);
   EXPECT_EQ(view.width, 732);
   EXPECT_EQ(view.height, 532);
   EXPECT_GT(732L * 532 - view.background(), 5000) << "molecules not drawn";
