@@ -422,6 +422,13 @@ struct gui_run {
     if (!drawn) return s;
     // The frame is taken: the next read waits for a later one.
     XDamageSubtract(server.dpy, damage, None, None);
+    return read_view(view);
+  }
+
+  // The view as the server holds it now (what the program drew last),
+  // without waiting for a frame. Empty when it cannot be read.
+  shot read_view(Window view) {
+    shot s;
     int width, height;
     size_of(view, &width, &height);
     XImage *image = XGetImage(server.dpy, view, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
@@ -456,10 +463,9 @@ struct gui_run {
   }
 
   // The view as the user sees it after an action: the next frame the
-  // program draws by itself, never one the test asked for. Frames drawn
-  // before the call are forgotten, so call it right after the action (a
-  // frame the action caused may come first, before the call: start
-  // watching with begin_frames() before the action when that matters).
+  // program draws by itself, never one the test asked for. A frame drawn
+  // since the last read counts, so start watching with begin_frames()
+  // before the action when a frame of before must not pass for it.
   // Empty when no frame comes within kFrameLimitMs: the program never asked
   // for one.
   shot next_frame(Window main) { return grab_view(main, false); }

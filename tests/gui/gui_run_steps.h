@@ -98,3 +98,22 @@ inline gui_run::shot next_frame_until(gui_run &run, Window main, Want wanted, in
   }
   return s;
 }
+
+// The program with the 2SNI pair and a start-up macro (none when empty),
+// its main window mapped and the pair opened; 0 when it did not get there.
+inline Window open_pair(gui_run &run, const std::string &macro_name, const std::string &macro) {
+  if (!run.start_server()) return 0;
+  std::vector<std::string> args = {"-gui", "-nomessages", k2SNI + "r_u.pdb", k2SNI + "l_u.pdb"};
+  if (!macro.empty()) args.insert(args.end(), {"-e", scratch_file(macro_name, macro)});
+  if (!run.launch(args)) return 0;
+  Window main = run.wait_mapped("Vok 5.1");
+  return main && run.wait_output(">2SNI_l_u") ? main : 0;
+}
+
+// Q over the view, as a user ends the program: it ends with 0.
+inline void quit(gui_run &run, Window main) {
+  run.move_to(main, 300, 200);
+  run.key(XK_q);
+  EXPECT_EQ(run.finish(), 0) << run.out;
+  run.stop();
+}

@@ -13,53 +13,6 @@
 
 namespace {
 
-const int kFrameWait = 30000;  // ms: a frame that never comes fails the test
-
-// The view of the main window as the server holds it now (RGB, top row
-// first): what the program drew last.
-gui_run::shot view_now(gui_run &run, Window view) {
-  gui_run::shot s;
-  int width, height;
-  run.size_of(view, &width, &height);
-  XImage *image = XGetImage(run.server.dpy, view, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
-  if (!image) return s;
-  s.width = width, s.height = height;
-  s.rgb.resize((size_t)width * height * 3);
-  auto channel = [](unsigned long pixel, unsigned long mask) {
-    int shift = 0;
-    while (mask && !(mask & 1)) mask >>= 1, shift++;
-    return (unsigned char)(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
-  };
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      unsigned long p = XGetPixel(image, x, y);
-      unsigned char *c = &s.rgb[((size_t)y * width + x) * 3];
-      c[0] = channel(p, image->red_mask), c[1] = channel(p, image->green_mask), c[2] = channel(p, image->blue_mask);
-    }
-  XDestroyImage(image);
-  return s;
-}
-
-// Waits for the next frame the program puts into the watched view; false
-// when none comes within kFrameWait or the program ended.
-bool next_frame(gui_run &run) {
-  for (;;) {
-    while (XPending(run.server.dpy)) {
-      XEvent e;
-      XNextEvent(run.server.dpy, &e);
-      if (e.type == run.damage_base + XDamageNotify) {
-        XDamageSubtract(run.server.dpy, run.damage, None, None);
-        return true;
-      }
-    }
-    pollfd p[3] = {{ConnectionNumber(run.server.dpy), POLLIN, 0}, {run.pidfd, POLLIN, 0}, {run.out_fd, POLLIN, 0}};
-    if (poll(p, 3, kFrameWait) <= 0) return false;
-    if (p[2].revents) run.drain();
-    if (p[1].revents && !XPending(run.server.dpy)) return false;
-    if (p[0].revents) XEventsQueued(run.server.dpy, QueuedAfterReading);
-  }
-}
-
 // Does `act` and reads the frames the program draws after it, until one
 // shows what `wanted` asks (at most 20 frames). Frames drawn before the act
 // are forgotten first; one drawn for some other reason after it (a menu
@@ -67,15 +20,10 @@ bool next_frame(gui_run &run) {
 // came.
 gui_run::shot frame_after(gui_run &run, Window main, const std::function<void()> &act,
                           const std::function<bool(const gui_run::shot &)> &wanted) {
-  Window view = run.wait_view(main);
-  if (!run.watch(view)) return {};
-  run.forget_frames();
+  run.begin_frames(main);
   act();
-  for (int k = 0; k < 20 && next_frame(run); k++) {
-    gui_run::shot s = view_now(run, view);
-    if (wanted(s)) return s;
-  }
-  return {};
+  gui_run::shot s = next_frame_until(run, main, wanted, 20);
+  return !s.rgb.empty() && wanted(s) ? s : gui_run::shot{};
 }
 
 long drawn_pixels(const gui_run::shot &s) { return (long)s.width * s.height - s.background(); }
@@ -85,11 +33,9 @@ long drawn_pixels(const gui_run::shot &s) { return (long)s.width * s.height - s.
 gui_run::shot settled(gui_run &run, Window main) {
   Window view = run.wait_view(main);
   if (!run.watch(view)) return {};
-  gui_run::shot s = view_now(run, view);
-  for (int k = 0; k < 20 && drawn_pixels(s) < 1000; k++) {
-    if (!next_frame(run)) return {};
-    s = view_now(run, view);
-  }
+  gui_run::shot s = run.read_view(view);
+  for (int k = 0; k < 20 && drawn_pixels(s) < 1000; k++)
+    if ((s = run.next_frame(main)).rgb.empty()) return {};
   return s;
 }
 
@@ -114,23 +60,6 @@ long difference_in(const gui_run::shot &a, const gui_run::shot &b, double x0, do
   for (int y = (int)(y0 * a.height); y < (int)(y1 * a.height); y++)
     for (int x = (int)(x0 * a.width); x < (int)(x1 * a.width); x++) n += memcmp(a.at(x, y), b.at(x, y), 3) != 0;
   return n;
-}
-
-// The program with the 2SNI pair, its window mapped and the pair opened.
-Window open_pair(gui_run &run, const std::string &macro_name, const std::string &macro) {
-  if (!run.start_server()) return 0;
-  std::vector<std::string> args = {"-gui", "-nomessages", k2SNI + "r_u.pdb", k2SNI + "l_u.pdb"};
-  if (!macro.empty()) args.insert(args.end(), {"-e", scratch_file(macro_name, macro)});
-  if (!run.launch(args)) return 0;
-  Window main = run.wait_mapped("Vok 5.1");
-  return main && run.wait_output(">2SNI_l_u") ? main : 0;
-}
-
-void quit(gui_run &run, Window main) {
-  run.move_to(main, 300, 200);
-  run.key(XK_q);
-  EXPECT_EQ(run.finish(), 0) << run.out;
-  run.stop();
 }
 
 }  // namespace
@@ -216,7 +145,7 @@ TEST(SceneRun, OpenReceptorStopsTheDockingMovie) {
             [](const gui_run::shot &) { return true; });
   ASSERT_TRUE(run.wait_output("Stereo:")) << run.out;  // the report follows the new docking
   Window view = run.wait_view(main);
-  gui_run::shot shown = view_now(run, view);
+  gui_run::shot shown = run.read_view(view);
   std::vector<gui_run::shot> toggled;
   for (int k = 0; k < 4; k++) {
     run.move_to(main, 400, 300);

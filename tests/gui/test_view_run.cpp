@@ -9,28 +9,6 @@
 
 #include "../graphics/picture_files.h"
 
-namespace {
-
-// The program with the 2SNI pair and a start-up macro, its main window
-// mapped and the pair opened.
-Window open_pair(gui_run &run, const std::string &macro_name, const std::string &macro) {
-  if (!run.start_server()) return 0;
-  std::vector<std::string> args = {"-gui", "-nomessages", k2SNI + "r_u.pdb", k2SNI + "l_u.pdb"};
-  if (!macro.empty()) args.insert(args.end(), {"-e", scratch_file(macro_name, macro)});
-  if (!run.launch(args)) return 0;
-  Window main = run.wait_mapped("Vok 5.1");
-  return main && run.wait_output(">2SNI_l_u") ? main : 0;
-}
-
-void quit(gui_run &run, Window main) {
-  run.move_to(main, 300, 200);
-  run.key(XK_q);
-  EXPECT_EQ(run.finish(), 0) << run.out;
-  run.stop();
-}
-
-}  // namespace
-
 // A picture printed by the start-up macro is the view: its size, and its
 // background within a tenth of a percent of the view's pixels. Closing a
 // browser then leaves the program running.
