@@ -127,7 +127,7 @@ TEST_F(PrintScene, PngAndJpegHoldTheFrame) {
     std::string said;
     std::string png_path = scratch_path("scene.png");
     print("PRINT_PNG", png_path, &said);
-    EXPECT_EQ(said, "");
+    EXPECT_EQ(said, "Picture written to " + png_path + ".\n");
     png_picture png = read_png(png_path);
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.width, kW);
@@ -143,7 +143,7 @@ TEST_F(PrintScene, PngAndJpegHoldTheFrame) {
 
     std::string jpg_path = scratch_path("scene.jpg");
     print("PRINT_JPEG", jpg_path, &said);
-    EXPECT_EQ(said, "");
+    EXPECT_EQ(said, "Picture written to " + jpg_path + ".\n");
     jpeg_picture jpg = read_jpeg(jpg_path);
     ASSERT_TRUE(jpg.ok);
     EXPECT_TRUE(jpg.jfif);
@@ -452,6 +452,7 @@ TEST_F(PrintScene, FailuresSayWhyAndLeaveNoFile) {
     std::string said;
     std::string text = print(c.keyword, c.path, &said);
     for (auto &s : c.said) EXPECT_NE(said.find(s), std::string::npos) << said;
+    EXPECT_EQ(said.find("Picture written"), std::string::npos) << said;
     if (c.path != "/dev/full") {
       EXPECT_FALSE(exists(c.path));
     }
@@ -469,6 +470,7 @@ TEST_F(PrintScene, OddNamesAreWritten) {
     std::string said;
     EXPECT_NE(print(keyword, path, &said), "") << said;
     EXPECT_EQ(said.find("*Error*"), std::string::npos) << said;
+    EXPECT_NE(said.find("Picture written to " + path + ".\n"), std::string::npos) << said;
   }
 }
 
