@@ -353,7 +353,9 @@ TEST_F(PrintScene, VectorPrintOfWireframeDotsAndSurfaceRebuildsEveryList) {
 // In stereo the window draws eye -1 and then eye +1; a picture is the mono
 // view (eye 0) all the same, whichever route it takes.
 TEST_F(PrintScene, StereoPictureIsTheEyeZeroView) {
-  open_pair();
+  // The ligand alone: the eyes see it apart all the same, and each vector
+  // print of the pair took minutes in a sanitizer build.
+  open_pair(false, true);
   app.projection_type = 1;
   app.enable_parallax = 1;
   frame(0);
@@ -405,7 +407,8 @@ TEST_F(PrintScene, StereoPictureIsTheEyeZeroView) {
 // Failures of the picture states: each says why, naming the file, and an
 // unopenable path or a picture not made leaves no file.
 TEST_F(PrintScene, FailuresSayWhyAndLeaveNoFile) {
-  molecule_slot &r = molecule[0];
+  // The ligand, the smaller of the pair, makes every picture these cases need.
+  molecule_slot &r = molecule[1];
   struct {
     const char *name;
     bool pair, solid;
@@ -437,7 +440,7 @@ TEST_F(PrintScene, FailuresSayWhyAndLeaveNoFile) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.pair && !r.loaded) open_pair();
+    if (c.pair && !r.loaded) open_pair(false, true);
     if (!c.pair) {
       for (int s = 0; s < MOL_N_SLOTS; s++) close_molecule(&molecule[s]);
       // The overlay's frame rate passes its text, with no glyph to draw.
@@ -463,7 +466,7 @@ TEST_F(PrintScene, FailuresSayWhyAndLeaveNoFile) {
 
 // Names with blanks, parentheses and a backslash are names like any other.
 TEST_F(PrintScene, OddNamesAreWritten) {
-  open_pair(true, false);
+  open_pair(false, true);
   for (const char *keyword : {"PRINT_EPS", "PRINT_PNG"}) {
     SCOPED_TRACE(keyword);
     std::string path = scratch_path(std::string("odd (name) with \\ in.") + (keyword[6] == 'E' ? "eps" : "png"));
