@@ -171,9 +171,9 @@ int vok_read_command_line(start_request *req, int argc, char **argv) {
 // the program's own business and is left out).
 static const char *const kUsageOptions[][2] = {
     {"-nice n", "run at lower priority: n is a \"nice\" value (default 10)"},
-    {"-ncpu n", "use up to n processors for worker tasks (-1: all; default VOK_CPUS, else none)"},
+    {"-ncpu n", "worker tasks on up to n processors (-1: all; default VOK_CPUS, else none)"},
     {"-ntask n", "fork exactly n worker tasks (at most 16)"},
-    {"-debug", "print debugging output (give it twice for more)"},
+    {"-debug", "print debugging output (each -debug raises the level)"},
     {"-messages", "write messages to a separate window (the default with the window)"},
     {"-nomessages, -stdout", "write messages to standard output, not a separate window"},
     {"-noexec", "keep a batch run whose output is redirected in the foreground"},
