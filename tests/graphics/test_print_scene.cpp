@@ -237,8 +237,10 @@ TEST_F(PrintScene, GhostscriptDrawsThePairOnBothRoutes) {
 // is under 70, on either route and in either kind; a name of 100 characters
 // stands alone on the line after "%%Title:".
 TEST_F(PrintScene, LinesKeepWithinEightyCharactersAndLongTitlesStandAlone) {
-  open_pair(true, false);
-  molecule_slot &r = molecule[0];
+  // The ligand alone: the lines of a picture do not depend on its size, and
+  // eight pictures of the receptor took minutes in a sanitizer build.
+  open_pair(false, true);
+  molecule_slot &r = molecule[1];
   std::string dir = scratch_path("");
   struct {
     const char *keyword, *ext;
