@@ -502,12 +502,19 @@ TEST(InterruptedSearch, EndsWith130AndLeavesNothingBehind) {
     terminal_run job = start_job({"-batch", "-noexec", "-ntask", "2", "-debug", "-e", macro}, terminal);
     ASSERT_GT(job.pid, 0);
     double end = child_now() + 120.0;
-    // A task's first distance: the tasks exist and the search runs.
-    while (job.out.find("(Task ") == std::string::npos && child_now() < end)
+    // Each task's first distance: both tasks exist and the search runs (the
+    // first task may start before the lead has forked the second).
+    auto searching = [&] {
+      return job.out.find("(Task 0)") != std::string::npos && job.out.find("(Task 1)") != std::string::npos;
+    };
+    while (!searching() && child_now() < end)
       if (!job.read_some(1000) && job.ended()) break;
-    ASSERT_NE(job.out.find("(Task "), std::string::npos) << job.out;
+    ASSERT_TRUE(searching()) << job.out;
+    // The tasks seen now must end with the run; any other the run left
+    // would be adopted by this process, the subreaper, and is looked for
+    // below.
     std::vector<pid_t> tasks = children_of(job.pid);
-    EXPECT_EQ(tasks.size(), 2u);
+    EXPECT_FALSE(tasks.empty());
     process_watch watch(tasks);
 
     double stop = child_now() + 20.0;

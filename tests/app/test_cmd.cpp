@@ -98,7 +98,7 @@ TEST_F(cmd_test, MacroLinesTable) {
       {"save range without values", "SAVE_RANGE", &ds.main_scan, 18,
        "There are no docking solutions to save.\n", nullptr},
       {"picture in batch", "PRINT_PNG " + work_dir() + "/a.png", &ds.main_scan, 18,
-       "there is no OpenGL view in batch mode.\n", nullptr},
+       "there is no OpenGL view in batch mode. Run the macro with -gui", nullptr},
       {"long line cut at 131", "PRINT_PS " + long_path + "\nDOCKING_MAIN_SCAN 4", &ds.main_scan,
        4, "Cannot write picture pppp", nullptr},
       {"run_macro without a name", "RUN_MACRO\nDOCKING_MAIN_SCAN 5", &ds.main_scan, 5,
