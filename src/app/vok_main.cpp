@@ -24,6 +24,7 @@
 #include "vok_tm_alt.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -86,6 +87,15 @@ static const start_option *find_start_option(const char *word) {
   return nullptr;
 }
 
+// The words that ask for the usage text, any case: the program's own, and
+// the ones other programs have taught users to try.
+static int asks_for_help(const char *word) {
+  static const char *const kHelp[] = {"help", "-help", "--help", "-h"};
+  for (const char *h : kHelp)
+    if (strcasecmp(word, h) == 0) return 1;
+  return 0;
+}
+
 enum { READ_ON, READ_STOP, READ_USAGE };
 
 // Acts on option o at argv[*i]; moves *i past a value it takes.
@@ -140,7 +150,7 @@ int vok_read_command_line(start_request *req, int argc, char **argv) {
   int macro_mode = 0;
   for (int i = 1; i < argc; i++) {
     const char *word = argv[i];
-    if (strcasecmp(word, "help") == 0 || strcasecmp(word, "-help") == 0) return 0;
+    if (asks_for_help(word)) return 0;
     int r;
     if (word[0] == '-') {
       const start_option *o = find_start_option(word);
@@ -158,43 +168,43 @@ int vok_read_command_line(start_request *req, int argc, char **argv) {
   return 1;
 }
 
+// One line per option the command line takes (the message-window role is
+// the program's own business and is left out).
+static const char *const kUsageOptions[][2] = {
+    {"-nice n", "run at lower priority: n is a \"nice\" value (default 10)"},
+    {"-ncpu n", "worker tasks on up to n processors (-1: all; default VOK_CPUS, else none)"},
+    {"-ntask n", "fork exactly n worker tasks (at most 16)"},
+    {"-debug", "print debugging output (each -debug raises the level)"},
+    {"-messages", "write messages to a separate window (the default with the window)"},
+    {"-nomessages, -stdout", "write messages to standard output, not a separate window"},
+    {"-noexec", "keep a batch run whose output is redirected in the foreground"},
+    {"-gui, -nobatch", "open the window even when stdin is not a terminal"},
+    {"-nogui, -batch", "run macros without windows even when stdin is a terminal"},
+    {"-browse, -browser", "same as -pdb, and open the window to browse the files"},
+    {"-pdb files", "load up to 3 structure files (receptor, ligand, complex)"},
+    {"-e macfile(s)", "run up to 3 macro files (\"-\" is standard input)"},
+    {"-log logfile, -l logfile", "write a log of the whole session to the file"},
+    {"-pos", "position the ligand near the receptor (the default)"},
+    {"-nopos", "leave the ligand's coordinates as they are"},
+    {"-noligand, -2", "two structure files are receptor and complex: superposes them"},
+    {"-stereo, -s", "ask for a stereo window (the default)"},
+    {"-nostereo, -nos", "ask for a mono window"},
+    {"help, -help, --help, -h", "print this text and exit"},
+};
+
 void show_usage(const char *) {
-  static const char *const kUsage[] = {
-      "\nUsage: vok [-options] [file(s)]\n\n",
-      "Files may be PDB (.pdb, .ent) or SDF (.sdf, .sda). ",
-      "Options are:\n\n",
-      " -v#           (where # is a version number/string - e.g. 2d, 3)\n",
-      " -ncpu n       (where n is the number of CPUs to use)\n",
-      " -nice n       (runs at lower priority: n a \"nice\" value)\n",
-      " -noexec       (don't put a batch run in the background)\n",
-      " -gui          (force GUI mode on even when stdin is not a terminal)\n",
-      " -batch        (force GUI mode off even when stdin is a terminal)\n",
-      " -stereo       (request a stereographic window - the default)\n",
-      " -s            (same as -stereo)\n",
-      " -nostereo     (request a non-stereographic window)\n",
-      " -nos          (same as -nostereo)\n",
-      " -messages     (write messages to a separate window - the default)\n",
-      " -nomessages   (write messages to standard output, not separate window)\n",
-      " -stdout       (same as -nomessages)\n",
-      " -kill         (kill all your Vok processes)\n",
-      " -log logfile  (or -l, write log of entire session to file)\n",
-      " -l   logfile  (same as -log)\n",
-      " -pdb files    (load up to 3 structure files to be displayed)\n",
-      " -browse       (same as -pdb, but forces interactive mode for browser)\n",
-      " -noligand     (treat two structure files as receptor + complex\n",
-      " -2            (short form of -noligand: superposes two molecules)\n",
-      " -pos          (position ligand near receptor - the default)\n",
-      " -nopos        (dont mess with ligand coordinates)\n",
-      " -e macfile(s) (execute up to 3 macro files)\n\n",
-      "Examples: vok r.pdb l.pdb c.pdb -e docking_job.mac -l docking_job.log\n",
+  vok_msg("\nUsage: vok [-options] [file(s)]\n\n");
+  vok_msg("Files may be PDB (.pdb, .ent) or SDF (.sdf, .sda). Options are:\n\n");
+  for (const auto &o : kUsageOptions) vok_msg(" %-25s %s\n", o[0], o[1]);
+  static const char *const kTail[] = {
+      "\nExamples: vok r.pdb l.pdb c.pdb -e docking_job.mac -l docking_job.log\n",
       "          vok -2 r.pdb c.pdb\n",
+      "          vok -batch -noexec -ntask 8 -e docking_job.mac > docking_job.log\n",
       "          vok -options <job.mac >job.log\n\n",
       "If stdin and stdout are not terminal devices, Vok runs in the background.\n",
-      "\n",
-      "If Vok gets completely stuck, type \"vok -kill\" in another window.\n",
-      "\n\n",
+      "^C^C ends a run; with its output redirected a single ^C does.\n\n",
   };
-  for (const char *line : kUsage) vok_msg("%s", line);
+  for (const char *line : kTail) vok_msg("%s", line);
 }
 
 // ---------------------------------------------------------------------------
@@ -344,6 +354,10 @@ static int batch_road(start_request *req, const char *prog) {
 
 int vok_main(int argc, char **argv) {
   const char *prog = argv[0];
+  // Each line leaves as it is written, so progress shows in a pipe, a log or
+  // a job scheduler's output file while the run goes on, not in blocks. The
+  // tasks inherit the buffering with the rest of the lead's memory.
+  setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   vok_socket_startup();
   start_request req;
   if (!vok_read_command_line(&req, argc, argv)) {

@@ -117,7 +117,7 @@ static void leave_after(const char *message) {
 }
 
 void (*post_redraw)(void) = no_redraw;
-void (*vok_print_scene)(const char *path, int kind, int eps) = nullptr;
+int (*vok_print_scene)(const char *path, int kind, int eps) = nullptr;
 void (*gui_exit)(void) = leave;
 void (*gui_abort)(const char *message) = leave_after;
 void (*gui_sticky_fsb)(int on) = nullptr;
@@ -149,18 +149,6 @@ int vok_failure_count(void) {
 }
 
 int state_slot_open(int slot) { return molecule && molecule[slot].loaded; }
-
-// A molecule saved without its slot open. The state itself says what is
-// missing; this only counts it. Jobs and results files count their own
-// failures where they happen.
-static int nothing_to_save(int id) {
-  switch (id) {
-    case 34: return !state_slot_open(0);
-    case 35: return !state_slot_open(1);
-    case 148: return !state_slot_open(2);
-    default: return 0;
-  }
-}
 
 void state_redraw(void) {
   if (post_redraw) post_redraw();
@@ -322,7 +310,6 @@ static void run_case(int id, const state_args *a) {
   if ((unsigned)id >= VOK_N_STATES) return;
   bind_all_cases();
   const vok_keyword *row = vok_state_row(id);
-  if (nothing_to_save(id)) vok_note_failure();
   if (case_of[id]) case_of[id](id, a, row);
   else state_record(row, a);
 }

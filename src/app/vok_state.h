@@ -162,9 +162,10 @@ void vok_update_state_args(int id, const state_args *a);
 // Asks for the view to be drawn again on the next pass of the event loop.
 extern void (*post_redraw)(void);
 // Writes the scene as a picture (kind 0 PostScript, 1 JPEG, 2 PNG; eps 1 for
-// encapsulated PostScript). Null in batch runs: the picture states then say
-// there is no view to print.
-extern void (*vok_print_scene)(const char *path, int kind, int eps);
+// encapsulated PostScript); 1 when the file was written, 0 after the writer
+// said why not. Null in batch runs: the picture states then say there is no
+// view to print.
+extern int (*vok_print_scene)(const char *path, int kind, int eps);
 // Ends the program (the EXIT state, the end of a batch run). The default,
 // for runs without windows, prints the last words (shutdown_main_scene) and
 // exits with 1 when a batch run counted a failure, else 0.

@@ -365,7 +365,10 @@ static void save_range_state(int, const state_args *a, const vok_keyword *row) {
 static void save_both_state(int, const state_args *a, const vok_keyword *row) {
   const char *path = a->s[0] ? a->s[0] : "";
   state_record(row, a);
-  if (!molecule) return;
+  if (!state_slot_open(SLOT_RECEPTOR) && !state_slot_open(SLOT_LIGAND)) {
+    vok_err("No receptor or ligand to save: %s not written.\n", path);
+    return;
+  }
   auto save = ds.threefold_hack ? vok_save_pdbs_hack : vok_save_pdbs;
   count_unsaved(save(path, &docking, &molecule[SLOT_RECEPTOR], &molecule[SLOT_LIGAND],
                      app.current_solution, app.molecule_shift));

@@ -104,12 +104,18 @@ static void open_test_state(int id, const state_args *a, const vok_keyword *row)
 }
 
 // Saving first commits pending edits, so that the file holds what the
-// screen shows, placed as the solution on show places it.
+// screen shows, placed as the solution on show places it. An empty slot
+// writes nothing, and says so: the run's status alone would leave a user
+// looking for the file.
 static void save_state(int id, const state_args *a, const vok_keyword *row) {
+  static const char *const kSlotNames[] = {"receptor", "ligand", "complex"};
   state_record(row, a);
-  if (!molecule) return;
-  commit_mol_edits(0);
   int slot = slot_of(id);
+  if (!state_slot_open(slot)) {
+    vok_err("No %s to save: %s not written.\n", kSlotNames[slot], a->s[0] ? a->s[0] : "");
+    return;
+  }
+  commit_mol_edits(0);
   if (slot == SLOT_COMPLEX)
     vok_save_pdb(a->s[0], nullptr, 0, &molecule[SLOT_COMPLEX], &molecule[SLOT_LIGAND], -1,
                  app.save_symmetry, app.molecule_shift);
@@ -158,20 +164,25 @@ static void save_symmetry_state(int, const state_args *a, const vok_keyword *row
 // Pictures
 
 // Without a window there is no OpenGL view to read a picture from: the
-// state records its line and says so, and no file is written.
+// state records its line, says so and how to get one, and no file is
+// written. A picture written is named, so a macro's user knows where it went.
 static void print_state(int id, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
   const char *path = a->s[0] ? a->s[0] : "";
   if (!vok_print_scene || app.batch_mode) {
-    vok_err("Cannot write picture %s: there is no OpenGL view in batch mode.\n", path);
+    vok_err("Cannot write picture %s: there is no OpenGL view in batch mode. Run the macro "
+            "with -gui (under \"xvfb-run -a\" where there is no display) to write pictures.\n",
+            path);
     return;
   }
+  int ok;
   switch (id) {
-    case 175: vok_print_scene(path, 0, 0); break;
-    case 177: vok_print_scene(path, 0, 1); break;
-    case 249: vok_print_scene(path, 1, 0); break;
-    default: vok_print_scene(path, 2, 0); break;
+    case 175: ok = vok_print_scene(path, 0, 0); break;
+    case 177: ok = vok_print_scene(path, 0, 1); break;
+    case 249: ok = vok_print_scene(path, 1, 0); break;
+    default: ok = vok_print_scene(path, 2, 0); break;
   }
+  if (ok > 0) vok_msg("Picture written to %s.\n", path);
   state_redraw();
 }
 

@@ -72,24 +72,21 @@ static int image_pixmap(const char *path, int (*write)(const char *, const rgb_i
 
 // ---------------------------------------------------------------------------
 
-void vok_print_scene_gl(const char *path, int type, int eps) {
+int vok_print_scene_gl(const char *path, int type, int eps) {
   if (!path) path = "";  // the writers then refuse it by name
   switch (type) {
   case 0: {
     double rgba[4] = {0, 0, 0, 1};
     vok_rgba_n2d(app.background_colour, rgba);
-    if (vok_print_needs_bitmap()) {
-      vok_ps_pixmap(path, eps, rgba);
-    } else {
-      drop_all_lists();
-      vok_ps_feedback(path, eps, rgba);
-      drop_all_lists();
-    }
-    break;
+    if (vok_print_needs_bitmap()) return vok_ps_pixmap(path, eps, rgba);
+    drop_all_lists();
+    int ok = vok_ps_feedback(path, eps, rgba);
+    drop_all_lists();
+    return ok;
   }
-  case 1: vok_jpeg_pixmap(path); break;
-  case 2: vok_png_pixmap(path); break;
-  default: vok_err("Requested print type not supported. Nothing written to %s\n", path); break;
+  case 1: return vok_jpeg_pixmap(path);
+  case 2: return vok_png_pixmap(path);
+  default: vok_err("Requested print type not supported. Nothing written to %s\n", path); return 0;
   }
 }
 

@@ -28,8 +28,9 @@
 // type not supported." naming the path, and writes nothing; so is a view
 // without pixels. The application calls it
 // through its picture hook of the name vok_print_scene (vok_state.h), which
-// the graphics layer fills with this at start-up.
-void vok_print_scene_gl(const char *path, int type, int eps);
+// the graphics layer fills with this at start-up. 1 when the file was
+// written; 0 after the writer (or the refusal) said why not.
+int vok_print_scene_gl(const char *path, int type, int eps);
 // 1 when some loaded slot shows a solid model, a cartoon or a mesh surface:
 // the scene then goes to PostScript as a bitmap.
 int vok_print_needs_bitmap(void);

@@ -520,7 +520,7 @@ int finish(mol_store *s) {
   if (s->symmetry->crystal_count > 0) vok_msg("PDB structure has crystal symmetry elements.\n");
   if (s->symmetry->bio_count > 0) vok_msg("PDB structure has biological symmetry elements.\n");
   if (s->atoms->count == 0) {
-    vok_wrn("No atom data found in PDB file: %s\n", R.name);
+    vok_err("No atom data found in PDB file: %s\n", R.name);
     free_reader_lists();
     return 0;
   }

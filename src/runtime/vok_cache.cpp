@@ -63,7 +63,7 @@ static void local_directory(void) {
   } else if (err == EEXIST && is_directory(dir)) {
     use_directory(dir, 1);
   } else {
-    vok_err("Could not create %s. Cache disabled.", dir);
+    vok_err("Could not create %s. Cache disabled.\n", dir);
     disable();
   }
 }
@@ -76,7 +76,7 @@ static void cache_probe(void) {
     if (is_directory(env)) {
       use_directory(env, 0);
     } else {
-      vok_err("VOK_CACHE = %s is not a directory. Cache disabled.", env);
+      vok_err("VOK_CACHE = %s is not a directory. Cache disabled.\n", env);
       disable();
     }
     return;
@@ -90,7 +90,7 @@ static void cache_probe(void) {
     if (S_ISDIR(st.st_mode)) {
       use_directory(dir, 1);
     } else {
-      vok_err("%s is not a directory. Cache disabled.", dir);
+      vok_err("%s is not a directory. Cache disabled.\n", dir);
       disable();
     }
     return;

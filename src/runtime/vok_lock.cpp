@@ -345,22 +345,20 @@ static int sem_wait_loop(sembuf *ops, int nops) {
   }
 }
 
-// One semaphore operation. An operation that can go at once is done without
-// waiting, so nothing can interrupt it; one that must wait runs with SIGINT
-// ignored for the wait's duration.
+// One semaphore operation. The wait leaves SIGINT alone: a semop either
+// does all its operations or none, so an interrupt cannot break a hand-off
+// half-way, and the lead waits on its tasks for most of a search, where an
+// interrupt that went unheard would leave ^C^C no way to end the run. The
+// handler runs while the wait is suspended (it may end the run there, its
+// exit handlers stopping the tasks and removing the set); when it returns,
+// the wait goes on.
 static int sem_run(sembuf *ops, int nops, const char *fail, int number) {
   if (try_now(ops, nops) == 0) return 0;
   int err = errno;
   int r = wait_failed;
   if (err == EAGAIN || err == EINTR) {
-    struct sigaction ignore, old;
-    memset(&ignore, 0, sizeof ignore);
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &old);
     r = sem_wait_loop(ops, nops);
     err = errno;
-    sigaction(SIGINT, &old, nullptr);
   }
   if (r == 0) return 0;
   if (r == wait_abandoned) {

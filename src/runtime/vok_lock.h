@@ -24,8 +24,10 @@
 // longer exists, i.e. the set of a run that was killed outright. Sets of
 // other users, and of processes still alive, are never touched.
 //
-// Waits: SIGINT is ignored while a process waits on a semaphore, so an
-// interrupt cannot break a hand-off half-way. A blocked wait polls the watch
+// Waits: a semaphore operation is all or nothing, so an interrupt cannot
+// break a hand-off half-way, and a wait does not hold SIGINT off: its handler
+// runs during the wait (^C^C ends a run whose lead waits on its tasks), and
+// the wait goes on when the handler returns. A blocked wait polls the watch
 // hook (installed by the task module) several times a second and after every
 // interrupted call: when the partners that could end the wait are gone, the
 // lead takes any buffer already handed over, and otherwise gives the wait up,

@@ -85,12 +85,14 @@ const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // Bookkeeping of the stage's tasks
 // ---------------------------------------------------------------------------
 
-static void block_sigchld(sigset_t *old) {
+static void block_signal(int sig, sigset_t *old) {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGCHLD);
+  sigaddset(&set, sig);
   sigprocmask(SIG_BLOCK, &set, old);
 }
+
+static void block_sigchld(sigset_t *old) { block_signal(SIGCHLD, old); }
 
 static void restore_mask(const sigset_t *old) { sigprocmask(SIG_SETMASK, old, nullptr); }
 
@@ -244,6 +246,9 @@ static void task_stop(int) {
   leave_task(1);
 }
 
+// Runs with SIGINT held back since the fork: the terminal's ^C reaches the
+// tasks too (one process group), and the lead alone answers it. Ignoring it
+// before the mask opens discards one already pending.
 static void become_task(const sigset_t *mask) {
   ts.lead_iam = 0;
   ts.nchild = 0;
@@ -252,8 +257,8 @@ static void become_task(const sigset_t *mask) {
   // hold the shared memory for nothing. SIGKILL, as the task has nothing to
   // clean up. A lead gone before the request is seen through getppid.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != ts.lead_pid) _exit(1);
-  restore_mask(mask);
   vok_signal(SIGINT, SIG_IGN);
+  restore_mask(mask);
   vok_signal(SIGALRM, SIG_IGN);
   vok_signal(SIGTSTP, task_stop);
   close(0);
@@ -307,10 +312,11 @@ static int sent_by_task(const siginfo_t *info) {
   return 0;
 }
 
-// SIGTERM and SIGHUP: a run told to end from outside (a plain kill, a job
-// scheduler's time limit, timeout, a closed terminal) ends through the exit
-// handlers as ^C^C does, with the status a shell gives a process killed by
-// the signal, 128 + the signal number. A SIGTERM from one of the lead's own tasks is that task's
+// SIGTERM and SIGHUP, and SIGINT where a single one ends the run (output
+// redirected): a run told to end from outside (a plain kill, a job
+// scheduler's time limit, timeout, a closed terminal, ^C) ends through the
+// exit handlers as ^C^C does, with the status a shell gives a process killed
+// by the signal, 128 + the signal number. A SIGTERM from one of the lead's own tasks is that task's
 // report of its own fatal signal: the fatal path and status 1. A task told to
 // end takes the fatal path too, so its lead hears of it.
 static void terminate(int sig, siginfo_t *info, void *) {
@@ -400,8 +406,11 @@ int vok_start_tasks(int n) {
   // background run forks itself after vok_setup_tasks).
   ts.lead_pid = getpid();
   vok_lock_hooks(stage_lost, end_stage);
+  // An interrupt during the forks waits for the lead to have recorded every
+  // task, so that its way out stops them all.
   sigset_t old;
   block_sigchld(&old);
+  block_signal(SIGINT, nullptr);
   for (int t = 0; t < n; t++) {
     pid_t pid = fork();
     if (pid == -1) {
@@ -465,7 +474,7 @@ void vok_setup_signals(int flag) {
     install_terminate(SIGHUP);
     return;
   }
-  vok_signal(SIGINT, fatal_signal);
+  install_terminate(SIGINT);
   vok_signal(SIGHUP, shrug);
   vok_signal(SIGQUIT, shrug);
 }

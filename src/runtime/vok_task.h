@@ -32,6 +32,10 @@
 // does but with the shell's status for that signal, 143 and 129: tasks
 // stopped, semaphores and segments removed, log closed. A SIGTERM that one of
 // the lead's own tasks sent (its report of a crash) is the fatal path, status 1.
+// With a non-zero flag (output redirected) a single interrupt ends the run
+// the same way, with 130. Interrupts are heard at every moment of a run, while
+// the lead waits on its tasks too; the tasks ignore them, and the lead stops
+// them on its way out.
 //
 // Lead gone: every task asks the kernel for SIGKILL when its lead ends, so no
 // task outlives its lead, even a lead killed outright.
@@ -81,8 +85,8 @@ void vok_kill_tasks(void);
 // run by the lead before exit 1 on the fatal path (the GUI's exit and abort).
 void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn);
 // Installs the signal handlers; flag 0 for a run with a terminal (double
-// interrupt, SIGHUP ends the run), non-zero to abort on a single interrupt and
-// ignore SIGHUP and SIGQUIT.
+// interrupt, SIGHUP ends the run), non-zero to end the run on a single
+// interrupt (status 130) and ignore SIGHUP and SIGQUIT.
 void vok_setup_signals(int flag);
 // Plain signal(): the previous handler.
 signal_fn vok_signal(int sig, signal_fn handler);

@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <pty.h>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/sem.h>
 #include <sys/shm.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -118,6 +121,9 @@ TEST(BatchRun, ExitStatus) {
   scratch_file("self.mac", "RUN_MACRO " + self + "\n");
   const std::string quiet = scratch_file("quiet.mac", "# a macro that changes nothing\n");
   const std::string missing_startup = dir + "/no_startup.mac";
+  const std::string empty = scratch_file("empty.pdb", "");
+  const std::string no_atoms = scratch_file("no_atoms.pdb", "REMARK nothing here\nEND\n");
+  const std::string plain = scratch_file("plain", "not a directory\n");
   struct status_case {
     const char *name;
     std::vector<std::string> args;  // after -noexec
@@ -145,8 +151,29 @@ TEST(BatchRun, ExitStatus) {
        {"*Error* Maximum number of macros loaded - "}},
       {"docking without a ligand", {kLigand}, "ACTIVATE_DOCKING\n", 1,
        {"Docking needs both a Receptor and a Ligand to be open.\n"}},
-      {"a picture without a view", {}, "PRINT_PNG out/a.png\n", 1, {"*Error* ", "out/a.png"}, {},
-       {}, dir + "/out/a.png"},
+      {"a picture without a view says how to get one", {}, "PRINT_PNG out/a.png\n", 1,
+       {"*Error* Cannot write picture out/a.png: ", " -gui ", "xvfb-run -a"}, {"Picture written"}, {},
+       dir + "/out/a.png"},
+      // A structure file without atoms fails as a missing one does.
+      {"an empty structure file on the command line", {empty}, "", 1,
+       {"*Error* No atom data found in PDB file: " + empty + "\n"}},
+      {"OPEN_LIGAND of a file without atoms", {}, "OPEN_LIGAND " + no_atoms + "\n", 1,
+       {"*Error* No atom data found in PDB file: " + no_atoms + "\n"}},
+      // A save from an empty slot says why nothing was written (once it
+      // only set the status).
+      {"SAVE_RECEPTOR with nothing open", {}, "SAVE_RECEPTOR out/r.pdb\n", 1,
+       {"*Error* No receptor to save: out/r.pdb not written.\n"}, {}, {}, dir + "/out/r.pdb"},
+      {"SAVE_LIGAND with only a receptor", {kLigand}, "SAVE_LIGAND out/l.pdb\n", 1,
+       {"*Error* No ligand to save: out/l.pdb not written.\n"}, {}, {}, dir + "/out/l.pdb"},
+      {"SAVE_COMPLEX with nothing open", {}, "SAVE_COMPLEX out/c.pdb\n", 1,
+       {"*Error* No complex to save: out/c.pdb not written.\n"}, {}, {}, dir + "/out/c.pdb"},
+      {"SAVE_BOTH with nothing open", {}, "SAVE_BOTH out/b.pdb\n", 1,
+       {"*Error* No receptor or ligand to save: out/b.pdb not written.\n"}, {}, {},
+       dir + "/out/b.pdb"},
+      // The error ends its line: the next message starts on a line of its own.
+      {"a cache that is not a directory", {}, "DISC_CACHE 1\n", 1,
+       {"*Error* VOK_CACHE = " + plain + " is not a directory. Cache disabled.\nCannot enable "}, {},
+       {{"VOK_CACHE", plain}}},
       {"a summary without a job", {}, "SAVE_SUMMARY out/summary.txt\n", 1, {}, {}, {},
        dir + "/out/summary.txt"},
       {"a setting a job cannot use", {}, "DOCKING_R12_STEP 0\n", 1,
@@ -165,9 +192,7 @@ TEST(BatchRun, ExitStatus) {
       {"-2: the second file is the complex", {"-2", kLigand, kComplex}, "", 0,
        {"Complex fitted to Receptor model-1"}},
       {"help", {"help"}, "", 1,
-       {"\nUsage: vok [-options] [file(s)]\n\n",
-        "If Vok gets completely stuck, type \"vok -kill\" in another window.\n\n\n"},
-       {"starting at"}},
+       {"\nUsage: vok [-options] [file(s)]\n\n", "print this text and exit\n"}, {"starting at"}},
       {"-HELP", {"-HELP"}, "", 1, {"\nUsage: vok [-options] [file(s)]\n\n"}, {"starting at"}},
       {"-e as the last word", {"-e"}, "", 1, {"\nUsage: vok [-options] [file(s)]\n\n"},
        {"starting at"}},
@@ -187,6 +212,59 @@ TEST(BatchRun, ExitStatus) {
       EXPECT_FALSE(exists(c.no_file)) << c.no_file;
     }
   }
+}
+
+// The usage text answers every word a user tries for help, ends the run as
+// -help does, and lists every option the command line takes with what it
+// does (once -ntask was missing, and --help and -h were warned about and the
+// run went on).
+TEST(BatchRun, HelpListsEveryOption) {
+  const char *const words[] = {"help", "-help", "-HELP", "--help", "-h"};
+  const std::set<std::string> options = {
+      "-nice", "-ncpu", "-ntask", "-debug", "-messages", "-nomessages", "-stdout", "-noexec", "-gui",
+      "-nobatch", "-nogui", "-batch", "-browse", "-browser", "-pdb", "-e", "-log", "-l", "-pos",
+      "-nopos", "-noligand", "-2", "-stereo", "-s", "-nostereo", "-nos", "help", "-help"};
+  // An option line: the words, two spaces or more, what they do.
+  const std::regex option_line("^ ([-a-z].*?)  +(\\S.*)$");
+  for (const char *word : words) {
+    SCOPED_TRACE(word);
+    child_run run = start_vok({"-noexec", word}, "");
+    EXPECT_EQ(exit_code(child_finish(run, 60.0)), 1) << run.out;
+    EXPECT_NE(run.out.find("\nUsage: vok [-options] [file(s)]\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Ignoring unrecognised option"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("starting at"), std::string::npos) << "the run went on";
+    std::set<std::string> listed;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_match(line, m, option_line)) continue;
+      std::istringstream names(std::regex_replace(m[1].str(), std::regex(","), " "));
+      for (std::string name; names >> name;) listed.insert(name);
+    }
+    for (const std::string &o : options) EXPECT_TRUE(listed.count(o)) << o << " not listed:\n" << run.out;
+  }
+}
+
+// A batch run's messages reach a pipe line by line while the run goes on
+// (once they came in blocks of 4 KB, a short run's all at its end, so a
+// user watching through tee or a scheduler's log saw nothing for minutes).
+// The run reads its commands from a pipe the test holds open, so it is still
+// there, waiting for more, when its lines are looked for.
+TEST(BatchRun, LinesReachAPipeWhileTheRunGoesOn) {
+  scratch_file("startup.mac", "# nothing\n");
+  child_run run = child_start([](child_ends e) {
+    dup2(e.go, 0);
+    exec_vok({"-noexec"}, {});
+  });
+  // A command that starts no child program: starting one flushes the
+  // output on the way.
+  std::string line = "MEMORY_STATUS\n";
+  ASSERT_EQ(write(run.go_fd, line.data(), line.size()), (ssize_t)line.size());
+  EXPECT_TRUE(child_says(run, "Memory high water mark:", 30.0)) << run.out;
+  EXPECT_TRUE(child_alive(run)) << "the run ended before its lines came";
+  close(run.go_fd);  // the end of its commands
+  run.go_fd = -1;
+  EXPECT_EQ(exit_code(child_finish(run, 60.0)), 0) << run.out;
 }
 
 // The three macros that fit run, in order, after the error about the fourth.
@@ -360,4 +438,108 @@ TEST(TerminalRun, DoubleInterruptEndsWith130) {
   EXPECT_EQ(exit_code(t.finish(end)), 130) << t.out;
   EXPECT_NE(t.out.find("Vok stopping: "), std::string::npos) << t.out;
   expect_ipc_gone(named_ipc(t.out));
+}
+
+// A job as a shell starts one: in a process group of its own, SIGINT at its
+// default action (a job started with & from a script would ignore it, which
+// hides what ^C does), its output to a terminal or to a pipe. out_fd is the
+// terminal's master side or the pipe's read end.
+terminal_run start_job(const std::vector<std::string> &args, bool terminal) {
+  scratch_file("startup.mac", "# nothing\n");
+  terminal_run t;
+  int out[2] = {-1, -1};
+  if (terminal) {
+    t.pid = forkpty(&t.master, nullptr, nullptr, nullptr);  // a new session: its own group
+  } else {
+    if (pipe(out) != 0) return t;
+    t.pid = fork();
+  }
+  if (t.pid == 0) {
+    if (!terminal) {
+      setpgid(0, 0);
+      int in = open("/dev/null", O_RDONLY);
+      dup2(in, 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(out[0]);
+      close(out[1]);
+    }
+    signal(SIGINT, SIG_DFL);
+    exec_vok(args, {});
+  }
+  if (!terminal) {
+    setpgid(t.pid, t.pid);  // either side may come first
+    close(out[1]);
+    t.master = out[0];
+  }
+  if (t.pid > 0) t.pidfd = (int)syscall(SYS_pidfd_open, t.pid, 0);
+  return t;
+}
+
+// A docking of a few seconds over two worker tasks: the 2SNI pair, small.
+std::string small_docking_macro(void) {
+  const std::string pair = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_";
+  return scratch_file("search.mac",
+                      "OPEN_RECEPTOR " + pair + "r_u.pdb\nOPEN_LIGAND " + pair + "l_u.pdb\n"
+                      "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 16\nDOCKING_GRID_SIZE 1.0\n"
+                      "DOCKING_FFT_TYPE 1\nDOCKING_R12_RANGE 16\nDOCKING_R12_STEP 1.0\n"
+                      "DOCKING_R12_SUBSTEPS 0\nDOCKING_RECEPTOR_SAMPLES 252\n"
+                      "DOCKING_LIGAND_SAMPLES 252\nACTIVATE_DOCKING\n");
+}
+
+// ^C^C during a search over worker tasks, as a terminal sends it: SIGINT to
+// the whole process group, tasks included. The lead waits on its tasks for
+// most of a search, and that wait once ignored SIGINT: the interrupts were
+// lost and the run went on to its end with status 0. Now the run ends with
+// 130 at any moment, with output to a terminal (two interrupts close
+// together) or redirected (one is enough), and leaves no worker and no
+// System V object behind. Each interrupt is sent once the lead has taken
+// the one before (two pending at once merge into one); should the machine
+// be so slow that two come too far apart to count as a pair, the run says
+// so, and one more is sent.
+TEST(InterruptedSearch, EndsWith130AndLeavesNothingBehind) {
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const std::string macro = small_docking_macro();
+  const std::set<pid_t> before = children_of_this_process();
+  const char *const kAgain = "** Use ^C^C to really abort.";
+  for (bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "output to a terminal" : "output to a pipe");
+    terminal_run job = start_job({"-batch", "-noexec", "-ntask", "2", "-debug", "-e", macro}, terminal);
+    ASSERT_GT(job.pid, 0);
+    double end = child_now() + 120.0;
+    // Each task's first distance: both tasks exist and the search runs (the
+    // first task may start before the lead has forked the second).
+    auto searching = [&] {
+      return job.out.find("(Task 0)") != std::string::npos && job.out.find("(Task 1)") != std::string::npos;
+    };
+    while (!searching() && child_now() < end)
+      if (!job.read_some(1000) && job.ended()) break;
+    ASSERT_TRUE(searching()) << job.out;
+    // The tasks seen now must end with the run; any other the run left
+    // would be adopted by this process, the subreaper, and is looked for
+    // below.
+    std::vector<pid_t> tasks = children_of(job.pid);
+    EXPECT_FALSE(tasks.empty());
+    process_watch watch(tasks);
+
+    double stop = child_now() + 20.0;
+    for (int sent = 0; sent < 6 && !job.ended() && child_now() < stop; sent++) {
+      size_t warned = count_of(job.out, kAgain);
+      kill(-job.pid, SIGINT);
+      while (signal_pending(job.pid, SIGINT) && child_now() < stop) job.read_some(1);
+      if (sent == 0) continue;
+      // Taken: the run ends, or says the pair was too far apart.
+      while (!job.ended() && count_of(job.out, kAgain) == (int)warned && child_now() < stop)
+        job.read_some(100);
+    }
+    EXPECT_EQ(exit_code(job.finish(child_now() + 20.0)), 130) << job.out;
+    EXPECT_EQ(job.out.find("Docked structures "), std::string::npos) << "the search ran to its end";
+    EXPECT_TRUE(watch.all_end(10.0)) << "a worker task outlived the run";
+    std::set<pid_t> left;
+    for (pid_t p : children_of_this_process())
+      if (!before.count(p)) left.insert(p);
+    EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the run left";
+    for (pid_t p : left) waitpid(p, nullptr, 0);
+    expect_ipc_gone(named_ipc(job.out));
+  }
 }

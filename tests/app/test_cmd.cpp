@@ -117,7 +117,7 @@ TEST_F(cmd_test, MacroLinesTable) {
       {"save range without values", "SAVE_RANGE", &ds.main_scan, 18,
        "SAVE_RANGE needs a whole number: the line is not run.\n", "no docking solutions"},
       {"picture in batch", "PRINT_PNG " + work_dir() + "/a.png", &ds.main_scan, 18,
-       "there is no OpenGL view in batch mode.\n", nullptr},
+       "there is no OpenGL view in batch mode. Run the macro with -gui", nullptr},
       {"long line refused", "PRINT_PS " + long_path + "\nDOCKING_MAIN_SCAN 4", &ds.main_scan, 4,
        "*Error* Line 1 of macro " + work_dir() + "/lines.mac: the line is longer than 131 "
        "characters: it is not run.\n", "Cannot write picture"},

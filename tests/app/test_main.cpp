@@ -90,6 +90,8 @@ TEST(CommandLine, OptionsEnvironmentAndFiles) {
        {"a", "b", "c"}},
       {"help", nullptr, {"a.pdb", "help"}, 0, 0, 0, 0, {"a.pdb"}, "", {}, 0},
       {"-HELP in any case", nullptr, {"-HELP"}, 0, 0, 0, 0, {}, "", {}, 0},
+      {"--help, as other programs take it", nullptr, {"--help"}, 0, 0, 0, 0, {}, "", {}, 0},
+      {"-h", nullptr, {"a.pdb", "-h", "b.pdb"}, 0, 0, 0, 0, {"a.pdb"}, "", {}, 0},
       {"-e as the last word", nullptr, {"-e"}, 0, 0, 0, 0, {}, "", {}, 0},
       {"-pdb as the last word", nullptr, {"-pdb"}, 0, 0, 0, 0, {}, "", {}, 0},
       {"-log without its file", nullptr, {"-l"}, 0, 0, 0, 0, {}, "", {}, 0},

@@ -40,17 +40,24 @@ protected:
     app.batch_mode = 0;
     app.pixel_parallax = 7.0f;
     // A slot keeps its display switches from one molecule to the next.
-    for (int s = 0; s < MOL_N_SLOTS; s++) molecule[s].style.molecule_display = 1;
+    for (int s = 0; s < MOL_N_SLOTS; s++) {
+      molecule[s].style.molecule_display = 1;
+      molecule[s].style.display_sidechain = 1;
+    }
     SceneFixture::TearDown();
   }
   static int no_stereo() { return 0; }
   static void restore_stereo() { vok_window_stereo = no_stereo; }
 
-  // Waters and hetero groups off, so that only protein is drawn.
-  void protein_only() {
+  // Waters and hetero groups off, so that only protein is drawn, and its
+  // side chains too unless asked for: the atoms the tests click are backbone
+  // atoms, and each selection pass costs in proportion to what is drawn (a
+  // sanitizer build took minutes over the side chains).
+  void protein_only(bool side_chains = false) {
     for (int s = 0; s < MOL_N_SLOTS; s++) {
       molecule[s].style.display_solvent = 0;
       molecule[s].style.display_hetero = 0;
+      molecule[s].style.display_sidechain = side_chains;
       delete_atom_dlist(&molecule[s]);
     }
   }
@@ -523,7 +530,7 @@ TEST(PickChoice, AtomsOfTheLowestSlotWinAndPlanesOnlyInFront) {
 // Zoomed far out, the receptor's thousands of bonds lie under one click.
 TEST_F(Pick, DenseMoleculeClickOverflowsTheOldBufferYetPicks) {
   open_pair(true, false);
-  protein_only();
+  protein_only(true);
   app.zoom_factor = 0.1;
   frame();
   molecule_slot *m = &molecule[0];

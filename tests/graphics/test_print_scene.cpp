@@ -127,7 +127,7 @@ TEST_F(PrintScene, PngAndJpegHoldTheFrame) {
     std::string said;
     std::string png_path = scratch_path("scene.png");
     print("PRINT_PNG", png_path, &said);
-    EXPECT_EQ(said, "");
+    EXPECT_EQ(said, "Picture written to " + png_path + ".\n");
     png_picture png = read_png(png_path);
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.width, kW);
@@ -143,7 +143,7 @@ TEST_F(PrintScene, PngAndJpegHoldTheFrame) {
 
     std::string jpg_path = scratch_path("scene.jpg");
     print("PRINT_JPEG", jpg_path, &said);
-    EXPECT_EQ(said, "");
+    EXPECT_EQ(said, "Picture written to " + jpg_path + ".\n");
     jpeg_picture jpg = read_jpeg(jpg_path);
     ASSERT_TRUE(jpg.ok);
     EXPECT_TRUE(jpg.jfif);
@@ -237,8 +237,10 @@ TEST_F(PrintScene, GhostscriptDrawsThePairOnBothRoutes) {
 // is under 70, on either route and in either kind; a name of 100 characters
 // stands alone on the line after "%%Title:".
 TEST_F(PrintScene, LinesKeepWithinEightyCharactersAndLongTitlesStandAlone) {
-  open_pair(true, false);
-  molecule_slot &r = molecule[0];
+  // The ligand alone: the lines of a picture do not depend on its size, and
+  // eight pictures of the receptor took minutes in a sanitizer build.
+  open_pair(false, true);
+  molecule_slot &r = molecule[1];
   std::string dir = scratch_path("");
   struct {
     const char *keyword, *ext;
@@ -353,7 +355,9 @@ TEST_F(PrintScene, VectorPrintOfWireframeDotsAndSurfaceRebuildsEveryList) {
 // In stereo the window draws eye -1 and then eye +1; a picture is the mono
 // view (eye 0) all the same, whichever route it takes.
 TEST_F(PrintScene, StereoPictureIsTheEyeZeroView) {
-  open_pair();
+  // The ligand alone: the eyes see it apart all the same, and each vector
+  // print of the pair took minutes in a sanitizer build.
+  open_pair(false, true);
   app.projection_type = 1;
   app.enable_parallax = 1;
   frame(0);
@@ -405,7 +409,8 @@ TEST_F(PrintScene, StereoPictureIsTheEyeZeroView) {
 // Failures of the picture states: each says why, naming the file, and an
 // unopenable path or a picture not made leaves no file.
 TEST_F(PrintScene, FailuresSayWhyAndLeaveNoFile) {
-  molecule_slot &r = molecule[0];
+  // The ligand, the smaller of the pair, makes every picture these cases need.
+  molecule_slot &r = molecule[1];
   struct {
     const char *name;
     bool pair, solid;
@@ -437,7 +442,7 @@ TEST_F(PrintScene, FailuresSayWhyAndLeaveNoFile) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.pair && !r.loaded) open_pair();
+    if (c.pair && !r.loaded) open_pair(false, true);
     if (!c.pair) {
       for (int s = 0; s < MOL_N_SLOTS; s++) close_molecule(&molecule[s]);
       // The overlay's frame rate passes its text, with no glyph to draw.
@@ -452,6 +457,7 @@ TEST_F(PrintScene, FailuresSayWhyAndLeaveNoFile) {
     std::string said;
     std::string text = print(c.keyword, c.path, &said);
     for (auto &s : c.said) EXPECT_NE(said.find(s), std::string::npos) << said;
+    EXPECT_EQ(said.find("Picture written"), std::string::npos) << said;
     if (c.path != "/dev/full") {
       EXPECT_FALSE(exists(c.path));
     }
@@ -462,13 +468,14 @@ TEST_F(PrintScene, FailuresSayWhyAndLeaveNoFile) {
 
 // Names with blanks, parentheses and a backslash are names like any other.
 TEST_F(PrintScene, OddNamesAreWritten) {
-  open_pair(true, false);
+  open_pair(false, true);
   for (const char *keyword : {"PRINT_EPS", "PRINT_PNG"}) {
     SCOPED_TRACE(keyword);
     std::string path = scratch_path(std::string("odd (name) with \\ in.") + (keyword[6] == 'E' ? "eps" : "png"));
     std::string said;
     EXPECT_NE(print(keyword, path, &said), "") << said;
     EXPECT_EQ(said.find("*Error*"), std::string::npos) << said;
+    EXPECT_NE(said.find("Picture written to " + path + ".\n"), std::string::npos) << said;
   }
 }
 

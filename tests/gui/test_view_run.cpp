@@ -172,3 +172,79 @@ TEST(ViewRun, FullScreenAndBack) {
   EXPECT_GT(732L * 532 - view.background(), 5000) << "molecules not drawn";
   quit(run, back);
 }
+
+namespace {
+
+// Pixels where one channel stands well above the other two: channel 0 red,
+// 2 blue. A line drawn in a pure colour keeps its hue under depth cueing.
+long pixels_of_hue(const png_picture &p, int channel) {
+  long n = 0;
+  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+    int c = p.rgb[i + channel], o1 = p.rgb[i + (channel + 1) % 3], o2 = p.rgb[i + (channel + 2) % 3];
+    n += c >= 60 && c > 3 * o1 && c > 3 * o2;
+  }
+  return n;
+}
+
+}  // namespace
+
+// The way to a picture without a display, as a user runs it:
+//   xvfb-run -a vok -gui -nomessages -noexec -e picture.mac
+// with no DISPLAY at all. The macro opens the 1PPE pair, colours the
+// receptor blue and the ligand red, prints a PNG and ends the program: the
+// file holds both colours, the run names it, and ends with 0.
+TEST(ViewRun, PictureWithoutADisplayThroughXvfbRun) {
+  const std::string pair = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
+  const std::string png = scratch_path("pair.png");
+  remove(png.c_str());
+  const std::string macro = scratch_file("picture.mac", "OPEN_RECEPTOR " + pair + "r_u.pdb\n"
+                                                        "OPEN_LIGAND " + pair + "l_u.pdb\n"
+                                                        "MOLECULE_SCOPE 0\nMOLECULE_COLOUR_ID 49\n"  // blue
+                                                        "MOLECULE_SCOPE 1\nMOLECULE_COLOUR_ID 116\n"  // red
+                                                        "PRINT_PNG " + png + "\nEXIT\n");
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);  // xvfb-run, its server and the program: one group to end on failure
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    close(out[1]);
+    unsetenv("DISPLAY");
+    const std::string vok = std::string(VOK_BINARY_DIR) + "/vok";
+    execlp("xvfb-run", "xvfb-run", "-a", vok.c_str(), "-gui", "-nomessages", "-noexec", "-e", macro.c_str(),
+           (char *)nullptr);
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  setpgid(pid, pid);
+  close(out[1]);
+  // Everything the run writes, to the end of its output; the limit only
+  // turns a run that never ends into a failure.
+  std::string said;
+  for (;;) {
+    pollfd p = {out[0], POLLIN, 0};
+    if (poll(&p, 1, 120000) <= 0) {
+      kill(-pid, SIGKILL);
+      break;
+    }
+    char buf[4096];
+    ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    said.append(buf, (size_t)n);
+  }
+  close(out[0]);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+  EXPECT_NE(said.find("Picture written to " + png + ".\n"), std::string::npos) << said;
+  png_picture picture = read_png(png);
+  ASSERT_TRUE(picture.ok) << said;
+  EXPECT_GT(pixels_of_hue(picture, 2), 10000) << "no blue receptor";
+  EXPECT_GT(pixels_of_hue(picture, 0), 1000) << "no red ligand";
+}

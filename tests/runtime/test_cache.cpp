@@ -52,7 +52,7 @@ TEST(CacheProbe, VokCacheNamingAPlainFileDisablesForTheRun) {
   vok_cache_reset();
   message_capture cap;
   EXPECT_EQ(vok_cache_type(), 0);
-  EXPECT_EQ(cap.text(), "*Error* VOK_CACHE = " + plain + " is not a directory. Cache disabled.");
+  EXPECT_EQ(cap.text(), "*Error* VOK_CACHE = " + plain + " is not a directory. Cache disabled.\n");
   EXPECT_STREQ(vok_cache_path(), "");
   vok_cache_mode(1);
   EXPECT_EQ(vok_cache_type(), 0);
@@ -79,7 +79,7 @@ TEST(CacheProbe, InstallationCacheThatIsAFileDisables) {
   vok_cache_reset();
   message_capture cap;
   EXPECT_EQ(vok_cache_type(), 0);
-  EXPECT_EQ(cap.text(), "*Error* " + root.file("cache") + " is not a directory. Cache disabled.");
+  EXPECT_EQ(cap.text(), "*Error* " + root.file("cache") + " is not a directory. Cache disabled.\n");
 }
 
 // Without an installation cache, "vok_cache" is made in the current
@@ -141,7 +141,7 @@ TEST(CacheProbe, LocalNameTakenByAFileDisables) {
   vok_cache_reset();
   message_capture cap;
   EXPECT_EQ(vok_cache_type(), 0);
-  EXPECT_EQ(cap.text(), "*Error* Could not create vok_cache. Cache disabled.");
+  EXPECT_EQ(cap.text(), "*Error* Could not create vok_cache. Cache disabled.\n");
 }
 
 // ---------------------------------------------------------------------------

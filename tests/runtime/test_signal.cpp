@@ -110,7 +110,9 @@ TEST(Signals, TwoCloseTogetherEndTheRun) {
   }
 }
 
-TEST(Signals, BackgroundRunAbortsOnOneAndShrugsOffHangUp) {
+// A run whose output is redirected ends on one interrupt, with the shell's
+// status for it (once 1, as for a crash).
+TEST(Signals, BackgroundRunEndsOnOneAndShrugsOffHangUp) {
   // The run reports each signal it survived; SIGINT it does not survive.
   child_run c = child_start([](child_ends e) {
     vok_setup_signals(1);
@@ -121,7 +123,7 @@ TEST(Signals, BackgroundRunAbortsOnOneAndShrugsOffHangUp) {
   EXPECT_TRUE(signal_handled(c, SIGHUP)) << "a hang-up ended the run";
   EXPECT_TRUE(signal_handled(c, SIGQUIT)) << "SIGQUIT ended the run";
   kill(c.pid, SIGINT);
-  EXPECT_EQ(exit_code(child_finish(c, 5.0)), 1);
+  EXPECT_EQ(exit_code(child_finish(c, 5.0)), 130);
   EXPECT_NE(c.out.find("\n** SIGINT received.\n"), std::string::npos) << c.out;
 }
 
@@ -247,7 +249,8 @@ bool segment_left(int id) {
   return shmctl(id, IPC_STAT, &ds) == 0;
 }
 
-enum run_end { normal_exit, error_exit, double_interrupt, killed_worker, lead_crash, worker_crash, terminated, hung_up };
+enum run_end { normal_exit, error_exit, double_interrupt, waiting_interrupt, killed_worker, lead_crash, worker_crash,
+               terminated, hung_up };
 
 const int kTasks = 3;
 
@@ -266,6 +269,7 @@ void lead_run(child_ends e, run_end how) {
   atexit(vok_kill_tasks);
   vok_task_handlers(nullptr, nullptr);
   vok_setup_signals(0);
+  vok_task_interrupt_clock(shared_clock);
 
   run_ids ids = {vok_lock_id(), {vok_sm_id(shared), vok_sm_id(box)}};
   int t = vok_start_tasks(kTasks);
@@ -286,7 +290,11 @@ void lead_run(child_ends e, run_end how) {
   if (how == terminated) idle_reporting(e, {SIGTERM});
   if (how == hung_up) idle_reporting(e, {SIGHUP});
   if (how == lead_crash) raise(SIGSEGV);
-  for (int k = 0; k < kTasks; k++) vok_flag_set(0);
+  // Interrupted while it waits for results that never come: the tasks wait
+  // for a start that is never given.
+  if (how == waiting_interrupt) child_report(e, "w", 1);
+  else
+    for (int k = 0; k < kTasks; k++) vok_flag_set(0);
   int r = handoff::collect(shared, kTasks, nullptr, nullptr);
   if (how == error_exit) {
     vok_err("Giving up.\n");
@@ -306,6 +314,7 @@ TEST(RunEnd, NoSegmentOrSemaphoreSetIsLeftBehind) {
       {"normal exit", normal_exit, 0, "collected: 0\n"},
       {"error exit", error_exit, 1, "*Error* Giving up.\n"},
       {"^C^C", double_interrupt, 0, ""},
+      {"^C^C while the lead waits on its tasks", waiting_interrupt, 0, ""},
       {"killed worker", killed_worker, 0, "was killed by signal 9.\n"},
       {"crash in the lead", lead_crash, 1, "\n** SIGSEGV received.\n"},
       {"crash in a worker", worker_crash, 1, "Child task aborting: \n** SIGSEGV received.\n"},
@@ -323,7 +332,18 @@ TEST(RunEnd, NoSegmentOrSemaphoreSetIsLeftBehind) {
     std::vector<pid_t> tasks = children_of(c.pid);
     EXPECT_EQ(tasks.size(), (size_t)kTasks);
     process_watch watch(tasks);
+    *interrupt_now = 100.0;  // stands still: any two interrupts are close
     child_go(c);
+    if (r.how == waiting_interrupt) {
+      // Once the lead sleeps it is in its wait for the tasks' results (once
+      // the wait ignored interrupts, and the run went on waiting for ever).
+      char waiting;
+      EXPECT_TRUE(child_read(c, &waiting, 1));
+      EXPECT_TRUE(process_sleeping(c.pid));
+      kill(c.pid, SIGINT);
+      EXPECT_TRUE(signal_taken(c.pid, SIGINT));
+      kill(c.pid, SIGINT);
+    }
     if (r.how == double_interrupt) {
       char ready;
       EXPECT_TRUE(child_read(c, &ready, 1));

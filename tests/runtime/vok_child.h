@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <poll.h>
 #include <string>
 #include <vector>
@@ -241,4 +242,81 @@ inline bool child_says(child_run &c, const std::string &text, double timeout) {
     if (r > 0) c.out.append(buf, (size_t)r);
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// Signals seen from outside
+
+// A field of /proc/<pid>/status or /proc/<pid>/stat; false once pid is gone.
+inline bool proc_status_hex(pid_t pid, const char *field, unsigned long long *value) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line, key = std::string(field) + ":";
+  while (std::getline(f, line))
+    if (line.compare(0, key.size(), key) == 0) return sscanf(line.c_str() + key.size(), "%llx", value) == 1;
+  return false;
+}
+
+inline char proc_state(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(f, stat);
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// Polls a condition on /proc until it holds or the deadline passes. What it
+// waits for is a state of the other process, never a length of time.
+template <class Cond>
+inline bool proc_poll(Cond cond, double timeout) {
+  double end = child_now() + timeout;
+  timespec pause = {0, 200000};
+  while (!cond()) {
+    if (child_now() > end) return false;
+    nanosleep(&pause, nullptr);
+  }
+  return true;
+}
+
+// True while signal sig waits to be delivered to process pid (sent but not
+// yet taken: its handler has not begun, or it is held back); false once it
+// has been taken or discarded, or pid is gone. Two signals of one kind sent
+// while the first is still pending merge into one, so a test that means two
+// waits for the first to be taken.
+inline bool process_gone(pid_t pid) {
+  char state = proc_state(pid);
+  return state == 0 || state == 'Z';
+}
+
+// A zombie keeps what was pending when it ended, which it never takes.
+inline bool signal_pending(pid_t pid, int sig) {
+  unsigned long long shared = 0, own = 0, bit = 1ull << (sig - 1);
+  if (!proc_status_hex(pid, "ShdPnd", &shared) || !proc_status_hex(pid, "SigPnd", &own)) return false;
+  return ((shared | own) & bit) != 0 && !process_gone(pid);
+}
+
+// True once process pid has taken signal sig; false when pid ended first.
+inline bool signal_taken(pid_t pid, int sig, double timeout = 10.0) {
+  return proc_poll([&] { return !signal_pending(pid, sig); }, timeout) && !process_gone(pid);
+}
+
+// The processes this one has adopted or started and not yet reaped, zombies
+// included. A test that is a child subreaper (PR_SET_CHILD_SUBREAPER) adopts
+// what a run leaves orphaned, so a worker task that outlived its lead shows
+// up here.
+inline std::set<pid_t> children_of_this_process(void) {
+  std::set<pid_t> kids;
+  DIR *d = opendir("/proc/self/task");
+  while (dirent *e = d ? readdir(d) : nullptr) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/children");
+    for (pid_t p; in >> p;) kids.insert(p);
+  }
+  if (d) closedir(d);
+  return kids;
+}
+
+// True once process pid sleeps (state S: blocked in a call such as a
+// semaphore wait).
+inline bool process_sleeping(pid_t pid, double timeout = 10.0) {
+  return proc_poll([&] { return proc_state(pid) == 'S'; }, timeout);
 }
