@@ -170,10 +170,12 @@ TEST(BatchRun, ExitStatus) {
       {"SAVE_BOTH with nothing open", {}, "SAVE_BOTH out/b.pdb\n", 1,
        {"*Error* No receptor or ligand to save: out/b.pdb not written.\n"}, {}, {},
        dir + "/out/b.pdb"},
-      // The error ends its line: the next message starts on a line of its own.
+      // The start-up's error ends its line (the next message starts on a
+      // line of its own), and the cache asked for and not had fails the run.
       {"a cache that is not a directory", {}, "DISC_CACHE 1\n", 1,
-       {"*Error* VOK_CACHE = " + plain + " is not a directory. Cache disabled.\nCannot enable "}, {},
-       {{"VOK_CACHE", plain}}},
+       {"*Error* VOK_CACHE = " + plain + " is not a directory. Cache disabled.\nVok 5.1 starting",
+        "Cannot enable Disc Cache"},
+       {}, {{"VOK_CACHE", plain}}},
       {"a summary without a job", {}, "SAVE_SUMMARY out/summary.txt\n", 1, {}, {}, {},
        dir + "/out/summary.txt"},
       {"a setting a job cannot use", {}, "DOCKING_R12_STEP 0\n", 1,
