@@ -64,7 +64,7 @@ build: deps
 # runs it.
 run: program
 	mkdir -p build/dock_1PPE
-	./$(BUILD)/vok -noexec -batch -ncpu -1 -e examples/dock_1PPE.mac < /dev/null
+	VOK_ROOT="$(CURDIR)" ./$(BUILD)/vok -noexec -batch -ncpu -1 -e examples/dock_1PPE.mac < /dev/null
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
