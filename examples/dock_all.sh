@@ -12,7 +12,8 @@
 # DOCK_ALL_OPTIONS adds vok_dock.sh options to every run (say, smaller
 # orders for a quick look: "-docking_main_search 16", or the refinement:
 # "-docking_refine 3"); DOCK_ALL_PAIRS picks the pairs (default "1PPE 2SNI
-# 7CEI").
+# 7CEI") and DOCK_ALL_KINDS the forms (default "u b-matched": unbound and
+# bound).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -49,7 +50,7 @@ first_near_native() {
 printf "%-14s %32s %32s\n" "pair" "shape (type 0)" "electrostatics (type 1)"
 printf "%-14s %32s %32s\n" "" "top-10 RMS A, rank; <3A; s" "top-10 RMS A, rank; <3A; s"
 for code in ${DOCK_ALL_PAIRS:-1PPE 2SNI 7CEI}; do
-  for kind in u b-matched; do
+  for kind in ${DOCK_ALL_KINDS:-u b-matched}; do
     d=examples/$code
     row=()
     for type in 0 1; do
