@@ -2,8 +2,8 @@
 # Docks a ligand against a receptor (or matches two molecules) in one batch
 # run of Vok, and optionally saves the best solutions as PDB files.
 #
-#   vok_dock.sh REC LIG [COMPLEX] [-r12 R] [-keyword value ...]
-#               [-ntask n|-ncpu n] [-save N DIR] [-match KIND]
+# Usage: vok_dock.sh REC LIG [COMPLEX] [-r12 R] [-keyword value ...]
+#                    [-ntask n|-ncpu n] [-save N DIR] [-match KIND]
 #
 # The script writes a macro and runs it with `vok -noexec -batch -e MACRO`,
 # which lists the macro and then runs it:
@@ -18,19 +18,27 @@
 #   ACTIVATE_DOCKING, or with -match KIND: MATCHING_SEARCH_MODE KIND and
 #     ACTIVATE_MATCHING;
 #   with -save N DIR: SAVE_RANGE 1 N DIR dock pdb (DIR/dock0001.pdb ...).
-# -ntask and -ncpu go to vok itself: the number of worker tasks.
+# -ntask and -ncpu go to vok itself: the number of worker tasks. Without
+# either (and without VOK_CPUS) the run uses every processor (-ncpu -1).
+# -h or --help prints this text.
 #
 # Exit status: 0 when the run succeeded; 1 when vok failed (a file that
 # cannot be read, a job that kept no solution, a save that wrote nothing);
 # 2 for a bad command line, which is caught before anything runs.
 #
-# The program is $VOK_BIN when set, else build/vok of this checkout.
+# The program is $VOK_BIN when set, else build/vok of this checkout. It
+# runs with VOK_ROOT set to this checkout unless VOK_ROOT is set already.
 set -u
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 vok=${VOK_BIN:-$here/build/vok}
 usage="Usage: vok_dock.sh REC LIG [COMPLEX] [-r12 R] [-keyword value ...] [-ntask n|-ncpu n] [-save N DIR] [-match KIND]"
 max_line=131
+
+# The comment block at the top of this file, without its marks.
+help() {
+  sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"
+}
 
 bad() {
   echo "vok_dock.sh: $*" >&2
@@ -66,6 +74,16 @@ save_count=""
 save_dir=""
 match=""
 r12=""
+
+# Help wins wherever it stands, before any word is judged.
+for word; do
+  case $word in
+    -h | --help)
+      help
+      exit 0
+      ;;
+  esac
+done
 
 while [ $# -gt 0 ]; do
   word=$1
@@ -152,6 +170,12 @@ done
 macro=$(mktemp "${TMPDIR:-/tmp}/vok_dock.XXXXXX.mac") || exit 1
 trap 'rm -f "$macro"' EXIT
 printf '%s\n' "${lines[@]}" > "$macro"
+
+# Every processor unless the command line or VOK_CPUS says otherwise.
+[ ${#vok_opts[@]} -gt 0 ] || [ -n "${VOK_CPUS:-}" ] || vok_opts=(-ncpu -1)
+# The data tables and examples of this checkout, as the program would guess
+# them, without its two warnings about guessing.
+export VOK_ROOT=${VOK_ROOT:-$here}
 
 # Standard input is not read: the macro is the whole run.
 "$vok" -noexec -batch ${vok_opts[@]+"${vok_opts[@]}"} -e "$macro" < /dev/null || exit 1

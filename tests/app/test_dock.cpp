@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -30,9 +31,13 @@ const std::string kExamples = VOK_SOURCE_DIR "/examples/1PPE/1PPE_";
 
 typedef std::vector<std::pair<std::string, std::string>> env_list;
 
-// Runs the script with the words and the environment (added to the test's).
+// Runs the script with the words and the environment: the test's, without
+// the two variables that change the script's defaults (CTest sets VOK_ROOT),
+// and with env added.
 child_run start_script(const std::vector<std::string> &args, const env_list &env) {
   return child_start([=](child_ends) {
+    unsetenv("VOK_ROOT");
+    unsetenv("VOK_CPUS");
     for (const auto &e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
     std::vector<char *> argv = {(char *)"vok_dock.sh"};
     for (const std::string &a : args) argv.push_back((char *)a.c_str());
@@ -51,14 +56,22 @@ bool exists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// A stand-in for vok that records that it ran, prints its words and the
-// macro it was given (the last word), and exits with $STUB_STATUS.
+std::string read_text(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A stand-in for vok that records that it ran (with the VOK_ROOT it was
+// given), prints its words and the macro it was given (the last word), and
+// exits with $STUB_STATUS.
 struct stub_vok {
   scratch_dir dir{"vok_dock_stub"};
   std::string bin = dir.path + "/vok", ran = dir.path + "/ran";
   stub_vok() {
     write_text(bin, "#!/bin/sh\n"
-                    "touch '" + ran + "'\n"
+                    "printf '%s' \"${VOK_ROOT-unset}\" > '" + ran + "'\n"
                     "echo \"words: $*\"\n"
                     "for w; do last=$w; done\n"
                     "cat \"$last\"\n"
@@ -186,6 +199,47 @@ TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
   child_run none = start_script({"r.pdb", "l.pdb"}, {{"VOK_BIN", stub.dir.path + "/missing"}});
   EXPECT_EQ(exit_code(child_finish(none, 20.0)), 1) << none.out;
   EXPECT_NE(none.out.find("cannot run " + stub.dir.path + "/missing"), std::string::npos) << none.out;
+}
+
+// Help, asked for anywhere on the line, is the script's usage text and
+// status 0, and nothing runs. Otherwise vok runs over every processor unless
+// told the task count (by an option or VOK_CPUS), and with VOK_ROOT set to
+// the checkout unless it is set already.
+TEST(DockScript, HelpAndTheRunsDefaults) {
+  stub_vok stub;
+  const std::string checkout = VOK_SOURCE_DIR;
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    env_list env;
+    int status;
+    std::string said, root;  // root "" when vok must not run
+  } cases[] = {
+      {"--help", {"--help"}, {}, 0, "Usage: vok_dock.sh REC LIG", ""},
+      {"-h", {"-h"}, {}, 0, "uses every processor", ""},
+      {"help after other words", {"r.pdb", "l.pdb", "-ntask", "2", "--help"}, {}, 0, "-h or --help prints", ""},
+      {"help before a bad word", {"-h", "-docking_speed", "3"}, {}, 0, "Usage: vok_dock.sh", ""},
+      {"no task option", {"r.pdb", "l.pdb"}, {}, 0, "words: -noexec -batch -ncpu -1 -e ", checkout},
+      {"-ntask", {"r.pdb", "l.pdb", "-ntask", "3"}, {}, 0, "words: -noexec -batch -ntask 3 -e ", checkout},
+      {"-ncpu 0", {"r.pdb", "l.pdb", "-ncpu", "0"}, {}, 0, "words: -noexec -batch -ncpu 0 -e ", checkout},
+      {"VOK_CPUS", {"r.pdb", "l.pdb"}, {{"VOK_CPUS", "2"}}, 0, "words: -noexec -batch -e ", checkout},
+      {"VOK_ROOT of the caller", {"r.pdb", "l.pdb"}, {{"VOK_ROOT", "/opt/vok"}}, 0, "words: -noexec -batch -ncpu -1 -e ",
+       "/opt/vok"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(stub.ran.c_str());
+    env_list env = c.env;
+    env.push_back({"VOK_BIN", stub.bin});
+    child_run run = start_script(c.args, env);
+    EXPECT_EQ(exit_code(child_finish(run, 20.0)), c.status) << run.out;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+    if (c.root.empty()) {
+      EXPECT_FALSE(exists(stub.ran)) << "vok was started";
+    } else {
+      EXPECT_EQ(read_text(stub.ran), c.root);
+    }
+  }
 }
 
 // Every keyword of Vok's table is taken as an option, in lower case, and
