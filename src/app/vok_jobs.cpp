@@ -262,10 +262,24 @@ static int run_job(int job) {
   return 1;
 }
 
+int vok_refuse_during_job(const char *what) {
+  if (!job_running) return 0;
+  vok_msg("A job is running: %s must wait until it has ended.\n", what);
+  return 1;
+}
+
+static void note_job_running(int on) {
+  job_running = on;
+  if (hooks.job_running) hooks.job_running(on);
+}
+
+// A second search inside the first would rebuild the slots' expansions, the
+// worker tasks and the results the first is still using.
 int vok_run_job(int job) {
-  job_running = 1;
+  if (vok_refuse_during_job(job == 1 ? "Docking" : "Matching")) return 0;
+  note_job_running(1);
   int ran = run_job(job);
-  job_running = 0;
+  note_job_running(0);
   return ran;
 }
 

@@ -24,6 +24,11 @@ struct job_view_hooks {
   void (*scene_distance)(double r);   // the renderer's receptor-ligand distance, Angstrom
   void (*redraw)(void);               // asks for the scene to be drawn again
   void (*matching_max)(int n);        // how many numbers the matching browser offers
+  // 1 as a job starts, 0 when it has ended, whoever started it (a widget or
+  // a macro line): the window greys its controls meanwhile, since the
+  // search lets its events through and a control used then would change
+  // the settings, molecules or results under the running search.
+  void (*job_running)(int on);
 };
 // Installs the hooks (copied); null puts back the do-nothing defaults.
 void vok_set_job_view_hooks(const job_view_hooks *hooks);
@@ -94,11 +99,16 @@ int activate_matching(void);
 // ss.search_mode: 0 shape, 2 charge density, 3 potential through the
 // matcher, 1 "Shape + Skin" through the docker, 4 the rotation-fit test; any
 // other kind runs no search and says so (0). 1 when the job kept solutions,
-// 0 when it kept none or the job is not one of these.
+// 0 when it kept none or the job is not one of these. A job asked for while
+// one runs (from an event let through by the search) is refused with a
+// message (0): the running job owns the slots, settings and results.
 int vok_run_job(int job);
 // 1 from the start of vok_run_job until it returns: the window's events,
 // let through during the search, must not select among results being rebuilt.
 int vok_job_running(void);
+// When a job runs, says that `what` cannot start until it has ended and
+// returns 1; else 0.
+int vok_refuse_during_job(const char *what);
 
 // Slot queries: the store number of the receptor (slot 0) or ligand (slot
 // 1), -1 when empty; how many of the four slots are open; whether receptor

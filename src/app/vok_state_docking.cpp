@@ -262,8 +262,17 @@ static void radial_filter_state(int, const state_args *, const vok_keyword *) {
 // With the window up and no macro running, the job goes to the event loop
 // so that the window stays live; otherwise it runs here, to its end. A job
 // refused, or one that kept no solution, is a failure of the run.
+//
+// A job asked for while one runs is refused before anything is recorded or
+// prepared: preparing unselects the solution and sets the separation the
+// running search works from, and a lesson must not replay a job that never
+// ran.
 static void job_state(int id, const state_args *a, const vok_keyword *row) {
   int job = id == 26 ? 1 : 2;
+  if (vok_refuse_during_job(job == 1 ? "Docking" : "Matching")) {
+    vok_note_failure();
+    return;
+  }
   state_record(row, a);
   change_pointer(-1);  // a job leaves any edit mode first
   if (!(job == 1 ? prepare_docking() : prepare_matching())) {

@@ -17,6 +17,7 @@
 #include "vok_scene.h"
 #include "vok_state.h"
 #include "vok_system.h"
+#include "vok_task.h"
 #include "vok_view.h"
 #include "vok_visual.h"
 #include "vok_widgets.h"
@@ -62,6 +63,8 @@ void (*batch_exit)(void) = nullptr;
 void (*batch_abort)(const char *) = nullptr;
 
 void request_redraw(void) { pending_redraw = 1; }
+
+void quit_with_status(const char *message, int status);
 
 void update_frame_rate(void) {
   double spent = timer_wait_time + user_draw_time + (animation_mode ? 0.0 : user_wait_time);
@@ -367,6 +370,7 @@ int gui_open_road(const char *prog, char **argv, int stereo) {
     return 0;
   }
   vok_progress_callback(gui_progress);
+  vok_task_end_handler(quit_with_status);
   gui_build_main_window();
   // A hook the window forgot would fail silently for the user: say so.
   gui_check_hooks();
@@ -398,14 +402,24 @@ void vok_gui(const char *prog, int, char **argv, int stereo) {
 int gui_run_posted_job(void) {
   int job = pending_job;
   if (!job) return 0;
-  gui_busy_count(1);
-  post_block_mode(1);
   vok_run_job(job);
+  pending_job = 0;
+  return job;
+}
+
+// Every job, posted by a widget or started by a macro line inside the
+// dispatcher, runs with the busy cursor and the controls greyed: the search
+// lets events through, and only the view, the progress panel and the ways
+// out stay live.
+static void gui_job_running(int on) {
+  if (on) {
+    gui_busy_count(1);
+    post_block_mode(1);
+    return;
+  }
   post_block_mode(0);
   gui_busy_count(-1);
   request_redraw();
-  pending_job = 0;
-  return job;
 }
 
 // --- mirrors -------------------------------------------------------------------
@@ -576,16 +590,26 @@ void gui_quit(void) {
   exit(0);
 }
 
+namespace {
+
+// The window's way out after a message, with the status given: 1 on the
+// fatal path, 128 + the signal for a run told to end from outside.
+void quit_with_status(const char *message, int status) {
+  shutdown_main_scene();
+  gui_close_windows();
+  vok_msg("%s", message ? message : "");
+  gui_abort_messages();
+  exit(status);
+}
+
+}  // namespace
+
 void gui_quit_after(const char *message) {
   if (!gui_mode && batch_abort) {
     batch_abort(message);
     return;
   }
-  shutdown_main_scene();
-  gui_close_windows();
-  vok_msg("%s", message ? message : "");
-  gui_abort_messages();
-  exit(1);
+  quit_with_status(message, 1);
 }
 
 // The frame buffer of the view, for the status report.
@@ -637,6 +661,7 @@ void gui_install_shell_hooks(void) {
   post_redraw = gui_post_redraw;
   job_view_hooks jobs = *vok_job_view_hooks();
   jobs.redraw = gui_post_redraw;  // browsing solutions and re-clustering
+  jobs.job_running = gui_job_running;
   vok_set_job_view_hooks(&jobs);
   post_vok_job = gui_post_vok_job;
   gui_enabled = gui_is_enabled;

@@ -52,6 +52,7 @@ static const hook_row kHookTable[] = {
     // The shell: ways out, redraws, jobs, the animation timer, the roads.
     HOOK(gui_exit, kShell), HOOK(gui_abort, kShell), HOOK(post_redraw, kShell),
     MEMBER(job_view_hooks, vok_job_view_hooks, redraw, kShell), HOOK(post_vok_job, kShell),
+    MEMBER(job_view_hooks, vok_job_view_hooks, job_running, kShell),
     HOOK(gui_enabled, kShell), HOOK(post_frame_rate, kShell), HOOK(post_animation_mode, kShell),
     HOOK(post_windows_mouse, kShell), HOOK(post_resize_window, kShell), HOOK(gui_set_screenmode, kShell),
     GETTER("busy_cursor_hook", vok_busy_cursor_hook(), kShell), HOOK(vok_gui_road, kShell),

@@ -33,9 +33,10 @@ struct task_state {
   volatile sig_atomic_t nchild;
   task_exit_fn exit_handler;
   task_abort_fn abort_handler;
+  task_end_fn end_handler;
 };
 
-task_state ts = {0, 0, 1, {0}, {0}, {0}, 0, nullptr, nullptr};
+task_state ts = {0, 0, 1, {0}, {0}, {0}, 0, nullptr, nullptr, nullptr};
 
 void close_nothing(void) {}
 
@@ -95,6 +96,24 @@ static void block_signal(int sig, sigset_t *old) {
 static void block_sigchld(sigset_t *old) { block_signal(SIGCHLD, old); }
 
 static void restore_mask(const sigset_t *old) { sigprocmask(SIG_SETMASK, old, nullptr); }
+
+static void add_endings(sigset_t *set);
+
+// Across the forks of a stage, the signals that end a run or a task wait
+// too. A child takes the lead's handlers with it and only becomes a task a
+// few calls later: an ending signal taken before then (a terminal signals
+// every process of its job at once) would run the lead's way out in the
+// child, and a SIGTSTP from the lead would stop it for good, holding the
+// lead's pipes. The lead, for its part, must have noted a child before it
+// can stop it on the way out.
+static void block_for_fork(sigset_t *old) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGCHLD);
+  sigaddset(&set, SIGTSTP);
+  add_endings(&set);
+  sigprocmask(SIG_BLOCK, &set, old);
+}
 
 static void note_ended(pid_t pid, int status) {
   for (int i = 0; i < ts.nchild; i++) {
@@ -258,11 +277,12 @@ static void become_task(const sigset_t *mask) {
   // clean up. A lead gone before the request is seen through getppid.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != ts.lead_pid) _exit(1);
   vok_signal(SIGINT, SIG_IGN);
-  restore_mask(mask);
   vok_signal(SIGALRM, SIG_IGN);
   vok_signal(SIGTSTP, task_stop);
   close(0);
   on_exit(task_exit_guard, nullptr);
+  // A task now: signals held since the fork reach the task's handlers.
+  restore_mask(mask);
 }
 
 // ---------------------------------------------------------------------------
@@ -297,7 +317,10 @@ static void hold_endings(void) {
 [[noreturn]] static void end_lead(const char *message, int status) {
   hold_endings();
   vok_kill_tasks();
-  if (ts.abort_handler)
+  // The abort handler leaves with status 1: a termination keeps its own.
+  if (status != 1 && ts.end_handler)
+    ts.end_handler(message, status);
+  else if (ts.abort_handler)
     ts.abort_handler(message);
   else
     vok_msg("%s", message);
@@ -406,12 +429,12 @@ int vok_start_tasks(int n) {
   // background run forks itself after vok_setup_tasks).
   ts.lead_pid = getpid();
   vok_lock_hooks(stage_lost, end_stage);
-  // An interrupt during the forks waits for the lead to have recorded every
-  // task, so that its way out stops them all.
-  sigset_t old;
-  block_sigchld(&old);
-  block_signal(SIGINT, nullptr);
+  // Signals wait one fork at a time, and each task is recorded before they
+  // are let through, so an interrupt during the forks finds every task its
+  // way out must stop; two ^C typed while a stage starts stay two.
   for (int t = 0; t < n; t++) {
+    sigset_t old;
+    block_for_fork(&old);
     pid_t pid = fork();
     if (pid == -1) {
       vok_err("Vok failed to fork subtasks.\n [%s]\n", strerror(errno));
@@ -426,8 +449,8 @@ int vok_start_tasks(int n) {
     ts.child_status[t] = 0;
     ts.child_done[t] = 0;
     ts.nchild = t + 1;
+    restore_mask(&old);
   }
-  restore_mask(&old);
   return -1;
 }
 
@@ -447,7 +470,10 @@ int vok_wait_tasks(void) {
 void vok_kill_tasks(void) {
   if (!ts.lead_iam || ts.nchild < 1) return;
   refresh_tasks();
-  if (signal_tasks(SIGTSTP)) await_tasks(1.0);
+  // A task may be unable to act on the request (a signal that reached it
+  // inside a write holds the stream's lock its handler needs): what is left
+  // after the wait is killed and reaped, so that no task outlives the lead.
+  if (signal_tasks(SIGTSTP) && !await_tasks(1.0)) kill_stage();
 }
 
 void vok_abort_tasks(const char *message) {
@@ -462,6 +488,8 @@ void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn) {
   ts.exit_handler = exit_fn;
   ts.abort_handler = abort_fn;
 }
+
+void vok_task_end_handler(task_end_fn end_fn) { ts.end_handler = end_fn; }
 
 void vok_setup_signals(int flag) {
   vok_signal(SIGALRM, SIG_IGN);

@@ -48,6 +48,7 @@
 
 typedef void (*task_exit_fn)(void);
 typedef void (*task_abort_fn)(const char *message);
+typedef void (*task_end_fn)(const char *message, int status);
 typedef void (*close_messages_fn)(void);
 typedef int (*cpu_count_fn)(void);
 typedef double (*seconds_fn)(void);
@@ -84,6 +85,11 @@ void vok_kill_tasks(void);
 // Registers the function run before exit 0 on a double interrupt and the one
 // run by the lead before exit 1 on the fatal path (the GUI's exit and abort).
 void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn);
+// Registers the lead's way out for a run told to end from outside (SIGTERM,
+// SIGHUP): it says the message and exits with the status given, 128 + the
+// signal (the GUI closes its windows first). Without one the abort handler
+// is used, which leaves with status 1; null takes it away.
+void vok_task_end_handler(task_end_fn end_fn);
 // Installs the signal handlers; flag 0 for a run with a terminal (double
 // interrupt, SIGHUP ends the run), non-zero to end the run on a single
 // interrupt (status 130) and ignore SIGHUP and SIGQUIT.

@@ -8,6 +8,8 @@
 #include "vok_normals.h"
 #include "vok_platonic.h"
 #include "vok_reports.h"
+#include "vok_state.h"
+#include "vok_progress.h"
 #include "vok_search_settings.h"
 #include "vok_state_actions.h"
 #include "vok_test_util.h"
@@ -229,6 +231,64 @@ TEST_F(app_fixture, MatchingJobDispatchesByKind) {
   vok_search_settings_init();
 }
 
+
+namespace {
+// What the window's events do during a search, reduced to the requests: a
+// docking and a matching asked for from inside the running job's progress
+// report, with what the job's settings were when they came.
+struct inner_requests {
+  int asked = 0;
+  double ds_separation = -1, ss_separation = -1;
+  int job_kind = -1;
+};
+inner_requests inner;
+
+int request_jobs_during_search(int, float) {
+  if (inner.asked++) return 0;
+  vok_update_state(26);   // ACTIVATE_DOCKING
+  vok_update_state(172);  // ACTIVATE_MATCHING
+  inner.ds_separation = ds.separation;
+  inner.ss_separation = ss.separation;
+  inner.job_kind = app.job_kind;
+  return 0;
+}
+}  // namespace
+
+// A job asked for while one runs (a click let through by the search) is
+// refused with a message, before it records its line or touches the
+// settings and the shown solution the running search works from; the
+// running job ends with its solutions.
+TEST_F(app_fixture, AJobAskedForDuringAJobIsRefused) {
+  scratch_dir cache("vok_jobs_reentry_cache");
+  setenv("VOK_CACHE", cache.path.c_str(), 1);
+  open(0, "l_u");
+  open(1, "l_u");
+  {
+    message_capture quiet;
+    setup_molecules();
+  }
+  small_matching(0);
+  ds.separation = 12.5;
+  inner = inner_requests{};
+  vok_progress_callback(request_jobs_during_search);
+  message_capture said;
+  int ran = activate_matching();
+  vok_progress_callback(nullptr);
+  const std::string &t = said.text();
+  ASSERT_GT(inner.asked, 0) << "the search made no progress report";
+  EXPECT_EQ(ran, 1) << t;
+  EXPECT_NE(t.find("A job is running: Docking must wait until it has ended.\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("A job is running: Matching must wait until it has ended.\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Docking receptor:"), std::string::npos) << t;
+  EXPECT_EQ(inner.ds_separation, 12.5);
+  EXPECT_EQ(inner.ss_separation, 0.0);
+  EXPECT_EQ(inner.job_kind, ss.problem_type);
+  EXPECT_GT(docking.n_solutions, 0);
+  EXPECT_EQ(app.current_solution, docking.order[0]);
+  EXPECT_EQ(vok_job_running(), 0);
+  unsetenv("VOK_CACHE");
+  vok_search_settings_init();
+}
 
 // ---------------------------------------------------------------------------
 // Assembly docking runs end to end: spawned start orientations in both slots

@@ -34,6 +34,10 @@ struct gui_run {
   int out_fd = -1;
   std::string out;
   int status = -1;
+  // The program leads a process group of its own (set before launch), so
+  // that a test can signal the group as a terminal signals its foreground
+  // job: the program and every worker task it forked.
+  bool own_group = false;
 
   // Starts the server (a real screen's size; extra options first) and
   // watches the root window for windows being mapped.
@@ -62,6 +66,7 @@ struct gui_run {
       // The program ends with the test, however the test ends.
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != parent) _exit(0);
+      if (own_group) setpgid(0, 0);
       close(out[0]);
       dup2(out[1], 1);
       dup2(out[1], 2);
@@ -77,11 +82,15 @@ struct gui_run {
       execv(all[0].c_str(), argv.data());
       _exit(127);
     }
+    if (own_group && pid > 0) setpgid(pid, pid);  // before the test can signal it
     close(out[1]);
     out_fd = out[0];
     pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
     return pid > 0 && pidfd >= 0;
   }
+
+  // Signals the program's process group (see own_group).
+  bool signal_group(int sig) { return own_group && pid > 0 && kill(-pid, sig) == 0; }
 
   // The title of a window, empty when it has none.
   std::string title(Window w) {

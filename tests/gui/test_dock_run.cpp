@@ -147,6 +147,12 @@ protected:
     run.move_to(main, kViewX, kViewY);
     run.key(XK_q);
     EXPECT_EQ(run.finish(), 0) << run.out;
+    check_clean();
+  }
+
+  // The program has ended: its semaphore set and segments are gone, and no
+  // worker task is left behind.
+  void check_clean(void) {
     ipc_ids ids = named_ipc(run.out);
     ASSERT_GE(ids.sem, 0) << run.out;
     semid_ds sem_info;
@@ -357,4 +363,88 @@ TEST_F(DockRun, PageDownRedrawsTheViewAndTheSliderShowsTheSeparation) {
   ASSERT_EQ(r12.count(shown), 1u) << shown;
   EXPECT_NEAR(separation_slider(run, main), r12[shown], 0.5) << "solution " << shown;
   quit_and_check_clean();
+}
+
+namespace {
+
+// A docking of a few seconds on two tasks, started by the start-up macro:
+// long enough for the window to be used while it runs.
+const char *const kLongMacroJob =
+    "DOCKING_MAIN_SEARCH 16\nDOCKING_RECEPTOR_SAMPLES 162\nDOCKING_LIGAND_SAMPLES 162\nACTIVATE_DOCKING\n";
+
+// The progress panel's Dismiss, right of Abort on the same row: it puts the
+// panel away and leaves the job running.
+const int kDismissX = 200;
+
+int count_of(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+}  // namespace
+
+// The start-up macro's docking runs inside the first draw while the window
+// lets events through. Activate clicked meanwhile must start no second
+// docking inside the first (one on nothing, "Docking receptor: N/A"): the
+// panel's controls are greyed as for a job started from the panel, and the
+// macro's docking runs on to its table.
+TEST_F(DockRun, ActivateDuringAMacroJobStartsNoSecondJob) {
+  start(kLongMacroJob);
+  Window progress = run.wait_mapped("Vok Progress");
+  ASSERT_NE(progress, 0u) << run.out;
+  ASSERT_TRUE(run.wait_output("(Task ")) << "no worker task reported\n" << run.out;
+  run.click(main, titles.centre_of("Controls"), titles.bar_y + titles.bar_h / 2);
+  Window popup = run.wait_any_mapped();
+  ASSERT_NE(popup, 0u) << run.out;
+  run.pick_row(popup, 2, 9);
+  ASSERT_NE(panel = run.wait_mapped("Docking Control"), 0u) << run.out;
+  run.click(panel, kActivateX, kActivateY);
+  // Events are taken in order: once Dismiss has put the progress panel
+  // away, the click on Activate has been handled, while the job ran.
+  run.click(progress, kDismissX, kAbortY);
+  ASSERT_TRUE(wait_unmapped(progress)) << run.out;
+  ASSERT_EQ(run.out.find("Clustering found"), std::string::npos) << "the job ended before the clicks\n" << run.out;
+  ASSERT_TRUE(run.wait_output("Clustering found")) << run.out;
+  ASSERT_TRUE(wait_output_until(run, [](const std::string &out) { return lines_after_table(out, 0) >= 1; }))
+      << run.out;
+  quit_and_check_clean();
+  EXPECT_EQ(count_of(run.out, "Docking receptor:"), 1) << run.out;
+  EXPECT_EQ(run.out.find("N/A"), std::string::npos) << run.out;
+}
+
+// A run told to end by its terminal or from outside, while the start-up
+// macro's docking runs or after it: the program ends through its exit
+// handlers with the status of the signal (0 for ^C^C, which the lead
+// ignores while it waits on its tasks' locks), never a fault, and
+// leaves no worker task and no System V object. The terminal signals the
+// whole job, the workers too, and a signal that reaches a worker before it
+// has become one must not run the lead's way out there.
+TEST_F(DockRun, EndingSignalsDuringAndAfterAMacroJobEndCleanly) {
+  const struct {
+    const char *name;
+    int sig, times, status;
+    bool after;  // once the job's table is out
+  } kCases[] = {{"SIGTERM", SIGTERM, 1, 128 + SIGTERM, false},
+                {"SIGHUP", SIGHUP, 1, 128 + SIGHUP, false},
+                {"SIGTERM after the job", SIGTERM, 1, 128 + SIGTERM, true},
+                {"SIGINT twice after the job", SIGINT, 2, 0, true}};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    run.stop();
+    ASSERT_TRUE(run.start_server()) << "no Xvfb";
+    run.out.clear();
+    run.own_group = true;
+    start(kLongMacroJob);
+    ASSERT_TRUE(run.wait_output(c.after ? "Clustering found" : "(Task ")) << run.out;
+    for (int k = 0; k < c.times; k++) {
+      // Two ^C a person types are some tens of milliseconds apart; sent
+      // back to back they could arrive as one.
+      if (k) usleep(50000);
+      ASSERT_TRUE(run.signal_group(c.sig));
+    }
+    EXPECT_EQ(run.finish(), c.status) << run.out;
+    EXPECT_EQ(run.out.find("SIGSEGV"), std::string::npos) << run.out;
+    check_clean();
+  }
 }
