@@ -11,6 +11,8 @@
 #include "gui_run_steps.h"
 #include "vok_test_ipc.h"
 
+#include "../runtime/vok_child.h"
+
 #include <dirent.h>
 #include <fstream>
 #include <map>
@@ -415,8 +417,8 @@ TEST_F(DockRun, ActivateDuringAMacroJobStartsNoSecondJob) {
 
 // A run told to end by its terminal or from outside, while the start-up
 // macro's docking runs or after it: the program ends through its exit
-// handlers with the status of the signal (0 for ^C^C, which the lead
-// ignores while it waits on its tasks' locks), never a fault, and
+// handlers with the status of the signal (0 for ^C^C, which ends the
+// window road through its normal way out), never a fault, and
 // leaves no worker task and no System V object. The terminal signals the
 // whole job, the workers too, and a signal that reaches a worker before it
 // has become one must not run the lead's way out there.
@@ -438,9 +440,9 @@ TEST_F(DockRun, EndingSignalsDuringAndAfterAMacroJobEndCleanly) {
     start(kLongMacroJob);
     ASSERT_TRUE(run.wait_output(c.after ? "Clustering found" : "(Task ")) << run.out;
     for (int k = 0; k < c.times; k++) {
-      // Two ^C a person types are some tens of milliseconds apart; sent
-      // back to back they could arrive as one.
-      if (k) usleep(50000);
+      // Each signal is sent once the one before has been taken: two sent
+      // back to back could arrive as one.
+      if (k) signal_taken(run.pid, c.sig);
       ASSERT_TRUE(run.signal_group(c.sig));
     }
     EXPECT_EQ(run.finish(), c.status) << run.out;
