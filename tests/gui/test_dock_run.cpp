@@ -53,20 +53,6 @@ std::string write_macro(const std::string &more) {
   return path;
 }
 
-// The test process adopts what the program leaves orphaned, so a worker
-// task that outlives it shows up here as a child.
-std::set<pid_t> children_of_this_process(void) {
-  std::set<pid_t> kids;
-  DIR *d = opendir("/proc/self/task");
-  while (dirent *e = d ? readdir(d) : nullptr) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/children");
-    for (pid_t p; in >> p;) kids.insert(p);
-  }
-  if (d) closedir(d);
-  return kids;
-}
-
 // Lines of the text that show one docking solution, as the table and each
 // frame of a docking movie print it ("   1    3 001:001  -120.5 ...").
 int solution_lines(const std::string &text) {
