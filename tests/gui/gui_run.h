@@ -397,7 +397,7 @@ struct gui_run {
 
   // How long a test waits for a frame the program owes it: a frame of the
   // software renderer takes well under a second, even on a loaded machine.
-  static const int kFrameLimitMs = 30000;
+  static constexpr int kFrameLimitMs = 30000;
 
   // Reads the view of the main window. With `expose` the view is asked to
   // draw itself (as when a window above it goes away) and the frame it
