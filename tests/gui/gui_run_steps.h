@@ -5,6 +5,8 @@
 
 #include "vok_test_util.h"
 
+#include <iterator>
+#include <regex>
 #include <string>
 
 const std::string k2SNI = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_";
@@ -117,3 +119,11 @@ inline void quit(gui_run &run, Window main) {
   EXPECT_EQ(run.finish(), 0) << run.out;
   run.stop();
 }
+
+// Lines of the text that show one docking solution, as the table and each
+// frame of a docking movie print it ("   1    3 001:001  -120.5 ...").
+inline int solution_lines(const std::string &text) {
+  static const std::regex line("(^|\n) *[0-9]+ +[0-9]+ [0-9]{3}:[0-9]{3}");
+  return (int)std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator());
+}
+

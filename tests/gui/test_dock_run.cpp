@@ -53,13 +53,6 @@ std::string write_macro(const std::string &more) {
   return path;
 }
 
-// Lines of the text that show one docking solution, as the table and each
-// frame of a docking movie print it ("   1    3 001:001  -120.5 ...").
-int solution_lines(const std::string &text) {
-  static const std::regex line("(^|\n) *[0-9]+ +[0-9]+ [0-9]{3}:[0-9]{3}");
-  return (int)std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator());
-}
-
 // Waits until the program's output passes the test `done` (false if the
 // program ended first).
 template <class Done>

@@ -144,18 +144,15 @@ TEST(SceneRun, OpenReceptorStopsTheDockingMovie) {
   run_macro(run, main, "reopen.mac", "OPEN_RECEPTOR " + k2SNI + "r_u.pdb\n" + dock + "PRINT_INFO\n",
             [](const gui_run::shot &) { return true; });
   ASSERT_TRUE(run.wait_output("Stereo:")) << run.out;  // the report follows the new docking
-  Window view = run.wait_view(main);
-  gui_run::shot shown = run.read_view(view);
-  std::vector<gui_run::shot> toggled;
-  for (int k = 0; k < 4; k++) {
-    run.move_to(main, 400, 300);
-    gui_run::shot s = frame_after(run, main, [&] { run.key(XK_p); }, [&](const gui_run::shot &f) {
-      return scene_difference(f, shown) > 1000;
-    });
-    ASSERT_EQ(s.width, shown.width) << "toggle " << k << " never showed\n" << run.out;
-    toggled.push_back(shown = s);
-  }
-  EXPECT_EQ(scene_difference(toggled[2], toggled[0]), 0) << "the view changed by itself";
-  EXPECT_EQ(scene_difference(toggled[3], toggled[1]), 0) << "the view changed by itself";
+  // Each frame of a playing movie prints the solution it shows. From the
+  // report on, nothing prints a solution: a second macro, run through the
+  // menu and the browser as a user would (hundreds of milliseconds, many
+  // frames of a movie at 20 a second), finds no solution line before it.
+  size_t after_report = run.out.find("Stereo:");
+  std::string info = scratch_path("info.mac");
+  run_macro(run, main, "info.mac", "PRINT_INFO\n", [](const gui_run::shot &) { return true; });
+  ASSERT_TRUE(run.wait_output("Running macro: " + info)) << run.out;
+  std::string between = run.out.substr(after_report, run.out.find("Running macro: " + info) - after_report);
+  EXPECT_EQ(solution_lines(between), 0) << "the movie went on after the receptor was opened:\n" << between;
   quit(run, main);
 }
