@@ -93,7 +93,7 @@ TEST(StrCopyUtf8, KeepsEveryByteAndCutsOnlyBetweenCharacters) {
     int size;
     const char *copy;
   } cases[] = {
-      {"UTF-8 folder kept whole", "/home/Donn\xc3\xa9" "es/lig.pdb", 64, "/home/Donn\xc3\xa9" "es/lig.pdb"},
+      {"UTF-8 folder kept whole", "examples/Donn\xc3\xa9" "es/lig.pdb", 64, "examples/Donn\xc3\xa9" "es/lig.pdb"},
       {"exact fit", "ab\xc3\xa9", 5, "ab\xc3\xa9"},
       {"cut after a whole character", "ab\xc3\xa9z", 5, "ab\xc3\xa9"},
       {"two-byte character at the cut", "abc\xc3\xa9", 5, "abc"},
