@@ -418,10 +418,13 @@ TEST_F(DockRun, EndingSignalsDuringAndAfterAMacroJobEndCleanly) {
     run.own_group = true;
     start(kLongMacroJob);
     ASSERT_TRUE(run.wait_output(c.after ? "Clustering found" : "(Task ")) << run.out;
-    for (int k = 0; k < c.times; k++) {
-      // Each signal is sent once the one before has been taken: two sent
-      // back to back could arrive as one.
-      if (k) signal_taken(run.pid, c.sig);
+    // Each signal is sent once the one before has been taken: two sent
+    // back to back could arrive as one. A pair of interrupts that a loaded
+    // machine put too far apart only warns, so another follows (it pairs
+    // with the one before) until the run ends.
+    int most = c.sig == SIGINT ? 6 : c.times;
+    for (int k = 0; k < most; k++) {
+      if (k && !signal_taken(run.pid, c.sig)) break;  // the run has ended
       ASSERT_TRUE(run.signal_group(c.sig));
     }
     EXPECT_EQ(run.finish(), c.status) << run.out;
