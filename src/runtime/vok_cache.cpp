@@ -10,26 +10,18 @@
 
 #include "vok_log.h"
 #include "vok_path.h"
+#include "vok_replace.h"
 #include "vok_system.h"
 #include "vok_vm.h"
 
 enum {
   CACHE_CHUNK = 8192,  // values per transfer
-  CACHE_PENDING = 8,   // created text files open at once
   CACHE_NAME_MAX = 2 * VOK_PATH_MAX,  // a file name: the directory and a short name
 };
 
 static int cache_mode = 1;
 static int cache_probed = 0;
 static char cache_name[VOK_PATH_MAX + 1];
-
-// Created text files waiting for vok_cache_fclose to put them in place.
-struct pending_file {
-  file_stream *fs;
-  char temp[CACHE_NAME_MAX + 32];
-  char final_name[CACHE_NAME_MAX];
-};
-static pending_file pending[CACHE_PENDING];
 
 // ---------------------------------------------------------------------------
 // Directory
@@ -159,15 +151,6 @@ static int read_double(int fd, int count, double *values) {
   return read_full(fd, values, n) == n;
 }
 
-// The temporary name beside the final one: the directory, ".tmp", the
-// process id, ".", the base name (so the name's ending, and with it the
-// stream kind, is kept).
-static void temp_name(char *out, size_t size, const char *final_name) {
-  const char *base = vok_basename(final_name);
-  int dir_len = (int)(base - final_name);
-  snprintf(out, size, "%.*s.tmp%d.%s", dir_len, final_name, (int)getpid(), base);
-}
-
 // The directory + "/" + name into path; false when the cache is disabled.
 static bool cache_member(char *path, size_t size, const char *name) {
   const char *dir = vok_cache_path();
@@ -229,36 +212,35 @@ int vok_read_cache(int order, int key, int kind, int count, double *values) {
 int vok_write_cache(int order, int key, int kind, int count, const double *values) {
   float *buf = (float *)vok_vm_get(sizeof(float) * CACHE_CHUNK);
   if (!buf) return 0;
-  char name[CACHE_NAME_MAX], temp[CACHE_NAME_MAX + 32];
+  char name[CACHE_NAME_MAX];
   snprintf(name, sizeof name, "%s", vok_cache_file(order, key, kind, 1));
-  temp_name(temp, sizeof temp, name);
-  mode_t old = umask(022);
-  int fd = open(temp, O_RDWR | O_CREAT | O_TRUNC, 0644);
-  umask(old);
-  if (fd < 0) {
+  int fd;
+  vok_replacement *r = vok_replace_open(name, &fd);
+  if (!r) {
     vok_err("Failed to open %s.\n** [%s]\n", name, strerror(errno));
     vok_vm_free(buf);
     return 0;
   }
   int done = 0;
-  if (lseek(fd, 0, SEEK_SET) != 0) {
-    vok_err("Failed to position %s.\n** [%s]\n", name, strerror(errno));
-    done = -1;
-  }
-  while (done >= 0 && done < count) {
+  while (done < count) {
     int n = count - done < CACHE_CHUNK ? count - done : CACHE_CHUNK;
     for (int i = 0; i < n; i++) buf[i] = (float)values[done + i];
     if (write_full(fd, buf, sizeof(float) * (size_t)n) != sizeof(float) * (size_t)n) break;
     done += n;
   }
-  int ok = done == count && fsync(fd) == 0;
-  if (done >= 0 && !ok) vok_err("Failed to write %s.\n** [%s]\n", name, strerror(errno));
-  if (close(fd) != 0) ok = 0;
-  if (ok && rename(temp, name) != 0) {
-    vok_err("Failed to write %s.\n** [%s]\n", name, strerror(errno));
+  int ok = done == count;
+  int err = errno;
+  if (close(fd) != 0 && ok) {
     ok = 0;
+    err = errno;
   }
-  if (!ok) unlink(temp);
+  if (ok && vok_replace_commit(r) != 0) {
+    ok = 0;
+    err = errno;
+  } else if (!ok) {
+    vok_replace_abandon(r);
+  }
+  if (!ok) vok_err("Failed to write %s.\n** [%s]\n", name, strerror(err));
   vok_vm_free(buf);
   return ok;
 }
@@ -272,39 +254,20 @@ file_stream *vok_cache_fopen(const char *name) {
   return cache_member(path, sizeof path, name) ? vok_fopen(path, "r") : nullptr;
 }
 
+// Under the user's umask: a table that later runs trust is not left
+// writable by everyone. The stream replaces the file whole, so a reader never
+// sees half a table.
 file_stream *vok_cache_fcreate(const char *name) {
-  const char *dir = vok_cache_path();
-  pending_file *slot = nullptr;
-  for (auto &p : pending)
-    if (!p.fs && !slot) slot = &p;
-  if (!dir[0] || !slot) {
-    errno = dir[0] ? EMFILE : ENOENT;
-    return nullptr;
-  }
-  snprintf(slot->final_name, sizeof slot->final_name, "%s/%s", dir, name);
-  temp_name(slot->temp, sizeof slot->temp, slot->final_name);
-  // Under the user's umask: a table that later runs trust is not left
-  // writable by everyone.
-  slot->fs = vok_fopen(slot->temp, "w");
-  return slot->fs;
+  char path[CACHE_NAME_MAX];
+  return cache_member(path, sizeof path, name) ? vok_fopen(path, "w") : nullptr;
 }
 
-// Closes a stream; a created one is renamed into place when keep is set and
-// the close succeeded, else its temporary file is removed.
-static void close_stream(file_stream *fs, int keep) {
+void vok_cache_fclose(file_stream *fs) {
   if (!fs) return;
-  vok_fflush(fs);
-  int bad = vok_fclose(fs) != 0;
-  for (auto &p : pending) {
-    if (p.fs != fs) continue;
-    p.fs = nullptr;
-    if (bad || !keep || rename(p.temp, p.final_name) != 0) unlink(p.temp);
-  }
+  vok_fclose(fs);
 }
 
-void vok_cache_fclose(file_stream *fs) { close_stream(fs, 1); }
-
-void vok_cache_fdiscard(file_stream *fs) { close_stream(fs, 0); }
+void vok_cache_fdiscard(file_stream *fs) { vok_fabandon(fs); }
 
 int vok_cache_open(const char *name) {
   char path[CACHE_NAME_MAX];

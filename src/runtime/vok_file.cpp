@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "vok_log.h"
+#include "vok_replace.h"
 #include "vok_vm.h"
 
 // Every read stream hands out bytes from its own buffer, filled a chunk at a
@@ -42,6 +43,7 @@ struct file_stream {
   bool later_stream;  // bzip2: the handle reads a second or later stream
   bool reported;      // a read failure is reported once
   int write_error;    // errno of the first failed write, 0 none
+  vok_replacement *replace;  // a named write stream: the file it replaces
 };
 
 // ---------------------------------------------------------------------------
@@ -272,8 +274,10 @@ static int read_line(file_stream *fs, int size, char *buffer) {
 // Opening and raw transfer
 
 // Makes the handles of a named file (path) or an open descriptor (fd).
-static bool attach(file_stream *fs, const char *path, int fd) {
+// *fd_closed tells whether a failure has closed the descriptor.
+static bool attach(file_stream *fs, const char *path, int fd, bool *fd_closed) {
   const char *mode = stdio_mode(fs->flags);
+  *fd_closed = false;
   if (fs->flags & VOK_FS_GZIP) {
     fs->gz = path ? gzopen(path, mode) : gzdopen(fd, mode);
     if (fs->gz) gzbuffer(fs->gz, GZ_BUFFER);
@@ -285,15 +289,33 @@ static bool attach(file_stream *fs, const char *path, int fd) {
   int saved = errno;
   fclose(fs->file);
   fs->file = nullptr;
+  *fd_closed = true;
   errno = saved;
   return false;
 }
 
-static file_stream *open_stream(const char *path, int fd, const char *mode, int kind) {
+// A named stream for writing goes to a temporary that vok_fclose puts in
+// place (replace); otherwise the stream is on the file itself.
+static file_stream *open_stream(const char *path, int fd, const char *mode, int kind,
+                                bool replace) {
   file_stream *fs = stream_new(mode_flags(mode) | kind);
   if (!fs) return nullptr;
   fs->name = vok_vm_strdup(path ? path : "stream");
-  if (!fs->name || !attach(fs, path, fd)) {
+  if (fs->name && path && replace && is_write(fs)) {
+    if (!(fs->replace = vok_replace_open(path, &fd))) {
+      stream_free(fs);
+      return nullptr;
+    }
+    path = nullptr;  // the handles sit on the temporary's descriptor
+  }
+  bool fd_closed = false;
+  if (!fs->name || !attach(fs, path, fd, &fd_closed)) {
+    if (fs->replace) {
+      int saved = errno;
+      if (!fd_closed) close(fd);
+      vok_replace_abandon(fs->replace);
+      errno = saved;
+    }
     stream_free(fs);
     return nullptr;
   }
@@ -421,13 +443,21 @@ file_stream *vok_fopen(const char *path, const char *mode) {
     errno = EINVAL;
     return nullptr;
   }
-  return open_stream(path, -1, mode, name_kind(path));
+  return open_stream(path, -1, mode, name_kind(path), true);
+}
+
+file_stream *vok_fopen_inplace(const char *path, const char *mode) {
+  if (!path) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return open_stream(path, -1, mode, name_kind(path), false);
 }
 
 file_stream *vok_fdopen(int fd, const char *mode, int kind) {
   if (kind == VOK_FS_GZIP || kind == VOK_FS_BZIP2) kind |= VOK_FS_BINARY;
   else kind = 0;
-  return open_stream(nullptr, fd, mode, kind);
+  return open_stream(nullptr, fd, mode, kind, false);
 }
 
 file_stream *vok_popen_read(const char *program, const char *arg1, const char *arg2) {
@@ -438,8 +468,10 @@ file_stream *vok_popen_write(const char *program, const char *arg1, const char *
   return open_pipe(program, arg1, arg2, true);
 }
 
-int vok_fclose(file_stream *fs) {
-  if (!fs) return -1;
+// Closes the handles and frees the stream: 0, or -1 when a write, the
+// compressor's end or the final flush failed (errno tells why). The
+// replacement, if any, is left to the caller.
+static int close_handles(file_stream *fs) {
   int result = 0, failed_write = fs->write_error;
   if (fs->flags & VOK_FS_GZIP) {
     result = gzclose(fs->gz) == Z_OK ? 0 : -1;
@@ -457,6 +489,25 @@ int vok_fclose(file_stream *fs) {
     result = -1;
   }
   return result;
+}
+
+int vok_fclose(file_stream *fs) {
+  if (!fs) return -1;
+  vok_replacement *r = fs->replace;
+  int result = close_handles(fs);
+  if (!r) return result;
+  if (result == 0) return vok_replace_commit(r);
+  vok_replace_abandon(r);  // keeps the errno of the failure
+  return -1;
+}
+
+void vok_fabandon(file_stream *fs) {
+  if (!fs) return;
+  vok_replacement *r = fs->replace;
+  int saved = errno;
+  close_handles(fs);
+  vok_replace_abandon(r);
+  errno = saved;
 }
 
 int vok_fflush(file_stream *fs) {

@@ -44,7 +44,15 @@ enum {
 
 // Opens by the name's ending: ".gz" gzip, ".bz"/".bz2" bzip2, else plain.
 // Only 'w' and 'b' are looked for in the mode. Null on failure, no message.
+// A write stream replaces the file whole (vok_replace.h): it writes a
+// temporary beside it, which vok_fclose puts in place only when every write,
+// the compressor's end and the close went well; until then, and after any
+// failure, the earlier file is untouched.
 file_stream *vok_fopen(const char *path, const char *mode);
+// The same, but a write stream writes into the named file as it goes: for
+// the session log, which must be readable while the run lasts and keep what
+// it holds however the run ends.
+file_stream *vok_fopen_inplace(const char *path, const char *mode);
 // The same over an open descriptor (kind VOK_FS_GZIP, VOK_FS_BZIP2, anything
 // else plain); the stream is named "stream" and closing it closes the
 // descriptor. Null on failure; the descriptor is then left open, except
@@ -57,9 +65,14 @@ file_stream *vok_popen_read(const char *program, const char *arg1, const char *a
 // A stream writing the standard input of program arg1 arg2; null as above.
 file_stream *vok_popen_write(const char *program, const char *arg1, const char *arg2);
 // Closes and releases: 0, or -1 when a write or the final flush failed
-// (errno tells why) and for null. A pipe is closed without waiting for its
-// child.
+// (errno tells why) and for null. A file being replaced takes its name here,
+// and keeps the earlier one when anything failed (the rename included). A
+// pipe is closed without waiting for its child.
 int vok_fclose(file_stream *fs);
+// Closes and releases a write stream whose content is not wanted (a writer
+// that failed half-way): a file being replaced keeps its earlier version.
+// errno is kept, for the caller's report; null is ignored.
+void vok_fabandon(file_stream *fs);
 // Null flushes every standard output stream.
 int vok_fflush(file_stream *fs);
 // Back to the start; the line count becomes 0. 0, or -1 when the stream

@@ -43,7 +43,7 @@ static void write_banner(const char *what) {
 
 static void open_log(void) {
   lg.open_once = 1;
-  lg.log_handle = vok_fopen(lg.log_file, "w");
+  lg.log_handle = vok_fopen_inplace(lg.log_file, "w");
   if (!lg.log_handle) {
     lg.active = 0;
     vok_err("Failed to open log file %s [%s]\n", lg.log_file, strerror(errno));

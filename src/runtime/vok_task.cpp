@@ -4,6 +4,7 @@
 #include "vok_file.h"
 #include "vok_lock.h"
 #include "vok_log.h"
+#include "vok_replace.h"
 #include "vok_system.h"
 
 #include <cerrno>
@@ -249,8 +250,11 @@ static void end_stage(void) {
 // Task side
 // ---------------------------------------------------------------------------
 
+// A task never runs the exit handlers, so it removes the temporaries of any
+// file it was writing itself.
 [[noreturn]] static void leave_task(int status) {
   vok_fflush(nullptr);
+  vok_replace_cleanup();
   _exit(status);
 }
 
