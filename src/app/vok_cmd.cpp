@@ -577,31 +577,23 @@ void vok_write_cmd(const char *format, ...) {
   buffer_str[buffer_len] = '\0';
 }
 
-// Writes all n bytes to the descriptor; 0, or -1 with errno set.
-static int write_all(int fd, const char *p, int n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, (size_t)n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return -1;
-    p += w;
-    n -= (int)w;
-  }
-  return 0;
-}
-
 int vok_save_cmd(const char *path) {
   if (!buffer_str || buffer_len < 1) {
     vok_msg("Nothing learnt to save.\n");
     return 0;
   }
   if (!path) path = "";
-  int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
-  int bad = fd < 0 || write_all(fd, buffer_str, buffer_len) < 0;
-  int err = errno;
-  if (fd >= 0 && close(fd) < 0 && !bad) {
+  // The stream replaces the file whole: a failed save keeps the earlier
+  // lesson of that name.
+  file_stream *fs = vok_fopen(path, "w");
+  int bad = !fs;
+  if (fs && vok_fwrite(fs, buffer_str, buffer_len) != buffer_len) {
+    vok_fabandon(fs);
     bad = 1;
-    err = errno;
+  } else if (fs && vok_fclose(fs) != 0) {
+    bad = 1;
   }
+  int err = errno;
   if (bad) {
     // The lesson stays in the buffer, so the work is not lost with the file.
     vok_wrn("Failed to save macro file: %s\n** [%s]\n", path, strerror(err));

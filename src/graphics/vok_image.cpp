@@ -3,6 +3,7 @@
 #include "vok_image.h"
 
 #include "vok_log.h"
+#include "vok_replace.h"
 #include "vok_vm.h"
 
 #include <GL/gl.h>
@@ -11,6 +12,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -33,14 +35,48 @@ static FILE *open_file(const char *name, const char *mode, const char *what) {
   return f;
 }
 
+// A picture being written: the file replaces any earlier one of the name
+// only once it is whole (vok_replace.h).
+struct picture_file {
+  FILE *f;
+  vok_replacement *r;
+};
+
+static bool create_file(picture_file *p, const char *name, const char *what) {
+  int fd = -1;
+  p->f = nullptr;
+  p->r = vok_replace_open(name, &fd);
+  if (p->r && !(p->f = fdopen(fd, "wb"))) {
+    int err = errno;
+    close(fd);
+    vok_replace_abandon(p->r);
+    errno = err;
+  }
+  if (!p->f) vok_err("Failed to %s file: %s.\n** [%s]\n", what, name, strerror(errno));
+  return p->f != nullptr;
+}
+
+// Drops a picture the library could not finish: the earlier file stays.
+static void abandon_file(picture_file *p) {
+  fclose(p->f);
+  vok_replace_abandon(p->r);
+}
+
 // Closes a written file. Bytes that the C library still buffered reach the
 // disk only here, so a full disk shows at the flush or the close rather than
-// at any library call: both are checked. 1 when all went well.
-static int close_written(FILE *f, const char *kind, const char *name) {
+// at any library call: both are checked, and then the file takes its name.
+// 1 when all went well.
+static int close_written(picture_file *p, const char *kind, const char *name) {
   errno = 0;
-  bool failed = fflush(f) != 0 || ferror(f);
+  bool failed = fflush(p->f) != 0 || ferror(p->f);
   int err = errno ? errno : EIO;
-  if (fclose(f) != 0 && !failed) {
+  if (fclose(p->f) != 0 && !failed) {
+    failed = true;
+    err = errno;
+  }
+  if (failed) {
+    vok_replace_abandon(p->r);
+  } else if (vok_replace_commit(p->r) != 0) {
     failed = true;
     err = errno;
   }
@@ -170,14 +206,13 @@ int vok_jpeg_write(const char *name, const rgb_image *image) {
     vok_err("Failed to create JPEG file: %s.\n** [the picture is empty]\n", name);
     return 0;
   }
-  FILE *file = open_file(name, "wb", "create JPEG");
-  if (!file) return 0;
-  int ok = jpeg_compress(file, name, image);
-  if (!ok) {
-    fclose(file);
+  picture_file file;
+  if (!create_file(&file, name, "create JPEG")) return 0;
+  if (!jpeg_compress(file.f, name, image)) {
+    abandon_file(&file);
     return 0;
   }
-  return close_written(file, "JPEG", name);
+  return close_written(&file, "JPEG", name);
 }
 
 // Decodes an open file into the empty image; on any failure the image is
@@ -272,12 +307,11 @@ int vok_png_write(const char *name, const rgb_image *image) {
     vok_err("Failed to create PNG file: %s.\n** [the picture is empty]\n", name);
     return 0;
   }
-  FILE *file = open_file(name, "wb", "create PNG");
-  if (!file) return 0;
-  int ok = png_encode(file, name, image);
-  if (!ok) {
-    fclose(file);
+  picture_file file;
+  if (!create_file(&file, name, "create PNG")) return 0;
+  if (!png_encode(file.f, name, image)) {
+    abandon_file(&file);
     return 0;
   }
-  return close_written(file, "PNG", name);
+  return close_written(&file, "PNG", name);
 }

@@ -243,9 +243,24 @@ static void clear_messages(void) {
 
 static void clear_cb(Fl_Widget *, void *) { clear_messages(); }
 
+// The window's text into the file, which it replaces only when whole.
+static bool write_messages(const char *path) {
+  file_stream *fs = vok_fopen(path, "w");
+  if (!fs) return false;
+  char *text = tb->text();
+  int n = (int)strlen(text);
+  bool ok = vok_fwrite(fs, text, n) == n;
+  free(text);
+  if (!ok) {
+    vok_fabandon(fs);
+    return false;
+  }
+  return vok_fclose(fs) == 0;
+}
+
 void gui_messages_save(const char *path) {
   if (!path || !*path) return;
-  if (tb->outputfile(path, 0, tb->length(), TEXT_BYTES) != 0) {
+  if (!write_messages(path)) {
     std::string failed = std::string("\nSave to ") + path + " failed! Messages not saved!\n";
     append_message(failed.c_str());
     return;

@@ -189,6 +189,9 @@ int vok_dump_template(void) {
       }
     }
   }
-  vok_fclose(fs);
+  if (vok_fclose(fs) != 0) {
+    vok_err("Failed to write hydrogen template file: template.dmp\n** [%s]\n", strerror(errno));
+    return -1;
+  }
   return 0;
 }

@@ -454,5 +454,5 @@ void dump_molecule(molecule_slot *slot, const char *path) {
               slot->elec_order, N);
     }
   }
-  vok_fclose(fs);
+  if (vok_fclose(fs) != 0) vok_err("Failed to write dump file: %s.\n** [%s]\n", path, strerror(errno));
 }

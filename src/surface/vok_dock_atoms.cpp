@@ -111,6 +111,9 @@ int save_docking_atoms(const char *path, molecule_slot *slot, int k) {
     return -1;
   }
   write_docking_atoms(fs, slot, k);
-  vok_fclose(fs);
+  if (vok_fclose(fs) != 0) {
+    vok_err("Failed to write PDB file: %s.\n** [%s]\n", path, strerror(errno));
+    return -1;
+  }
   return 0;
 }

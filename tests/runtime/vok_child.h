@@ -17,6 +17,9 @@
 #include <poll.h>
 #include <string>
 #include <vector>
+#include <map>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +174,50 @@ inline int child_finish(child_run &c, double timeout = 20.0) {
 }
 
 inline int exit_code(int status) { return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// ---------------------------------------------------------------------------
+// A disk that fills up
+
+// Runs body in a child whose files cannot grow past limit bytes, as on a
+// disk with that little room left: a write past it fails with EFBIG (SIGXFSZ
+// is ignored, so the writer sees the error instead of dying), with no mount
+// or privilege needed. The child leaves with body's result as its status,
+// which is returned (-1 when it did not exit); what it printed goes to out.
+inline int child_with_file_limit(rlim_t limit, const std::function<int()> &body, std::string *out = nullptr) {
+  child_run c = child_start([&](child_ends) {
+    rlimit r = {limit, limit};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(98);
+    int status = body();
+    fflush(nullptr);
+    _exit(status);
+  });
+  int st = child_finish(c, 120.0);
+  if (out) *out = c.out;
+  return exit_code(st);
+}
+
+// Every entry of a folder, by name, with the bytes of the regular files: two
+// listings are equal when no file changed and none came or went (a
+// temporary left behind included).
+inline std::map<std::string, std::string> folder_files(const std::string &dir) {
+  std::map<std::string, std::string> files;
+  DIR *d = opendir(dir.c_str());
+  if (!d) return files;
+  while (dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (lstat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      files[name] = "(not a regular file)";
+      continue;
+    }
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    files[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  closedir(d);
+  return files;
+}
 
 // ---------------------------------------------------------------------------
 // The processes of a run
