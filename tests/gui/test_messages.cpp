@@ -6,6 +6,8 @@
 #include "label_layout.h"
 #include "vok_messages.h"
 #include "vok_system.h"
+#include "vok_test_util.h"
+#include "../runtime/vok_child.h"
 
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Text_Buffer.H>
@@ -163,6 +165,26 @@ TEST_F(MessageLink, SaveWritesTheTextOrSaysItFailed) {
   EXPECT_NE(shown().find("Save to " + bad + " failed! Messages not saved!"), std::string::npos);
   clear_after->value(0);
   clear_after->do_callback();
+}
+
+// A disk that fills while the messages are saved: the window says the save
+// failed and the earlier file of that name is still whole, with nothing
+// beside it. Once the file was left cut short.
+TEST_F(MessageLink, FailedSaveKeepsTheOldFile) {
+  std::string text;
+  for (int i = 0; i < 20; i++) text += "message line " + std::to_string(i) + " of the run\n";
+  send(text);
+  receive(false);
+  scratch_dir dir("vok_messages");
+  std::string path = dir.file("messages.log");
+  ASSERT_TRUE(write_file(path, "earlier messages\n"));
+  const auto before = folder_files(dir.path);
+  int status = child_with_file_limit(100, [&] {
+    gui_messages_save(path.c_str());
+    return shown().find("Save to " + path + " failed! Messages not saved!") != std::string::npos ? 1 : 0;
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(folder_files(dir.path), before);
 }
 
 TEST(MessageWait, StartUpWaitFromTheEnvironment) {
