@@ -189,8 +189,9 @@ int vok_dump_template(void) {
       }
     }
   }
+  // The file takes its name only here (a folder of that name stops it too).
   if (vok_fclose(fs) != 0) {
-    vok_err("Failed to write hydrogen template file: template.dmp\n** [%s]\n", strerror(errno));
+    vok_err("Failed to create hydrogen template file: template.dmp\n** [%s]\n", strerror(errno));
     return -1;
   }
   return 0;
