@@ -78,13 +78,15 @@ static unsigned next_serial(void) {
 }
 
 // The file that the name stands for: a symbolic link's destination, so that
-// the rename replaces that file and the link survives. False for a dangling
-// link, which is written through in place as before.
+// the rename replaces that file and the link survives. A dangling link
+// (*dangling, out empty) is written through in place, creating the file it
+// names; false for a name that cannot be resolved (a loop of links).
 static bool resolve_target(const char *path, char *out, bool *dangling) {
   struct stat st;
   *dangling = false;
   if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
     if (!realpath(path, out)) {
+      out[0] = '\0';
       *dangling = errno == ENOENT;
       return *dangling;
     }
