@@ -193,18 +193,41 @@ Fl_Menu_Item main_menu[] = {
 #undef SUB
 #undef END
 
-// The menu bar works on its own copy of the table.
+void set_active(Fl_Menu_Item *item, int on) {
+  if (on)
+    item->activate();
+  else
+    item->deactivate();
+}
+
+// The menu bar works on its own copy of the table. While a job runs the
+// bar opens no menu (job_menu_bar), so every title is greyed with it.
 void block_menu(int on) {
   if (!menu_bar) return;
   Fl_Menu_Item *items = (Fl_Menu_Item *)menu_bar->menu();
-  for (int i = 0; items && i < menu_bar->size(); i++) {
-    if (!items[i].text || items[i].user_data() != (void *)1) continue;
-    if (on)
-      items[i].deactivate();
-    else
-      items[i].activate();
-  }
+  for (int i = 0; items && i < menu_bar->size(); i++)
+    if (items[i].text && items[i].user_data() == (void *)1) set_active(&items[i], !on);
+  for (Fl_Menu_Item *title = items; title && title->text; title = title->next()) set_active(title, !on);
+  menu_bar->redraw();
 }
+
+// An open menu runs an event loop of its own until it closes. A job lets
+// the window's events through from inside its search, so a menu opened
+// then would hold the search (and its worker tasks) for as long as the
+// user keeps it open; a greyed title enters that loop too, showing
+// nothing. While a job runs the bar therefore opens no menu: a click on it
+// brings up the progress panel instead, the one place a running job is
+// answered from (Abort), which File > Progress would otherwise open.
+class job_menu_bar : public Fl_Menu_Bar {
+public:
+  job_menu_bar(int x, int y, int w, int h) : Fl_Menu_Bar(x, y, w, h) {}
+  int handle(int event) override {
+    if (!gui_block_mode()) return Fl_Menu_Bar::handle(event);
+    if (event != FL_PUSH) return 0;
+    panel_cb(this, (void *)"Progress");
+    return 1;
+  }
+};
 
 // ---------------------------------------------------------------------------
 // Pointer modes
@@ -509,7 +532,7 @@ gui_display::gui_display() : gui_win("Vok 5.1", centred(Fl::w(), 800), centred(F
   bmp_ptr = make_icon("Pointer", 0), bmp_id = make_icon("ID", 0), bmp_cc = make_icon("EditCentre", 0);
   bmp_dag = make_icon("EditMolecule", 0), bmp_edo = make_icon("EditOrigin", 0), bmp_clip = make_icon("Clip", 0);
 
-  menu_bar = new Fl_Menu_Bar(32, 1, 316, 30);
+  menu_bar = new job_menu_bar(32, 1, 316, 30);
   menu_bar->menu(main_menu);
   menu_bar->down_box(FL_BORDER_BOX);
   menu_bar->textsize(13);

@@ -216,7 +216,7 @@ int state_of_key(int key) {
 
 // Keys that select a solution or a model: during a job they would select
 // among results the search is rebuilding (and record a line that replays
-// elsewhere), so they are swallowed then.
+// elsewhere), so they are swallowed then, as is Escape (escape_during_job).
 int browses_solutions(int id) {
   static const int kBrowsing[] = {S_PAGE_UP,    S_PAGE_DOWN,  S_KEYPAD_HOME, S_KEYPAD_END,     S_KEYPAD_LEFT,
                                   S_KEYPAD_RIGHT, S_KEYPAD_UP, S_KEYPAD_DOWN, S_KEYBOARD_PLUS, S_KEYBOARD_MINUS};
@@ -225,13 +225,21 @@ int browses_solutions(int id) {
   return 0;
 }
 
+// Escape is the key that closes a menu as well as Vok's key to quit. While
+// a job runs no menu opens (see the menu bar), and an Escape meant for one
+// must not end the program: Q and the close box still do. FLTK hands an
+// Escape that no widget took to its window's close callback.
+int escape_during_job(void) {
+  return vok_job_running() && Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape;
+}
+
 // Closing the main window ends the program; closing any other window only
 // puts it away.
 void close_handler(Fl_Window *w, void *) {
-  if (w == gui_main_window())
-    gui_exit();
-  else
+  if (w != gui_main_window())
     w->hide();
+  else if (!escape_during_job())
+    gui_exit();
 }
 
 }  // namespace
@@ -328,7 +336,7 @@ int gui_key_down(int key) {
   }
   int id = state_of_key(key);
   if (!id) return 0;
-  if (vok_job_running() && browses_solutions(id)) return 1;
+  if (vok_job_running() && (browses_solutions(id) || key == FL_Escape)) return 1;
   vok_update_state(id);
   return 1;
 }
@@ -359,6 +367,8 @@ int gui_process_events(double wait) {
   return redrew;
 }
 
+static void interrupted(void);
+
 int gui_open_road(const char *prog, char **argv, int stereo) {
   gui_mode = 1;
   // Someone watches a window's messages as they come, in a terminal or a
@@ -371,6 +381,7 @@ int gui_open_road(const char *prog, char **argv, int stereo) {
   }
   vok_progress_callback(gui_progress);
   vok_task_end_handler(quit_with_status);
+  vok_task_handlers(interrupted, gui_abort);
   gui_build_main_window();
   // A hook the window forgot would fail silently for the user: say so.
   gui_check_hooks();
@@ -579,16 +590,33 @@ void gui_reset_cursor(void) {
 
 // --- the ways out --------------------------------------------------------------------
 
+// The user's way out, by Q, Exit or the window's close box, and ^C^C's
+// with 130. A job running then (the request came through its event pass)
+// is stopped first and said to be so: its worker tasks, left to the exit
+// handlers, would each report a stop as an error.
+static void leave_window(int status) {
+  if (vok_job_running()) {
+    vok_quit_tasks();
+    vok_msg("The running job was stopped: Vok is quitting.\n");
+  }
+  shutdown_main_scene();
+  gui_close_windows();
+  gui_kill_messages();
+  exit(status);
+}
+
 void gui_quit(void) {
   if (!gui_mode && batch_exit) {
     batch_exit();
     return;
   }
-  shutdown_main_scene();
-  gui_close_windows();
-  gui_kill_messages();
-  exit(0);
+  leave_window(0);
 }
+
+// ^C^C: the window goes as on Q, but the run ends with the shell's status
+// for an interrupt, so a script that started it does not take it for a
+// success.
+static void interrupted(void) { leave_window(130); }
 
 namespace {
 

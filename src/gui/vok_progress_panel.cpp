@@ -1,8 +1,4 @@
 // The progress panel and the progress callback: see vok_progress_panel.h.
-// FLTK keeps whether a window still waits for its first Expose in Fl_X,
-// which it shows only to code that asks for its internals; the start report
-// reads it to wait for the panel, a bounded wait where FLTK's own is not.
-#define FL_INTERNALS
 #include "vok_progress_panel.h"
 
 #include "vok_cmd.h"
@@ -15,7 +11,6 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Progress.H>
-#include <FL/x.H>
 
 namespace {
 
@@ -28,7 +23,7 @@ enum { N_BARS = 5, PANEL_W = 220, PANEL_H = 252 };
 const double EVENT_INTERVAL = 0.03;  // seconds
 // How long a start waits for the panel to be on the screen; only a window
 // manager that never shows it makes the wait run out.
-const int EXPOSE_WAITS = 40, EXPOSE_WAIT_STEP_MS = 50;
+const double EXPOSE_WAIT = 2.0, EXPOSE_WAIT_STEP = 0.05;  // seconds
 
 double (*progress_clock)(void) = vok_monotonic_seconds;
 double last_pass = 0.0;
@@ -38,7 +33,19 @@ int popup_progress = 1;
 int progress_active = 0;
 int abort_flag = 0;
 
-gui_panel *panel = nullptr;
+// The panel notes each time it has drawn itself, so that a start can wait
+// until it is on the screen.
+class progress_window : public gui_panel {
+public:
+  progress_window(int x, int y, int w, int h) : gui_panel("Vok Progress", x, y, w, h) {}
+  int drawn = 0;
+  void draw() override {
+    gui_panel::draw();
+    drawn = 1;
+  }
+};
+
+progress_window *panel = nullptr;
 gui_action *abort_button = nullptr;
 gui_action *dismiss_button = nullptr;
 gui_toggle *enable_toggle = nullptr;
@@ -76,7 +83,7 @@ void set_bar(int i, float percent) {
 
 void make_progress_panel(void) {
   if (panel) return;
-  panel = new gui_panel("Vok Progress", (Fl::w() - PANEL_W) / 2, (Fl::h() - PANEL_H) / 2, PANEL_W, PANEL_H);
+  panel = new progress_window((Fl::w() - PANEL_W) / 2, (Fl::h() - PANEL_H) / 2, PANEL_W, PANEL_H);
   enable_toggle = new gui_toggle("Enable Progress", enable_progress, enable_cb);
   gui_register_block(enable_toggle);
   popup_toggle = new gui_toggle("Pop Up When Active", popup_progress, popup_cb);
@@ -96,13 +103,20 @@ void make_progress_panel(void) {
 
 // Shows the panel and draws it before returning: the search's first phase
 // (the expansions' coefficients) sends no report for a second or two, and a
-// panel mapped but not yet exposed would stay blank all that while.
+// panel mapped but not yet exposed would stay blank all that while. A panel
+// already on the screen is drawn again; one just mapped draws on its first
+// Expose, which the wait lets in. The wait is bounded, where FLTK's own
+// wait for a mapped window is not.
 void show_drawn(void) {
+  panel->drawn = 0;
   panel->show();
-  Fl_X *x = Fl_X::i(panel);
-  for (int k = 0; k < EXPOSE_WAITS && panel->shown() && x && x->wait_for_expose; k++)
-    Fl::wait(EXPOSE_WAIT_STEP_MS / 1000.0);
+  panel->redraw();
   Fl::flush();
+  double give_up = vok_monotonic_seconds() + EXPOSE_WAIT;
+  while (panel->shown() && !panel->drawn && vok_monotonic_seconds() < give_up) {
+    Fl::wait(EXPOSE_WAIT_STEP);
+    Fl::flush();
+  }
 }
 
 // Events pass on a start or an end, when a phase completes, and otherwise

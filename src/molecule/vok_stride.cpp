@@ -7,7 +7,9 @@
 #include "vok_system.h"
 #include "vok_text.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -44,12 +46,30 @@ void assign(mol_store *s, const char *line) {
   if (r >= 0 && r < s->residues->count) s->residues->ss[r] = line[24];
 }
 
+// Whether the program can be run. One that cannot is said once a run,
+// with what to do, however many molecules ask (the receptor and the ligand
+// both do when cartoons are switched on): the child that would fail to run
+// it says only that it failed, once for each. VOK_STRIDE is read at each
+// request, so a program named anew is looked for and reported anew.
+int program_usable(const char *program) {
+  static std::string reported;
+  if (vok_program_found(program)) return 1;
+  if (reported == program) return 0;
+  reported = program;
+  vok_err("The secondary-structure program \"%s\" cannot be run [%s]: no secondary structure is assigned.\n"
+          "** Set VOK_STRIDE to the program's path, or to tools/stride_standin.sh from Vok's sources, which "
+          "stands in for it.\n",
+          program, strerror(errno));
+  return 0;
+}
+
 }  // namespace
 
 int mol_stride_pipe(void) {
   mol_store *s = mol_current();
   if (!s || !s->residues) return -1;
   const char *program = vok_getenv("VOK_STRIDE")[0] ? vok_getenv("VOK_STRIDE") : "stride";
+  if (!program_usable(program)) return -1;
   vok_msg("Trying to run stride program: %s\n", program);
   file_stream *fs = vok_popen_read(program, mol_filename(), nullptr);
   if (!fs) {

@@ -11,7 +11,9 @@
 //
 // The program runs at most once per loaded store, whatever the outcome, and
 // never for SD data (ss_none): a missing or failing program leaves every
-// residue unassigned, class 0, and is reported once.
+// residue unassigned, class 0. A program that cannot be run is not started;
+// it is reported once a run, with the remedy (VOK_STRIDE, the stand-in
+// tools/stride_standin.sh).
 #pragma once
 
 // Classes returned to callers.
@@ -28,5 +30,6 @@ enum ss_class {
 // first call for a store runs the assignment program (unless ss_none).
 int mol_residue_sstype(int r);
 // Runs the assignment program on the current store's file and stores its
-// letters: the result of closing the pipe, -1 when it cannot be started.
+// letters: the result of closing the pipe, -1 when it cannot be run or
+// started.
 int mol_stride_pipe(void);

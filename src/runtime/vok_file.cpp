@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -578,6 +580,40 @@ const char *vok_fname(const file_stream *fs) { return fs ? fs->name : nullptr; }
 int vok_fflags(const file_stream *fs) { return fs ? fs->flags : 0; }
 
 int vok_fpid(const file_stream *fs) { return fs ? fs->pid : 0; }
+
+// An executable regular file (a directory may carry execute permission).
+static int executable(const char *path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return 0;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EACCES;
+    return 0;
+  }
+  return access(path, X_OK) == 0;
+}
+
+int vok_program_found(const char *program) {
+  if (!given(program)) {
+    errno = ENOENT;
+    return 0;
+  }
+  if (strchr(program, '/')) return executable(program);
+  const char *path = getenv("PATH");
+  if (!path) path = "/bin:/usr/bin";
+  int denied = 0;
+  for (const char *dir = path;; dir++) {
+    const char *end = strchr(dir, ':');
+    size_t n = end ? (size_t)(end - dir) : strlen(dir);
+    // An empty entry stands for the working directory.
+    std::string file = n ? std::string(dir, n) + "/" + program : std::string(program);
+    if (executable(file.c_str())) return 1;
+    denied |= errno == EACCES;
+    if (!end) break;
+    dir = end;
+  }
+  errno = denied ? EACCES : ENOENT;
+  return 0;
+}
 
 int vok_spawn_file(const char *program, const char *arg1, const char *arg2) {
   if (!given(program)) return 0;

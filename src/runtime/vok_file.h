@@ -93,6 +93,12 @@ const char *vok_fname(const file_stream *fs);
 int vok_fflags(const file_stream *fs);
 int vok_fpid(const file_stream *fs);
 
+// 1 when program can be run: a name with a '/' names an executable file
+// itself, any other is looked for along PATH as the pipes and spawns look
+// for it (the system's default path when PATH is unset). 0 otherwise, errno
+// telling why (ENOENT, EACCES), so a caller can say what to do before a
+// child fails to run it.
+int vok_program_found(const char *program);
 // Starts program arg1 arg2 without waiting; its pid, or 0 when the fork
 // fails ("Failed to fork subtask ...").
 int vok_spawn_file(const char *program, const char *arg1, const char *arg2);

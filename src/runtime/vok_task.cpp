@@ -112,6 +112,7 @@ static void block_for_fork(sigset_t *old) {
   sigemptyset(&set);
   sigaddset(&set, SIGCHLD);
   sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGUSR1);
   add_endings(&set);
   sigprocmask(SIG_BLOCK, &set, old);
 }
@@ -269,6 +270,10 @@ static void task_stop(int) {
   leave_task(1);
 }
 
+// The lead is quitting at its user's request: nothing went wrong, so the
+// task leaves without a word.
+static void task_quit(int) { leave_task(0); }
+
 // Runs with SIGINT held back since the fork: the terminal's ^C reaches the
 // tasks too (one process group), and the lead alone answers it. Ignoring it
 // before the mask opens discards one already pending.
@@ -283,6 +288,7 @@ static void become_task(const sigset_t *mask) {
   vok_signal(SIGINT, SIG_IGN);
   vok_signal(SIGALRM, SIG_IGN);
   vok_signal(SIGTSTP, task_stop);
+  vok_signal(SIGUSR1, task_quit);
   close(0);
   on_exit(task_exit_guard, nullptr);
   // A task now: signals held since the fork reach the task's handlers.
@@ -471,14 +477,18 @@ int vok_wait_tasks(void) {
   return bad;
 }
 
-void vok_kill_tasks(void) {
+// A task may be unable to act on the request (a signal that reached it
+// inside a write holds the stream's lock its handler needs): what is left
+// after the wait is killed and reaped, so that no task outlives the lead.
+static void stop_tasks(int sig) {
   if (!ts.lead_iam || ts.nchild < 1) return;
   refresh_tasks();
-  // A task may be unable to act on the request (a signal that reached it
-  // inside a write holds the stream's lock its handler needs): what is left
-  // after the wait is killed and reaped, so that no task outlives the lead.
-  if (signal_tasks(SIGTSTP) && !await_tasks(1.0)) kill_stage();
+  if (signal_tasks(sig) && !await_tasks(1.0)) kill_stage();
 }
+
+void vok_kill_tasks(void) { stop_tasks(SIGTSTP); }
+
+void vok_quit_tasks(void) { stop_tasks(SIGUSR1); }
 
 void vok_abort_tasks(const char *message) {
   vok_fflush(nullptr);

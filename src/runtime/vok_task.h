@@ -24,7 +24,9 @@
 // stage's collection with what it received.
 //
 // Signals (vok_setup_signals): two interrupts less than 0.2 s apart end the
-// run with status 0 (after the registered exit handler), a single one prints
+// run through the registered exit handler, which leaves with the shell's
+// status for an interrupt, 130 (without a handler the run ends with 0), a
+// single one prints
 // "** Use ^C^C to really abort.\n"; bus errors, illegal instructions,
 // segmentation faults and arithmetic errors take the fatal path; a broken
 // pipe closes the message window (through the hook the GUI installs) and the
@@ -77,12 +79,17 @@ int vok_wait_tasks(void);
 // Lead only: stops the stage's tasks still running (SIGTSTP, on which a task
 // reports and leaves with status 1) and waits up to 1 s for them.
 void vok_kill_tasks(void);
+// Lead only: stops the stage's tasks as vok_kill_tasks does, for a program
+// that quits at its user's request: each task leaves at once, without a
+// word and with status 0 (SIGUSR1).
+void vok_quit_tasks(void);
 // The fatal path, never returns. In the lead: stops the tasks, then runs the
 // abort handler with the message (or prints it when none is registered) and
 // exits 1. In a task: reports "Child task aborting: %s", sends SIGTERM to the
 // lead and leaves with status 1.
 [[noreturn]] void vok_abort_tasks(const char *message);
-// Registers the function run before exit 0 on a double interrupt and the one
+// Registers the function run on a double interrupt (it leaves with 130
+// itself; should it return, the run ends with 0) and the one
 // run by the lead before exit 1 on the fatal path (the GUI's exit and abort).
 void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn);
 // Registers the lead's way out for a run told to end from outside (SIGTERM,

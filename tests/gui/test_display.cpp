@@ -198,17 +198,22 @@ TEST_F(MainWindow, AcceptedPointerModeChangesTheIndicator) {
 
 
 
+// While a job runs the menu bar opens no menu, so every title shows greyed
+// (the submenus a job must not reach are greyed too), and all come back.
 TEST_F(MainWindow, BlockingGreysTheSubmenusAJobMustNotReach) {
   Fl_Menu_Bar *bar = gui_menu_bar();
+  const char *const kTitles[] = {"File", "Controls", "Graphics", "Macros", "Help"};
   post_block_mode(1);
   for (const char *item : {"File/Open", "File/Close", "File/Save", "File/Print", "Macros"})
     EXPECT_FALSE(bar->find_item(item)->active()) << item;
   for (const char *item : {"File/Memory", "File/Cache", "File/Logging", "File/Progress", "File/Status", "File/Exit"})
     EXPECT_TRUE(bar->find_item(item)->active()) << item;
+  for (const char *title : kTitles) EXPECT_FALSE(bar->find_item(title)->active()) << title;
   EXPECT_FALSE(gui_display_widget("EditMolecule")->active());
   EXPECT_TRUE(gui_display_widget("Pointer")->active());
   post_block_mode(0);
   EXPECT_TRUE(bar->find_item("File/Open")->active());
+  for (const char *title : kTitles) EXPECT_TRUE(bar->find_item(title)->active()) << title;
   EXPECT_TRUE(gui_display_widget("EditMolecule")->active());
 }
 

@@ -76,6 +76,12 @@ int lines_after_table(const std::string &out, size_t from) {
   return end == std::string::npos ? 0 : solution_lines(out.substr(end + rule.size()));
 }
 
+int count_of(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
 class DockRun : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -191,15 +197,33 @@ TEST_F(DockRun, AbortEndsTheSearchWithoutASolutionTable) {
   EXPECT_EQ(solution_lines(aborted), 0) << aborted;
 }
 
-// Q while the worker tasks search: the program ends at once and cleanly.
-TEST_F(DockRun, QDuringTheJobEndsCleanly) {
-  // A search long enough (a second or so) for Q to come while it runs.
-  start("DOCKING_MAIN_SEARCH 16\nDOCKING_RECEPTOR_SAMPLES 92\nDOCKING_LIGAND_SAMPLES 92\n");
-  Window progress = activate();
-  ASSERT_NE(progress, 0u) << run.out;
-  ASSERT_TRUE(run.wait_output("(Task ")) << "no worker task reported\n" << run.out;
-  quit_and_check_clean();
-  EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << "the job ran to its end\n" << run.out;
+// Q or the close box while the worker tasks search: the program ends at
+// once and cleanly, saying once that the job was stopped because it is
+// quitting. The user asked for it: no error (each worker task once
+// reported its stop as one).
+TEST_F(DockRun, QuittingDuringTheJobSaysSoOnceWithoutAnError) {
+  for (bool close_box : {false, true}) {
+    SCOPED_TRACE(close_box ? "close box" : "Q");
+    run.stop();
+    ASSERT_TRUE(run.start_server()) << "no Xvfb";
+    run.out.clear();
+    // A search long enough (a second or so) for the quit to come while it
+    // runs.
+    start("DOCKING_MAIN_SEARCH 16\nDOCKING_RECEPTOR_SAMPLES 92\nDOCKING_LIGAND_SAMPLES 92\n");
+    Window progress = activate();
+    ASSERT_NE(progress, 0u) << run.out;
+    ASSERT_TRUE(run.wait_output("(Task ")) << "no worker task reported\n" << run.out;
+    if (close_box) {
+      run.close_window(main);
+      EXPECT_EQ(run.finish(), 0) << run.out;
+      check_clean();
+    } else {
+      quit_and_check_clean();
+    }
+    EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << "the job ran to its end\n" << run.out;
+    EXPECT_EQ(count_of(run.out, "The running job was stopped: Vok is quitting.\n"), 1) << run.out;
+    EXPECT_EQ(run.out.find("*Error*"), std::string::npos) << run.out;
+  }
 }
 
 // A docking movie plays the solutions of a first docking (done by the
@@ -348,8 +372,8 @@ TEST_F(DockRun, PageDownRedrawsTheViewAndTheSliderShowsTheSeparation) {
 
 namespace {
 
-// A docking of a few seconds on two tasks, started by the start-up macro:
-// long enough for the window to be used while it runs.
+// A docking of a few seconds on two tasks, started by a macro: long enough
+// for the window to be used while it runs.
 const char *const kLongMacroJob =
     "DOCKING_MAIN_SEARCH 16\nDOCKING_RECEPTOR_SAMPLES 162\nDOCKING_LIGAND_SAMPLES 162\nACTIVATE_DOCKING\n";
 
@@ -357,29 +381,38 @@ const char *const kLongMacroJob =
 // panel away and leaves the job running.
 const int kDismissX = 200;
 
-int count_of(const std::string &text, const std::string &what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
+// Macros > Run: the path typed into the browser and Enter, which runs the
+// macro.
+void run_macro_file(gui_run &run, Window main, const std::string &path) {
+  pick_menu(run, main, "Macros", 0, 4);
+  Window browser = run.wait_mapped("Run Macro");
+  ASSERT_NE(browser, 0u) << run.out;
+  run.click(browser, 150, 422);  // the File input
+  run.type(path);
+  run.key(XK_Return);
 }
 
 }  // namespace
 
-// The start-up macro's docking runs inside the first draw while the window
-// lets events through. Activate clicked meanwhile must start no second
-// docking inside the first (one on nothing, "Docking receptor: N/A"): the
-// panel's controls are greyed as for a job started from the panel, and the
-// macro's docking runs on to its table.
+// A macro's docking runs inside the dispatcher while the window lets
+// events through. Activate clicked meanwhile, on a docking panel opened
+// before, must start no second docking inside the first (one on nothing,
+// "Docking receptor: N/A"): the panel's controls are greyed as for a job
+// started from the panel, and the macro's docking runs on to its table.
 TEST_F(DockRun, ActivateDuringAMacroJobStartsNoSecondJob) {
-  start(kLongMacroJob);
-  Window progress = run.wait_mapped("Vok Progress");
-  ASSERT_NE(progress, 0u) << run.out;
-  ASSERT_TRUE(run.wait_output("(Task ")) << "no worker task reported\n" << run.out;
+  start();
   run.click(main, titles.centre_of("Controls"), titles.bar_y + titles.bar_h / 2);
   Window popup = run.wait_any_mapped();
   ASSERT_NE(popup, 0u) << run.out;
   run.pick_row(popup, 2, 9);
   ASSERT_NE(panel = run.wait_mapped("Docking Control"), 0u) << run.out;
+  std::string job = scratch("vok_dock_job") + ".mac";
+  std::ofstream(job) << kLongMacroJob;
+  run_macro_file(run, main, job);
+  Window progress = run.wait_mapped("Vok Progress");
+  ASSERT_NE(progress, 0u) << run.out;
+  ASSERT_TRUE(run.wait_output("(Task ")) << "no worker task reported\n" << run.out;
+  unlink(job.c_str());
   run.click(panel, kActivateX, kActivateY);
   // Events are taken in order: once Dismiss has put the progress panel
   // away, the click on Activate has been handled, while the job ran.
@@ -394,13 +427,71 @@ TEST_F(DockRun, ActivateDuringAMacroJobStartsNoSecondJob) {
   EXPECT_EQ(run.out.find("N/A"), std::string::npos) << run.out;
 }
 
+namespace {
+
+// Whether the program writes a further line within `seconds`: the wait
+// ends as soon as one comes, and the time only bounds a wait for a search
+// that no longer reports.
+bool writes_on(gui_run &run, double seconds) {
+  run.drain();
+  size_t lines = std::count(run.out.begin(), run.out.end(), '\n');
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if ((size_t)std::count(run.out.begin(), run.out.end(), '\n') > lines) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p = {run.out_fd, POLLIN, 0};
+    if (poll(&p, 1, (int)left.count()) <= 0) return false;
+    run.drain();
+  }
+}
+
+// A docking of some twenty seconds over 41 separations, each of which a
+// worker task reports as it starts it (a fraction of a second apart): long
+// enough for every menu title to be pressed while it runs.
+const char *const kManySeparationsJob = "DOCKING_MAIN_SEARCH 16\nDOCKING_R12_RANGE 40\nDOCKING_RECEPTOR_SAMPLES 362\n"
+                                        "DOCKING_LIGAND_SAMPLES 362\nACTIVATE_DOCKING\n";
+
+}  // namespace
+
+// An open menu runs an event loop of its own, and during a job it ran
+// inside the search's event pass: the search (and its worker tasks) stood
+// still for as long as the menu stayed open, even under a greyed title
+// that showed nothing, and Abort clicked meanwhile only closed the menu.
+// During a job a title pressed, held and released opens no menu and the
+// search reports on meanwhile (within 8 s; it reports every fraction of a
+// second), Escape (the key that closes a menu, and quits) neither holds
+// nor ends the run, and Abort then ends the docking.
+TEST_F(DockRun, MenuClickedDuringAJobLetsTheSearchGoOn) {
+  start(kManySeparationsJob);
+  Window progress = run.wait_mapped("Vok Progress");
+  ASSERT_NE(progress, 0u) << run.out;
+  ASSERT_TRUE(run.wait_output("(Task ")) << "no worker task reported\n" << run.out;
+  for (const char *title : {"File", "Controls", "Graphics", "Macros", "Help"}) {
+    run.move_to(main, titles.centre_of(title), titles.bar_y + titles.bar_h / 2);
+    run.button(1, true);
+    bool went_on = writes_on(run, 8.0);
+    run.button(1, false);
+    ASSERT_TRUE(went_on && writes_on(run, 8.0)) << "the search stood still under " << title << "\n" << run.out;
+  }
+  run.move_to(main, kViewX, kViewY);
+  run.key(XK_Escape);
+  ASSERT_TRUE(writes_on(run, 8.0)) << "the search stood still after Escape\n" << run.out;
+  ASSERT_EQ(run.out.find("Clustering found"), std::string::npos) << "the job ended before the clicks\n" << run.out;
+  run.click(progress, kAbortX, kAbortY);
+  ASSERT_TRUE(wait_unmapped(progress)) << run.out;
+  quit_and_check_clean();
+  EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << "Abort was lost\n" << run.out;
+}
+
 // A run told to end by its terminal or from outside, while the start-up
 // macro's docking runs or after it: the program ends through its exit
-// handlers with the status of the signal (0 for ^C^C, which ends the
-// window road through its normal way out), never a fault, and
-// leaves no worker task and no System V object. The terminal signals the
-// whole job, the workers too, and a signal that reaches a worker before it
-// has become one must not run the lead's way out there.
+// handlers with the status of the signal (130 for ^C^C, as a batch run
+// ends, so that a script running the window sees no success), never a
+// fault, and leaves no worker task and no System V object. The terminal
+// signals the whole job, the workers too, and a signal that reaches a
+// worker before it has become one must not run the lead's way out there.
+// ^C^C is the user's own way out: a job it stops reports no error.
 TEST_F(DockRun, EndingSignalsDuringAndAfterAMacroJobEndCleanly) {
   const struct {
     const char *name;
@@ -409,7 +500,8 @@ TEST_F(DockRun, EndingSignalsDuringAndAfterAMacroJobEndCleanly) {
   } kCases[] = {{"SIGTERM", SIGTERM, 1, 128 + SIGTERM, false},
                 {"SIGHUP", SIGHUP, 1, 128 + SIGHUP, false},
                 {"SIGTERM after the job", SIGTERM, 1, 128 + SIGTERM, true},
-                {"SIGINT twice after the job", SIGINT, 2, 0, true}};
+                {"SIGINT twice during the job", SIGINT, 2, 130, false},
+                {"SIGINT twice after the job", SIGINT, 2, 130, true}};
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.name);
     run.stop();
@@ -429,6 +521,9 @@ TEST_F(DockRun, EndingSignalsDuringAndAfterAMacroJobEndCleanly) {
     }
     EXPECT_EQ(run.finish(), c.status) << run.out;
     EXPECT_EQ(run.out.find("SIGSEGV"), std::string::npos) << run.out;
+    if (c.sig == SIGINT) {
+      EXPECT_EQ(run.out.find("*Error*"), std::string::npos) << run.out;
+    }
     check_clean();
   }
 }

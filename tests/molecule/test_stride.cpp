@@ -81,18 +81,29 @@ TEST_F(StrideTest, AssignmentLinesReachTheirResidues) {
   EXPECT_NE(m.text().find("CHN  inline.pdb -\n"), std::string::npos);
 }
 
-TEST_F(StrideTest, MissingProgramIsReportedOnceAndNeverRetried) {
+// A program that cannot be run is said once a run, with what to do, and no
+// child is started to fail at it: cartoons switched on ask for the receptor
+// and the ligand, and each child once printed its own failure to exec. A
+// program named anew is looked for anew.
+TEST_F(StrideTest, MissingProgramIsReportedOnceWithTheRemedy) {
   message_capture m;
-  open_text(atom("ATOM", 1, " CA ", "ALA", 'A', "1", 0, 0, 0));
   setenv("VOK_STRIDE", "/nonexistent/stride", 1);
-  EXPECT_EQ(mol_residue_sstype(0), SS_COIL);
-  EXPECT_EQ(mol_residue_sstype(0), SS_COIL);
-  EXPECT_EQ(occurrences(m.text(), "Trying to run stride program"), 1u);
-  EXPECT_NE(m.text().find("/nonexistent/stride"), std::string::npos);
-  // A fresh load asks again.
+  for (int store = 0; store < 2; store++) {
+    open_text(atom("ATOM", 1, " CA ", "ALA", 'A', "1", 0, 0, 0));
+    EXPECT_EQ(mol_residue_sstype(0), SS_COIL);
+    EXPECT_EQ(mol_residue_sstype(0), SS_COIL);
+  }
+  std::string said = m.text();
+  EXPECT_EQ(occurrences(said, "/nonexistent/stride"), 1u) << said;
+  EXPECT_EQ(occurrences(said, "*Error* "), 1u) << said;
+  EXPECT_NE(said.find("VOK_STRIDE"), std::string::npos) << said;
+  EXPECT_NE(said.find("tools/stride_standin.sh"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Failed to exec"), std::string::npos) << said;
+
+  setenv("VOK_STRIDE", "vok-no-such-stride", 1);
   open_text(atom("ATOM", 1, " CA ", "ALA", 'A', "1", 0, 0, 0));
   mol_residue_sstype(0);
-  EXPECT_EQ(occurrences(m.text(), "Trying to run stride program"), 2u);
+  EXPECT_EQ(occurrences(m.text(), "vok-no-such-stride"), 1u) << m.text();
 }
 
 TEST_F(StrideTest, SdDataNeverStartsTheProgram) {

@@ -494,6 +494,44 @@ TEST_F(FileStreams, MissingProgramExitsWith127) {
   EXPECT_EQ(vok_popen_read(nullptr, nullptr, nullptr), nullptr);
 }
 
+// Whether a program can be run, found as the pipes' exec finds it: a path
+// names the file itself, a bare name is looked for along PATH (here a
+// scratch directory between two that lack it), and a file that cannot be
+// executed, a directory or nothing at all is refused with the reason.
+TEST(ProgramFound, PathsAndNamesAlongThePath) {
+  scratch_dir dir, other;
+  write_raw(dir.file("tool"), "#!/bin/sh\nexit 0\n");
+  chmod(dir.file("tool").c_str(), 0755);
+  write_raw(dir.file("plain"), "not a program\n");
+  chmod(dir.file("plain").c_str(), 0644);
+  std::string saved = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", ("/nonexistent:" + other.path + ":" + dir.path).c_str(), 1);
+  const struct {
+    const char *name;
+    std::string program;
+    int found, error;
+  } cases[] = {
+      {"executable path", dir.file("tool"), 1, 0},
+      {"name along PATH", "tool", 1, 0},
+      {"missing path", dir.file("none"), 0, ENOENT},
+      {"missing name", "vok-no-such-program", 0, ENOENT},
+      {"file without execute permission", dir.file("plain"), 0, EACCES},
+      {"name of such a file", "plain", 0, EACCES},
+      {"directory", dir.path, 0, EACCES},
+      {"empty name", "", 0, ENOENT},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    errno = 0;
+    EXPECT_EQ(vok_program_found(c.program.c_str()), c.found);
+    if (!c.found) {
+      EXPECT_EQ(errno, c.error);
+    }
+  }
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(vok_program_found("sh"), 1);
+}
+
 TEST_F(FileStreams, SpawnedChildren) {
   const char *true_list[] = {"vok-no-such-a", "true", nullptr};
   const char *none_list[] = {"vok-no-such-a", "vok-no-such-b", nullptr};
