@@ -6,6 +6,7 @@
 // green is (0, 255, 0), and a packed colour is A<<24 | B<<16 | G<<8 | R with
 // each channel 255 times its value, truncated.
 #include "app_fixture.h"
+#include "vok_test_states.h"
 #include "vok_app_hooks.h"
 #include "vok_colours.h"
 #include "vok_docking_settings.h"
@@ -160,7 +161,7 @@ TEST_F(surface_states, ScopesChooseTheSlotsOnEmptySlots) {
       EXPECT_EQ(c.field(molecule[s]), c.before) << "slot " << s;
     }
     std::string said = run_line(c.lines);
-    EXPECT_FALSE(has(said, "not recognised")) << said;
+    EXPECT_FALSE(has(said, "unknown keyword")) << said;
     for (int s = 0; s < MOL_N_SLOTS; s++)
       EXPECT_EQ(c.field(molecule[s]), c.slots[s] ? c.after : c.before) << "slot " << s;
   }
@@ -388,7 +389,7 @@ TEST_F(surface_states, AtomIdDotColourRecordsItsIdAndReplays) {
   vok_open_cmd();
   message_capture quiet;
   molecule[0].dots.dot_colour = 5;
-  vok_update_state(82, "Atom Id");
+  vok_update_state(state_id("DOT_COLOUR_NAME"), "Atom Id");
   std::string lesson = vok_lesson_text();
   vok_close_cmd();
   EXPECT_EQ(lesson, "dot_colour_id -1\n");
