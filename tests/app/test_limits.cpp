@@ -39,6 +39,7 @@ std::string line_of(const vok_keyword &row, const std::string &value) {
 }
 
 struct limits_test : app_fixture {
+  void sweep_edge_values();
   void TearDown() override {
     vok_close_cmd();
     vok_vm_debug(0);
@@ -68,10 +69,22 @@ TEST(limits_table, EveryNumericKeywordHasALimit) {
   }
 }
 
-// Every numeric keyword with 0, -1, 2147483648, 1e308, nan and no value:
-// each line is either refused (an error, nothing recorded) or runs with
-// values its limit allows. None crashes, hangs or trips the sanitizer.
+// Every numeric keyword with 0, -1, 2147483648, 1e308, nan and no value,
+// with nothing open and with the pair open: each line is either refused
+// (an error, nothing recorded) or runs with values its limit allows. None
+// crashes, hangs or trips the sanitizer.
 TEST_F(limits_test, EdgeValuesAreRefusedOrWithinTheLimit) {
+  for (bool open_pair : {false, true}) {
+    SCOPED_TRACE(open_pair ? "the pair open" : "nothing open");
+    if (open_pair) {
+      app_fixture::open(0, "r_b-matched");
+      app_fixture::open(1, "l_b-matched");
+    }
+    sweep_edge_values();
+  }
+}
+
+void limits_test::sweep_edge_values() {
   const std::string values[] = {"0", "-1", "2147483648", "1e308", "nan", ""};
   for (int r = 0; r < vok_n_keywords; r++) {
     const vok_keyword &row = vok_keywords[r];
