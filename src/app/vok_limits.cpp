@@ -53,8 +53,9 @@ constexpr vok_limit kProbe = span(0, 20);
 // Grid spacings, Angstrom: a skin grid finer than 0.1 A would not fit in
 // memory for a protein, and one coarser than 10 A has no cell inside it.
 constexpr vok_limit kGrid = span(0.1, 10);
-// Display sizes (sphere and stick scales, cartoon widths).
-constexpr vok_limit kDrawSize = above(0, 100);
+// Display sizes (sphere and stick scales, cartoon widths; 0 draws the
+// thinnest).
+constexpr vok_limit kDrawSize = span(0, 100);
 // Rotation step sizes, degrees; the states clamp them into their range.
 constexpr vok_limit kStep = above(0, 360);
 // The results of a job are held whole: a million solutions take about
@@ -111,7 +112,7 @@ const limit_row kRows[] = {
     {"DISPLAY_SYMMETRY", {kAnyInt}},
 
     // --- Files and the program.
-    {"SAVE_SYMMETRY", {kAnyInt}},  // another mode is 0
+    {"SAVE_SYMMETRY", {span(0, 2)}},  // none, crystal or biological
     {"SYMMETRY_ELEMENT", {kAnyInt}},
     {"SESSION_LOG", {kAnyInt}},
     {"MEMORY_REPORTS", {kAnyInt}},
@@ -333,13 +334,16 @@ const limit_row kRows[] = {
     {"ELLIPSOID_AXES", {kAnyInt}},
     {"RADIAL_CUTOFF", {kAnyInt}},
     {"RADIAL_DISTANCE", {span(0, kBig)}},
-    // Orders of the shown harmonic surface, and an angle by its number.
-    {"HARMONIC_ORDER", {span(0, 33), span(0, 33)}},
-    {"HARMONIC_ANGLE", {kAnyInt, kAnyInt}},
+    // The shown spherical harmonic, degree L and order M with |M| <= L (the
+    // drawing shows none past that), up to the 32 the expansions hold; and
+    // an Euler angle by its number.
+    {"HARMONIC_ORDER", {span(0, 32), span(-32, 32)}},
+    {"HARMONIC_ANGLE", {span(1, 3), kAnyInt}},
     {"HARMONIC_PROPERTY", {kAnyInt}},
     {"HARMONIC_RECURSION", {kAnyInt}},  // obsolete, and says so
-    {"MESH_RAMP_TYPE", {kAnyInt}},     // another type does nothing
-    {"SURFACE_RAMP_TYPE", {kAnyInt}},  // as above
+    // The colour ramps of the tables.
+    {"MESH_RAMP_TYPE", {span(0, 5)}},
+    {"SURFACE_RAMP_TYPE", {span(0, 4)}},
     {"MESH_RAMP_VALUES", {kAnyReal, kAnyReal, kAnyReal, kAnyReal}},
     {"SURFACE_RAMP_VALUES", {kAnyReal, kAnyReal, kAnyReal, kAnyReal}},
     {"MESH_RAMP_MINCOL", {kAnyInt}},

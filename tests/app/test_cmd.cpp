@@ -110,7 +110,7 @@ TEST_F(cmd_test, MacroLinesTable) {
       {"no solutions refused", "MAX_DOCKING_SOLUTIONS 0", &ds.max_solutions, 2000,
        "MAX_DOCKING_SOLUTIONS 0 is refused", nullptr},
       {"symmetry out of range", "SAVE_SYMMETRY 7", &app.save_symmetry, 0,
-       "Structures will be saved without symmetry transformations.\n", nullptr},
+       "SAVE_SYMMETRY 7 is refused: the value must lie within 0 to 2.", "Structures will be"},
       {"symmetry element shares it", "SYMMETRY_ELEMENT 2", &app.save_symmetry, 2,
        "biological symmetry", nullptr},
       {"symmetry element out of range", "SYMMETRY_ELEMENT 5", &app.save_symmetry, 0,
@@ -516,7 +516,8 @@ TEST_F(cmd_test, ReportingStatesTable) {
       {"MEMORY_STATUS", "\nCurrent memory allocation:", "memory_status\n"},
       {"MEMORY_STATUS", "Memory high water mark:   ", "memory_status\n"},
       {"SAVE_SYMMETRY 1", "using crystal symmetry transformations.\n", "save_symmetry 1\n"},
-      {"save_symmetry -1", "without symmetry transformations.\n", "save_symmetry 0\n"},
+      {"save_symmetry 0", "without symmetry transformations.\n", "save_symmetry 0\n"},
+      {"save_symmetry -1", "SAVE_SYMMETRY -1 is refused: the value must lie within 0 to 2.", ""},
   };
   for (const report_case &c : cases) {
     vok_open_cmd();
