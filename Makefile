@@ -59,12 +59,18 @@ build: deps
 # Docks the bundled unbound 1PPE pair over every processor by the macro
 # examples/dock_1PPE.mac (its settings and why are in its comments), scores
 # each solution against the bound complex, and writes the results files and
-# the ten best solutions (dock0001.pdb ... dock0010.pdb) into build/dock_1PPE/.
-# The macro names its files relative to the top of the checkout, where make
-# runs it.
+# the ten best solutions (dock0001.pdb ... dock0010.pdb) into
+# $(BUILD)/dock_1PPE/. The macro names its files relative to the top of the
+# checkout, where make runs it, and saves into build/dock_1PPE; for another
+# BUILD a copy of it saving into $(BUILD)/dock_1PPE runs instead.
+RUN_DIR   = $(BUILD)/dock_1PPE
+RUN_MACRO = $(if $(filter build,$(BUILD)),examples/dock_1PPE.mac,$(RUN_DIR)/dock_1PPE.mac)
+# The program of BUILD: ./build/vok, or the absolute path as given.
+RUN_VOK   = $(if $(filter /%,$(BUILD)),,./)$(BUILD)/vok
 run: program
-	mkdir -p build/dock_1PPE
-	VOK_ROOT="$(CURDIR)" ./$(BUILD)/vok -noexec -batch -ncpu -1 -e examples/dock_1PPE.mac < /dev/null
+	mkdir -p $(RUN_DIR)
+	$(if $(filter build,$(BUILD)),,sed 's|build/dock_1PPE|$(RUN_DIR)|g' examples/dock_1PPE.mac > $(RUN_MACRO))
+	VOK_ROOT="$(CURDIR)" $(RUN_VOK) -noexec -batch -ncpu -1 -e $(RUN_MACRO) < /dev/null
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -24,7 +24,9 @@
 #
 # Exit status: 0 when the run succeeded; 1 when vok failed (a file that
 # cannot be read, a job that kept no solution, a save that wrote nothing);
-# 2 for a bad command line, which is caught before anything runs.
+# 2 for a bad command line, which is caught before anything runs; vok's own
+# 128 + N when a signal N ended it (130 for ^C, 143 for a kill), so that a
+# caller sees the interrupt rather than a failed run.
 #
 # The program is $VOK_BIN when set, else build/vok of this checkout. It
 # runs with VOK_ROOT set to this checkout unless VOK_ROOT is set already.
@@ -178,5 +180,8 @@ printf '%s\n' "${lines[@]}" > "$macro"
 export VOK_ROOT=${VOK_ROOT:-$here}
 
 # Standard input is not read: the macro is the whole run.
-"$vok" -noexec -batch ${vok_opts[@]+"${vok_opts[@]}"} -e "$macro" < /dev/null || exit 1
+"$vok" -noexec -batch ${vok_opts[@]+"${vok_opts[@]}"} -e "$macro" < /dev/null
+status=$?
+[ $status -lt 128 ] || exit $status
+[ $status -eq 0 ] || exit 1
 exit 0

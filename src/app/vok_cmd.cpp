@@ -217,79 +217,6 @@ static bool next_line(std::string *line) {
 // ---------------------------------------------------------------------------
 // One line
 
-// What the jobs can use of the docking and matching settings. A value
-// outside is refused before it reaches the setting, since a job would
-// otherwise run on it and report success (a distance step of 0 docks at one
-// distance; a range of two thousand million Angstrom wraps the count of
-// distances). Where the state itself clamps a value (the angular step
-// sizes, the floor of 1 on solution counts) it is left to the state.
-struct setting_limit {
-  int id;
-  double low, high;             // the values allowed, both included
-  unsigned only = 0;            // when set: a bit per allowed whole value
-  const char *said = nullptr;   // those values in words
-};
-
-static const double kAny = HUGE_VAL;
-
-static const setting_limit kLimits[] = {
-    // Probe radii, Angstrom.
-    {4, 0.0, kAny}, {259, 0.0, kAny}, {349, 0.0, kAny}, {350, 0.0, kAny},
-    // Sizes of the rotation point sets.
-    {30, 1, INT_MAX}, {31, 1, INT_MAX}, {104, 1, INT_MAX}, {105, 1, INT_MAX},
-    {89, 0, 1},  // which molecule moves: the receptor or the ligand
-    // Expansion orders; a scan order of 0 means no scan.
-    {92, 0, 33}, {93, 1, 33}, {101, 1, 33}, {102, 0, 33},
-    {103, 0, 1},
-    // Grid spacings, Angstrom: a skin grid finer than 0.1 A would not fit in
-    // memory for a protein.
-    {107, 0.1, kAny}, {150, 0.1, kAny}, {313, 0.1, kAny},
-    // Separations: a pair id codes 0 to 63.9 A, in steps no finer than
-    // 0.05 A, so a whole range past 128 A, a step outside 0.05 to 64 A or
-    // more substeps than 0.05 A steps in 64 A reach nothing more.
-    {108, 0, 128}, {205, 0, 128}, {109, 0.05, 64}, {204, 0.05, 64}, {316, 0, 1280},
-    {110, 0, 4},  // matching search kinds
-    {149, 0, 2},  // rotational, translational, orbital docking
-    // Angular ranges, degrees.
-    {160, 0, 360}, {161, 0, 360}, {162, 0, 360},
-    {193, 0, 4}, {312, 0, 4},  // correlation types
-    {195, 0, 3},               // post-processing levels
-    // The results of a job are held whole: a million solutions take about
-    // 80 MB.
-    {319, INT_MIN, 1000000}, {320, INT_MIN, 1000000},
-    {353, 1, 5, 1u << 1 | 1u << 3 | 1u << 5, "1, 3 or 5"},  // FFT modes
-};
-
-// States that ignore their value: it may be absent, and is not read.
-static const int kIgnoredValues[] = {27, 106, 138, 157, 261};
-
-static const setting_limit *limit_of(int id) {
-  for (const setting_limit &l : kLimits)
-    if (l.id == id) return &l;
-  return nullptr;
-}
-
-static bool value_ignored(int id) {
-  for (int k : kIgnoredValues)
-    if (k == id) return true;
-  return false;
-}
-
-// The allowed values of a limit in words.
-static std::string limit_words(const setting_limit &l) {
-  char text[96];
-  if (l.said) return std::string("be ") + l.said;
-  if (l.low <= INT_MIN) snprintf(text, sizeof text, "be at most %.10g", l.high);
-  else if (l.high >= INT_MAX) snprintf(text, sizeof text, "be at least %.10g", l.low);
-  else snprintf(text, sizeof text, "lie within %.10g to %.10g", l.low, l.high);
-  return text;
-}
-
-static bool within(const setting_limit &l, double v) {
-  if (!(v >= l.low && v <= l.high)) return false;
-  return !l.only || (v == std::floor(v) && v < 32 && (l.only >> (int)v & 1u));
-}
-
 // A whole number that fits an int, and nothing after it.
 static bool parse_int(const char *t, int *v) {
   char *end = nullptr;
@@ -322,9 +249,9 @@ static void run_row(const vok_keyword *row, const char *const *tok, int n) {
   }
   state_args a{};
   a.n = want;
-  const bool ignored = value_ignored(row->id);
-  const setting_limit *limit = limit_of(row->id);
   for (int k = 0; k < want; k++) {
+    const vok_limit *limit = vok_keyword_limit(row->id, k);
+    const bool ignored = limit && (limit->flags & VOK_LIMIT_IGNORED);
     const char kind = row->kinds[k];
     const char *t = k < n ? tok[k] : nullptr;
     a.kinds[k] = vok_arg_kind(kind);
@@ -343,18 +270,20 @@ static void run_row(const vok_keyword *row, const char *const *tok, int n) {
               need, shown(t).c_str());
       return;
     }
-    if (limit && !within(*limit, kind == 'i' ? (double)a.i[k] : a.d[k])) {
+    if (limit && !vok_limit_allows(*limit, kind == 'i' ? (double)a.i[k] : a.d[k])) {
       vok_err("%s%s %s is refused: the value must %s. The setting is unchanged.\n",
-              where().c_str(), row->keyword, t, limit_words(*limit).c_str());
+              where().c_str(), row->keyword, shown(t).c_str(), vok_limit_words(*limit).c_str());
       return;
     }
   }
   vok_update_state_args(row->id, &a);
 }
 
+// An error, so that it stands out among the listing and names where the
+// mistyped line is.
 static void not_recognised(const char *keyword) {
-  vok_msg("Macro command not recognised: %s\n", shown(keyword).c_str());
-  vok_note_failure();
+  vok_err("%s%s %s\n", where().c_str(), n_macro > 0 ? "unknown keyword" : "Unknown keyword",
+          shown(keyword).c_str());
 }
 
 // A keyword whose one value is a text running to the end of the line (a

@@ -9,8 +9,10 @@
 // blanks are dropped). A line is refused, with an error naming the macro,
 // the line and the keyword, and nothing runs when: it holds more than
 // VOK_MACRO_LINE characters, or more values than its keyword takes; a
-// number is missing, does not parse whole or does not fit; or a docking or
-// matching setting lies outside what its job can use. A missing text is "".
+// number is missing, does not parse whole or does not fit; or a number lies
+// outside its keyword's limit (vok_keyword_limit), then with "*Error* Line N
+// of macro F: KEYWORD VALUE is refused: the value must ... The setting is
+// unchanged.". A missing text is "".
 // RUN_MACRO NAME runs another macro file, nesting up to VOK_MAX_MACROS deep
 // (one level more ends every running macro with an error); "-" names
 // standard input. What the interpreter echoes of a line shows control
@@ -27,6 +29,8 @@
 #pragma once
 
 #include "vok_file.h"
+
+#include <string>
 
 enum { VOK_MAX_MACROS = 20, VOK_MACRO_LINE = 131, VOK_MAX_ARGS = 5 };
 
@@ -53,16 +57,42 @@ extern const int vok_n_keywords;
 extern const vok_keyword vok_unnamed_states[];
 extern const int vok_n_unnamed_states;
 
+// What a numeric value of a keyword can be: within low..high (above low,
+// not at it, with VOK_LIMIT_ABOVE), the high end read from last() when it
+// is set (a slot's model count); with `only`, a bit per allowed whole value
+// below 32 and `said` those values in words. VOK_LIMIT_IGNORED: the state
+// does not read the value, which may be absent.
+enum { VOK_LIMIT_ABOVE = 1, VOK_LIMIT_IGNORED = 2 };
+struct vok_limit {
+  double low, high;
+  int flags;
+  unsigned only;
+  const char *said;
+  double (*last)(void);
+};
+
 // The row of a keyword, ignoring case; null when none matches.
 const vok_keyword *vok_find_keyword(const char *word);
 // The first row of a state id, keywords first, then the unnamed states;
 // null for an id without a row (the ids that do nothing, or out of range).
 const vok_keyword *vok_state_row(int id);
+// The limit of value k (from 0) of the state a keyword names; every numeric
+// value of every keyword has one. Null for a text value, a value the state
+// does not take, or an id no keyword names.
+const vok_limit *vok_keyword_limit(int id, int k);
+// Whether v lies within the limit.
+bool vok_limit_allows(const vok_limit &l, double v);
+// The limit's high end as it stands now.
+double vok_limit_high(const vok_limit &l);
+// The allowed values in words, after "the value must ": "lie within 1 to
+// 33", "be at least 1", "be above 0", "be 1, 3 or 5".
+std::string vok_limit_words(const vok_limit &l);
 
 // Runs one line already split: the keyword and up to five argument tokens,
 // null when absent (the tokens of a keyword of kind "r" are joined again by
-// blanks). An unknown keyword prints "Macro command not recognised: %s\n"
-// and does nothing else; values are checked as for a macro line.
+// blanks). An unknown keyword is an error ("*Error* Line N of macro F:
+// unknown keyword K" within a macro, else "*Error* Unknown keyword K") and
+// does nothing else; values are checked as for a macro line.
 void vok_run_cmd(const char *keyword, const char *t1, const char *t2, const char *t3,
                  const char *t4, const char *t5);
 // Runs the macro stack until it is empty (at once when no macro runs).

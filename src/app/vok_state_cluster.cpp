@@ -185,11 +185,11 @@ static void delete_models_state(int, const state_args *, const vok_keyword *) {
 
 // A model number names one of the slot's models, or all of them when 0 or
 // less. A number past the last model would read beyond the model table, so
-// it is refused with a warning and the slot keeps its model.
+// it is refused with an error and the slot keeps its model.
 static int model_in_range(int slot, int m) {
   int last = state_slot_open(slot) ? molecule[slot].n_models : 0;
   if (m <= last) return 1;
-  vok_wrn("The %s has no model %d.\n", slot == SLOT_RECEPTOR ? "receptor" : "ligand", m);
+  vok_err("The %s has no model %d.\n", slot == SLOT_RECEPTOR ? "receptor" : "ligand", m);
   return 0;
 }
 

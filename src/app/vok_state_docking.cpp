@@ -368,11 +368,23 @@ static void save_results_state(int id, const state_args *a, const vok_keyword *r
 
 // One file of models when models are unified, except for the three-fold
 // variant, whose third molecule needs a file of its own per orientation.
+// A file needs a name beyond its number: the prefix or the extension for
+// numbered files, the prefix for the one file (which has no number). The
+// directory may be empty, meaning the current one.
 static void save_range_state(int, const state_args *a, const vok_keyword *row) {
+  const char *dir = a->s[2] ? a->s[2] : "", *prefix = a->s[3] ? a->s[3] : "";
+  const char *ext = a->s[4] ? a->s[4] : "";
+  const bool single = app.unify_models && !ds.threefold_hack;
+  const char *missing = single && !*prefix  ? "a file prefix"
+                        : !*prefix && !*ext ? "a file prefix or an extension"
+                                            : nullptr;
+  if (missing) {
+    vok_err("SAVE_RANGE %d %d needs %s: nothing is saved.\n", a->i[0], a->i[1], missing);
+    return;
+  }
   state_record(row, a);
-  auto save = app.unify_models && !ds.threefold_hack ? save_range_single : save_range_multi;
-  count_unsaved(save(a->i[0], a->i[1], a->s[2] ? a->s[2] : "", a->s[3] ? a->s[3] : "",
-                     a->s[4] ? a->s[4] : ""));
+  auto save = single ? save_range_single : save_range_multi;
+  count_unsaved(save(a->i[0], a->i[1], dir, prefix, ext));
 }
 
 static void save_both_state(int, const state_args *a, const vok_keyword *row) {

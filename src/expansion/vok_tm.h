@@ -144,10 +144,16 @@ int tm_key(double R, int *whole, int *hundredths);
 // Sets the generator method (0 quadrature, 1 exact series, 2 factorised) when
 // it is 0, 1 or 2; returns the previous method.
 int tm_mode(int method);
+// The largest order a cached matrix is made for, and the largest distance
+// (Angstrom): a docking's separations end at 63.9 A.
+enum { TM_MAX_ORDER = 33 };
+constexpr double TM_MAX_R = 64.0;
 // Computes and stores every matrix the cached path can need up to Rmax, for
 // both bases: wholes 1..(int)Rmax, hundredths 10..90, 25 and 75. Refused with
-// "Cannot make integrals: Disc cache is not enabled.\n" unless the cache is on
-// (returns -1); else the method in force before its final restore.
+// "Cannot make integrals: Disc cache is not enabled.\n" unless the cache is on,
+// and with an error naming N and Rmax when N lies outside 1..TM_MAX_ORDER or
+// Rmax outside (0, TM_MAX_R] (returns -1); else the method in force before
+// its final restore.
 int tm_make(int N, double Rmax);
 // Largest order the machine's memory allows, decided and reported once.
 int tm_top(void);

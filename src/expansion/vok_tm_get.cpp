@@ -139,6 +139,15 @@ int tm_make(int N, double Rmax) {
     vok_err("Cannot make integrals: Disc cache is not enabled.\n");
     return -1;
   }
+  // Checked before the sizes are computed: an order past the expansions'
+  // would overflow the matrix size, and each whole Angstrom is a file in
+  // the cache.
+  if (N < 1 || N > TM_MAX_ORDER || !(Rmax > 0.0 && Rmax <= TM_MAX_R)) {
+    vok_err("Cannot make integrals to N=%d, R=%g: the order must lie within 1 to %d and the "
+            "distance above 0, up to %g A.\n",
+            N, Rmax, (int)TM_MAX_ORDER, TM_MAX_R);
+    return -1;
+  }
   translation_handle h;
   tm_init(&h);
   int previous = tm_mode(1), r = (int)Rmax;

@@ -158,6 +158,8 @@ int sdf_read_multi(const char *path, int order, sdf_record ***out);
 int sdf_read_report(const char *path);
 
 // Reads an open SD or ASD stream (name gives the file name and the ASD flag)
-// into store, which must be empty and current. Always 1: a file without
-// records gives a store without models.
+// into store, which must be empty and current. 1 when read; 0 after "No
+// molecule found in SDF file: NAME" when no record brought atoms or a
+// harmonic item (an empty file, or one of other bytes), the store then
+// emptied.
 int vok_read_sdf(file_stream *fs, const char *name, mol_store *store);

@@ -154,8 +154,12 @@ int vok_read_sdf(file_stream *fs, const char *name, mol_store *store) {
   }
   store->used = 1;
   char line[SDF_LINE + 1];
-  int k = 0;
+  int k = 0, held = 0;
   for (sdf_record *r; (r = sdf_next_record(h, line, 0)) != nullptr; k++) {
+    // A record counts as a molecule when it brought atoms or a harmonic
+    // shape (an ASD record has only the latter); what an empty file or a
+    // file of other bytes yields holds neither.
+    held += (r->atoms && r->atoms->n_atoms > 0) || r->n_harmonic > 0;
     bool ok = insert_record(r, k);
     sdf_free(r);
     if (!ok) {
@@ -165,6 +169,13 @@ int vok_read_sdf(file_stream *fs, const char *name, mol_store *store) {
     }
   }
   sdf_close(h);
+  if (held == 0) {
+    // Loaded, it would be a molecule of nothing that saves as a file of
+    // remarks and fails only later, at docking; the caller keeps what it had.
+    vok_err("No molecule found in SDF file: %s\n", name);
+    mol_mem_free(store);
+    return 0;
+  }
   finish(store);
   return 1;
 }

@@ -115,12 +115,12 @@ static bool up_to_date(const molecule_slot *slot, const msurface_record *r, int 
 static int contour_atoms(const msurface_atoms *a, msurface_record *record, int cull, double h) {
   int ni, nj, nk;
   point3 origin;
-  vok_setup_8cell(a->box, &ni, &nj, &nk, &origin, a->largest, h);
-  long long points = (long long)ni * nj * nk;
-  if (points > INT_MAX) {
-    vok_err("Surface grid of %d x %d x %d points at %.3lfA spacing is too large.\n", ni, nj, nk, h);
+  if (!vok_setup_8cell(a->box, &ni, &nj, &nk, &origin, a->largest, h)) {
+    vok_err("Surface grid at %gA spacing for atoms up to %gA across is too large.\n", h,
+            (double)a->largest);
     return 0;
   }
+  long long points = (long long)ni * nj * nk;
   float *grid = (float *)vok_vm_get_0((size_t)points * sizeof(float));
   if (!grid || vok_sample_8cell(a->n, a->centres, a->radii, ni, nj, nk, origin, grid, h) < 0) {
     vok_vm_free(grid);
@@ -147,17 +147,24 @@ double vok_gaussian_lambda(void) { return gp.lambda; }
 
 double vok_gaussian_factor(void) { return gp.factor; }
 
-void vok_setup_8cell(bounding_box box, int *ni, int *nj, int *nk, point3 *origin, double r, double h) {
+int vok_setup_8cell(bounding_box box, int *ni, int *nj, int *nk, point3 *origin, double r, double h) {
   const double lo[3] = {box.xmin, box.ymin, box.zmin}, hi[3] = {box.xmax, box.ymax, box.zmax};
   int *count[3] = {ni, nj, nk};
-  double start[3];
+  double start[3], cells[3], points = 1.0;
+  // The counts are found in double and checked before they become ints: a
+  // spacing of 1e-9 A or an atom grown to 1e300 A gives counts no int holds
+  // (or infinity), and the cast of those is undefined.
   for (int a = 0; a < 3; a++) {
     start[a] = lo[a] - h - 2.0 * r;
     double span = (hi[a] + h + 2.0 * r) - start[a];
-    int n = (int)(span / h);
-    *count[a] = n + (span > h * n ? 1 : 0);
+    double n = std::floor(span / h);
+    cells[a] = n + (span > h * n ? 1.0 : 0.0);
+    points *= cells[a];
   }
+  bool fits = h > 0.0 && std::isfinite(points) && points >= 1.0 && points <= INT_MAX;
+  for (int a = 0; a < 3; a++) *count[a] = fits ? (int)cells[a] : 0;
   *origin = pt_make(start[0], start[1], start[2]);
+  return fits ? 1 : 0;
 }
 
 int vok_sample_8cell(int n_atoms, const point3 *centres, const float *radii, int ni, int nj, int nk,

@@ -46,7 +46,9 @@ double vok_gaussian_factor(void);
 // for atoms no larger than r, at spacing h: each axis runs from the box
 // minimum less h + 2r to at least its maximum plus h + 2r, so every atom's
 // density has died away well inside the grid and the surface is closed.
-void vok_setup_8cell(bounding_box box, int *ni, int *nj, int *nk, point3 *origin, double r, double h);
+// 1; 0 with every count 0 when the grid cannot be made: h not positive, or
+// more points than an int counts (a spacing of 1e-9 A, an atom of 1e300 A).
+int vok_setup_8cell(bounding_box box, int *ni, int *nj, int *nk, point3 *origin, double r, double h);
 
 // Adds every atom's Gaussian to the grid (zero-filled by the caller, or
 // holding densities to add to) over the cube of grid points within

@@ -123,6 +123,7 @@ TEST(BatchRun, ExitStatus) {
   const std::string missing_startup = dir + "/no_startup.mac";
   const std::string empty = scratch_file("empty.pdb", "");
   const std::string no_atoms = scratch_file("no_atoms.pdb", "REMARK nothing here\nEND\n");
+  const std::string empty_sd = scratch_file("empty.sdf", "");
   const std::string plain = scratch_file("plain", "not a directory\n");
   struct status_case {
     const char *name;
@@ -144,8 +145,8 @@ TEST(BatchRun, ExitStatus) {
        {"none.pdb"}},
       {"OPEN_LIGAND of a missing file", {}, "OPEN_LIGAND " + dir + "/none.pdb\n", 1,
        {"none.pdb"}},
-      {"an unknown command", {}, "FOO\n", 1, {"Macro command not recognised: FOO\n"}},
-      {"an unknown command before EXIT", {}, "FOO\nEXIT\n", 1, {"not recognised: FOO"}},
+      {"an unknown command", {}, "FOO\n", 1, {"*Error* Line 1 of macro stdin: unknown keyword FOO\n"}},
+      {"an unknown command before EXIT", {}, "FOO\nEXIT\n", 1, {"unknown keyword FOO"}},
       {"a missing -e macro", {"-e", dir + "/none.mac"}, "", 1, {"none.mac"}},
       {"a macro that runs itself", {"-e", self}, "", 1,
        {"*Error* Maximum number of macros loaded - "}},
@@ -159,6 +160,10 @@ TEST(BatchRun, ExitStatus) {
        {"*Error* No atom data found in PDB file: " + empty + "\n"}},
       {"OPEN_LIGAND of a file without atoms", {}, "OPEN_LIGAND " + no_atoms + "\n", 1,
        {"*Error* No atom data found in PDB file: " + no_atoms + "\n"}},
+      {"OPEN_RECEPTOR of an empty SD file", {}, "OPEN_RECEPTOR " + empty_sd + "\n", 1,
+       {"*Error* No molecule found in SDF file: " + empty_sd + "\n"}},
+      {"SAVE_RANGE without its names", {}, "SAVE_RANGE 1 2\n", 1,
+       {"*Error* SAVE_RANGE 1 2 needs a file prefix or an extension: nothing is saved.\n"}},
       // A save from an empty slot says why nothing was written (once it
       // only set the status).
       {"SAVE_RECEPTOR with nothing open", {}, "SAVE_RECEPTOR out/r.pdb\n", 1,

@@ -2,6 +2,7 @@
 // of scratch macro files under $TMPDIR, read back through the settings they
 // change, the messages they print and the lines a lesson records.
 #include "vok_test_util.h"
+#include "vok_test_states.h"
 #include "app_fixture.h"
 #include "vok_cmd.h"
 #include "vok_log.h"
@@ -81,11 +82,11 @@ struct line_case {
 TEST_F(cmd_test, MacroLinesTable) {
   const std::string long_path(150, 'p');
   const line_case cases[] = {
-      {"keyword", "DOCKING_MAIN_SCAN 9", &ds.main_scan, 9, nullptr, "not recognised"},
-      {"mixed case", "docking_Main_Scan 11", &ds.main_scan, 11, nullptr, "not recognised"},
+      {"keyword", "DOCKING_MAIN_SCAN 9", &ds.main_scan, 9, nullptr, "unknown keyword"},
+      {"mixed case", "docking_Main_Scan 11", &ds.main_scan, 11, nullptr, "unknown keyword"},
       {"trailing comment", "DOCKING_MAIN_SCAN 7 # or 5", &ds.main_scan, 7, nullptr, nullptr},
-      {"comment only", "# DOCKING_MAIN_SCAN 7", &ds.main_scan, 18, nullptr, "not recognised"},
-      {"blank line", "", &ds.main_scan, 18, nullptr, "not recognised"},
+      {"comment only", "# DOCKING_MAIN_SCAN 7", &ds.main_scan, 18, nullptr, "unknown keyword"},
+      {"blank line", "", &ds.main_scan, 18, nullptr, "unknown keyword"},
       {"spaces around", "   DOCKING_MAIN_SCAN   6  ", &ds.main_scan, 6, nullptr, nullptr},
       {"missing number", "DOCKING_MAIN_SCAN", &ds.main_scan, 18,
        "*Error* Line 1 of macro " + work_dir() + "/lines.mac: DOCKING_MAIN_SCAN needs a whole "
@@ -101,14 +102,15 @@ TEST_F(cmd_test, MacroLinesTable) {
       {"the error names its line", "# one\nDOCKING_MAIN_SCAN 2 3", &ds.main_scan, 18,
        "Line 2 of macro ", nullptr},
       {"tab is no separator", "DOCKING_MAIN_SCAN\t9", &ds.main_scan, 18,
-       "Macro command not recognised: DOCKING_MAIN_SCAN\\t9\n", nullptr},
-      {"unknown keyword", "FOO 1", &ds.main_scan, 18, "Macro command not recognised: FOO\n",
+       "*Error* Line 1 of macro " + work_dir() + "/lines.mac: unknown keyword DOCKING_MAIN_SCAN\\t9\n", nullptr},
+      {"unknown keyword", "FOO 1", &ds.main_scan, 18, "*Error* Line 1 of macro " + work_dir() + "/lines.mac: unknown keyword FOO\n",
        nullptr},
       {"windows line end", "DOCKING_MAIN_SEARCH 30\r", &ds.main_search, 30, nullptr,
-       "not recognised"},
-      {"floor of solutions", "MAX_DOCKING_SOLUTIONS 0", &ds.max_solutions, 1, nullptr, nullptr},
+       "unknown keyword"},
+      {"no solutions refused", "MAX_DOCKING_SOLUTIONS 0", &ds.max_solutions, 2000,
+       "MAX_DOCKING_SOLUTIONS 0 is refused", nullptr},
       {"symmetry out of range", "SAVE_SYMMETRY 7", &app.save_symmetry, 0,
-       "Structures will be saved without symmetry transformations.\n", nullptr},
+       "SAVE_SYMMETRY 7 is refused: the value must lie within 0 to 2.", "Structures will be"},
       {"symmetry element shares it", "SYMMETRY_ELEMENT 2", &app.save_symmetry, 2,
        "biological symmetry", nullptr},
       {"symmetry element out of range", "SYMMETRY_ELEMENT 5", &app.save_symmetry, 0,
@@ -198,7 +200,7 @@ TEST_F(cmd_test, NestingPastTheLimitEndsTheWholeNest) {
     EXPECT_NE(out.find("Maximum number of macros loaded - Line 1 of macro " + path + ": " + path +
                        " not run: every running macro stops.\n"),
               std::string::npos) << out;
-    EXPECT_EQ(count_of(out, "not recognised"), 0) << "no caller goes on";
+    EXPECT_EQ(count_of(out, "unknown keyword"), 0) << "no caller goes on";
     EXPECT_EQ(vok_error_count(), errors + 1);
     EXPECT_EQ(vok_macro_running(), 0);
   }
@@ -230,7 +232,7 @@ TEST_F(cmd_test, StandardInputIsEchoed) {
   dup2(saved, 0);
   close(saved);
   EXPECT_NE(text.find("Reading commands from stdin ...\n"), std::string::npos);
-  EXPECT_NE(text.find(">> DOCKING_MAIN_SCAN 8\n>> FOO\nMacro command not recognised: FOO\n"),
+  EXPECT_NE(text.find(">> DOCKING_MAIN_SCAN 8\n>> FOO\n*Error* Line 2 of macro stdin: unknown keyword FOO\n"),
             std::string::npos)
       << text;
   EXPECT_EQ(ds.main_scan, 8);
@@ -282,7 +284,7 @@ TEST_F(cmd_test, ControlCharactersAreEchoedEscaped) {
   for (const std::string &out : {listed, echoed}) {
     EXPECT_EQ(out.find_first_of("\x1b\x07\x7f"), std::string::npos) << out;
     EXPECT_NE(out.find(">> DOCKING_MAIN_SCAN 7 # \\x1b[2J\\x07\\x7f\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("Macro command not recognised: FOO\\x1b[31m\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("unknown keyword FOO\\x1b[31m\n"), std::string::npos) << out;
   }
   EXPECT_EQ(ds.main_scan, 7);
 }
@@ -349,7 +351,7 @@ TEST_F(cmd_test, StartupMacroFromVokStartup) {
   {
     message_capture out;
     EXPECT_EQ(vok_run_startup(), 1);
-    EXPECT_EQ(out.text().find("not recognised"), std::string::npos) << out.text();
+    EXPECT_EQ(out.text().find("unknown keyword"), std::string::npos) << out.text();
   }
   EXPECT_EQ(ds.main_scan, 18);
 }
@@ -359,17 +361,17 @@ TEST_F(cmd_test, StartupMacroFromVokStartup) {
 
 TEST_F(cmd_test, LessonRoundTripOfSettings) {
   message_capture quiet;
-  vok_update_state(153);  // learning on
+  vok_update_state(state_id("LEARNING_ON"));
   app.no_logo = 1;
-  vok_update_state(92, 9);
-  vok_update_state(319, -4);
-  vok_update_state(170, 2);
-  vok_update_state(93, 30);
-  vok_update_state(25, 0.5, -0.25);  // a translation drag of two events
-  vok_update_state(25, 0.25, 0.5);
-  vok_update_state(102, 3);
-  vok_update_state(12);              // does nothing and records nothing
-  vok_update_state(362, 1);          // out of range
+  vok_update_state(state_id("DOCKING_MAIN_SCAN"), 9);
+  vok_update_state(state_id("MAX_DOCKING_SOLUTIONS"), -4);
+  vok_update_state(state_id("SAVE_SYMMETRY"), 2);
+  vok_update_state(state_id("DOCKING_MAIN_SEARCH"), 30);
+  vok_update_state(state_id("TRANSLATION_DRAG"), 0.5, -0.25);  // a translation drag of two events
+  vok_update_state(state_id("TRANSLATION_DRAG"), 0.25, 0.5);
+  vok_update_state(state_id("MATCHING_MAIN_SCAN"), 3);
+  vok_update_state(state_id("FLUSH_UPDATES"));  // does nothing and records nothing
+  vok_update_state(362, 1);  // out of range
   vok_update_state(-5, 1);
   const std::string want =
       "docking_main_scan 9\n"
@@ -384,7 +386,7 @@ TEST_F(cmd_test, LessonRoundTripOfSettings) {
   std::string path = work_dir() + "/lesson.mac";
   unlink(path.c_str());
   quiet.clear();
-  vok_update_state(154, path.c_str());
+  vok_update_state(state_id("LEARNING_SAVE"), path.c_str());
   EXPECT_NE(quiet.text().find("Saved lesson to macro file: " + path), std::string::npos);
   EXPECT_EQ(read_file(path), want);
   struct stat st;
@@ -406,7 +408,7 @@ TEST_F(cmd_test, LessonRoundTripOfSettings) {
 
 TEST_F(cmd_test, FailedSaveKeepsTheLesson) {
   vok_open_cmd();
-  vok_update_state(92, 7);
+  vok_update_state(state_id("DOCKING_MAIN_SCAN"), 7);
   const char *bad[] = {"/nonexistent_vok_dir/lesson.mac", "/dev/full"};
   for (const char *path : bad) {
     message_capture out;
@@ -462,9 +464,9 @@ TEST_F(cmd_test, DragSummaries) {
   for (const drag_case &c : cases) {
     vok_open_cmd();
     app.no_logo = c.no_logo;
-    for (int k = 0; k < c.events; k++) vok_update_state(24, 1, 0.25 / c.events, 0.0);
+    for (int k = 0; k < c.events; k++) vok_update_state(state_id("CURSOR_ROTATION"), 1, 0.25 / c.events, 0.0);
     EXPECT_EQ(vok_lesson_text(), std::string()) << c.name << ": nothing while the drag is open";
-    vok_update_state(5, 2.0);
+    vok_update_state(state_id("ZOOM_FACTOR"), 2.0);
     std::string lesson = vok_lesson_text();
     if (c.no_logo == 2) EXPECT_EQ(lesson, c.want) << c.name;
     else EXPECT_EQ(lesson.substr(0, strlen(c.want)), c.want) << c.name;
@@ -475,8 +477,8 @@ TEST_F(cmd_test, DragSummaries) {
   message_capture quiet;
   vok_open_cmd();
   app.no_logo = 1;
-  vok_update_state(25, 0.5, 0.0);
-  vok_update_state(152, path.c_str());
+  vok_update_state(state_id("TRANSLATION_DRAG"), 0.5, 0.0);
+  vok_update_state(state_id("RUN_MACRO"), path.c_str());
   EXPECT_EQ(vok_lesson_text(), "translate 0.500 0.000\nRUN_MACRO " + path + "\n");
   EXPECT_EQ(ds.main_scan, 2);
 }
@@ -484,13 +486,13 @@ TEST_F(cmd_test, DragSummaries) {
 TEST_F(cmd_test, StatesWithoutTheirWorkStillRecord) {
   message_capture quiet;
   vok_open_cmd();
-  app.no_logo = 1;                                           // zoom needs the logo gone
-  vok_update_state(5, 3.5);                                  // ZOOM_FACTOR
-  vok_update_state(228, 1, 3, "out", "dock", "pdb");         // SAVE_RANGE, nothing to save
-  vok_update_state(27, 10);                                  // DOCKING_ALPHA_SAMPLES, fixed twist
-  vok_update_state(134, 2);                                  // two lines
-  vok_update_state(250, "x.png");                            // PRINT_PNG, refused
-  vok_update_state(120);                                     // PRINT_INFO records nothing
+  app.no_logo = 1;  // zoom needs the logo gone
+  vok_update_state(state_id("ZOOM_FACTOR"), 3.5);
+  vok_update_state(state_id("SAVE_RANGE"), 1, 3, "out", "dock", "pdb");    // nothing to save
+  vok_update_state(state_id("DOCKING_ALPHA_SAMPLES"), 10);                 // fixed twist
+  vok_update_state(state_id("MOLECULE_DISPLAY"), 2);                       // two lines
+  vok_update_state(state_id("PRINT_PNG"), "x.png");                        // refused
+  vok_update_state(state_id("PRINT_INFO"));                                // records nothing
   EXPECT_STREQ(vok_lesson_text(),
                "zoom_factor 3.5000\n"
                "save_range 1 3 out dock pdb\n"
@@ -514,7 +516,8 @@ TEST_F(cmd_test, ReportingStatesTable) {
       {"MEMORY_STATUS", "\nCurrent memory allocation:", "memory_status\n"},
       {"MEMORY_STATUS", "Memory high water mark:   ", "memory_status\n"},
       {"SAVE_SYMMETRY 1", "using crystal symmetry transformations.\n", "save_symmetry 1\n"},
-      {"save_symmetry -1", "without symmetry transformations.\n", "save_symmetry 0\n"},
+      {"save_symmetry 0", "without symmetry transformations.\n", "save_symmetry 0\n"},
+      {"save_symmetry -1", "SAVE_SYMMETRY -1 is refused: the value must lie within 0 to 2.", ""},
   };
   for (const report_case &c : cases) {
     vok_open_cmd();
@@ -539,8 +542,8 @@ TEST_F(cmd_test, ExitRecordsBeforeItEnds) {
   void (*saved)(void) = gui_exit;
   gui_exit = note_exit;
   vok_open_cmd();
-  vok_update_state(159);
-  vok_update_state(168);  // the Q key
+  vok_update_state(state_id("EXIT"));
+  vok_update_state(state_id("KEY_Q"));
   gui_exit = saved;
   EXPECT_EQ(lesson_at_exit, "exit\nexit\n");
 }
@@ -554,7 +557,7 @@ TEST_F(cmd_test, OpenAndCloseMolecules) {
   EXPECT_EQ(app.job_kind, 0);
   {
     message_capture quiet;
-    vok_update_state(26);  // ACTIVATE_DOCKING without a ligand
+    vok_update_state(state_id("ACTIVATE_DOCKING"));  // without a ligand
     EXPECT_NE(quiet.text().find("Docking needs both a Receptor and a Ligand to be open."),
               std::string::npos);
   }

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,6 +76,7 @@ struct stub_vok {
                     "echo \"words: $*\"\n"
                     "for w; do last=$w; done\n"
                     "cat \"$last\"\n"
+                    "[ -z \"${STUB_SIGNAL:-}\" ] || kill -$STUB_SIGNAL $$\n"
                     "exit ${STUB_STATUS:-0}\n");
     chmod(bin.c_str(), 0755);
   }
@@ -146,8 +148,9 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
 
 // A good command line becomes one macro: the files, a line per setting in
 // the order given (keywords in any case, aliases as they are), the job and
-// the save; the task options go to vok itself. Whatever status vok ends
-// with other than 0 is a failure of the run: 1.
+// the save; the task options go to vok itself. Whatever status below 128
+// vok ends with other than 0 is a failure of the run: 1; a run a signal
+// ended passes its status, 128 + the signal, on.
 TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
   stub_vok stub;
   scratch_dir save("vok_dock_save");
@@ -181,11 +184,18 @@ TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
        "OPEN_COMPLEX c.pdb\nMOVING_THING 1\nMOLECULE_SEPARATION 26.5\nCOMMIT_EDITS\n"
        "DOCKING_MAIN_SEARCH 16\nACTIVATE_DOCKING\n"},
       {"vok fails", {"r.pdb", "l.pdb"}, "1", 1, "ACTIVATE_DOCKING\n"},
-      {"vok ends otherwise", {"r.pdb", "l.pdb"}, "130", 1, "ACTIVATE_DOCKING\n"},
+      {"vok fails otherwise", {"r.pdb", "l.pdb"}, "3", 1, "ACTIVATE_DOCKING\n"},
+      // An interrupted run ends the script with the interrupt's status, as
+      // vok gives it (^C^C: 130), not as a failure.
+      {"vok interrupted", {"r.pdb", "l.pdb"}, "130", 130, "ACTIVATE_DOCKING\n"},
+      {"vok terminated", {"r.pdb", "l.pdb"}, "143", 143, "ACTIVATE_DOCKING\n"},
+      {"vok killed by a signal", {"r.pdb", "l.pdb"}, "TERM", 143, "ACTIVATE_DOCKING\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    child_run run = start_script(c.args, {{"VOK_BIN", stub.bin}, {"STUB_STATUS", c.stub_status}});
+    const bool by_signal = !isdigit((unsigned char)c.stub_status[0]);
+    child_run run = start_script(c.args, {{"VOK_BIN", stub.bin},
+                                          {by_signal ? "STUB_SIGNAL" : "STUB_STATUS", c.stub_status}});
     EXPECT_EQ(exit_code(child_finish(run, 20.0)), c.status) << run.out;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
   }
@@ -239,6 +249,37 @@ TEST(DockScript, HelpAndTheRunsDefaults) {
     } else {
       EXPECT_EQ(read_text(stub.ran), c.root);
     }
+  }
+}
+
+// `make run BUILD=DIR` runs DIR's program and saves into DIR/dock_1PPE,
+// a folder given relative to the checkout or as an absolute path, where it
+// once ran ./DIR/vok and saved into build/dock_1PPE. The stand-in program
+// prints the macro it was given; make is told the program is built.
+TEST(MakeRun, FollowsTheBuildFolder) {
+  stub_vok stub;
+  const std::string relative = std::filesystem::relative(stub.dir.path, VOK_SOURCE_DIR).string();
+  for (const std::string &build : {stub.dir.path, relative}) {
+    SCOPED_TRACE(build);
+    child_run run = child_start([=](child_ends) {
+      std::vector<std::string> words = {"make", "-s", "-o", "program", "-C", VOK_SOURCE_DIR,
+                                        "run", "BUILD=" + build};
+      std::vector<char *> argv;
+      for (const std::string &w : words) argv.push_back((char *)w.c_str());
+      argv.push_back(nullptr);
+      execvp("make", argv.data());
+      _exit(127);
+    });
+    EXPECT_EQ(exit_code(child_finish(run, 60.0)), 0) << run.out;
+    EXPECT_TRUE(exists(stub.ran)) << run.out;
+    EXPECT_NE(run.out.find("SAVE_RANGE 1 10 " + build + "/dock_1PPE dock pdb\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("SAVE_SUMMARY " + build + "/dock_1PPE/dock_1PPE.summary\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find(" build/dock_1PPE"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::is_directory(stub.dir.path + "/dock_1PPE"));
+    unlink(stub.ran.c_str());
   }
 }
 

@@ -1,5 +1,6 @@
 // The post-job step, the docking job start and saving a range of solutions.
 #include "app_fixture.h"
+#include "vok_test_states.h"
 #include "vok_cache.h"
 #include "vok_docking_settings.h"
 #include "vok_edits.h"
@@ -245,8 +246,8 @@ inner_requests inner;
 
 int request_jobs_during_search(int, float) {
   if (inner.asked++) return 0;
-  vok_update_state(26);   // ACTIVATE_DOCKING
-  vok_update_state(172);  // ACTIVATE_MATCHING
+  vok_update_state(state_id("ACTIVATE_DOCKING"));
+  vok_update_state(state_id("ACTIVATE_MATCHING"));
   inner.ds_separation = ds.separation;
   inner.ss_separation = ss.separation;
   inner.job_kind = app.job_kind;

@@ -4,6 +4,7 @@
 // ramps are compared field by field; every recording keyword is also run
 // with ordinary values and its lesson replayed.
 #include "vok_test_util.h"
+#include "vok_test_states.h"
 #include "app_fixture.h"
 #include "vok_app_hooks.h"
 #include "vok_cmd.h"
@@ -231,7 +232,7 @@ TEST_F(replay_test, MendedLinesRecordWhatReplays) {
     std::string want = blocks_text();
     start_settings();
     std::string said = run_line(lesson);
-    EXPECT_EQ(said.find("not recognised"), std::string::npos) << c.line << "\n" << said;
+    EXPECT_EQ(said.find("unknown keyword"), std::string::npos) << c.line << "\n" << said;
     EXPECT_EQ(blocks_text(), want) << c.line;
   }
 }
@@ -274,14 +275,14 @@ TEST_F(replay_test, SampleCountsInsideTheClampRecordTheStep) {
 // type's "mesh_type" had no keyword.
 TEST_F(replay_test, WindowPostsOfTheBackdropAndSurfaceTypeReplay) {
   vok_open_cmd();
-  vok_update_state(284);
-  vok_update_state(276, 2);
+  vok_update_state(state_id("KEY_B"));
+  vok_update_state(state_id("MESH_TYPE"), 2);
   std::string lesson = vok_lesson_text();
   vok_close_cmd();
   EXPECT_EQ(lesson, "display_background 1\nmesh_type 2\n");
   vok_init_state();
   std::string said = run_line(lesson);
-  EXPECT_EQ(said.find("not recognised"), std::string::npos) << said;
+  EXPECT_EQ(said.find("unknown keyword"), std::string::npos) << said;
   EXPECT_EQ(app.display_background, 1);
   EXPECT_EQ(vok_find_keyword("MESH_TYPE")->id, 276);
 }
@@ -342,12 +343,12 @@ TEST_F(replay_test, PathWithBlanksReplaysAsTheSamePath) {
   {
     message_capture quiet;
     vok_open_cmd();
-    vok_update_state(17, opened.c_str());  // OPEN_RECEPTOR
-    vok_update_state(34, saved.c_str());   // SAVE_RECEPTOR
+    vok_update_state(state_id("OPEN_RECEPTOR"), opened.c_str());
+    vok_update_state(state_id("SAVE_RECEPTOR"), saved.c_str());
     ASSERT_STREQ(vok_lesson_text(), ("open_receptor " + opened + "\nsave_receptor " + saved + "\n").c_str());
     ASSERT_EQ(vok_save_cmd(lesson.c_str()), 1);
     vok_close_cmd();
-    vok_update_state(74);  // CLOSE_ALL
+    vok_update_state(state_id("CLOSE_ALL"));
   }
   ASSERT_TRUE(std::filesystem::remove(saved));
   ASSERT_EQ(molecule[0].loaded, 0);
@@ -367,22 +368,22 @@ TEST_F(replay_test, PathWithBlanksReplaysAsTheSamePath) {
 TEST_F(replay_test, TextsThatWouldNotReplayWarn) {
   const struct {
     const char *name;
-    int id;
+    const char *keyword;
     const char *text;
     const char *why;  // null: no warning
   } kCases[] = {
-      {"a path with blanks", 17, "/no/such dir/r.pdb", nullptr},
-      {"a path with a hash", 17, "/no/such/r#1.pdb", "a \"#\" starts a comment"},
-      {"a path ending in a blank", 17, "/no/such/r.pdb ", "drops the blanks at its ends"},
-      {"a control character", 17, "/no/such/r\x1b.pdb", "it holds a control character"},
-      {"a one-word value with a blank", 38, "nimbus sans", "a blank ends the value"},
-      {"a residue list", 343, "A-12 A-15", nullptr},
+      {"a path with blanks", "OPEN_RECEPTOR", "/no/such dir/r.pdb", nullptr},
+      {"a path with a hash", "OPEN_RECEPTOR", "/no/such/r#1.pdb", "a \"#\" starts a comment"},
+      {"a path ending in a blank", "OPEN_RECEPTOR", "/no/such/r.pdb ", "drops the blanks at its ends"},
+      {"a control character", "OPEN_RECEPTOR", "/no/such/r\x1b.pdb", "it holds a control character"},
+      {"a one-word value with a blank", "FONT_NAME", "nimbus sans", "a blank ends the value"},
+      {"a residue list", "RECEPTOR_ACTIVE_RESIDUES", "A-12 A-15", nullptr},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.name);
     message_capture out;
     vok_open_cmd();
-    vok_update_state(c.id, c.text);
+    vok_update_state(state_id(c.keyword), c.text);
     std::string said = out.text();
     size_t at = said.find("will not replay the text");
     EXPECT_EQ(at != std::string::npos, c.why != nullptr) << said;
@@ -420,10 +421,11 @@ std::string args_for(const char *kinds, int set, const std::string &path) {
 // The jobs are left to their own tests. Returns the keywords (rows of
 // vok_keywords) that recorded nothing.
 std::vector<int> sweep_keywords(const std::vector<int> &rows, bool with_pair) {
-  // EXIT ends the program; it is checked on its own. 26 and 172 start
-  // jobs; PIPE_BOTH (221) writes to a command; DUMP_TEMPLATE (184) and
-  // SESSION_LOG (202) write files of fixed names in the working directory.
-  static const int kSkip[] = {159, 26, 172, 221, 184, 202};
+  // EXIT ends the program; it is checked on its own. The activations start
+  // jobs; PIPE_BOTH writes to a command; DUMP_TEMPLATE and SESSION_LOG
+  // write files of fixed names in the working directory.
+  static const char *const kSkip[] = {"EXIT",      "ACTIVATE_DOCKING", "ACTIVATE_MATCHING",
+                                      "PIPE_BOTH", "DUMP_TEMPLATE",    "SESSION_LOG"};
   std::string path = scratch_path("replayed");
   auto fresh = [&] {
     start_settings();
@@ -436,13 +438,15 @@ std::vector<int> sweep_keywords(const std::vector<int> &rows, bool with_pair) {
   for (int k : rows) {
     const vok_keyword &row = vok_keywords[k];
     bool skip = !row.record;
-    for (int id : kSkip) skip = skip || row.id == id;
+    for (const char *name : kSkip) skip = skip || row.id == state_id(name);
     if (skip) continue;
     for (int set = 0; set < 2; set++) {
       // A matching count of 1 is no point-set size: it keeps step 0 with
       // the finest set, and the count recorded (the finest set's) replays
       // with that set's own step. The sampling is the same; 12 is checked.
-      if (set == 0 && (row.id == 104 || row.id == 105)) continue;
+      if (set == 0 && (row.id == state_id("MATCHING_LIGAND_SAMPLES") ||
+                       row.id == state_id("MATCHING_RECEPTOR_SAMPLES")))
+        continue;
       std::string line = row.keyword + args_for(row.kinds, set, path);
       fresh();
       std::string lesson = lesson_of(line);

@@ -15,6 +15,7 @@
 //
 // Beside it, the drag summaries of a lesson in one process.
 #include "vok_test_util.h"
+#include "vok_test_states.h"
 #include "../runtime/vok_child.h"
 #include "app_fixture.h"
 
@@ -55,9 +56,9 @@ TEST_F(drag_lessons, ThreeRotationEventsLeaveOneRotateLine) {
 TEST_F(drag_lessons, TranslationThenRotationDrag) {
   message_capture quiet;
   run_line("NO_LOGO");
-  vok_update_state(153);
-  vok_update_state(25, 0.25, -0.125);
-  vok_update_state(25, 0.5, 0.375);
+  vok_update_state(state_id("LEARNING_ON"));
+  vok_update_state(state_id("TRANSLATION_DRAG"), 0.25, -0.125);
+  vok_update_state(state_id("TRANSLATION_DRAG"), 0.5, 0.375);
   EXPECT_STREQ(vok_lesson_text(), "");
   // A quarter of the window to the right with button 1: a quarter turn
   // about +y, Euler angles (0, pi/2, 0).
@@ -68,18 +69,18 @@ TEST_F(drag_lessons, TranslationThenRotationDrag) {
   run_line("ZOOM_FACTOR 2");
   EXPECT_STREQ(vok_lesson_text(),
                "translate 0.750 0.250\nrotate 0.0000 1.5708 0.0000\nzoom_factor 2.0000\n");
-  vok_update_state(155);
+  vok_update_state(state_id("LEARNING_OFF"));
 }
 
 // Learning just turned on has nothing to save: it says so and writes no file.
 TEST_F(drag_lessons, NothingLearntToSave) {
   std::string path = scratch_path("never.mac");
   message_capture out;
-  vok_update_state(153);
-  vok_update_state(154, path.c_str());
+  vok_update_state(state_id("LEARNING_ON"));
+  vok_update_state(state_id("LEARNING_SAVE"), path.c_str());
   EXPECT_NE(out.text().find("Nothing learnt to save.\n"), std::string::npos) << out.text();
   EXPECT_FALSE(std::filesystem::exists(path));
-  vok_update_state(155);
+  vok_update_state(state_id("LEARNING_OFF"));
 }
 
 // ---------------------------------------------------------------------------
@@ -611,7 +612,7 @@ TEST(LessonRoundTrip, EveryRowReplaysInAFreshRun) {
   // A line that replays as another state may change what no row changed.
   ASSERT_EQ(second.dump.posts.size(), 3u);
   for (const auto &f : second.dump.posts[1].second) changed.insert(f.first);
-  EXPECT_EQ(second.out.find("not recognised"), std::string::npos) << second.out;
+  EXPECT_EQ(second.out.find("unknown keyword"), std::string::npos) << second.out;
   for (const std::string &name : changed) {
     const std::string &want = first.dump.end[name];
     const std::string &got = second.dump.end[name];
@@ -634,7 +635,7 @@ TEST(LessonRoundTrip, EveryRowReplaysInAFreshRun) {
   for (const auto &f : second_files) std::filesystem::remove(run_dir() + "/out/" + f.first);
   run_result vok = run_program({VOK_BINARY_DIR "/vok", "-noexec", "-batch"},
                                "RUN_MACRO lesson.mac\n");
-  EXPECT_EQ(vok.out.find("not recognised"), std::string::npos) << vok.out;
+  EXPECT_EQ(vok.out.find("unknown keyword"), std::string::npos) << vok.out;
   EXPECT_NE(vok.out.find("Running macro: lesson.mac"), std::string::npos) << vok.out;
   EXPECT_EQ(vok.status, second.status) << vok.out;
   EXPECT_TRUE(written_files() == first_files) << "the program's replay wrote other files";

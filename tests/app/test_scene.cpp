@@ -41,10 +41,23 @@ struct scratch_file {
 
 }  // namespace
 
+// Bytes that are no SD text: a fixed pseudo-random run, as a file saved
+// under the wrong name would hold.
+std::string garbage_bytes(size_t n) {
+  std::string out(n, '\0');
+  unsigned x = 12345u;
+  for (char &c : out) {
+    x = x * 1103515245u + 12345u;
+    c = (char)(x >> 16);
+  }
+  return out;
+}
+
 // A file that cannot be read changes nothing: each slot keeps its molecule
 // and its place, the pair its separation, and the results stay. Once the
 // slot was closed before the file was read, so a mistyped name lost the
-// molecule.
+// molecule; and an SD file without a molecule in it (empty, or other bytes
+// under the name) loaded as an empty one.
 TEST_F(opening, AFileThatFailsChangesNothing) {
   struct fail_case {
     const char *name;
@@ -54,12 +67,26 @@ TEST_F(opening, AFileThatFailsChangesNothing) {
   const fail_case cases[] = {{"receptor", open_the_receptor, 0},
                              {"ligand", open_the_ligand, 1},
                              {"complex", open_the_complex, 2}};
-  message_capture quiet;
-  ASSERT_EQ(open_the_receptor((k1PPE + "r_u.pdb").c_str()), 1);
-  ASSERT_EQ(open_the_ligand((k1PPE + "l_u.pdb").c_str()), 1);
-  ASSERT_EQ(open_the_complex((k1PPE + "target.pdb").c_str()), 1);
+  const scratch_file empty("empty.sdf", ""), blank("blank.sdf", "\n\n  \n"),
+      garbage("garbage.sdf", garbage_bytes(20000));
+  struct bad_file {
+    std::string path;
+    const char *said;
+  };
+  const bad_file files[] = {{"/nonexistent/none.pdb", "Failed to open PDB file"},
+                            {empty.path, "No molecule found in SDF file: "},
+                            {blank.path, "No molecule found in SDF file: "},
+                            {garbage.path, "No molecule found in SDF file: "}};
+  {
+    message_capture quiet;
+    ASSERT_EQ(open_the_receptor((k1PPE + "r_u.pdb").c_str()), 1);
+    ASSERT_EQ(open_the_ligand((k1PPE + "l_u.pdb").c_str()), 1);
+    ASSERT_EQ(open_the_complex((k1PPE + "target.pdb").c_str()), 1);
+  }
+  for (const bad_file &f : files)
   for (const fail_case &c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + " " + f.path);
+    message_capture said;
     molecule_slot &m = molecule[c.slot];
     std::string file = m.file_name;
     int atoms = atom_count(c.slot);
@@ -67,7 +94,8 @@ TEST_F(opening, AFileThatFailsChangesNothing) {
     double separation = app.molecule_separation;
     make_results({{-10.0f, {0, 0, 0, 0, 0}, 20.0f}});
     app.job_kind = 2;
-    EXPECT_EQ(c.open_fn("/nonexistent/none.pdb"), 0);
+    EXPECT_EQ(c.open_fn(f.path.c_str()), 0);
+    EXPECT_NE(said.text().find(std::string("*Error* ") + f.said), std::string::npos) << said.text();
     EXPECT_EQ(m.loaded, 1);
     EXPECT_EQ(std::string(m.file_name), file);
     EXPECT_EQ(atom_count(c.slot), atoms);

@@ -9,6 +9,7 @@
 #include "vok_docking_settings.h"
 #include "vok_general_state.h"
 #include "vok_jobs.h"
+#include "vok_log.h"
 #include "vok_piper.h"
 #include "vok_reports.h"
 #include "vok_search_params.h"
@@ -24,6 +25,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -109,10 +111,13 @@ TEST_F(docking_states, ParameterLinesTable) {
       {"matching twist step leaves docking alone", "MATCHING_ALPHA_STEPSIZE 15",
        [] { return ds.alpha_stepsize; }, 5.5, "Twist step size: 15.00 deg. B=12, M=24.\n", nullptr,
        "matching_alpha_stepsize 15.00\n"},
-      {"no solutions kept is one", "MAX_DOCKING_SOLUTIONS 0", [] { return ds.max_solutions; }, 1,
-       nullptr, nullptr, "max_docking_solutions 1\n"},
-      {"matching solutions floor", "MAX_MATCHING_SOLUTIONS -5", [] { return ss.max_solutions; },
-       1, nullptr, nullptr, "max_matching_solutions 1\n"},
+      {"no solutions kept is refused", "MAX_DOCKING_SOLUTIONS 0", [] { return ds.max_solutions; },
+       2000, "MAX_DOCKING_SOLUTIONS 0 is refused: the value must lie within 1 to 1000000.",
+       nullptr, ""},
+      {"one solution kept", "MAX_DOCKING_SOLUTIONS 1", [] { return ds.max_solutions; }, 1,
+       nullptr, "*Error*", "max_docking_solutions 1\n"},
+      {"a negative matching count is refused", "MAX_MATCHING_SOLUTIONS -5",
+       [] { return ss.max_solutions; }, 50, "MAX_MATCHING_SOLUTIONS -5 is refused", nullptr, ""},
       {"partial twist range", "TWIST_RANGE_ANGLE 30", [] { return ds.twist_range_angle; },
        kPi / 6.0,
        "Twist angle search limited to +/- 15.00 degrees from starting orientation.\n"
@@ -164,7 +169,7 @@ TEST_F(docking_states, ParameterLinesTable) {
       {"obsolete radial filter", "DOCKING_RADIAL_FILTER 1", [] { return ds.r12_range; }, 40,
        "*Warning* docking_radial_filter: This mode has been obseleted.\n", nullptr, ""},
       {"accepted and ignored", "R12_SAMPLES_D 5", [] { return ds.r12_range; }, 40, nullptr,
-       "not recognised", ""},
+       "unknown keyword", ""},
       {"an ignored value may be absent", "DOCKING_ALPHA_SAMPLES", [] { return ds.alpha_samples; },
        64, "Twist step size: 5.60 deg.", "*Error*", "docking_alpha_stepsize 5.60\n"},
       // Values a job cannot use are refused, naming the keyword and the
@@ -187,7 +192,7 @@ TEST_F(docking_states, ParameterLinesTable) {
        "not run.\n", nullptr, ""},
       {"more solutions than a job holds", "MAX_MATCHING_SOLUTIONS 1000001",
        [] { return ss.max_solutions; }, 50,
-       "MAX_MATCHING_SOLUTIONS 1000001 is refused: the value must be at most 1000000.", nullptr,
+       "MAX_MATCHING_SOLUTIONS 1000001 is refused: the value must lie within 1 to 1000000.", nullptr,
        ""},
       {"an order past an int", "DOCKING_MAIN_SEARCH 99999999999", [] { return ds.main_search; },
        25, "DOCKING_MAIN_SEARCH needs a whole number, not \"99999999999\"", nullptr, ""},
@@ -208,7 +213,10 @@ TEST_F(docking_states, ParameterLinesTable) {
       {"not finite", "DOCKING_GRID_SIZE inf", [] { return ds.grid_size; }, 0.6,
        "DOCKING_GRID_SIZE needs a number, not \"inf\"", nullptr, ""},
       {"a grid too fine to hold", "DOCKING_GRID_SIZE 0.05", [] { return ds.grid_size; }, 0.6,
-       "DOCKING_GRID_SIZE 0.05 is refused: the value must be at least 0.1.", nullptr, ""},
+       "DOCKING_GRID_SIZE 0.05 is refused: the value must lie within 0.1 to 10.", nullptr, ""},
+      {"a grid with no cell inside a molecule", "DOCKING_GRID_SIZE 1e300",
+       [] { return ds.grid_size; }, 0.6,
+       "DOCKING_GRID_SIZE 1e300 is refused: the value must lie within 0.1 to 10.", nullptr, ""},
       {"an FFT mode between the modes", "DOCKING_FFT_TYPE 4", [] { return ds.fft_type; }, 3,
        "DOCKING_FFT_TYPE 4 is refused: the value must be 1, 3 or 5.", nullptr, ""},
       {"FFT mode 5", "DOCKING_FFT_TYPE 5", [] { return ds.fft_type; }, 5, nullptr, "*Error*",
@@ -514,6 +522,51 @@ TEST_F(browsing, SolutionStatesSelectAndRecord) {
   run_line("KEYPAD_END");
   EXPECT_EQ(app.selected_solution, 2);
   EXPECT_EQ(app.current_solution, 1);
+}
+
+// SAVE_RANGE after a job writes files with names: a range without a prefix
+// and an extension (or, as one file, without a prefix) is refused before
+// anything is written, where it once wrote "0001." and "0002.". The folder
+// may be left out for the current one.
+TEST_F(browsing, SaveRangeWithoutItsNamesIsRefused) {
+  scratch_dir dir("vok_range_names");
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  const int id = vok_find_keyword("SAVE_RANGE")->id;
+  struct range_case {
+    const char *name;
+    int unify;
+    const char *folder, *prefix, *ext;
+    const char *says;  // null: saved
+    const char *file;  // made when saved
+  };
+  const range_case cases[] = {
+      {"no texts", 0, nullptr, nullptr, nullptr, "needs a file prefix or an extension", nullptr},
+      {"a folder alone", 0, ".", nullptr, nullptr, "needs a file prefix or an extension", nullptr},
+      {"one file without a prefix", 1, ".", "", "pdb", "needs a file prefix", nullptr},
+      {"numbered without a prefix", 0, ".", "", "pdb", nullptr, "0001.pdb"},
+      {"the current folder by default", 0, "", "dock", "pdb", nullptr, "dock0002.pdb"},
+  };
+  for (const range_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    app.unify_models = c.unify;
+    int errors = vok_error_count();
+    message_capture said;
+    vok_update_state(id, 1, 2, c.folder, c.prefix, c.ext);
+    if (c.says) {
+      EXPECT_NE(said.text().find("*Error* SAVE_RANGE 1 2 " + std::string(c.says)),
+                std::string::npos)
+          << said.text();
+      EXPECT_EQ(vok_error_count(), errors + 1);
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "nothing written";
+    } else {
+      EXPECT_EQ(vok_error_count(), errors) << said.text();
+      EXPECT_TRUE(std::filesystem::exists(dir.path + "/" + c.file));
+    }
+  }
+  app.unify_models = 0;
+  EXPECT_EQ(chdir(here), 0);
 }
 
 // Without a job the keys step through the models; an assembly pair (spawned

@@ -2,6 +2,7 @@
 // browser and the dispatcher's frame, driven by macro lines: what each
 // stores, which hook it calls, and the line a lesson records.
 #include "app_fixture.h"
+#include "vok_test_states.h"
 #include "vok_browser.h"
 #include "vok_cmd.h"
 #include "vok_docking_settings.h"
@@ -358,7 +359,7 @@ TEST_F(file_states, IdsThatDoNothingRecordNothing) {
 TEST_F(file_states, PrintInfoReportsAndRecordsNothing) {
   vok_open_cmd();
   message_capture out;
-  vok_update_state(120);
+  vok_update_state(state_id("PRINT_INFO"));
   EXPECT_NE(out.text().find("VOK_ROOT"), std::string::npos) << out.text();
   EXPECT_STREQ(vok_lesson_text() ? vok_lesson_text() : "", "");
 }

@@ -9,11 +9,13 @@
 #include "vok_platonic.h"
 #include "vok_pointer.h"
 #include "vok_scene.h"
+#include "vok_test_states.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -245,16 +247,16 @@ TEST_F(positioning, PatternsThatMatchNoAtom) {
   ASSERT_GE(molecule[0].origin_atom, 0);
   const struct {
     const char *name;
-    int id;
+    const char *keyword;
     const char *pattern;
     const char *recorded, *said;
     std::string panel;
   } cases[] = {
-      {"an origin past the chain", 223, "A-999-CA", "receptor_origin A-999-CA\n", "No Match",
+      {"an origin past the chain", "RECEPTOR_ORIGIN", "A-999-CA", "receptor_origin A-999-CA\n", "No Match",
        "origin 0 -1"},
-      {"an interface in no chain", 339, "Q-60-CA", "ligand_interface Q-60-CA\n", "No Match",
+      {"an interface in no chain", "LIGAND_INTERFACE", "Q-60-CA", "ligand_interface Q-60-CA\n", "No Match",
        "interface 1 -1"},
-      {"an empty origin", 225, "", "receptor_origin \n", nullptr, "origin 0 0"},
+      {"an empty origin", "RECEPTOR_CHANGE_ORIGIN", "", "receptor_origin \n", nullptr, "origin 0 0"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,7 +267,7 @@ TEST_F(positioning, PatternsThatMatchNoAtom) {
     std::string said;
     {
       message_capture out;
-      vok_update_state(c.id, c.pattern);
+      vok_update_state(state_id(c.keyword), c.pattern);
       said = out.text();
     }
     EXPECT_EQ(std::string(vok_lesson_text()), c.recorded);
@@ -274,7 +276,7 @@ TEST_F(positioning, PatternsThatMatchNoAtom) {
       EXPECT_TRUE(has(said, c.said)) << said;
     }
     EXPECT_EQ(panel, std::vector<std::string>{c.panel});
-    EXPECT_EQ(c.id == 339 ? molecule[1].interface_atom : molecule[0].origin_atom, -1);
+    EXPECT_EQ(strcmp(c.keyword, "LIGAND_INTERFACE") == 0 ? molecule[1].interface_atom : molecule[0].origin_atom, -1);
     for (int s = 0; s < 2; s++) {
       EXPECT_LT(d_ptpt(scene_pt(s, 10), before[s]), 1e-9) << s;
       EXPECT_LT(d_ptpt(molecule[s].origin, origins[s]), 1e-9) << s;

@@ -6,6 +6,7 @@
 // green is (0, 255, 0), and a packed colour is A<<24 | B<<16 | G<<8 | R with
 // each channel 255 times its value, truncated.
 #include "app_fixture.h"
+#include "vok_test_states.h"
 #include "vok_app_hooks.h"
 #include "vok_colours.h"
 #include "vok_docking_settings.h"
@@ -160,7 +161,7 @@ TEST_F(surface_states, ScopesChooseTheSlotsOnEmptySlots) {
       EXPECT_EQ(c.field(molecule[s]), c.before) << "slot " << s;
     }
     std::string said = run_line(c.lines);
-    EXPECT_FALSE(has(said, "not recognised")) << said;
+    EXPECT_FALSE(has(said, "unknown keyword")) << said;
     for (int s = 0; s < MOL_N_SLOTS; s++)
       EXPECT_EQ(c.field(molecule[s]), c.slots[s] ? c.after : c.before) << "slot " << s;
   }
@@ -349,23 +350,24 @@ TEST_F(surface_states, SceneSettingsAndTheirWords) {
 }
 
 // HARMONIC_ANGLE which degrees: angles 1 to 3 turn the harmonic shape and
-// both molecules; any other which records and changes nothing.
+// both molecules; any other which is refused and changes nothing.
 TEST_F(surface_states, HarmonicAnglesReachBothMolecules) {
   struct {
     const char *line;
     double want[3];
+    bool taken = true;
   } cases[] = {
       {"HARMONIC_ANGLE 1 90", {kPi / 2, 0, 0}},
       {"HARMONIC_ANGLE 2 30", {0, kPi / 6, 0}},
       {"HARMONIC_ANGLE 3 -45", {0, 0, -kPi / 4}},
-      {"HARMONIC_ANGLE 4 30", {0, 0, 0}},
-      {"HARMONIC_ANGLE 0 30", {0, 0, 0}},
+      {"HARMONIC_ANGLE 4 30", {0, 0, 0}, false},
+      {"HARMONIC_ANGLE 0 30", {0, 0, 0}, false},
   };
   for (const auto &c : cases) {
     vok_init_state();
     for (int s = 0; s < 2; s++) molecule[s].euler[0] = molecule[s].euler[1] = molecule[s].euler[2] = 0.0;
     std::string lesson = lesson_of(c.line);
-    EXPECT_EQ(lesson, std::string("harmonic_angle") + (c.line + 14) + "\n");
+    EXPECT_EQ(lesson, c.taken ? std::string("harmonic_angle") + (c.line + 14) + "\n" : "");
     for (int k = 0; k < 3; k++) {
       EXPECT_NEAR(ys.harmonic_angle[k], c.want[k], 1e-15) << c.line;
       for (int s = 0; s < 2; s++) EXPECT_EQ(molecule[s].euler[k], ys.harmonic_angle[k]) << c.line;
@@ -388,7 +390,7 @@ TEST_F(surface_states, AtomIdDotColourRecordsItsIdAndReplays) {
   vok_open_cmd();
   message_capture quiet;
   molecule[0].dots.dot_colour = 5;
-  vok_update_state(82, "Atom Id");
+  vok_update_state(state_id("DOT_COLOUR_NAME"), "Atom Id");
   std::string lesson = vok_lesson_text();
   vok_close_cmd();
   EXPECT_EQ(lesson, "dot_colour_id -1\n");
@@ -405,6 +407,7 @@ TEST_F(surface_states, AtomIdDotColourRecordsItsIdAndReplays) {
 // ---------------------------------------------------------------------------
 // Colour ramps
 
+// A ramp type outside the tables is refused and changes nothing.
 TEST_F(surface_states, RampTypeOutsideTheTableIsNoChange) {
   struct {
     const char *line;

@@ -5,6 +5,7 @@
 // through a small receptor of three models written to a scratch file, and
 // through three docking solutions of the bound 1PPE pair.
 #include "app_fixture.h"
+#include "vok_test_states.h"
 #include "vok_cmd.h"
 #include "vok_docking_settings.h"
 #include "vok_jobs.h"
@@ -175,15 +176,15 @@ TEST_F(view_states, WindowIdsRecordTheLinesThatReplayThem) {
   vok_open_cmd();
   {
     message_capture quiet;
-    vok_update_state(139);  // key P twice: back to the first projection
-    vok_update_state(139);
-    vok_update_state(284);  // key B
-    vok_update_state(98, 0, 0);  // the size it has: nothing kept
-    vok_update_state(22, 640, 480);
-    vok_update_state(98, 640, 480);
+    vok_update_state(state_id("KEY_P"));  // key P twice: back to the first projection
+    vok_update_state(state_id("KEY_P"));
+    vok_update_state(state_id("KEY_B"));
+    vok_update_state(state_id("VIEW_SIZE"), 0, 0);  // the size it has: nothing kept
+    vok_update_state(state_id("WINDOW_RESIZED"), 640, 480);
+    vok_update_state(state_id("VIEW_SIZE"), 640, 480);
     vok_update_state(362);
     vok_update_state(-5);
-    vok_update_state(12);
+    vok_update_state(state_id("FLUSH_UPDATES"));
   }
   EXPECT_STREQ(vok_lesson_text(),
                "projection_type 1\nprojection_type 0\ndisplay_background 1\n"

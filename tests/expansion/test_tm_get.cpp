@@ -208,6 +208,26 @@ TEST(Precompute, RefusedWithoutTheCache) {
   vok_cache_mode(1);
 }
 
+// An order past the expansions' once overflowed the matrix size, a
+// distance of 1e5 A filled the disc with a file per Angstrom, and one of
+// 1e300 became R=-2147483648: each is refused before anything is made.
+TEST(Precompute, OrderOrDistanceOutOfRangeIsRefused) {
+  cache_dir dir;
+  const struct {
+    int N;
+    double R;
+  } cases[] = {{999, 3.3}, {0, 2.0}, {-1, 2.0}, {2147483647, 1.0}, {3, 1e5}, {25, 1e300},
+               {3, 0.0}, {3, -1.0}, {3, std::nan("")}, {3, 64.5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.N) + " " + std::to_string(c.R));
+    message_capture cap;
+    EXPECT_EQ(tm_make(c.N, c.R), -1);
+    EXPECT_TRUE(contains(cap.text(), "*Error* Cannot make integrals to N=")) << cap.text();
+    EXPECT_FALSE(contains(cap.text(), "Making all")) << cap.text();
+    EXPECT_EQ(dir.count("vok_"), 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Methods
 

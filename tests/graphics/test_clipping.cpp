@@ -5,6 +5,7 @@
 // with Rx, Ry, Rz right-handed: Rx(90) (x, y, z) = (x, -z, y),
 // Ry(-90) (x, y, z) = (-z, y, x), Rz(-90) (x, y, z) = (y, -x, z).
 #include <gtest/gtest.h>  // before X11
+#include "vok_test_states.h"
 
 #include "../runtime/vok_capture.h"
 #include "vok_clipping.h"
@@ -242,11 +243,11 @@ TEST_F(Clipping, KeysOfTheViewScaleThroughTheHooks) {
   vok_graphics_install_hooks();
   app.pointer_mode = 2;
   open_clipping_planes(1.0);
-  vok_update_state(129);  // KEYBOARD_PLUS
+  vok_update_state(state_id("KEYBOARD_PLUS"));
   EXPECT_EQ(vok_clip_plane(0)->plane_corners[0].y, 1.05);
-  vok_update_state(130);  // KEYBOARD_MINUS
+  vok_update_state(state_id("KEYBOARD_MINUS"));
   EXPECT_DOUBLE_EQ(vok_clip_plane(0)->plane_corners[0].y, 0.9975);
-  vok_update_state(128);  // KEYBOARD_BACKSPACE
+  vok_update_state(state_id("KEYBOARD_BACKSPACE"));
   expect_plane(vok_clip_equation(0), reversed(kFaces[0]), "swapped");
   vok_init_state();
 }

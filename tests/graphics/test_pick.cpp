@@ -8,6 +8,7 @@
 #include "vok_model.h"
 #include "vok_pointer.h"
 #include "vok_render_pick.h"
+#include "vok_test_states.h"
 
 #include <GL/glu.h>
 
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-enum { S_BUTTON_PICK = 70, S_POINTER_MODE = 77, S_HAMMER = 84 };
 
 // A window position, y counted from the top as the pointer gives it, and
 // its depth.
@@ -174,7 +173,7 @@ protected:
     return nullptr;
   }
 
-  static void pick(double x, double y, int button = 1) { vok_update_state(S_BUTTON_PICK, button, x, y); }
+  static void pick(double x, double y, int button = 1) { vok_update_state(state_id("BUTTON_PICK"), button, x, y); }
 };
 
 // What an atom's pick printed: the line after the slot's prefix.
@@ -203,7 +202,7 @@ TEST_F(Pick, IdentifyPrintsTheAtomTogglesItsLabelAndHammerClearsIt) {
   int atom = front_receptor_atom(&s);
   ASSERT_GE(atom, 0) << "no backbone atom stands clear at the front of the receptor";
   message_capture out;
-  vok_update_state(S_POINTER_MODE, 3);
+  vok_update_state(state_id("POINTER_MODE"), 3);
   out.clear();
   pick(s.x, s.y);
 
@@ -233,7 +232,7 @@ TEST_F(Pick, IdentifyPrintsTheAtomTogglesItsLabelAndHammerClearsIt) {
 
   EXPECT_EQ(molecule_atom_label(&molecule[0], atom), 1);
   out.clear();
-  vok_update_state(S_HAMMER);
+  vok_update_state(state_id("HAMMER_POINTER_MODE"));
   EXPECT_NE(out.text().find("Atom IDs hammered.\n"), std::string::npos) << out.text();
   EXPECT_EQ(molecule_atom_label(&molecule[0], atom), 0);
 }
@@ -243,7 +242,7 @@ TEST_F(Pick, BatchRecordsThePickAndPicksNothing) {
   int atom = front_receptor_atom(&s);
   ASSERT_GE(atom, 0);
   message_capture out;
-  vok_update_state(S_POINTER_MODE, 3);
+  vok_update_state(state_id("POINTER_MODE"), 3);
   app.batch_mode = 1;
   out.clear();
   pick(s.x, s.y);
@@ -277,7 +276,7 @@ TEST_F(Pick, ReceptorWinsOverANearerLigandAtom) {
     if (nearest_receptor == ~0u || nearest_ligand >= nearest_receptor) continue;
     found = true;
     message_capture out;
-    vok_update_state(S_POINTER_MODE, 3);
+    vok_update_state(state_id("POINTER_MODE"), 3);
     out.clear();
     pick(s.x, s.y);
     EXPECT_NE(out.text().find("Receptor:"), std::string::npos) << out.text();
@@ -290,7 +289,7 @@ TEST_F(Pick, ClickOnAPlaneAloneActivatesIt) {
   open_pair();
   frame();  // measures the world scale the box is sized by
   message_capture quiet;
-  vok_update_state(S_POINTER_MODE, 2);
+  vok_update_state(state_id("POINTER_MODE"), 2);
   ASSERT_TRUE(vok_clip_defined());
   for (int s = 0; s < 2; s++) molecule[s].style.molecule_display = 0;
   // The outlines' window positions, from a feedback pass of the frame.
@@ -323,7 +322,7 @@ TEST_F(Pick, PlaneButtonsActivateSwitchAndMark) {
   open_pair();
   frame();
   message_capture quiet;
-  vok_update_state(S_POINTER_MODE, 2);
+  vok_update_state(state_id("POINTER_MODE"), 2);
   const unsigned plane[1] = {4}, atom[5] = {0, 1, 1, 1, 0};
   EXPECT_EQ(process_main_pick(2, 1, plane), 1);
   EXPECT_EQ(vok_clip_current(), 4);
@@ -337,7 +336,7 @@ TEST_F(Pick, PlaneButtonsActivateSwitchAndMark) {
   EXPECT_EQ(process_main_pick(3, 5, atom), 0);
   EXPECT_EQ(process_main_pick(1, 0, plane), 1);
   EXPECT_EQ(vok_clip_current(), -1);
-  vok_update_state(S_POINTER_MODE, 1);
+  vok_update_state(state_id("POINTER_MODE"), 1);
   ASSERT_NE(app.keyboard_space, 2);
   EXPECT_EQ(process_main_pick(2, 1, plane), 0);
   EXPECT_EQ(process_main_pick(3, 1, plane), 0);
@@ -372,14 +371,14 @@ TEST_F(Pick, EditOrientationTakesTheReceptorButNeverTheComplex) {
     int atom = clear_backbone_atom(c.slot, 0, &s);
     ASSERT_GE(atom, 0);
     message_capture out;
-    vok_update_state(S_POINTER_MODE, 4);
+    vok_update_state(state_id("POINTER_MODE"), 4);
     ASSERT_EQ(app.pointer_mode, 4);
     out.clear();
     pick(s.x, s.y);
     EXPECT_NE(out.text().find(c.prefix), std::string::npos) << out.text();
     EXPECT_EQ(app.moving_molecule, c.moving);
     EXPECT_EQ(app.edits_pending, 0);
-    vok_update_state(S_POINTER_MODE, 1);
+    vok_update_state(state_id("POINTER_MODE"), 1);
     for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]);
     vok_reset_scene();
   }
@@ -395,7 +394,7 @@ TEST_F(Pick, OriginModesPlaceTheOriginOrTheSceneCentreOnTheAtom) {
   ASSERT_GE(atom, 0);
   message_capture quiet;
 
-  vok_update_state(S_POINTER_MODE, 5);
+  vok_update_state(state_id("POINTER_MODE"), 5);
   ASSERT_EQ(app.pointer_mode, 5);
   pick(s.x, s.y);
   EXPECT_EQ(app.moving_origin, 0);
@@ -404,13 +403,13 @@ TEST_F(Pick, OriginModesPlaceTheOriginOrTheSceneCentreOnTheAtom) {
   spot cross = project_point(0, pt_make(e.m[0][3], e.m[1][3], e.m[2][3]), 0);
   EXPECT_NEAR(cross.x, s.x, 0.5);
   EXPECT_NEAR(cross.y, s.y, 0.5);
-  vok_update_state(S_HAMMER);
-  vok_update_state(S_POINTER_MODE, 1);
+  vok_update_state(state_id("HAMMER_POINTER_MODE"));
+  vok_update_state(state_id("POINTER_MODE"), 1);
   ASSERT_EQ(app.edits_pending, 0);
 
   frame();
   s = project_atom(0, atom, 0);
-  vok_update_state(S_POINTER_MODE, 6);
+  vok_update_state(state_id("POINTER_MODE"), 6);
   ASSERT_EQ(app.pointer_mode, 6);
   pick(s.x, s.y);
   for (double turn : {0.0, 0.7, 2.1}) {
@@ -441,7 +440,7 @@ TEST_F(Pick, ModelScopesEditThroughTheClone) {
     SCOPED_TRACE(c.name);
     open_pair();
     message_capture out;
-    vok_update_state(S_POINTER_MODE, 4);
+    vok_update_state(state_id("POINTER_MODE"), 4);
     ASSERT_EQ(app.pointer_mode, 4);
     app.edit_model_scope = c.scope;
     int kind = molecule[0].model_kind;
@@ -458,8 +457,8 @@ TEST_F(Pick, ModelScopesEditThroughTheClone) {
     EXPECT_EQ(molecule[3].loaded, c.clone_open);
     molecule[0].model_kind = kind;
     app.edit_model_scope = 0;
-    vok_update_state(S_HAMMER);
-    vok_update_state(S_POINTER_MODE, 1);
+    vok_update_state(state_id("HAMMER_POINTER_MODE"));
+    vok_update_state(state_id("POINTER_MODE"), 1);
     for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]);
     vok_reset_scene();
   }
@@ -482,7 +481,7 @@ TEST_F(Pick, StereoPicksThroughTheRightEye) {
   ASSERT_GT(std::hypot(mono.x - s.x, mono.y - s.y), 10.0) << "the eyes should see the atom apart";
   frame(1);
   message_capture out;
-  vok_update_state(S_POINTER_MODE, 3);
+  vok_update_state(state_id("POINTER_MODE"), 3);
   pick(s.x, s.y);
   EXPECT_NE(out.text().find("Receptor:"), std::string::npos) << out.text();
   EXPECT_EQ(molecule_atom_label(&molecule[0], atom), 1);
@@ -542,14 +541,14 @@ TEST_F(Pick, DenseMoleculeClickOverflowsTheOldBufferYetPicks) {
   ASSERT_TRUE(hits_at(s, 0, 512).empty()) << "512 words should overflow here";
 
   message_capture out;
-  vok_update_state(S_POINTER_MODE, 3);
+  vok_update_state(state_id("POINTER_MODE"), 3);
   vok_pick_buffer_limits(512, 1 << 22);
   out.clear();
   pick(s.x, s.y);
   EXPECT_NE(out.text().find("Receptor:"), std::string::npos) << out.text();
 
   // A limit too small for the hits: nothing picked, and said so.
-  vok_update_state(S_HAMMER);
+  vok_update_state(state_id("HAMMER_POINTER_MODE"));
   vok_pick_buffer_limits(512, 512);
   out.clear();
   pick(s.x, s.y);

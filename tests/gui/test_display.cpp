@@ -1,6 +1,7 @@
 // The main window built in-process: its buttons, sliders and menu called
 // back as a click would, what they post read back from the lesson.
 #include <gtest/gtest.h>  // before X11
+#include "vok_test_states.h"
 
 #include "gui_fixture.h"
 #include "vok_display.h"
@@ -151,7 +152,7 @@ TEST_F(MainWindow, StripButtonsFlipWhatTheyShow) {
 }
 
 TEST_F(MainWindow, ZoomSliderIsAPowerOfTen) {
-  vok_update_state(6);  // NO_LOGO: under the start-up logo zooming does nothing
+  vok_update_state(state_id("NO_LOGO"));  // under the start-up logo zooming does nothing
   slide("Zoom", 100);
   press("DefaultZoom");
   EXPECT_EQ(lesson_lines(), (std::vector<std::string>{"zoom_factor 10.0000", "zoom_factor 1.0000"}));

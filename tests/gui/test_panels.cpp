@@ -3,6 +3,7 @@
 // they post read back from the lesson, what the core mirrors into them read
 // back from the widgets.
 #include <gtest/gtest.h> // before X11
+#include "vok_test_states.h"
 
 #include "../app/app_fixture.h"
 #include "gui_fixture.h"
@@ -491,7 +492,7 @@ TEST_F(Panels, SimpleChooserPostsTheColourPickedInTheColourMap) {
               shown);
   Fl::get_color(66, picked[0], picked[1], picked[2]);
   EXPECT_EQ(std::vector<int>(shown, shown + 3), std::vector<int>(picked, picked + 3));
-  vok_update_state(41, was);
+  vok_update_state(state_id("BACKGROUND_COLOUR"), was);
 }
 
 // ---------------------------------------------------------------------------

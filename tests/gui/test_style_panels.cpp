@@ -2,6 +2,7 @@
 // built in-process: widgets set and called back as a click would, what they
 // post read back from the lesson.
 #include <gtest/gtest.h>  // before X11
+#include "vok_test_states.h"
 
 #include "gui_fixture.h"
 #include "vok_cartoon_panel.h"
@@ -546,8 +547,8 @@ TEST_F(RampPanels, HarmonicColourRampPostsTheTypeThenOpensItsEditor) {
 TEST_F(RampPanels, EqualEndsShowFourDecimals) {
   gui_create_mramp();
   Fl_Window *e = gui_ramp_panel(0);
-  vok_update_state(278, 1);  // MESH_RAMP_TYPE
-  vok_update_state(277, 1.0, 1.0, 1.0, 1.0);
+  vok_update_state(state_id("MESH_RAMP_TYPE"), 1);
+  vok_update_state(state_id("MESH_RAMP_VALUES"), 1.0, 1.0, 1.0, 1.0);
   EXPECT_STREQ(label_from(e, "Min"), "Min  1.0000");
   EXPECT_STREQ(label_from(e, "Max"), "Max  1.0000");
   EXPECT_EQ(gui_ramp_precision(0), 4);
@@ -557,8 +558,8 @@ TEST_F(RampPanels, EqualEndsShowFourDecimals) {
 TEST_F(RampPanels, RefitOfTheCurrentRampShowsOnTheEditor) {
   gui_create_mramp();
   Fl_Window *e = gui_ramp_panel(0);
-  vok_update_state(278, 0);
-  vok_update_state(277, 5.0, 6.0, 7.0, 8.0);
+  vok_update_state(state_id("MESH_RAMP_TYPE"), 0);
+  vok_update_state(state_id("MESH_RAMP_VALUES"), 5.0, 6.0, 7.0, 8.0);
   EXPECT_STREQ(label_from(e, "Max"), "Max   8.000");
   vok_rescale_mramp(0);  // the classic ramp spans 0..pi
   EXPECT_STREQ(label_from(e, "Min"), "Min   0.000");
@@ -569,8 +570,8 @@ TEST_F(RampPanels, RefitOfTheCurrentRampShowsOnTheEditor) {
 TEST_F(RampPanels, ScalesPushEachOtherAndApplyPostsTheBand) {
   gui_create_mramp();
   Fl_Window *e = gui_ramp_panel(0);
-  vok_update_state(278, 1);
-  vok_update_state(277, 0.0, 0.4, 0.6, 1.0);
+  vok_update_state(state_id("MESH_RAMP_TYPE"), 1);
+  vok_update_state(state_id("MESH_RAMP_VALUES"), 0.0, 0.4, 0.6, 1.0);
   relearn();
   Fl_Valuator *left = nullptr, *right = nullptr;
   for (int i = 0; i < e->children(); i++)
@@ -592,8 +593,8 @@ TEST_F(RampPanels, ScalesPushEachOtherAndApplyPostsTheBand) {
 TEST_F(RampPanels, ResetThenDismissPostsNothing) {
   gui_create_mramp();
   Fl_Window *e = gui_ramp_panel(0);
-  vok_update_state(278, 1);
-  vok_update_state(277, -2.0, -1.0, 0.0, 4.0);
+  vok_update_state(state_id("MESH_RAMP_TYPE"), 1);
+  vok_update_state(state_id("MESH_RAMP_VALUES"), -2.0, -1.0, 0.0, 4.0);
   relearn();
   press(e, "Reset");
   EXPECT_EQ(gui_ramp_copy(0)->band_low, gui_ramp_copy(0)->band_high);
@@ -730,7 +731,7 @@ TEST_F(ViewShots, RefitOfTheCurrentRampShowsOnItsOpenEditor) {
   Fl_Window *p = show_surface("Potential");
   press(p, "Colour Ramp");
   Fl_Window *e = gui_ramp_panel(0);
-  vok_update_state(277, 5.0, 6.0, 7.0, 8.0);  // MESH_RAMP_VALUES
+  vok_update_state(state_id("MESH_RAMP_VALUES"), 5.0, 6.0, 7.0, 8.0);
   EXPECT_STREQ(label_from(e, "Max"), "Max   8.000");
   shoot_view();
   toggle(p, "Display Surface");

@@ -369,16 +369,36 @@ TEST(SdfRecord, NoWeightGivesThePlainMeanAndNoAtomsTheOrigin) {
   EXPECT_EQ(t.next(), nullptr);
 }
 
-TEST(SdfRecord, EmptyFileAndTrailingBlankLines) {
-  message_capture quiet;
-  for (const std::string &text : {std::string(), std::string("\n\n"), water() + "\n  \n"}) {
-    ASSERT_EQ(read_sdf_text(text), 1);
-    EXPECT_EQ(mol_models(), text.size() > 4 ? 1 : 0);
-    EXPECT_TRUE(std::isfinite(mol_centroid().x));
+// A file that holds no molecule fails with its name, as an empty PDB file
+// does, instead of loading a molecule of nothing; blank lines after the last
+// record are no record.
+TEST(SdfRecord, FileWithoutAMoleculeFails) {
+  struct text_case {
+    const char *name;
+    std::string text;
+    int read;
+  };
+  const text_case cases[] = {
+      {"empty", "", 0},
+      {"blank lines", "\n\n", 0},
+      {"text that is no molfile", "just some words\n$$$$\nmore words\n", 0},
+      {"a record without atoms", record("none", "  0  0", {}), 0},
+      {"water and trailing blanks", water() + "\n  \n", 1},
+  };
+  for (const text_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    message_capture m;
+    ASSERT_EQ(read_sdf_text(c.text, "no_mol.sdf"), c.read);
+    if (c.read) {
+      EXPECT_EQ(mol_models(), 1);
+      EXPECT_TRUE(std::isfinite(mol_centroid().x));
+    } else {
+      EXPECT_NE(m.text().find("*Error* No molecule found in SDF file: no_mol.sdf\n"),
+                std::string::npos)
+          << m.text();
+      EXPECT_EQ(mol_current()->used, 0);
+    }
   }
-  ASSERT_EQ(read_sdf_text(""), 1);
-  EXPECT_EQ(mol_radius(), 0.0);
-  EXPECT_EQ(mol_centroid().x, 0.0);
 }
 
 TEST(SdfRecord, AsdRecordsHoldOnlyDataItems) {

@@ -398,6 +398,29 @@ TEST_F(msurface, BadSpacingIsRefused) {
   }
 }
 
+// A spacing of 1e-9 A or 1e308 A, or an atom grown by a probe of 1e300 A,
+// once cast counts of infinity to int and asked for a negative amount of
+// memory; the grid is refused from its size in double before any cast or
+// allocation.
+TEST_F(msurface, GridTooLargeIsRefusedBeforeItIsSized) {
+  make_molecule(&slot, {{"CA", {0, 0, 0}, 1.7f, ' ', 1}, {"CB", {3, 0, 0}, 1.7f, ' ', 1}});
+  const struct {
+    double apolar, polar, h;
+  } cases[] = {{0.0, 0.0, 1e-9}, {0.0, 0.0, 1e308}, {1e300, 1e300, 0.6}, {0.0, 0.0, HUGE_VAL}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.apolar) + " " + std::to_string(c.h));
+    message_capture m;
+    EXPECT_EQ(make(0, c.apolar, c.polar, c.h, 1.0), 0);
+    EXPECT_NE(m.text().find("*Error* Surface grid at "), std::string::npos) << m.text();
+    EXPECT_EQ(m.text().find("allocate"), std::string::npos) << m.text();
+  }
+  int ni = -1, nj = -1, nk = -1;
+  point3 o;
+  EXPECT_EQ(vok_setup_8cell({0, 0, 0, 1, 1, 1}, &ni, &nj, &nk, &o, 1.0, 1e-9), 0);
+  EXPECT_EQ(ni + nj + nk, 0);
+  EXPECT_EQ(vok_setup_8cell({0, 0, 0, 1, 1, 1}, &ni, &nj, &nk, &o, 1.0, 0.5), 1);
+}
+
 // ---------------------------------------------------------------------------
 // The bundled structures
 
