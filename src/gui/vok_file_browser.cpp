@@ -22,6 +22,10 @@ char *user_dir = nullptr;  // the caller's buffers, GUI_PATH_BUFFER bytes
 char *user_pat = nullptr;
 char the_filename[GUI_PATH_BUFFER];
 int gtog_value = 0;
+// The last click on the list entered a folder: the click that follows it on
+// the same spot, the second half of a double click on the folder's row, lands
+// on the new list and must not act there.
+bool entered_by_click = false;
 
 gui_panel *panel = nullptr;
 gui_toggle *gtog = nullptr;
@@ -106,7 +110,22 @@ void ok_cb(Fl_Widget *, void *) {
   open_path(path.c_str());
 }
 
+// A click that enters a folder ends there: the list below the pointer is new,
+// so what the rest of a double click lands on was never aimed at.
+void enter_by_click(const char *dir) {
+  enter_directory(dir);
+  entered_by_click = true;
+}
+
 void list_cb(Fl_Widget *, void *) {
+  bool tail = entered_by_click && Fl::event_clicks() > 0;
+  entered_by_click = false;
+  if (tail) {
+    gsel->deselect();
+    // A third click starts afresh rather than count as a double click.
+    Fl::event_is_click(0);
+    return;
+  }
   int line = gsel->value();
   const char *text = line > 0 ? gsel->text(line) : nullptr;
   if (!text || !*text) return;
@@ -118,7 +137,7 @@ void list_cb(Fl_Widget *, void *) {
       char dir[GUI_PATH_BUFFER];
       str_copy_utf8(dir, the_filename, GUI_PATH_BUFFER);
       the_filename[0] = 0;
-      enter_directory(dir);
+      enter_by_click(dir);
       return;
     }
     gnam->value(the_filename);
@@ -136,7 +155,7 @@ void list_cb(Fl_Widget *, void *) {
   if (strcmp(name, "../") != 0 && n > 1) name[strlen(name) - 1] = 0;
   char dir[GUI_PATH_BUFFER];
   str_copy_utf8(dir, vok_catpath(user_dir, name), GUI_PATH_BUFFER);
-  if (is_directory(dir)) enter_directory(dir);
+  if (is_directory(dir)) enter_by_click(dir);
 }
 
 void dismiss_cb(Fl_Widget *, void *) { panel->dismiss(); }
