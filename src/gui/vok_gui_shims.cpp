@@ -16,6 +16,7 @@
 #include "vok_ramp_panel.h"
 #include "vok_log.h"
 #include "vok_orient_panel.h"
+#include "vok_panel_state.h"
 #include "vok_models_panel.h"
 #include "vok_pointer.h"
 #include "vok_range_panel.h"
@@ -94,4 +95,5 @@ void gui_install_hooks(void) {
   gui_install_models_panel(), gui_install_animation_panel();
   gui_install_harmonic_panel(), gui_install_range_panel();
   gui_install_view_panels();
+  gui_install_panel_state();
 }

@@ -5,6 +5,7 @@
 #include "vok_model.h"
 #include "vok_molecule.h"
 #include "vok_normal_hooks.h"
+#include "vok_panel_state.h"
 #include "vok_post.h"
 #include "vok_state.h"
 #include "vok_text.h"
@@ -68,7 +69,7 @@ void build_model_panel(void) {
   r_docking->user_data((void *)"DOCK_RECEPTOR_MODEL");
   l_docking = new gui_choice("Ligand Docking", 0, l_menu, model_cb);
   l_docking->user_data((void *)"DOCK_LIGAND_MODEL");
-  new gui_choice("Edit Mode (Exptl)", 0, kEditMode, edit_mode_cb);
+  gui_show_state(new gui_choice("Edit Mode (Exptl)", 0, kEditMode, edit_mode_cb), "EDIT_MODEL_SCOPE");
   group->end();
   gui_register_block(group);
   new gui_action(124, model_panel->ypos(), "Dismiss", dismiss_model_cb);
@@ -125,12 +126,15 @@ void build_macro_panel(void) {
   norm = new gui_toggle("Enable Sampling", norm_display, norm_cb);
   gui_toggle *spheres = new gui_toggle("Show Spheres", 0, toggle_cb);
   spheres->user_data((void *)"MACRO_SPHERE_DISPLAY");
+  gui_show_state(spheres, "MACRO_SPHERE_DISPLAY");
   autosamp = new gui_toggle("Auto Sampling", norm_auto, auto_cb);
   samples = new gui_slider("Samples", num_samples, 2, 100, 0, samples_cb);
   gui_slider *radius = new gui_slider("Sphere Radius", 15, 5, 30, 0, length_cb);
   radius->user_data((void *)"MACRO_SPHERE_RADIUS");
+  gui_show_state(radius, "MACRO_SPHERE_RADIUS");
   gui_slider *distance = new gui_slider("Docking Distance", 25, 0, 40, 0, length_cb);
   distance->user_data((void *)"MACRO_DOCKING_SEPARATION");
+  gui_show_state(distance, "MACRO_DOCKING_SEPARATION");
   gui_input *chains = new gui_input("Match Chains", chains_cb);
   chains->tooltip("Enter residue-atom ID");
   chains->maximum_size(CHAINS_MAX);

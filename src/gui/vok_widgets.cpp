@@ -3,6 +3,7 @@
 
 #include "vok_colours.h"
 #include "vok_log.h"
+#include "vok_panel_state.h"
 #include "vok_visual.h"
 
 #include <FL/Fl.H>
@@ -65,6 +66,13 @@ gui_win::gui_win(const char *label, int x, int y, int w, int h) : Fl_Window(x, y
   labelfont(FL_HELVETICA);
   labelsize(14);
   gui_register_window(this);
+}
+
+gui_win::~gui_win() { gui_forget_panel(this); }
+
+void gui_win::show() {
+  gui_refresh_panels(this);
+  Fl_Window::show();
 }
 
 gui_panel::gui_panel(const char *label, int w, int h) : gui_win(label, x_corner, y_corner, w, h) {

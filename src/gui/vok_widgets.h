@@ -34,6 +34,9 @@ enum { GUI_MAX_WINDOWS = 32, GUI_MAX_BLOCKABLES = 50, GUI_MAX_DRAGGABLES = 50 };
 class gui_win : public Fl_Window {
 public:
   gui_win(const char *label, int x, int y, int w, int h);
+  ~gui_win() override;
+  // Shows the settings in force first (vok_panel_state.h).
+  void show() override;
   int b() const { return 32; }  // width of the main window's icon strips
   void dismiss() { iconize(); }
 };
