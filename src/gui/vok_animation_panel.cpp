@@ -50,8 +50,9 @@ void build(void) {
   gui_show_state(new gui_toggle("Enable Spinning", 0, spin_cb), "ENABLE_SPIN");
   live_slider("Spin Angle", 10, 45, "SPIN_ANGLE");
   int y = panel->ypos();
-  gui_action *start = new gui_action(10, y, "Start Movie", start_cb);
-  new gui_action(w - 10 - start->w(), y, "Stop", stop_cb);
+  int action_w = gui_get_pen().w_action;
+  new gui_action(10, y, gui_fit_label("Start Movie", action_w), 20, "Start Movie", start_cb);
+  new gui_action(w - 10 - action_w, y, "Stop", stop_cb);
   group->end();
   gui_register_block(group);
   new gui_action("Dismiss", dismiss_cb);

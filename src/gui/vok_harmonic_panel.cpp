@@ -157,8 +157,9 @@ void build(void) {
   static const int kScopes[] = {-1, 0, 1};
   gui_show_state(new gui_choice("Apply To", apply, kApply, apply_cb), "POLY_SCOPE", SHOWS_CODE, kScopes, 3);
   int y = panel->ypos();
-  gui_action *ramp_button = new gui_action(10, y, "Colour Ramp", ramp_cb);
-  new gui_action(w - 10 - ramp_button->w(), y, "Dismiss", dismiss_cb);
+  int action_w = gui_get_pen().w_action;
+  new gui_action(10, y, gui_fit_label("Colour Ramp", action_w), 20, "Colour Ramp", ramp_cb);
+  new gui_action(w - 10 - action_w, y, "Dismiss", dismiss_cb);
   panel->end();
 }
 

@@ -57,14 +57,19 @@ void set_menu(gui_choice *c, const Fl_Menu_Item *menu) {
   if (menu && menu[0].text) c->value(0);
 }
 
+// The choices keep their width; the panel grows from its usual 204 pixels
+// when the system's font needs more room for their labels.
 void build_model_panel(void) {
-  model_panel = new gui_panel("Model Control", 204, 192);
+  static const char *const kLabels[] = {"Receptor Display", "Ligand Display", "Receptor Docking", "Ligand Docking",
+                                        "Edit Mode (Exptl)"};
+  const int w = gui_fit_panel(kLabels, 5, 80, 204), h = 192;
+  model_panel = new gui_panel("Model Control", w, h);
   model_panel->little();
   r_display = new gui_choice("Receptor Display", 0, r_menu, model_cb);
   r_display->user_data((void *)"DISPLAY_RECEPTOR_MODEL");
   l_display = new gui_choice("Ligand Display", 0, l_menu, model_cb);
   l_display->user_data((void *)"DISPLAY_LIGAND_MODEL");
-  Fl_Group *group = new Fl_Group(0, model_panel->ypos(), 204, 192 - model_panel->ypos());
+  Fl_Group *group = new Fl_Group(0, model_panel->ypos(), w, h - model_panel->ypos());
   r_docking = new gui_choice("Receptor Docking", 0, r_menu, model_cb);
   r_docking->user_data((void *)"DOCK_RECEPTOR_MODEL");
   l_docking = new gui_choice("Ligand Docking", 0, l_menu, model_cb);
@@ -72,7 +77,7 @@ void build_model_panel(void) {
   gui_show_state(new gui_choice("Edit Mode (Exptl)", 0, kEditMode, edit_mode_cb), "EDIT_MODEL_SCOPE");
   group->end();
   gui_register_block(group);
-  new gui_action(124, model_panel->ypos(), "Dismiss", dismiss_model_cb);
+  new gui_action(w - 80, model_panel->ypos(), "Dismiss", dismiss_model_cb);
   model_panel->end();
 }
 
@@ -119,8 +124,11 @@ void commit_cb(Fl_Widget *, void *) { post0("ACTIVATE_MACRO_MODEL"); }
 void delete_cb(Fl_Widget *, void *) { post0("DELETE_MODELS"); }
 void dismiss_macro_cb(Fl_Widget *, void *) { macro_panel->hide(); }
 
+// The sliders and the input keep their width; the panel grows from its
+// usual 244 pixels when the system's font needs more room for their labels.
 void build_macro_panel(void) {
-  const int w = 244, h = 244;
+  static const char *const kLabels[] = {"Samples", "Sphere Radius", "Docking Distance", "Match Chains"};
+  const int w = gui_fit_panel(kLabels, 4, 120, 244), h = 244;
   macro_panel = new gui_panel("Macro-Sampling Control", w, h);
   Fl_Group *group = new Fl_Group(0, 0, w, h);
   norm = new gui_toggle("Enable Sampling", norm_display, norm_cb);

@@ -155,8 +155,9 @@ void gui_create_surfaces(void) {
   with_row(new gui_slider("Sigma/Tau Shift", shift_value, 0.0, 30.0, 1, slider_cb), &shift_row);
   with_row(new gui_choice("Apply To", apply_value, menu_apply, choice_cb), &apply_row);
   int y = panel->ypos();
-  gui_action *ramp = new gui_action(panel->dx(), y, "Colour Ramp", ramp_cb);
-  new gui_action(256 - panel->dx() - ramp->w(), y, "Dismiss", dismiss_cb);
+  int action_w = gui_get_pen().w_action;
+  new gui_action(panel->dx(), y, gui_fit_label("Colour Ramp", action_w), 20, "Colour Ramp", ramp_cb);
+  new gui_action(256 - panel->dx() - action_w, y, "Dismiss", dismiss_cb);
   panel->end();
   panel->show();
 }

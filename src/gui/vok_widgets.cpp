@@ -449,6 +449,24 @@ int gui_label_width(const char *label) {
   return w;
 }
 
+// A button's box takes a few pixels on each side.
+int gui_fit_label(const char *label, int width) {
+  int need = gui_label_width(label) + 12;
+  return need > width ? need : width;
+}
+
+// The pen puts a widget 10 pixels from the right edge, and a label ends 3
+// pixels left of its widget; 10 pixels stay free at the left edge.
+int gui_fit_panel(const char *const *labels, int n, int width, int panel_width) {
+  int widest = 0;
+  for (int k = 0; k < n; k++) {
+    int lw = gui_label_width(labels[k]);
+    if (lw > widest) widest = lw;
+  }
+  int need = 10 + widest + 3 + width + 10;
+  return need > panel_width ? need : panel_width;
+}
+
 gui_pen gui_get_pen(void) {
   return {x_pos, y_pos, w_panel, h_panel, w_input, w_slider, w_choice, w_action, x_corner, y_corner};
 }
