@@ -32,8 +32,9 @@ struct refresher {
   void *data;
 };
 
-std::vector<tie> ties;
-std::vector<refresher> refreshers;
+// Never freed: a window deleted at exit still forgets its ties here.
+std::vector<tie> &ties = *new std::vector<tie>;
+std::vector<refresher> &refreshers = *new std::vector<refresher>;
 
 bool same(double a, double b) { return std::fabs(a - b) <= 1e-9 * (1.0 + std::fabs(a)); }
 
