@@ -64,8 +64,11 @@ TEST(ScoreRun, ScoreLinesWrapInsideTheViewAtEverySize) {
   ASSERT_NE(main, 0u) << run.out;
   ASSERT_TRUE(run.wait_output("Clustering found")) << run.out;
 
-  // The first frames may still show the view before the solution.
-  auto scored = [](const gui_run::shot &s) { return magenta_text(s).pixels > 1500; };
+  // The first frames may still show the view before the solution, whose
+  // text line (the pair's names) and axes take under half the pixels the
+  // two score lines take.
+  const long kScorePixels = 2000;
+  auto scored = [&](const gui_run::shot &s) { return magenta_text(s).pixels > kScorePixels; };
   struct size_case {
     const char *name;
     int width, height;  // of the main window; 0: as it opened
@@ -85,7 +88,7 @@ TEST(ScoreRun, ScoreLinesWrapInsideTheViewAtEverySize) {
     gui_run::shot s = grab_until(run, main, scored);
     ASSERT_FALSE(s.rgb.empty()) << run.out;
     text_extent t = magenta_text(s);
-    EXPECT_GT(t.pixels, 1500) << "no score drawn";
+    EXPECT_GT(t.pixels, kScorePixels) << "no score drawn";
     // The renderer keeps a margin of 3% of the view at the right edge.
     EXPECT_LT(t.right, s.width - 8) << "a score line runs past the view's right edge (" << s.width << " wide)";
   }
