@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 app_state app;
 
@@ -83,7 +85,10 @@ static void app_state_init(void) {
   app.scene_colour_4 = app.scene_colour_5 = 0;
 }
 
+static void forget_values_in_force(void);
+
 void vok_init_state(void) {
+  forget_values_in_force();
   // The ETO radial scale of the translation matrices back at its standard
   // value, whatever a test or an earlier job left.
   tnl_factor(0.5);
@@ -125,6 +130,7 @@ void (*post_windows_mouse)(int on) = nullptr;
 void (*post_progress_enable)(int on) = nullptr;
 void (*post_progress_popup)(int on) = nullptr;
 void (*vok_set_scene_motion)(int molecule) = nullptr;
+void (*post_state_changed)(int id) = nullptr;
 
 // ---------------------------------------------------------------------------
 // Failures of a run
@@ -155,6 +161,46 @@ void state_redraw(void) {
 }
 
 // ---------------------------------------------------------------------------
+// Values in force
+
+// The arguments a state last recorded, texts copied (the caller's go when
+// the call returns).
+struct kept_args {
+  state_args a;
+  std::string s[5];
+};
+static std::map<std::pair<int, int>, kept_args> in_force;
+
+static void forget_values_in_force(void) { in_force.clear(); }
+
+static void keep_in_force(int id, int which, const state_args *a) {
+  kept_args &k = in_force[{id, which}];
+  k.a = *a;
+  for (int j = 0; j < a->n && j < 5; j++)
+    if (a->kinds[j] == 's') {
+      k.s[j] = a->s[j] ? a->s[j] : "";
+      k.a.s[j] = k.s[j].c_str();
+    }
+}
+
+static void note_in_force(const vok_keyword *row, const state_args *a) {
+  if (!row || !a || row->id < 0) return;
+  keep_in_force(row->id, -1, a);
+  if (a->n >= 2 && a->kinds[0] == 'i') keep_in_force(row->id, a->i[0], a);
+}
+
+const state_args *vok_state_in_force(int id, int which) {
+  auto it = in_force.find({id, which});
+  return it == in_force.end() ? nullptr : &it->second.a;
+}
+
+double vok_state_number(int id, double fallback) {
+  const state_args *a = vok_state_in_force(id, -1);
+  if (!a || a->n < 1) return fallback;
+  return a->kinds[0] == 'i' ? a->i[0] : a->kinds[0] == 'd' ? a->d[0] : fallback;
+}
+
+// ---------------------------------------------------------------------------
 // Recording
 
 // The value of argument k as a conversion of kind c ('d' integer, 'f' real,
@@ -177,6 +223,9 @@ static void format_value(std::string &out, const char *conv, char c, const state
 }
 
 void state_record(const vok_keyword *row, const state_args *a) {
+  // Every case records what it settled on, refused values never: what is
+  // recorded is what is in force.
+  note_in_force(row, a);
   if (!row || !row->record) return;
   for (int k = 0; row->keyword && a && k < a->n && row->kinds[k]; k++)
     if (a->kinds[k] == 's') vok_check_recorded_text(row->keyword, row->kinds[k], a->s[k]);
@@ -328,6 +377,7 @@ void vok_update_state_args(int id, const state_args *a) {
     drag_state(id, a, nullptr);
   }
   old_thing = id;
+  if (post_state_changed && id != STATE_CURSOR_ROTATION && id != STATE_CURSOR_TRANSLATION) post_state_changed(id);
 }
 
 void vok_update_state(int id, ...) {

@@ -158,7 +158,21 @@ void vok_update_state(int id, ...);
 // The same with the arguments already gathered (the macro interpreter).
 void vok_update_state_args(int id, const state_args *a);
 
+// The values a state last took, as its case settled on them (the values its
+// lesson line records): null for a state not set since start-up, or one its
+// case refused. A state whose first value is an integer that picks one of
+// several settings, with values after it, is also kept per pick: `which`
+// names it, -1 asks for the last change whatever it picked. The texts stay
+// valid until the state is set again.
+const state_args *vok_state_in_force(int id, int which);
+// The first value a state last took, as a number; `fallback` when it was
+// never set or holds text.
+double vok_state_number(int id, double fallback);
+
 // Hooks of the window, harmless until it installs them.
+// Told after each state change but the drag steps, once the case has acted:
+// the window's panels show the values in force from it.
+extern void (*post_state_changed)(int id);
 // Asks for the view to be drawn again on the next pass of the event loop.
 extern void (*post_redraw)(void);
 // Writes the scene as a picture (kind 0 PostScript, 1 JPEG, 2 PNG; eps 1 for

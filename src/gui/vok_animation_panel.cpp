@@ -2,6 +2,7 @@
 #include "vok_animation_panel.h"
 
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_post.h"
 #include "vok_widgets.h"
 
@@ -31,6 +32,7 @@ gui_slider *live_slider(const char *label, double value, double max, const char 
   gui_slider *s = new gui_slider(label, value, 1, max, 0, slider_cb);
   s->user_data((void *)keyword);
   s->when(FL_WHEN_CHANGED);
+  gui_show_state(s, keyword);
   return s;
 }
 
@@ -40,14 +42,17 @@ void build(void) {
   Fl_Group *group = new Fl_Group(0, 0, w, h);
   gui_choice *type = new gui_choice("Movie Type", 0, kMovieType, choice_cb);
   type->user_data((void *)"MOVIE_TYPE");
+  gui_show_state(type, "MOVIE_TYPE");
   gui_choice *cycle = new gui_choice("Cycle Movie", 0, kCycle, choice_cb);
   cycle->user_data((void *)"MOVIE_CYCLE");
+  gui_show_state(cycle, "MOVIE_CYCLE");
   live_slider("Frame Rate", 10, 60, "MOVIE_RATE");
-  new gui_toggle("Enable Spinning", 0, spin_cb);
+  gui_show_state(new gui_toggle("Enable Spinning", 0, spin_cb), "ENABLE_SPIN");
   live_slider("Spin Angle", 10, 45, "SPIN_ANGLE");
   int y = panel->ypos();
-  gui_action *start = new gui_action(10, y, "Start Movie", start_cb);
-  new gui_action(w - 10 - start->w(), y, "Stop", stop_cb);
+  int action_w = gui_get_pen().w_action;
+  new gui_action(10, y, gui_fit_label("Start Movie", action_w), 20, "Start Movie", start_cb);
+  new gui_action(w - 10 - action_w, y, "Stop", stop_cb);
   group->end();
   gui_register_block(group);
   new gui_action("Dismiss", dismiss_cb);

@@ -1,7 +1,7 @@
 // "Animation Control": movies through docking solutions or a molecule's
 // models, and spinning of the scene. The panel only posts states; the
-// animation timer belongs to the shell. Its widgets keep their own values:
-// macros that change the same settings do not move them.
+// animation timer belongs to the shell. Its widgets show the settings in
+// force (vok_panel_state.h), whatever set them.
 #pragma once
 
 class Fl_Window;

@@ -4,6 +4,7 @@
 #include "vok_colour_panel.h"
 #include "vok_colours.h"
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_post.h"
 #include "vok_widgets.h"
 
@@ -81,8 +82,10 @@ void mode_cb(Fl_Widget *w, void *) {
   post_int("CARTOON_COLOUR_SCHEME", mode_value);
 }
 
+// The other slider shows the value in force, which a macro may have set.
 void width_cb(Fl_Widget *w, void *) {
   width_value = slid(w) > kMinWidth ? slid(w) : kMinWidth;
+  if (radius) radius_value = slid(radius);
   post_double("CARTOON_WIDTH", width_value);
   if (2 * radius_value <= width_value) return;
   radius_value = 0.5 * width_value;
@@ -92,6 +95,7 @@ void width_cb(Fl_Widget *w, void *) {
 
 void rad_cb(Fl_Widget *w, void *) {
   radius_value = slid(w) > kMinRadius ? slid(w) : kMinRadius;
+  if (width) width_value = slid(width);
   post_double("CARTOON_RADIUS", radius_value);
   if (2 * radius_value <= width_value) return;
   width_value = 2 * radius_value;
@@ -160,6 +164,14 @@ void gui_create_cartoon(void) {
   (new gui_choice("Face Colour", face_value, menu_face, face_cb))->when(FL_WHEN_RELEASE_ALWAYS);
   (new gui_choice("Edge Colour", edge_value, menu_edge, edge_cb))->when(FL_WHEN_RELEASE_ALWAYS);
   apply = new gui_choice("Apply To", apply_value, menu_apply, apply_cb);
+  static const int kScopes[] = {-1, 0, 1};
+  const struct {
+    Fl_Widget *widget;
+    const char *keyword;
+  } kShown[] = {{enable, "DISPLAY_CARTOON"},   {style, "CARTOON_STYLE"},  {res, "CARTOON_RESOLUTION"},
+                {width, "CARTOON_WIDTH"},      {radius, "CARTOON_RADIUS"}, {mode, "CARTOON_COLOUR_SCHEME"}};
+  for (const auto &s : kShown) gui_show_state(s.widget, s.keyword);
+  gui_show_state(apply, "CARTOON_SCOPE", SHOWS_CODE, kScopes, 3);
   int y = panel->ypos();
   gui_action *defaults = new gui_action(panel->dx(), y, "Defaults", defaults_cb);
   new gui_action(236 - panel->dx() - defaults->w(), y, "Dismiss", dismiss_cb);
@@ -167,8 +179,9 @@ void gui_create_cartoon(void) {
   panel->show();
 }
 
+// Flips the display in force, which a macro may have set.
 void toggle_cartoon_display(void) {
-  display_value = !display_value;
+  display_value = !(int)gui_state_value("DISPLAY_CARTOON", display_value);
   post_int("DISPLAY_CARTOON", display_value);
   if (panel) enable->value(display_value);
 }

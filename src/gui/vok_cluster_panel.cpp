@@ -2,6 +2,7 @@
 #include "vok_cluster_panel.h"
 
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_post.h"
 #include "vok_scene.h"
 #include "vok_widgets.h"
@@ -54,16 +55,22 @@ void bumps_cb(Fl_Widget *w, void *) {
 }
 void dismiss_cb(Fl_Widget *w, void *) { ((gui_panel *)w->window())->dismiss(); }
 
+// Row 0 of the two switches' choices is the setting on.
+const int kOnFirst[] = {1, 0};
+
 void build_cluster(void) {
   cluster = new gui_panel("Clustering Control", 256, 232);
-  new gui_choice("Max Clusters", 2, max_items, number_cb);
+  gui_show_state(new gui_choice("Max Clusters", 2, max_items, number_cb), "MAX_DOCKING_CLUSTERS", SHOWS_LABEL);
   cluster->child(cluster->children() - 1)->user_data((void *)"MAX_DOCKING_CLUSTERS");
-  new gui_choice("Sort Solutions By", mode_value, sort_items, sort_cb);
-  new gui_choice("Display Clusters", show_value, show_items, show_cb);
-  new gui_choice("Cluster Window", 2, window_items, number_cb);
+  gui_show_state(new gui_choice("Sort Solutions By", mode_value, sort_items, sort_cb), "DOCKING_SORT_MODE",
+                 SHOWS_CODE, kOnFirst, 2);
+  gui_show_state(new gui_choice("Display Clusters", show_value, show_items, show_cb), "DOCKING_CLUSTER_MODE",
+                 SHOWS_CODE, kOnFirst, 2);
+  gui_show_state(new gui_choice("Cluster Window", 2, window_items, number_cb), "DOCKING_CLUSTER_WINDOW",
+                 SHOWS_LABEL);
   cluster->child(cluster->children() - 1)->user_data((void *)"DOCKING_CLUSTER_WINDOW");
-  new gui_slider("RMS Threshold", rms_value, 0.1, 10, 1, rms_cb);
-  new gui_slider("Bumps Threshold", bumps_value, 0, 10, 0, bumps_cb);
+  gui_show_state(new gui_slider("RMS Threshold", rms_value, 0.1, 10, 1, rms_cb), "DOCKING_CLUSTER_THRESHOLD");
+  gui_show_state(new gui_slider("Bumps Threshold", bumps_value, 0, 10, 0, bumps_cb), "DOCKING_CLUSTER_BUMPS");
   new gui_action("Dismiss", dismiss_cb);
   cluster->end();
 }
@@ -89,9 +96,9 @@ residue_list lists[N_LISTS] = {
     {"Passive Ligand Residues", "LIGAND_PASSIVE_RESIDUES", nullptr, ""},
 };
 
-// The flag flips rather than follow the button: nothing else sets it here.
+// The flag in force flips (a macro may have set it); the button shows it.
 void enable_cb(Fl_Widget *, void *) {
-  restraint_enable = 1 - restraint_enable;
+  restraint_enable = 1 - (int)gui_state_value("RESTRAINT_ENABLE", restraint_enable);
   post_int("RESTRAINT_ENABLE", restraint_enable);
 }
 void list_cb(Fl_Widget *w, void *data) {
@@ -111,7 +118,7 @@ void distance_cb(Fl_Widget *w, void *) {
 void build_restraint(void) {
   Fl_Color white = gui_rgb_s2c("white");
   restraint = new gui_panel("Restraint Control", 396, 272);
-  new gui_toggle("Apply Restraints", restraint_enable, enable_cb);
+  gui_show_state(new gui_toggle("Apply Restraints", restraint_enable, enable_cb), "RESTRAINT_ENABLE");
   restraint->large();
   for (long k = 0; k < N_LISTS; k++) {
     residue_list &l = lists[k];
@@ -122,8 +129,9 @@ void build_restraint(void) {
     l.input->value(l.text);
   }
   restraint->big();
-  new gui_slider("Restraint Energy Boost", energy_value, 0, 150, 0, energy_cb);
-  new gui_slider("Restraint Distance Threshold", distance_value, 0.01, 6.0, 1, distance_cb);
+  gui_show_state(new gui_slider("Restraint Energy Boost", energy_value, 0, 150, 0, energy_cb), "RESTRAINT_ENERGY");
+  gui_show_state(new gui_slider("Restraint Distance Threshold", distance_value, 0.01, 6.0, 1, distance_cb),
+                 "RESTRAINT_DISTANCE");
   restraint->normal();
   new gui_action("Dismiss", dismiss_cb);
   restraint->end();

@@ -4,6 +4,7 @@
 #include "vok_display.h"
 #include "vok_jobs.h"
 #include "vok_log.h"
+#include "vok_panel_state.h"
 #include "vok_post.h"
 #include "vok_tm.h"
 
@@ -108,6 +109,9 @@ void build_choices(search_panel *p) {
     width_preset(p->panel, c.width);
     gui_choice *w = new gui_choice(c.x, row_y, c.label, c.initial, make_menu(c.rows), choice_cb);
     w->user_data((void *)&c);
+    if (c.index) gui_show_state(w, c.keyword, SHOWS_ROW);
+    else if (c.codes) gui_show_state(w, c.keyword, SHOWS_CODE, c.codes, row_count(c.rows));
+    else gui_show_state(w, c.keyword, SHOWS_LABEL);
   }
 }
 
@@ -133,6 +137,17 @@ void build_orders(search_panel *p) {
   p->activate->user_data(p);
 }
 
+// The scan order in force: 0 is the scan switched off, which leaves the
+// slider at the order it would scan at.
+void show_scan(void *data) {
+  search_panel *p = (search_panel *)data;
+  int v = (int)gui_state_value(p->scan_keyword, -1);
+  if (v < 0) return;
+  p->scan_set = v > 0;
+  p->scan_toggle->value(p->scan_set);
+  if (v > 0) p->scan_value = v, p->scan->value(v);
+}
+
 void build(search_panel *p) {
   int top = tm_top();
   p->top_cache = top > 0 ? top : 25;
@@ -142,6 +157,8 @@ void build(search_panel *p) {
   build_orders(p);
   group->end();
   gui_register_block(group);
+  gui_show_state(p->final_order, p->search_keyword);
+  gui_on_refresh(p->panel, show_scan, p);
   int y = p->activate->y();
   new gui_action(p->w - 10 - p->activate->w(), y, "Dismiss", dismiss_cb);
   p->panel->end();

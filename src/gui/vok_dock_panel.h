@@ -7,8 +7,9 @@
 // slider; and Activate, which posts the job (the event loop runs it). All
 // but Dismiss sit in one blockable group, so a panel is inactive while a job
 // runs. A panel is built on first use and never freed; its widgets start
-// from their table values whatever the settings are, and only the solution
-// slider and its maximum follow the core, through the two mirrors.
+// from their table values and show the settings in force from then on
+// (vok_panel_state.h), the scan switch on for a scan order above 0; the
+// solution slider and its maximum follow the core through the two mirrors.
 //
 // Mirrors (callable in batch, without the panel): post_docking_solution(n)
 // shows solution n (from 0) as n + 1, ignoring numbers already shown and

@@ -3,6 +3,7 @@
 
 #include "vok_colour_panel.h"
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_post.h"
 #include "vok_widgets.h"
 
@@ -29,6 +30,7 @@ Fl_Menu_Item menu_grid[] = {gui_row("0.5"), gui_row("0.75"), gui_row("1.0"), gui
 Fl_Menu_Item menu_apply[] = {gui_row("Both"), gui_row("Receptor"), gui_row("Ligand"), gui_row(nullptr)};
 
 const int styles[] = {3, 0};  // "Dots", "Vectors"
+const int kScopes[] = {-1, 0, 1};  // "Both", "Receptor", "Ligand"
 const double grids[] = {0.5, 0.75, 1.0, 1.25, 1.5};
 
 int chosen(Fl_Widget *w) { return ((Fl_Choice *)w)->value(); }
@@ -71,7 +73,7 @@ void grid_cb(Fl_Widget *w, void *) {
 }
 void apply_cb(Fl_Widget *w, void *) {
   apply_value = chosen(w);
-  if (apply_value >= 0 && apply_value <= 2) post_int("DOT_SCOPE", apply_value - 1);
+  if (apply_value >= 0 && apply_value <= 2) post_int("DOT_SCOPE", kScopes[apply_value]);
 }
 
 void dismiss_cb(Fl_Widget *, void *) {
@@ -84,21 +86,23 @@ void gui_create_dot(void) {
   if (panel) return panel->show();
   panel = new gui_panel("Dot Surface Control", 230, 282);
   enable = new gui_toggle("Enable Surface", surface_display, enable_cb);
-  new gui_choice("Display Mode", mode_value, menu_mode, mode_cb);
-  new gui_choice("Dot Size", size_value, menu_size, size_cb);
+  gui_show_state(enable, "DOT_DISPLAY");
+  gui_show_state(new gui_choice("Display Mode", mode_value, menu_mode, mode_cb), "DOT_STYLE", SHOWS_CODE, styles, 2);
+  gui_show_state(new gui_choice("Dot Size", size_value, menu_size, size_cb), "DOT_SIZE", SHOWS_LABEL);
   // Shows "Colour Chart" on every build; the colour chosen is the core's.
   new gui_choice("Dot Colours", 2, menu_colour, colour_cb);
-  new gui_slider("Probe Radius", probe_value, 0.0, 5.0, 1, probe_cb);
-  new gui_slider("Skin Factor", skin_value, 0.0, 1.0, 1, skin_cb);
-  new gui_choice("Sampling Grid", grid_value, menu_grid, grid_cb);
-  new gui_choice("Apply To", apply_value, menu_apply, apply_cb);
+  gui_show_state(new gui_slider("Probe Radius", probe_value, 0.0, 5.0, 1, probe_cb), "DOT_PROBE");
+  gui_show_state(new gui_slider("Skin Factor", skin_value, 0.0, 1.0, 1, skin_cb), "DOT_SKIN");
+  gui_show_state(new gui_choice("Sampling Grid", grid_value, menu_grid, grid_cb), "DOT_GRID", SHOWS_LABEL);
+  gui_show_state(new gui_choice("Apply To", apply_value, menu_apply, apply_cb), "DOT_SCOPE", SHOWS_CODE, kScopes, 3);
   new gui_action("Dismiss", dismiss_cb);
   panel->end();
   panel->show();
 }
 
+// Flips the display in force, which a macro may have set.
 void toggle_dot_display(void) {
-  surface_display = !surface_display;
+  surface_display = !(int)gui_state_value("DOT_DISPLAY", surface_display);
   post_int("DOT_DISPLAY", surface_display);
   if (enable) enable->value(surface_display);
 }

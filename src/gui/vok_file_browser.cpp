@@ -22,6 +22,11 @@ char *user_dir = nullptr;  // the caller's buffers, GUI_PATH_BUFFER bytes
 char *user_pat = nullptr;
 char the_filename[GUI_PATH_BUFFER];
 int gtog_value = 0;
+// The row of the last click on the list when it entered a folder, else 0:
+// the second half of a double click on the folder's row lands on the same
+// row of the new list (or on none, when it comes before the list is laid
+// out) and must not act there.
+int entered_row = 0;
 
 gui_panel *panel = nullptr;
 gui_toggle *gtog = nullptr;
@@ -106,8 +111,23 @@ void ok_cb(Fl_Widget *, void *) {
   open_path(path.c_str());
 }
 
+// A click that enters a folder ends there: the list below the pointer is new,
+// so what the rest of a double click lands on was never aimed at.
+void enter_by_click(const char *dir, int line) {
+  enter_directory(dir);
+  entered_row = line;
+}
+
 void list_cb(Fl_Widget *, void *) {
   int line = gsel->value();
+  bool tail = entered_row > 0 && Fl::event_clicks() > 0 && (line == entered_row || line == 0);
+  entered_row = 0;
+  if (tail) {
+    gsel->deselect();
+    // A third click starts afresh rather than count as a double click.
+    Fl::event_is_click(0);
+    return;
+  }
   const char *text = line > 0 ? gsel->text(line) : nullptr;
   if (!text || !*text) return;
   size_t n = strlen(text);
@@ -118,7 +138,7 @@ void list_cb(Fl_Widget *, void *) {
       char dir[GUI_PATH_BUFFER];
       str_copy_utf8(dir, the_filename, GUI_PATH_BUFFER);
       the_filename[0] = 0;
-      enter_directory(dir);
+      enter_by_click(dir, line);
       return;
     }
     gnam->value(the_filename);
@@ -136,7 +156,7 @@ void list_cb(Fl_Widget *, void *) {
   if (strcmp(name, "../") != 0 && n > 1) name[strlen(name) - 1] = 0;
   char dir[GUI_PATH_BUFFER];
   str_copy_utf8(dir, vok_catpath(user_dir, name), GUI_PATH_BUFFER);
-  if (is_directory(dir)) enter_directory(dir);
+  if (is_directory(dir)) enter_by_click(dir, line);
 }
 
 void dismiss_cb(Fl_Widget *, void *) { panel->dismiss(); }

@@ -4,6 +4,7 @@
 
 #include "vok_busy.h"
 #include "vok_display.h"
+#include "vok_gui_shims.h"
 #include "vok_gui_states.h"
 #include "vok_hook_check.h"
 #include "vok_jobs.h"
@@ -99,7 +100,7 @@ void gui_ogl_resize(void) {
     if (main) wx = main->x(), wy = main->y(), ww = main->w(), wh = main->h();
   }
   x_dim_main = ogl_win->w(), y_dim_main = ogl_win->h();
-  gl_font(FL_COURIER, 14);
+  gui_use_glfont();
   vok_update_state(S_RESIZE_VIEWPORT, x_dim_main, y_dim_main);
 }
 
@@ -280,6 +281,9 @@ void gui_ogl::draw() {
     set_up = 1;
     vok_gui_final_setup();
   }
+  // The labels and menus drawn since the last frame changed the font GL
+  // text is measured in.
+  gui_use_glfont();
   double start = vok_elapsed_time();
   if (gui_have_stereo()) {
     glDrawBuffer(GL_BACK_LEFT);

@@ -2,6 +2,7 @@
 #include "vok_harmonic_panel.h"
 
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_post.h"
 #include "vok_widgets.h"
 
@@ -37,6 +38,7 @@ void surface_switch(int harmonic, int value) {
   const char *my_state = harmonic ? "HARMONIC_DISPLAY" : "SURFACE_DISPLAY";
   const char *other_state = harmonic ? "SURFACE_DISPLAY" : "HARMONIC_DISPLAY";
   *mine = value;
+  *other = (int)gui_state_value(other_state, *other);  // a macro may have set it
   int which = harmonic ? 0 : 1;
   if (sh_or_gs != which) {
     sh_or_gs = which;
@@ -135,21 +137,29 @@ void build(void) {
   panel = new gui_panel("Harmonic Surface Control", w, 453);
   sh_toggle = new gui_toggle("Enable Harmonic Surface", sh, sh_cb);
   gs_toggle = new gui_toggle("Enable Gnomonic Surface", gs_on, gs_cb);
+  gui_show_state(sh_toggle, "HARMONIC_DISPLAY");
+  gui_show_state(gs_toggle, "SURFACE_DISPLAY");
   for (const flag_row &f : kFlags) {
     gui_toggle *t = new gui_toggle(f.label, *f.value, flag_cb);
     t->user_data((void *)&f);
+    gui_show_state(t, f.keyword);
   }
   lorder = new gui_slider("Surface Order (L)", l, 0, 30, 0, order_cb);
   morder = new gui_slider("Surface Degree (M)", m, -30, 30, 0, order_cb);
-  new gui_slider("Property Order (J)", j, 0, 30, 0, property_cb);
-  new gui_choice("Display Mode", mode, kModes, mode_cb);
-  new gui_choice("Surface Colour", colour, kColours, colour_cb);
-  new gui_slider("Transparency Alpha", a, 0.1, 0.95, 2, alpha_cb);
-  new gui_slider("Surface Mesh Order", k, -1, 50, 0, density_cb);
-  new gui_choice("Apply To", apply, kApply, apply_cb);
+  gui_show_state(lorder, "HARMONIC_ORDER");
+  gui_show_state(morder, "HARMONIC_ORDER", SHOWS_ROW, nullptr, 0, 1);
+  gui_show_state(new gui_slider("Property Order (J)", j, 0, 30, 0, property_cb), "HARMONIC_PROPERTY");
+  gui_show_state(new gui_choice("Display Mode", mode, kModes, mode_cb), "SURFACE_STYLE", SHOWS_CODE, kModeStyle, 4);
+  gui_show_state(new gui_choice("Surface Colour", colour, kColours, colour_cb), "SURFACE_DATA", SHOWS_CODE,
+                 kColourData, 8);
+  gui_show_state(new gui_slider("Transparency Alpha", a, 0.1, 0.95, 2, alpha_cb), "SURFACE_ALPHA");
+  gui_show_state(new gui_slider("Surface Mesh Order", k, -1, 50, 0, density_cb), "SURFACE_DENSITY");
+  static const int kScopes[] = {-1, 0, 1};
+  gui_show_state(new gui_choice("Apply To", apply, kApply, apply_cb), "POLY_SCOPE", SHOWS_CODE, kScopes, 3);
   int y = panel->ypos();
-  gui_action *ramp_button = new gui_action(10, y, "Colour Ramp", ramp_cb);
-  new gui_action(w - 10 - ramp_button->w(), y, "Dismiss", dismiss_cb);
+  int action_w = gui_get_pen().w_action;
+  new gui_action(10, y, gui_fit_label("Colour Ramp", action_w), 20, "Colour Ramp", ramp_cb);
+  new gui_action(w - 10 - action_w, y, "Dismiss", dismiss_cb);
   panel->end();
 }
 
@@ -187,6 +197,7 @@ void build_test(void) {
   for (long i = 0; i < 3; i++) {
     gui_slider *s = new gui_slider(kAngles[i].label, *kAngles[i].value, 0, 360, 0, angle_cb);
     s->user_data((void *)(i + 1));
+    gui_show_state(s, "HARMONIC_ANGLE", SHOWS_ROW, nullptr, 0, 1, (int)(i + 1));
   }
   new gui_toggle("Rotate Coefficients", rotate, rotate_cb);
   int y = test_panel->ypos();
@@ -212,12 +223,13 @@ void gui_create_test(void) {
 }
 
 void toggle_harmonic_display(void) {
+  // The switch flipped is the one in force, which a macro may have set.
   if (sh_or_gs == 1) {
-    gs_on = 1 - gs_on;
+    gs_on = 1 - (int)gui_state_value("SURFACE_DISPLAY", gs_on);
     post_int("SURFACE_DISPLAY", gs_on);
     if (gs_toggle) gs_toggle->value(gs_on);
   } else {
-    sh = 1 - sh;
+    sh = 1 - (int)gui_state_value("HARMONIC_DISPLAY", sh);
     post_int("HARMONIC_DISPLAY", sh);
     if (sh_toggle) sh_toggle->value(sh);
   }

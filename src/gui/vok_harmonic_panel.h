@@ -3,8 +3,8 @@
 // surface, never both), its order, degree, property, style, colouring and
 // colour ramp; and the Euler rotation and integration test of that shape.
 //
-// The panels' values live in this file's statics. The main window's
-// "Harmonics" button flips whichever surface the panel last switched
+// The widgets show the settings in force (vok_panel_state.h). The main
+// window's "Harmonics" button flips whichever surface the panel last switched
 // (toggle_harmonic_display), so it works before the panel exists.
 #pragma once
 

@@ -2,6 +2,7 @@
 #include "vok_hetero_panel.h"
 
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_state.h"
 #include "vok_widgets.h"
 
@@ -52,8 +53,8 @@ void id_cb(Fl_Widget *, void *) { vok_update_state(S_TOGGLE_PICKS); }
 
 // Menu index to solvent scope: all molecules, the receptor, the ligand,
 // the complex.
+const int kScope[] = {-1, 0, 1, 2};
 void apply_cb(Fl_Widget *w, void *) {
-  static const int kScope[] = {-1, 0, 1, 2};
   int k = ((Fl_Choice *)w)->value();
   if (k < 0 || k > 3) return;
   apply_scope = k;
@@ -75,6 +76,7 @@ Fl_Menu_Item menu_apply[] = {
 gui_toggle *add_switch(const switch_row &row) {
   gui_toggle *t = new gui_toggle(row.label, *row.value, switch_cb);
   t->user_data((void *)&row);
+  gui_show_id(t, row.state);
   return t;
 }
 
@@ -94,7 +96,7 @@ void gui_create_hetero(void) {
   Fl_Group *group = new Fl_Group(0, 0, 200, 198);
   for (const switch_row &row : kEnable) add_switch(row);
   new gui_toggle("Toggle Picked IDs", 0, id_cb);
-  new gui_choice("Apply To:", apply_scope, menu_apply, apply_cb);
+  gui_show_id(new gui_choice("Apply To:", apply_scope, menu_apply, apply_cb), S_SOLVENT_SCOPE, SHOWS_CODE, kScope, 4);
   // The two buttons share the last row; the fixed widths keep them apart
   // whatever width the panel built before this one left.
   panel->normal();

@@ -3,9 +3,8 @@
 // calculations, the atoms of picked residues toggled, buried water removed,
 // and the molecules the solvent settings apply to.
 //
-// Each widget posts one state. The panel keeps its widget values in its
-// own statics and has no mirror: after a macro changed the same settings it
-// still shows what the user last chose.
+// Each widget posts one state and shows the setting in force, whatever set
+// it (vok_panel_state.h).
 #pragma once
 
 // Builds the panel once and shows it.

@@ -60,6 +60,7 @@ static const hook_row kHookTable[] = {
     // The window's services and pointer-mode switches.
     GETTER("gl_text_hook", vok_gl_text_hook(), kHooks),
     GETTER("gl_text_width_hook", vok_gl_text_width_hook(), kHooks), HOOK(gui_sticky_fsb, kHooks),
+    HOOK(post_state_changed, kHooks),
     HOOK(gui_pointer_mode, kHooks), HOOK(gui_edit_mode, kHooks), HOOK(gui_origin_mode, kHooks),
     HOOK(vok_window_stereo, kHooks), HOOK(render_main_selection, kHooks),
     // The message window and the progress panel.

@@ -2,6 +2,7 @@
 #include "vok_light_panel.h"
 
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_state.h"
 #include "vok_widgets.h"
 
@@ -46,12 +47,20 @@ const slider_spec kSliders[N_VALUES] = {
     {"Specular", 0, 1, 2, post_specular},    {"Exponent", 1, 127, 0, post_exponent},
 };
 
-// data: the slider's row.
-void slider_cb(Fl_Widget *w, void *data) {
+// data: the slider's row. The others of its state go with it as they show,
+// which is the light in force.
+void slider_cb(Fl_Widget *, void *data) {
   int k = (int)(long)data;
-  use[k] = ((Fl_Valuator *)w)->value();
+  for (int j = 0; j < N_VALUES; j++) use[j] = sliders[j]->value();
   kSliders[k].post();
 }
+
+// Each slider's state and the value of it that the slider shows.
+const struct {
+  int state, arg;
+} kShows[N_VALUES] = {{S_LIGHT_POSITION, 0}, {S_LIGHT_POSITION, 1}, {S_LIGHT_POSITION, 2},
+                      {S_LIGHT_COLOUR, 0},   {S_LIGHT_COLOUR, 1},   {S_LIGHT_COLOUR, 2},
+                      {S_LIGHT_SPECULAR, 0}, {S_LIGHT_EXPONENT, 0}};
 
 // The four changes are one bundle: one redraw, one group in a lesson.
 void defaults_cb(Fl_Widget *, void *) {
@@ -83,6 +92,7 @@ void gui_create_lighting(void) {
     const slider_spec &s = kSliders[k];
     sliders[k] = new gui_slider(s.label, use[k], s.min, s.max, s.precision, slider_cb);
     sliders[k]->user_data((void *)(long)k);
+    gui_show_id(sliders[k], kShows[k].state, SHOWS_ROW, nullptr, 0, kShows[k].arg);
     gui_register_drag(sliders[k]);
   }
   int y = panel->ypos();

@@ -2,9 +2,8 @@
 // light and the strength and exponent of the specular highlight.
 //
 // The panel is built on first use and then only shown again. Its sliders
-// keep the values last posted from it in file statics; nothing mirrors a
-// macro's light states back, so after a macro the sliders show what the
-// user last chose.
+// show the light in force (vok_panel_state.h); a moved slider posts its
+// state with the other values of that state as they show.
 #pragma once
 
 // Builds the panel once and shows it.

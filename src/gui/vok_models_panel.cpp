@@ -5,6 +5,7 @@
 #include "vok_model.h"
 #include "vok_molecule.h"
 #include "vok_normal_hooks.h"
+#include "vok_panel_state.h"
 #include "vok_post.h"
 #include "vok_state.h"
 #include "vok_text.h"
@@ -56,22 +57,27 @@ void set_menu(gui_choice *c, const Fl_Menu_Item *menu) {
   if (menu && menu[0].text) c->value(0);
 }
 
+// The choices keep their width; the panel grows from its usual 204 pixels
+// when the system's font needs more room for their labels.
 void build_model_panel(void) {
-  model_panel = new gui_panel("Model Control", 204, 192);
+  static const char *const kLabels[] = {"Receptor Display", "Ligand Display", "Receptor Docking", "Ligand Docking",
+                                        "Edit Mode (Exptl)"};
+  const int w = gui_fit_panel(kLabels, 5, 80, 204), h = 192;
+  model_panel = new gui_panel("Model Control", w, h);
   model_panel->little();
   r_display = new gui_choice("Receptor Display", 0, r_menu, model_cb);
   r_display->user_data((void *)"DISPLAY_RECEPTOR_MODEL");
   l_display = new gui_choice("Ligand Display", 0, l_menu, model_cb);
   l_display->user_data((void *)"DISPLAY_LIGAND_MODEL");
-  Fl_Group *group = new Fl_Group(0, model_panel->ypos(), 204, 192 - model_panel->ypos());
+  Fl_Group *group = new Fl_Group(0, model_panel->ypos(), w, h - model_panel->ypos());
   r_docking = new gui_choice("Receptor Docking", 0, r_menu, model_cb);
   r_docking->user_data((void *)"DOCK_RECEPTOR_MODEL");
   l_docking = new gui_choice("Ligand Docking", 0, l_menu, model_cb);
   l_docking->user_data((void *)"DOCK_LIGAND_MODEL");
-  new gui_choice("Edit Mode (Exptl)", 0, kEditMode, edit_mode_cb);
+  gui_show_state(new gui_choice("Edit Mode (Exptl)", 0, kEditMode, edit_mode_cb), "EDIT_MODEL_SCOPE");
   group->end();
   gui_register_block(group);
-  new gui_action(124, model_panel->ypos(), "Dismiss", dismiss_model_cb);
+  new gui_action(w - 80, model_panel->ypos(), "Dismiss", dismiss_model_cb);
   model_panel->end();
 }
 
@@ -118,19 +124,25 @@ void commit_cb(Fl_Widget *, void *) { post0("ACTIVATE_MACRO_MODEL"); }
 void delete_cb(Fl_Widget *, void *) { post0("DELETE_MODELS"); }
 void dismiss_macro_cb(Fl_Widget *, void *) { macro_panel->hide(); }
 
+// The sliders and the input keep their width; the panel grows from its
+// usual 244 pixels when the system's font needs more room for their labels.
 void build_macro_panel(void) {
-  const int w = 244, h = 244;
+  static const char *const kLabels[] = {"Samples", "Sphere Radius", "Docking Distance", "Match Chains"};
+  const int w = gui_fit_panel(kLabels, 4, 120, 244), h = 244;
   macro_panel = new gui_panel("Macro-Sampling Control", w, h);
   Fl_Group *group = new Fl_Group(0, 0, w, h);
   norm = new gui_toggle("Enable Sampling", norm_display, norm_cb);
   gui_toggle *spheres = new gui_toggle("Show Spheres", 0, toggle_cb);
   spheres->user_data((void *)"MACRO_SPHERE_DISPLAY");
+  gui_show_state(spheres, "MACRO_SPHERE_DISPLAY");
   autosamp = new gui_toggle("Auto Sampling", norm_auto, auto_cb);
   samples = new gui_slider("Samples", num_samples, 2, 100, 0, samples_cb);
   gui_slider *radius = new gui_slider("Sphere Radius", 15, 5, 30, 0, length_cb);
   radius->user_data((void *)"MACRO_SPHERE_RADIUS");
+  gui_show_state(radius, "MACRO_SPHERE_RADIUS");
   gui_slider *distance = new gui_slider("Docking Distance", 25, 0, 40, 0, length_cb);
   distance->user_data((void *)"MACRO_DOCKING_SEPARATION");
+  gui_show_state(distance, "MACRO_DOCKING_SEPARATION");
   gui_input *chains = new gui_input("Match Chains", chains_cb);
   chains->tooltip("Enter residue-atom ID");
   chains->maximum_size(CHAINS_MAX);

@@ -8,7 +8,10 @@
 // statics; the core's mirrors (the count of normals made in auto coverage,
 // the normal display switched off once the normals became models, the auto
 // toggle cleared by a count chosen by hand) store into them and touch the
-// widgets only once the panel exists, so batch runs can call them.
+// widgets only once the panel exists, so batch runs can call them. The
+// other settings show their values in force (vok_panel_state.h). Both
+// panels grow from their usual widths when the system's font needs more
+// room for their labels.
 #pragma once
 
 #include <FL/Fl_Menu_Item.H>

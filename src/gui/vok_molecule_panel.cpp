@@ -4,6 +4,7 @@
 #include "vok_colour_panel.h"
 #include "vok_display.h"
 #include "vok_file_browser.h"
+#include "vok_panel_state.h"
 #include "vok_path.h"
 #include "vok_post.h"
 #include "vok_text.h"
@@ -44,7 +45,7 @@ int chosen(Fl_Widget *w) { return ((Fl_Choice *)w)->value(); }
 
 // Flips a display switch and posts it; the toggle follows once built.
 void flip(int *value, const char *keyword, gui_toggle *toggle) {
-  *value = !*value;
+  *value = !(int)gui_state_value(keyword, *value);
   post_int(keyword, *value);
   if (panel && toggle) toggle->value(*value);
 }
@@ -139,12 +140,24 @@ void gui_create_molecule(void) {
   toggle_id = new gui_toggle("Residue ID", id_value, id_cb);
   toggle_rc = new gui_toggle("Apply Radial Cutoff", cut_value, cut_cb);
   slider_rc = new gui_slider("Radial Cutoff", radial_value, 0.0, 100.0, 1, radial_cb);
+  const struct {
+    Fl_Widget *widget;
+    const char *keyword;
+  } kShown[] = {{toggle_enable, "DISPLAY_SKELETON"},   {toggle_schains, "DISPLAY_SIDECHAIN"},
+                {toggle_hydrogens, "DISPLAY_HYDROGEN"}, {toggle_hbonds, "DISPLAY_HBONDS"},
+                {toggle_id, "MOLECULE_RESIDUE_ID"},     {toggle_rc, "RADIAL_CUTOFF"},
+                {slider_rc, "RADIAL_DISTANCE"}};
+  for (const auto &s : kShown) gui_show_state(s.widget, s.keyword);
   slider_rc->when(FL_WHEN_CHANGED);  // the cut-off follows the drag
   choice_symmetry = new gui_choice("Symmetry", symmetry_value, menu_symmetry, symmetry_cb);
   choice_colour = new gui_choice("Colour By", colour_value, menu_colour, colour_cb);
   choice_colour->when(FL_WHEN_RELEASE_ALWAYS);  // the same scheme again reopens its chooser
   choice_bonds = new gui_choice("Bond Widths", bonds_value, menu_bonds, bonds_cb);
   choice_apply = new gui_choice("Apply To", apply_value, menu_apply, apply_cb);
+  gui_show_state(choice_symmetry, "SYMMETRY_TYPE");
+  gui_show_state(choice_bonds, "MOLECULE_BONDWIDTH", SHOWS_LABEL);
+  static const int kScopes[] = {-1, 0, 1, 2};
+  gui_show_state(choice_apply, "MOLECULE_SCOPE", SHOWS_CODE, kScopes, 4);
   int y = panel->ypos();
   gui_action *defaults = new gui_action(panel->dx(), y, "Defaults", defaults_cb);
   new gui_action(220 - panel->dx() - defaults->w(), y, "Dismiss", dismiss_cb);

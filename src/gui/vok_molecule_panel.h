@@ -2,8 +2,8 @@
 // side chains, hydrogens, hydrogen bonds, residue ids, the radial cut-off,
 // symmetry copies, colouring, bond width) and the molecules it applies to.
 //
-// Built on first use and kept. Each widget posts one state; the panel keeps
-// its values in its own statics and follows no change made by a macro. The
+// Built on first use and kept. Each widget posts one state and shows the
+// setting in force (vok_panel_state.h), but for the colour choice. The
 // colour-file browser opens in VOK_COLOURS, or VOK_ROOT/examples when that
 // is unset or empty, and later in the directory last browsed.
 #pragma once
@@ -12,7 +12,7 @@ class Fl_Window;
 
 // Shows the panel, building it on first use.
 void gui_create_molecule(void);
-// The main window's switches: flip the value last posted, post it, and set
+// The main window's switches: flip the value in force, post it, and set
 // the panel's toggle once the panel exists.
 void toggle_sidechain_display(void);
 void toggle_hydrogen_display(void);

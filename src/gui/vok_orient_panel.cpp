@@ -2,6 +2,7 @@
 #include "vok_orient_panel.h"
 
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_pointer.h"
 #include "vok_post.h"
 #include "vok_scene.h"
@@ -164,8 +165,11 @@ void build(void) {
   panel->normal();
   axis_toggle = new gui_toggle("Show Molecular Axis", axis_value, axis_cb);
   origin_toggle = new gui_toggle("Show Molecular Origin", origin_value, origin_cb);
-  new gui_toggle("Snap Origin To Bond", snap_value, snap_cb);
+  gui_toggle *snap = new gui_toggle("Snap Origin To Bond", snap_value, snap_cb);
   autopos_toggle = new gui_toggle("Auto Positioning", autopos_value, autopos_cb);
+  gui_show_state(axis_toggle, "MOLECULAR_AXIS");
+  gui_show_state(origin_toggle, "MOLECULAR_ORIGIN");
+  gui_show_state(snap, "SNAP_ORIGINS");  // Auto Positioning has its mirror
   for (long k = 0; k < N_ATOM_INPUTS; k++) {
     atom_input &a = inputs[k];
     a.input = new gui_input(a.label, atom_cb);
@@ -174,9 +178,11 @@ void build(void) {
     show_marks(a);
   }
   centre_choice = new gui_choice("Scene Centre", centre_thing, centre_items, centre_cb);
-  new gui_choice("Docking Motion", motion_thing, motion_items, motion_cb);
-  new gui_choice("Normalise", normal_thing + 1, normal_items, normal_cb);
-  move_choice = new gui_choice("Move", moving_thing + 1, move_items, move_cb);
+  gui_show_state(new gui_choice("Docking Motion", motion_thing, motion_items, motion_cb), "DOCKING_MOTION");
+  static const int kThings[] = {-1, 0, 1};  // scene, receptor, ligand
+  gui_show_state(new gui_choice("Normalise", normal_thing + 1, normal_items, normal_cb), "NORMALISE_MOLECULE",
+                 SHOWS_CODE, kThings, 3);
+  move_choice = new gui_choice("Move", moving_thing + 1, move_items, move_cb);  // mirrored, as the centre
   panel->large();
   alpha_slider = live_slider("Alpha", alpha_value, 0, 360, 0, rotation_cb, 0);
   beta_slider = live_slider("Beta", beta_value, 0, 180, 0, rotation_cb, 1);
@@ -204,8 +210,9 @@ void gui_create_orientation(void) {
   panel->show();
 }
 
+// Flips the axis display in force, which a macro may have set.
 void toggle_axis_display(void) {
-  axis_value = 1 - axis_value;
+  axis_value = 1 - (int)gui_state_value("MOLECULAR_AXIS", axis_value);
   post_int("MOLECULAR_AXIS", axis_value);
   if (axis_toggle)
     axis_toggle->value(axis_value);

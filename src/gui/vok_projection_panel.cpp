@@ -2,6 +2,7 @@
 #include "vok_projection_panel.h"
 
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_scene.h"
 #include "vok_state.h"
 #include "vok_view.h"
@@ -130,6 +131,9 @@ void gui_create_projection(void) {
   near_scale = new gui_slider("Near Plane", use_zn, 0.5 * use_zn, 4 * use_zf, 0, near_cb);
   far_scale = new gui_slider("Far Plane", use_zf, 0.5 * use_zn, 4 * use_zf, 0, far_cb);
   width_scale = new gui_slider("Width", use_width, 0.5 * use_width, 4 * use_width, 0, width_cb);
+  // The switches and the view's planes follow the core through their
+  // mirrors (the keys flip the switches by states of their own).
+  gui_show_id(para_scale, S_PIXEL_PARALLAX);
   gui_slider *scales[] = {para_scale, near_scale, far_scale, width_scale};
   for (gui_slider *s : scales) gui_register_drag(s);
   int y = panel->ypos();

@@ -3,6 +3,7 @@
 
 #include "vok_display.h"
 #include "vok_log.h"
+#include "vok_panel_state.h"
 #include "vok_post.h"
 #include "vok_state.h"
 #include "vok_widgets.h"
@@ -123,6 +124,7 @@ void build(void) {
   for (range_field &f : fields) add_field(&f, x);
   gui_toggle *multi = new gui_toggle(10, panel->ypos(), " Unified Multi-Model File", multi_set, multi_cb);
   multi->tooltip("save as: multi-model or multi-file");
+  gui_show_state(multi, "UNIFY_MODELS");
   int y = panel->ypos();
   gui_action *save = new gui_action(10, y, "Save", save_cb);
   save->tooltip("save to: <dir>/<prefix>NNNN.<ext>");

@@ -3,6 +3,7 @@
 
 #include "vok_colour_panel.h"
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_state.h"
 #include "vok_widgets.h"
 
@@ -38,10 +39,10 @@ int ringcolour_value = 0, pepcolour_value = 0;
 double ringthick_value = 0.3, pepthick_value = 0.1;
 int apply_value = 0;
 
-// The toggle's mark may disagree with the static after the strip's switch
-// or a macro; the static decides what is posted.
+// The switch in force flips (a macro may have set it), whatever the
+// toggle's mark.
 void display_cb(Fl_Widget *, void *) {
-  model_display = 1 - model_display;
+  model_display = 1 - (int)vok_state_number(S_MODEL_DISPLAY, model_display);
   vok_update_state(S_MODEL_DISPLAY, model_display);
 }
 
@@ -157,6 +158,7 @@ Fl_Menu_Item menu_apply[] = {ITEM("Both", apply_cb), ITEM("Receptor", apply_cb),
 void add_size(const size_row &row) {
   gui_slider *s = new gui_slider(row.label, *row.value, 0.0, row.max, 2, size_cb);
   s->user_data((void *)&row);
+  gui_show_id(s, row.state);
 }
 
 void add_colour_choice(const char *label, int value, const Fl_Menu_Item *menu, Fl_Callback *cb) {
@@ -174,27 +176,31 @@ void gui_create_solid(void) {
   }
   panel = new gui_panel("Solid Model Control", 260, 444);
   enable = new gui_toggle("Enable Solid Models", model_display, display_cb);
-  new gui_choice("Model Type", model_value, menu_model, model_cb);
-  new gui_choice("Colour By", colourby_value, menu_colourby, colourby_cb);
-  new gui_choice("Resolution", resolution_value, menu_resolution, resolution_cb);
+  gui_show_id(enable, S_MODEL_DISPLAY);
+  static const int kStyles[] = {1, 2, 3};
+  gui_show_id(new gui_choice("Model Type", model_value, menu_model, model_cb), S_MOLECULE_STYLE, SHOWS_CODE, kStyles, 3);
+  gui_show_id(new gui_choice("Colour By", colourby_value, menu_colourby, colourby_cb), S_SOLID_COLOUR_SCHEME);
+  gui_show_id(new gui_choice("Resolution", resolution_value, menu_resolution, resolution_cb), S_SOLID_RESOLUTION);
   add_size(kRadius);
   add_size(kCylinder);
   for (const switch_row &row : kSwitches) {
     gui_toggle *t = new gui_toggle(row.label, *row.value, switch_cb);
     t->user_data((void *)&row);
+    gui_show_id(t, row.state);
   }
   add_colour_choice("Ring Colours", ringcolour_value, menu_ringcolour, ringcolour_cb);
   add_size(kRingThick);
   add_colour_choice("Peptide Colours", pepcolour_value, menu_pepcolour, pepcolour_cb);
   add_size(kPepThick);
-  new gui_choice("Apply To", apply_value, menu_apply, apply_cb);
+  static const int kScopes[] = {-1, 0, 1};
+  gui_show_id(new gui_choice("Apply To", apply_value, menu_apply, apply_cb), S_SOLID_SCOPE, SHOWS_CODE, kScopes, 3);
   new gui_action("Dismiss", solid_dismiss_cb);
   panel->end();
   panel->show();
 }
 
 void toggle_model_display(void) {
-  model_display = 1 - model_display;
+  model_display = 1 - (int)vok_state_number(S_MODEL_DISPLAY, model_display);
   if (enable) enable->value(model_display);
   vok_update_state(S_MODEL_DISPLAY, model_display);
 }

@@ -3,16 +3,15 @@
 // sphere and cylinder sizes, the solid aromatic rings and peptide planes
 // with their colours and thicknesses, and the molecules these apply to.
 //
-// Each widget posts one state. The panel keeps its widget values in its
-// own statics and has no mirror: a macro that changes the same settings
-// leaves the panel showing what the user last chose. Sizes below 0.02 are
+// Each widget posts one state and shows the setting in force, whatever set
+// it (vok_panel_state.h), but for the colour choices. Sizes below 0.02 are
 // raised to 0.02 (a sphere or cylinder of no size would vanish); the ring
 // thickness may be 0 (flat rings).
 #pragma once
 
 // Builds the panel once and shows it.
 void gui_create_solid(void);
-// The right strip's "Models" switch: flips the panel's display value,
+// The right strip's "Models" switch: flips the display value in force,
 // shows it on the panel's toggle once it exists, and posts it.
 void toggle_model_display(void);
 // Registers the panel ("Solid Models") and its strip switch.

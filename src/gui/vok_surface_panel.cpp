@@ -2,6 +2,7 @@
 #include "vok_surface_panel.h"
 
 #include "vok_display.h"
+#include "vok_panel_state.h"
 #include "vok_post.h"
 #include "vok_ramp_panel.h"
 #include "vok_tm.h"
@@ -78,10 +79,14 @@ const choice_row draw_row = {&draw_value, "MESH_DRAW", draw_codes, 3};
 const choice_row type_row = {&type_value, "MESH_TYPE", type_codes, 6};
 const choice_row apply_row = {&apply_value, "MESH_SCOPE", apply_codes, 3};
 
-// Hands a widget the row its callback reads.
-Fl_Widget *with_row(Fl_Widget *w, const void *row) {
+// Hands a widget the row its callback reads, and shows the row's state.
+Fl_Widget *with_row(Fl_Widget *w, const slider_row *row) {
   w->user_data((void *)row);
-  return w;
+  return gui_show_state(w, row->keyword);
+}
+Fl_Widget *with_row(Fl_Widget *w, const choice_row *row) {
+  w->user_data((void *)row);
+  return gui_show_state(w, row->keyword, SHOWS_CODE, row->codes, row->n);
 }
 
 void display_cb(Fl_Widget *, void *) { toggle_surface_display(); }
@@ -132,31 +137,34 @@ void gui_create_surfaces(void) {
   if (panel) return panel->show();
   panel = new gui_panel("Solid Surface Control", 256, 534);
   display_toggle = new gui_toggle("Display Surface", display_value, display_cb);
-  gui_register_block(display_toggle);
-  new gui_toggle("Back Face Culling", culling_value, culling_cb);
-  new gui_toggle("Transparency", trans_value, trans_cb);
+  gui_register_block(gui_show_state(display_toggle, "MESH_DISPLAY"));
+  gui_show_state(new gui_toggle("Back Face Culling", culling_value, culling_cb), "MESH_CULLING");
+  gui_show_state(new gui_toggle("Transparency", trans_value, trans_cb), "MESH_TRANSPARENCY");
   with_row(new gui_slider("Viewing Probe", viewing_value, 0.0, 5.0, 1, slider_cb), &viewing_row);
   with_row(new gui_slider("Polar Probe", polar_value, 0.0, 5.0, 1, slider_cb), &polar_row);
   with_row(new gui_slider("Apolar Probe", apolar_value, 0.0, 5.0, 1, slider_cb), &apolar_row);
   with_row(new gui_slider("Smoothing Factor", smoothing_value, 1.0, 5.0, 1, slider_cb), &smoothing_row);
   with_row(new gui_slider("Grid Size", grid_value, 0.25, 2.0, 2, slider_cb), &grid_row);
-  new gui_slider("Surface Alpha", alpha_value, 0.25, 1.0, 2, alpha_cb);
-  new gui_choice("Colour Mode", colour_value, menu_colour, colour_cb);
+  gui_show_state(new gui_slider("Surface Alpha", alpha_value, 0.25, 1.0, 2, alpha_cb), "MESH_ALPHA");
+  gui_show_state(new gui_choice("Colour Mode", colour_value, menu_colour, colour_cb), "MESH_COLOUR", SHOWS_CODE,
+                 colour_codes, 8);
   with_row(new gui_choice("Display Mode", mode_value, menu_mode, choice_cb), &mode_row);
   with_row(new gui_choice("Draw Surface", draw_value, menu_draw, choice_cb), &draw_row);
   gui_register_block(with_row(new gui_choice("Surface Type", type_value, menu_type, choice_cb), &type_row));
-  new gui_slider("Solid Order", order_value, 1, tm_top(), 0, order_cb);
+  gui_show_state(new gui_slider("Solid Order", order_value, 1, tm_top(), 0, order_cb), "SOLID_ORDER");
   with_row(new gui_slider("Sigma/Tau Shift", shift_value, 0.0, 30.0, 1, slider_cb), &shift_row);
   with_row(new gui_choice("Apply To", apply_value, menu_apply, choice_cb), &apply_row);
   int y = panel->ypos();
-  gui_action *ramp = new gui_action(panel->dx(), y, "Colour Ramp", ramp_cb);
-  new gui_action(256 - panel->dx() - ramp->w(), y, "Dismiss", dismiss_cb);
+  int action_w = gui_get_pen().w_action;
+  new gui_action(panel->dx(), y, gui_fit_label("Colour Ramp", action_w), 20, "Colour Ramp", ramp_cb);
+  new gui_action(256 - panel->dx() - action_w, y, "Dismiss", dismiss_cb);
   panel->end();
   panel->show();
 }
 
+// Flips the display in force, which a macro may have set.
 void toggle_surface_display(void) {
-  display_value = !display_value;
+  display_value = !(int)gui_state_value("MESH_DISPLAY", display_value);
   post_int("MESH_DISPLAY", display_value);
   if (display_toggle) display_toggle->value(display_value);
 }

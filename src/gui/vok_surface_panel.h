@@ -2,8 +2,8 @@
 // computed, coloured and drawn, and the molecules it applies to. Its
 // "Colour Ramp" opens the "Solid Surface Ramp" editor.
 //
-// Built on first use and kept; each widget stores its value in the panel's
-// statics, then posts its state. "Display Surface" and "Surface Type" are
+// Built on first use and kept; each widget posts its state and shows the
+// setting in force (vok_panel_state.h). "Display Surface" and "Surface Type" are
 // greyed while a job runs. The "Solid Order" slider ends at the largest
 // expansion order available when the panel is built.
 #pragma once
@@ -12,7 +12,8 @@ class Fl_Window;
 
 // Shows the panel, building it on first use.
 void gui_create_surfaces(void);
-// The main window's "Surface" switch: flips the mesh display, posts it and
+// The main window's "Surface" switch: flips the mesh display in force, posts
+// it and
 // sets the panel's toggle once the panel exists.
 void toggle_surface_display(void);
 // Registers the opener ("Solid Surfaces"), the strip's switch and the ramp

@@ -3,6 +3,7 @@
 
 #include "vok_colours.h"
 #include "vok_log.h"
+#include "vok_panel_state.h"
 #include "vok_visual.h"
 
 #include <FL/Fl.H>
@@ -65,6 +66,13 @@ gui_win::gui_win(const char *label, int x, int y, int w, int h) : Fl_Window(x, y
   labelfont(FL_HELVETICA);
   labelsize(14);
   gui_register_window(this);
+}
+
+gui_win::~gui_win() { gui_forget_panel(this); }
+
+void gui_win::show() {
+  gui_refresh_panels(this);
+  Fl_Window::show();
 }
 
 gui_panel::gui_panel(const char *label, int w, int h) : gui_win(label, x_corner, y_corner, w, h) {
@@ -439,6 +447,24 @@ int gui_label_width(const char *label) {
   int w = 0, h = 0;
   fl_measure(label, w, h, 0);
   return w;
+}
+
+// A button's box takes a few pixels on each side.
+int gui_fit_label(const char *label, int width) {
+  int need = gui_label_width(label) + 12;
+  return need > width ? need : width;
+}
+
+// The pen puts a widget 10 pixels from the right edge, and a label ends 3
+// pixels left of its widget; 10 pixels stay free at the left edge.
+int gui_fit_panel(const char *const *labels, int n, int width, int panel_width) {
+  int widest = 0;
+  for (int k = 0; k < n; k++) {
+    int lw = gui_label_width(labels[k]);
+    if (lw > widest) widest = lw;
+  }
+  int need = 10 + widest + 3 + width + 10;
+  return need > panel_width ? need : panel_width;
 }
 
 gui_pen gui_get_pen(void) {

@@ -34,6 +34,9 @@ enum { GUI_MAX_WINDOWS = 32, GUI_MAX_BLOCKABLES = 50, GUI_MAX_DRAGGABLES = 50 };
 class gui_win : public Fl_Window {
 public:
   gui_win(const char *label, int x, int y, int w, int h);
+  ~gui_win() override;
+  // Shows the settings in force first (vok_panel_state.h).
+  void show() override;
   int b() const { return 32; }  // width of the main window's icon strips
   void dismiss() { iconize(); }
 };
@@ -220,6 +223,11 @@ void gui_despatch_cb(Fl_Widget *w, void *data);
 // (FLTK's display must be open): panels measure their labels to place the
 // widgets beside them, since the fonts differ from one system to another.
 int gui_label_width(const char *label);
+// The width a button needs to show its label whole, at least `width`.
+int gui_fit_label(const char *label, int width);
+// The width a form panel needs for widgets of `width` right-aligned at its
+// pen, each with its label on its left: at least `panel_width`.
+int gui_fit_panel(const char *const *labels, int n, int width, int panel_width);
 
 // Layout state, for tests and for builders that must read it.
 struct gui_pen {

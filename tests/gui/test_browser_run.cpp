@@ -103,3 +103,58 @@ TEST(BrowserRun, FileInAUtf8FolderOpensFromTheList) {
   EXPECT_EQ(run.finish(), 0) << run.out;
   run.stop();
 }
+
+// A double click on a folder's row enters the folder and ends there: its
+// second click lands on the new list's row under the pointer (here the
+// inhibitor's file) and must not open it. The panel is kept up, so the test
+// can go on to open the other file of the folder with a double click of its
+// own, and see which files were opened.
+TEST(BrowserRun, DoubleClickOnAFolderOpensNothingInside) {
+  const std::string pair = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
+  for (const char *name : {"1PPE", "Donn\xc3\xa9" "es"}) {
+    SCOPED_TRACE(name);
+    scratch_dir tree("browser_folder");
+    std::string folder = tree.path + "/" + name;
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    for (const char *file : {"l_b-matched.pdb", "r_b-matched.pdb"})
+      ASSERT_TRUE(write_file(folder + "/1PPE_" + file, slurp(pair + file)));
+    setenv("VOK_PDB", tree.path.c_str(), 1);
+
+    gui_run run;
+    ASSERT_TRUE(run.start_server()) << "no Xvfb";
+    ASSERT_TRUE(run.launch({"-gui", "-nomessages"}));
+    unsetenv("VOK_PDB");
+    Window main = run.wait_mapped("Vok 5.1");
+    ASSERT_NE(main, 0u) << run.out;
+    main_titles(run);
+    list_probe probe;
+
+    pick_menu(run, main, "File", 0, 10, 0, 6);  // Open > Receptor
+    Window browser = run.wait_mapped("Open Receptor");
+    ASSERT_NE(browser, 0u) << run.out;
+    int folder_y = probe.row_centre(tree.path, std::string(name) + "/");
+    int ligand_y = probe.row_centre(folder, "1PPE_l_b-matched.pdb");
+    int receptor_y = probe.row_centre(folder, "1PPE_r_b-matched.pdb");
+    ASSERT_GT(folder_y, 100);
+    ASSERT_EQ(ligand_y, folder_y);  // the second click's row in the folder
+    ASSERT_GT(receptor_y, ligand_y);
+    ASSERT_TRUE(wait_row_drawn(run, browser, folder_y)) << run.out;
+    run.click(browser, 15, 15);  // Keep Panel Visible
+    // The second click comes once the folder's list shows (its last row
+    // drawn), well within a double click's time, as a user's does.
+    run.click(browser, 150, folder_y);
+    ASSERT_TRUE(wait_row_drawn(run, browser, receptor_y)) << run.out;
+    run.click(browser, 150, folder_y);
+    run.click(browser, 150, receptor_y);
+    run.click(browser, 150, receptor_y);
+    ASSERT_TRUE(run.wait_output("Opened PDB file: ")) << run.out;
+    ASSERT_TRUE(run.wait_output(">1PPE_r_b-matched")) << run.out;
+    EXPECT_NE(run.out.find("Opened PDB file: " + folder + "/1PPE_r_b-matched.pdb"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("1PPE_l_b-matched"), std::string::npos) << run.out;
+
+    run.move_to(main, 400, 300);
+    run.key(XK_q);
+    EXPECT_EQ(run.finish(), 0) << run.out;
+    run.stop();
+  }
+}

@@ -308,16 +308,18 @@ TEST_F(Panels, HeteroWidgetsPostTheirStates) {
   flip(p, "Enable Arg/Lys");
 }
 
-// No mirror: a macro's change leaves the panel showing the user's choice.
-TEST_F(Panels, HeteroKeepsTheUsersValuesAfterAMacro) {
+// A macro's change shows in the panel: the switch in force, not the user's
+// last click.
+TEST_F(Panels, HeteroShowsWhatAMacroSet) {
   Fl_Window *p = open("Controls/Hetero", "Hetero Control");
   ASSERT_NE(p, nullptr);
   flip(p, "Display Solvent");
   int shown = ((Fl_Button *)widget(p, "Display Solvent"))->value();
   vok_run_cmd("DISPLAY_SOLVENT", shown ? "0" : "1", nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(((Fl_Button *)widget(p, "Display Solvent"))->value(), 1 - shown);
   press(p, "Dismiss");
   p = open("Controls/Hetero", "Hetero Control");
-  EXPECT_EQ(((Fl_Button *)widget(p, "Display Solvent"))->value(), shown);
+  EXPECT_EQ(((Fl_Button *)widget(p, "Display Solvent"))->value(), 1 - shown);
   flip(p, "Display Solvent");
 }
 
@@ -423,8 +425,8 @@ TEST_F(Panels, SolidColourChartOpensEachTime) {
   EXPECT_EQ(posted[1], posted[0]);
 }
 
-// Both the panel's toggle and the strip's "Models" button flip the panel's
-// own value, whatever a macro set meanwhile.
+// Both the panel's toggle and the strip's "Models" button flip the value in
+// force, which a macro may have set meanwhile.
 TEST_F(Panels, SolidDisplayFlipsThePanelsOwnValue) {
   Fl_Window *p = open("Graphics/Solid Models", "Solid Model Control");
   ASSERT_NE(p, nullptr);
@@ -436,7 +438,7 @@ TEST_F(Panels, SolidDisplayFlipsThePanelsOwnValue) {
   flip(p, "Enable Solid Models");
   std::string flipped = "model_Display " + std::to_string(1 - before);
   std::string back = "model_Display " + std::to_string(before);
-  EXPECT_EQ(lesson_lines(), (lines{flipped, back, back}));
+  EXPECT_EQ(lesson_lines(), (lines{flipped, back, flipped}));
 }
 
 // ---------------------------------------------------------------------------
