@@ -84,7 +84,10 @@ void filter_cb(Fl_Widget *, void *) {
 }
 
 void path_cb(Fl_Widget *, void *) {
-  if (!vok_path_fits(gdir->value())) return;
+  if (!vok_path_fits(gdir->value())) {
+    gdir->value(user_dir);
+    return;
+  }
   str_copy_utf8(user_dir, gdir->value(), GUI_PATH_BUFFER);
   if (!*user_dir) {
     strcpy(user_dir, ".");
