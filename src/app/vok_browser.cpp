@@ -2,6 +2,7 @@
 #include "vok_browser.h"
 
 #include "vok_log.h"
+#include "vok_path.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,11 +15,12 @@ char win32_browser2[VOK_BROWSER_NAME];
 char darwin_browser1[VOK_BROWSER_NAME];
 char darwin_browser2[VOK_BROWSER_NAME];
 
+// A command too long to hold is refused by name and the old one kept: cut,
+// it would run some other program.
 static char *copy_name(char *buffer, const char *command) {
   if (!command) command = "";
-  if (strlen(command) >= VOK_BROWSER_NAME)
-    vok_wrn("Browser command cut to %d characters: %s\n", VOK_BROWSER_NAME - 1, command);
-  snprintf(buffer, VOK_BROWSER_NAME, "%s", command);
+  char whole[VOK_BROWSER_NAME];
+  if (vok_path_format(whole, sizeof whole, "%s", command) == 0) memcpy(buffer, whole, sizeof whole);
   return buffer;
 }
 

@@ -9,7 +9,9 @@
 // it (a batch run) launching does nothing.
 #pragma once
 
-enum { VOK_BROWSER_NAME = 80 };
+// A command is a program's path: it is held whole, up to the 256 characters
+// of any path, or refused.
+enum { VOK_BROWSER_NAME = 257 };
 
 extern char primary_browser[VOK_BROWSER_NAME];  // "firefox"
 extern char unix_browser1[VOK_BROWSER_NAME];    // "mozilla"

@@ -4,6 +4,7 @@
 #include "vok_log.h"
 #include "vok_state.h"
 #include "vok_system.h"
+#include "vok_text.h"
 #include "vok_vm.h"
 
 #include <algorithm>
@@ -66,26 +67,9 @@ const vok_keyword *vok_state_row(int id) {
 // ---------------------------------------------------------------------------
 // Texts as shown
 
-// The text as it may go to a terminal: a control character (below 32, and
-// 127) would act on the terminal instead of showing, so it is written as an
-// escape (\t, \r, else \xNN).
-static std::string shown(const char *text) {
-  std::string out;
-  for (const unsigned char *p = (const unsigned char *)(text ? text : ""); *p; p++) {
-    if (*p >= 32 && *p != 127) {
-      out += (char)*p;
-    } else if (*p == '\t') {
-      out += "\\t";
-    } else if (*p == '\r') {
-      out += "\\r";
-    } else {
-      char hex[8];
-      snprintf(hex, sizeof hex, "\\x%02x", *p);
-      out += hex;
-    }
-  }
-  return out;
-}
+// The text as it may go to a terminal, a newline included: a macro's line,
+// or a word of one, shown inside a message.
+static std::string shown(const char *text) { return str_shown(text, 0); }
 
 static std::string shown(const std::string &text) { return shown(text.c_str()); }
 
@@ -116,12 +100,14 @@ static std::string where(void) {
   return "Line " + std::to_string(m.line_no) + " of macro " + shown(m.name) + ": ";
 }
 
-// A name searched in the macro directories; the found path.
+// A name searched in the macro directories; the found path, "" when the
+// path is refused as too long to hold.
 static std::string find_macro(const char *name) {
   std::string own = vok_getenv("VOK_MACROS");
   std::string examples = std::string(vok_getenv("VOK_ROOT")) + "/examples";
   std::string macros = std::string(vok_getenv("VOK_ROOT")) + "/macros";
-  return vok_findfile(name, 3, own.c_str(), examples.c_str(), macros.c_str());
+  const char *found = vok_findfile(name, 3, own.c_str(), examples.c_str(), macros.c_str());
+  return found ? found : "";
 }
 
 // A line as read: its "\r" dropped (a file written on another platform ends
@@ -189,6 +175,7 @@ static void nest_macro(const char *name) {
     return;
   }
   std::string path = find_macro(name);
+  if (path.empty()) return;  // refused by name: too long to hold
   if (!load_macro(path)) {
     vok_err("Failed to open macro file: %s\n** [%s]\n", shown(name).c_str(), strerror(errno));
     return;
@@ -400,6 +387,7 @@ int vok_run_macro(const char *name) {
   vok_check_recorded_text("RUN_MACRO", 'r', name);
   vok_write_cmd("RUN_MACRO %s", name);
   std::string path = find_macro(name);
+  if (*name && path.empty()) return 0;  // refused by name: too long to hold
   if (path == "-") return run_stdin();
   if (!*name || !load_macro(path)) {
     vok_err("Failed to open macro file: %s\n** [%s]\n", shown(path).c_str(),
@@ -413,9 +401,12 @@ int vok_run_macro(const char *name) {
   return 1;
 }
 
+const char *vok_startup_path(void) { return vok_make_path("VOK_STARTUP", "/data/startup_v5.mac"); }
+
 int vok_run_startup(void) {
-  std::string path = vok_make_path("VOK_STARTUP", "/data/startup_v5.mac");
-  if (n_macro >= VOK_MAX_MACROS) return 0;
+  const char *found = vok_startup_path();
+  if (!found || n_macro >= VOK_MAX_MACROS) return 0;
+  std::string path = found;
   if (!load_macro(path)) {
     vok_err("Failed to open VOK_STARTUP file: %s\n** [%s]\n", shown(path).c_str(), strerror(errno));
     return 0;
@@ -429,7 +420,7 @@ int vok_run_startup(void) {
 // ---------------------------------------------------------------------------
 // Lessons
 
-enum { LESSON_STEP = 4096, LESSON_LINE = 256 };
+enum { LESSON_STEP = 4096 };
 
 static char *buffer_str = nullptr;
 static int buffer_len = 0;
@@ -484,14 +475,22 @@ void vok_check_recorded_text(const char *keyword, char kind, const char *text) {
 
 void vok_write_cmd(const char *format, ...) {
   if (!buffer_str || n_macro > 0) return;
-  char line[LESSON_LINE + 1];
-  va_list ap;
+  // Formatted whole: a line cut short would replay as another command, or
+  // name another file.
+  va_list ap, again;
   va_start(ap, format);
-  int n = vsnprintf(line, sizeof line, format, ap);
+  va_copy(again, ap);
+  int n = vsnprintf(nullptr, 0, format, ap);
   va_end(ap);
-  if (n < 0) return;
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  std::string text((size_t)n + 1, '\0');
+  vsnprintf(&text[0], text.size(), format, again);
+  va_end(again);
+  const char *line = text.c_str();
   if (n > VOK_MACRO_LINE) warn_long_line(line, n);
-  if (n > LESSON_LINE) n = LESSON_LINE;
   if (buffer_len + 2 + n > buffer_dim) {
     // Grow by a page, or by the line when it is longer than a page holds.
     int grow = n > LESSON_STEP - 3 ? n + 2 : LESSON_STEP;

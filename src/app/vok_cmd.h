@@ -109,13 +109,17 @@ int vok_run_macro(const char *name);
 // it unlisted; a file that cannot be opened is reported and start-up goes
 // on. 1 when it ran, else 0.
 int vok_run_startup(void);
+// That macro's path (vok_make_path's static text); null after an error when
+// it is longer than 256 characters.
+const char *vok_startup_path(void);
 // 1 while a macro runs, else 0.
 int vok_macro_running(void);
 
 // Learning on: an empty lesson buffer (emptied when it exists).
 void vok_open_cmd(void);
-// Records one line (printf-style, at most 256 characters) while learning is
-// on and no macro runs; otherwise does nothing.
+// Records one line (printf-style, whole however long: a line longer than a
+// macro line may be is warned about, as it will not replay) while learning
+// is on and no macro runs; otherwise does nothing.
 void vok_write_cmd(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Writes the lesson to path (mode 0644) and empties the buffer; learning
 // stays on. A file that cannot be written is a warning naming it, and the

@@ -11,6 +11,7 @@
 #include "vok_log.h"
 #include "vok_mesh_ramps.h"
 #include "vok_molecule.h"
+#include "vok_path.h"
 #include "vok_platonic.h"
 #include "vok_reports.h"
 #include "vok_scene.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // The command line
@@ -168,6 +170,27 @@ int vok_read_command_line(start_request *req, int argc, char **argv) {
   return 1;
 }
 
+// The variables that name a file or a folder.
+static const char *const kPathVariables[] = {"VOK_ROOT",    "VOK_LOG",    "VOK_CACHE",
+                                             "VOK_PDB",     "VOK_DATA",   "VOK_MACROS",
+                                             "VOK_COLOURS", "VOK_STARTUP", "VOK_STRIDE",
+                                             "VOK_PIPE"};
+
+int vok_start_paths_fit(const start_request *req) {
+  std::vector<const char *> paths(req->mol_files, req->mol_files + req->n_files);
+  paths.insert(paths.end(), req->mac_files, req->mac_files + req->n_macros);
+  if (req->log_file) paths.push_back(req->log_file);
+  for (const char *v : kPathVariables) paths.push_back(vok_getenv(v));
+  for (const char *p : paths)
+    if (!vok_path_fits(p)) return 0;
+  // The longest names Vok composes under VOK_ROOT: a structure or macro
+  // looked for among the examples, and the start-up macro.
+  char examples[VOK_PATH_MAX + 1];
+  const char *root = vok_getenv("VOK_ROOT");
+  if (root[0] && vok_path_format(examples, sizeof examples, "%s/examples", root) != 0) return 0;
+  return vok_startup_path() != nullptr;
+}
+
 // One line per option the command line takes (the message-window role is
 // the program's own business and is left out).
 static const char *const kUsageOptions[][2] = {
@@ -281,6 +304,7 @@ void gui_final_setup(const start_request *req) {
   vok_run_startup();
   // What the user asked for begins here: from now on a failure counts.
   vok_count_failures();
+  if (req->cache_refused) vok_note_failure();
   if (req->logging) vok_update_state(POST_SESSION_LOG, 1);
   if (!req->auto_pos) vok_update_state(POST_AUTO_POSITIONING, 0);
   static const int kOpen[2][VOK_MAX_FILES] = {
@@ -364,6 +388,9 @@ int vok_main(int argc, char **argv) {
     show_usage(prog);
     return 1;
   }
+  // A path cut to fit would name another file: one too long ends the run
+  // before anything is opened or written.
+  if (!vok_start_paths_fit(&req)) return 1;
   vok_debug += req.debug;
   vok_logger_name(vok_getenv("VOK_LOG"));
   if (req.log_file) {
@@ -386,7 +413,7 @@ int vok_main(int argc, char **argv) {
   vok_logger_state(req.logging);
   // vok_task_startup registers the log's closing, before its own handlers.
   vok_check_root(prog);
-  vok_cache_probe();
+  req.cache_refused = vok_cache_probe() < 0;
   vok_task_startup(req.ntask_requested, req.ncpus_requested);
   if (req.gui_mode) {
     if (!vok_gui_road) {

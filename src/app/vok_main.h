@@ -44,11 +44,20 @@ struct start_request {
   const char *mol_files[VOK_MAX_FILES];  // the words of argv, in order
   int n_macros;
   const char *mac_files[VOK_MAX_FILES];
+  int cache_refused;          // the cache VOK_CACHE names cannot be used: a failure
 };
 
 // Reads VOK_CPUS, VOK_MESSAGES, VOK_STEREO, then argv[1..argc-1], into *req.
 // Returns 1, or 0 when the usage text is asked for (not printed here).
 int vok_read_command_line(start_request *req, int argc, char **argv);
+
+// Every path a run starts from, checked whole before anything is opened:
+// the structure files, macros and log named on the command line, the
+// variables that name files and folders, and the start-up macro and
+// example folder under VOK_ROOT. 1 when all fit in 256 characters; else 0
+// after an error naming the first that does not, and the run is to end
+// with status 1.
+int vok_start_paths_fit(const start_request *req);
 
 // Prints the usage text; the argument is not used.
 void show_usage(const char *prog);

@@ -346,7 +346,9 @@ int save_matrix(const char *path, int form) {
 
 // dir/prefixNNNN.ext (no number when k < 0), without the slash when the
 // directory already ends in one or is empty; a guarded string the caller
-// frees, sized to fit (null when memory runs out).
+// frees, sized to fit. Null when memory runs out, or after an error naming
+// the whole path when it is longer than a path may be: the range's parts
+// are checked together, not only one by one.
 static char *range_path(const char *dir, const char *prefix, int k, const char *ext) {
   char number[16] = "";
   if (k >= 0) snprintf(number, sizeof number, "%4.4d", k);
@@ -355,6 +357,10 @@ static char *range_path(const char *dir, const char *prefix, int k, const char *
   size_t size = n + strlen(slash) + strlen(prefix) + strlen(number) + strlen(ext) + 2;
   char *path = (char *)vok_vm_get(size);
   if (path) snprintf(path, size, "%s%s%s%s.%s", dir, slash, prefix, number, ext);
+  if (path && !vok_path_fits(path)) {
+    vok_vm_free(path);
+    return nullptr;
+  }
   return path;
 }
 
@@ -372,6 +378,11 @@ static int save_pair(const char *path, int s) {
 
 int save_range_multi(int first, int last, const char *dir, const char *prefix, const char *ext) {
   if (!range_allowed()) return 0;
+  // The last number is the widest: when its name fits, every name does, so
+  // a range is refused before its first file rather than part-way.
+  char *widest = range_path(dir, prefix, last, ext);
+  if (!widest) return -1;
+  vok_vm_free(widest);
   int written = 0;
   for (int k = first; k <= last; k++) {
     int s = solution_for(k - 1);

@@ -7,6 +7,7 @@
 #include "vok_general_state.h"
 #include "vok_geom.h"
 #include "vok_log.h"
+#include "vok_path.h"
 #include "vok_rnl.h"
 #include "vok_scene.h"
 #include "vok_search_settings.h"
@@ -351,7 +352,23 @@ static void bind_all_cases(void) {
   bound = true;
 }
 
+// Every text a state takes (a path, a list, a name) is held in fields of
+// 256 characters; one cut to fit would name another file, so a longer text
+// is refused whole, before anything is recorded or done.
+static bool texts_fit(int id, const state_args *a) {
+  for (int k = 0; k < a->n && k < VOK_MAX_ARGS; k++) {
+    if (a->kinds[k] != 's' || !a->s[k] || strlen(a->s[k]) <= VOK_PATH_MAX) continue;
+    const vok_keyword *row = vok_state_row(id);
+    const char *word = row && row->keyword ? row->keyword : id == STATE_RUN_MACRO ? "RUN_MACRO" : "";
+    vok_err("%s%s text longer than %d characters is refused: %s\n", word, *word ? ": a" : "A",
+            VOK_PATH_MAX, a->s[k]);
+    return false;
+  }
+  return true;
+}
+
 static void run_case(int id, const state_args *a) {
+  if (!texts_fit(id, a)) return;
   if (id == STATE_RUN_MACRO) {
     vok_run_macro(a->n > 0 && a->kinds[0] == 's' ? a->s[0] : "");
     return;

@@ -233,11 +233,10 @@ static void disc_cache_state(int, const state_args *a, const vok_keyword *row) {
   if (v == 1 || v == 0) vok_cache_mode(v);
   if (v == 0) vok_msg("Disc cache disabled.\n");
   else if (vok_cache_type() == 1) vok_msg("Disc Cache enabled. Using directory: %s\n", vok_cache_path());
-  else if (v == 1) {
-    // Asked for and not had: the run must not report success.
-    vok_msg("Cannot enable Disc Cache because VOK_CACHE is not set.\n");
-    vok_note_failure();
-  }
+  else if (v == 1)
+    // Asked for and not had: an error, as for a VOK_CACHE that names no
+    // usable directory, and the run goes on without the cache.
+    vok_err("Cannot enable Disc Cache because VOK_CACHE is not set.\n");
   else vok_msg("The Disc Cache is disabled.\n");
 }
 

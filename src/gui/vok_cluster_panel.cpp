@@ -104,7 +104,7 @@ void enable_cb(Fl_Widget *, void *) {
 void list_cb(Fl_Widget *w, void *data) {
   residue_list &l = lists[(long)data];
   gui_mirror_text(l.text, nullptr, ((Fl_Input *)w)->value());
-  post_input_text(l.keyword, l.text);
+  post_input_text(l.keyword, ((Fl_Input *)w)->value());
 }
 void energy_cb(Fl_Widget *w, void *) {
   energy_value = value_of(w);

@@ -45,12 +45,14 @@ void reload(void) {
   gsel->load(user_dir, fl_numericsort);
 }
 
-// Paths are kept byte for byte (a folder may be named in UTF-8) and cut to
-// the buffers on a character boundary.
+// Paths are kept byte for byte (a folder may be named in UTF-8), and whole:
+// one too long for the buffers is refused by name, never cut, since a cut
+// path names some other file or folder.
 
-// The directory becomes `path` (cut to the buffer): "Path" shows it, the list
-// reloads and "File" empties.
+// The directory becomes `path`: "Path" shows it, the list reloads and "File"
+// empties. A path too long to hold leaves the directory as it was.
 void enter_directory(const char *path) {
+  if (!path || !vok_path_fits(path)) return;
   str_copy_utf8(user_dir, path, GUI_PATH_BUFFER);
   gdir->value(user_dir);
   reload();
@@ -60,6 +62,7 @@ void enter_directory(const char *path) {
 // The caller's action, keeping the panel up (with OK greyed while the action
 // runs, which may be a whole job) or dismissing it first.
 void open_path(const char *path) {
+  if (!path || !vok_path_fits(path)) return;
   str_copy_utf8(the_filename, path, GUI_PATH_BUFFER);
   if (gtog_value) {
     gok->deactivate();
@@ -86,6 +89,10 @@ void filter_cb(Fl_Widget *, void *) {
 }
 
 void path_cb(Fl_Widget *, void *) {
+  if (!vok_path_fits(gdir->value())) {
+    gdir->value(user_dir);
+    return;
+  }
   str_copy_utf8(user_dir, gdir->value(), GUI_PATH_BUFFER);
   if (!*user_dir) {
     strcpy(user_dir, ".");
@@ -106,7 +113,7 @@ void ok_cb(Fl_Widget *, void *) {
     open_path(name);
     return;
   }
-  // Joined whole, then cut to the buffer on a character boundary.
+  // Joined whole, then held whole or refused.
   std::string path = std::string(user_dir) + vok_fileslash() + name;
   open_path(path.c_str());
 }
@@ -133,7 +140,9 @@ void list_cb(Fl_Widget *, void *) {
   size_t n = strlen(text);
   bool dir_entry = text[n - 1] == '/' || strcmp(text, "../") == 0;
   if (!dir_entry) {
-    str_copy_utf8(the_filename, vok_catpath(user_dir, text), GUI_PATH_BUFFER);
+    const char *joined = vok_catpath(user_dir, text);
+    if (!joined) return;
+    str_copy_utf8(the_filename, joined, GUI_PATH_BUFFER);
     if (is_directory(the_filename)) {
       char dir[GUI_PATH_BUFFER];
       str_copy_utf8(dir, the_filename, GUI_PATH_BUFFER);
@@ -154,8 +163,10 @@ void list_cb(Fl_Widget *, void *) {
   char name[GUI_PATH_BUFFER];
   str_copy_utf8(name, text, GUI_PATH_BUFFER);
   if (strcmp(name, "../") != 0 && n > 1) name[strlen(name) - 1] = 0;
+  const char *joined = vok_catpath(user_dir, name);
+  if (!joined) return;
   char dir[GUI_PATH_BUFFER];
-  str_copy_utf8(dir, vok_catpath(user_dir, name), GUI_PATH_BUFFER);
+  str_copy_utf8(dir, joined, GUI_PATH_BUFFER);
   if (is_directory(dir)) enter_by_click(dir, line);
 }
 

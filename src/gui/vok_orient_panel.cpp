@@ -108,7 +108,7 @@ void autopos_cb(Fl_Widget *w, void *) {
 void atom_cb(Fl_Widget *w, void *data) {
   atom_input &a = inputs[(long)data];
   gui_mirror_text(a.text, nullptr, ((Fl_Input *)w)->value());
-  post_input_text(a.keyword, a.text);
+  post_input_text(a.keyword, ((Fl_Input *)w)->value());
 }
 void centre_cb(Fl_Widget *w, void *) {
   centre_thing = ((Fl_Choice *)w)->value();

@@ -42,11 +42,7 @@ void post_ints(const char *keyword, int a, int b) {
 void post_double(const char *keyword, double d) { post_args(kw(keyword), 1, nullptr, &d, nullptr); }
 void post_text(int id, const char *text) { post_args(id, 1, nullptr, nullptr, text); }
 
-void post_input_text(const char *keyword, const char *text) {
-  char copy[GUI_TEXT_MAX + 1];
-  str_copy_utf8(copy, text ? text : "", sizeof copy);
-  post_text(kw(keyword), copy);
-}
+void post_input_text(const char *keyword, const char *text) { post_text(kw(keyword), text ? text : ""); }
 
 void gui_mirror_text(char kept[GUI_TEXT_MAX + 1], Fl_Input *input, const char *text) {
   str_copy_utf8(kept, text ? text : "", GUI_TEXT_MAX + 1);

@@ -12,12 +12,12 @@ void post_ints(const char *keyword, int a, int b);
 void post_double(const char *keyword, double d);
 void post_text(int id, const char *text);
 
-// Texts typed into an input: posted byte for byte (the user may type UTF-8),
-// cut to the core's 256-byte text fields on a character boundary.
+// Texts typed into an input: posted whole, byte for byte (the user may type
+// UTF-8); the core refuses a text longer than its 256-byte fields, by name.
 enum { GUI_TEXT_MAX = 256 };
 void post_input_text(const char *keyword, const char *text);
-// A text mirror: keeps text (cut the same way) in kept, and shows it in the
-// input once there is one.
+// A text mirror: keeps text (cut on a character boundary to GUI_TEXT_MAX) in
+// kept, and shows it in the input once there is one.
 class Fl_Input;
 void gui_mirror_text(char kept[GUI_TEXT_MAX + 1], Fl_Input *input, const char *text);
 

@@ -129,11 +129,13 @@ void assign_molecule_colours(molecule_slot *slot, molecule_slot *other, rigid_tr
 
 void load_molecule_colours(molecule_slot *slot) {
   if (!select_slot(slot) || !slot->style.colour_file[0]) return;
-  char examples[VOK_PATH_MAX + 1];
-  snprintf(examples, sizeof examples, "%s/examples", vok_getenv("VOK_ROOT"));
+  char examples[VOK_PATH_MAX + 1] = "";
+  vok_path_format(examples, sizeof examples, "%s/examples", vok_getenv("VOK_ROOT"));
+  // The file found is held whole, or refused by name.
+  const char *hit = vok_findfile(slot->style.colour_file, 2, vok_getenv("VOK_COLOURS"), examples);
+  if (!hit) return;
   char path[VOK_PATH_MAX + 1];
-  snprintf(path, sizeof path, "%s",
-           vok_findfile(slot->style.colour_file, 2, vok_getenv("VOK_COLOURS"), examples));
+  memcpy(path, hit, strlen(hit) + 1);
   file_stream *fs = vok_fopen(path, "r");
   if (!fs) {
     vok_err("Failed to open Colour File: %s\n", path);

@@ -656,7 +656,7 @@ static int read_pdb(file_stream *fs, const char *name, mol_store *store, int ato
   vok_vm_free(store->file_name);
   vok_vm_free(store->id_code);
   store->file_name = vok_vm_strdup(name);
-  store->id_code = vok_vm_strdup(vok_rootname(name));
+  store->id_code = vok_vm_strdup(vok_rootname(name) ? vok_rootname(name) : "");
   vok_msg("\nOpened PDB file: %s, ID = %s\n", name, store->id_code ? store->id_code : "");
   int step[MOL_N_FAMILIES];
   for (int f = 0; f < MOL_N_FAMILIES; f++) step[f] = mol_family_step((mol_family)f);

@@ -360,11 +360,16 @@ void mol_symmetry_num(int k) {
 
 file_stream *mol_open_structure(const char *path, const char *kind, char *found) {
   if (!path) path = "";
-  char examples[VOK_PATH_MAX + 1];
+  char examples[VOK_PATH_MAX + 1] = "";
   const char *root = vok_getenv("VOK_ROOT");
-  snprintf(examples, sizeof examples, "%s/examples", root);
-  if (!root[0]) examples[0] = 0;
-  snprintf(found, VOK_PATH_MAX + 1, "%s", vok_findfile(path, 2, vok_getenv("VOK_PDB"), examples));
+  if (root[0]) vok_path_format(examples, sizeof examples, "%s/examples", root);
+  // A name, or the file found for it, too long to hold is refused by name.
+  const char *hit = vok_findfile(path, 2, vok_getenv("VOK_PDB"), examples);
+  if (!hit) {
+    found[0] = 0;
+    return nullptr;
+  }
+  memcpy(found, hit, strlen(hit) + 1);
   file_stream *fs = vok_fopen(found, "r");
   if (!fs) vok_err("Failed to open %s file: %s.\n** [%s]\n", kind, path, strerror(errno));
   return fs;

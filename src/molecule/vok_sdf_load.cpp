@@ -143,7 +143,7 @@ int vok_read_sdf(file_stream *fs, const char *name, mol_store *store) {
   vok_vm_free(store->file_name);
   vok_vm_free(store->id_code);
   store->file_name = vok_vm_strdup(name);
-  store->id_code = vok_vm_strdup(vok_rootname(name));
+  store->id_code = vok_vm_strdup(vok_rootname(name) ? vok_rootname(name) : "");
   vok_msg("\nOpened SDF file: %s, ID = %s\n", name, store->id_code ? store->id_code : "");
   sdf_handle *h = sdf_attach(fs, name);
   if (!h || !allocate(store)) {

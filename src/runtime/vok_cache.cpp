@@ -21,6 +21,7 @@ enum {
 
 static int cache_mode = 1;
 static int cache_probed = 0;
+static int cache_refused = 0;  // VOK_CACHE names a cache that cannot be used
 static char cache_name[VOK_PATH_MAX + 1];
 
 // ---------------------------------------------------------------------------
@@ -36,9 +37,15 @@ static void disable(void) {
   cache_mode = -2;
 }
 
-static void use_directory(const char *dir, int export_it) {
-  snprintf(cache_name, sizeof cache_name, "%s", dir);
+// The directory as the cache, unless its name is too long to hold whole
+// (refused by name, and the cache disabled): 1 when it is used.
+static int use_directory(const char *dir, int export_it) {
+  if (vok_path_format(cache_name, sizeof cache_name, "%s", dir) != 0) {
+    disable();
+    return 0;
+  }
   if (export_it) vok_putenv("VOK_CACHE", cache_name);
+  return 1;
 }
 
 // "vok_cache" in the current directory: created under the user's umask, as
@@ -55,34 +62,39 @@ static void local_directory(void) {
   } else if (err == EEXIST && is_directory(dir)) {
     use_directory(dir, 1);
   } else {
-    vok_err("Could not create %s. Cache disabled.\n", dir);
+    vok_wrn("Could not create %s. Cache disabled.\n", dir);
     disable();
   }
 }
 
+// A cache the user named with VOK_CACHE and cannot have is an error that
+// fails the run (it goes on without the cache); when the directory Vok
+// chose itself is not to be had, a warning says so and the run goes on.
 static void cache_probe(void) {
   if (cache_probed) return;
   cache_probed = 1;
   const char *env = vok_getenv(cache_mode == -1 ? "VOK_CACHE_DIR" : "VOK_CACHE");
   if (env[0]) {
-    if (is_directory(env)) {
-      use_directory(env, 0);
-    } else {
+    if (!is_directory(env)) {
       vok_err("VOK_CACHE = %s is not a directory. Cache disabled.\n", env);
       disable();
     }
+    if (cache_mode == -2 || !use_directory(env, 0)) cache_refused = 1;
     return;
   }
   // The installation's cache; without VOK_ROOT there is no installation.
   const char *root = vok_getenv("VOK_ROOT");
   char dir[VOK_PATH_MAX + 1];
-  snprintf(dir, sizeof dir, "%s/cache", root);
   struct stat st;
+  if (root[0] && vok_path_format(dir, sizeof dir, "%s/cache", root) != 0) {
+    disable();
+    return;
+  }
   if (root[0] && stat(dir, &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       use_directory(dir, 1);
     } else {
-      vok_err("%s is not a directory. Cache disabled.\n", dir);
+      vok_wrn("%s is not a directory. Cache disabled.\n", dir);
       disable();
     }
     return;
@@ -158,7 +170,10 @@ static bool cache_member(char *path, size_t size, const char *name) {
     errno = ENOENT;
     return false;
   }
-  snprintf(path, size, "%s/%s", dir, name);
+  if (vok_path_format(path, (int)size, "%s/%s", dir, name) != 0) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   return true;
 }
 
@@ -169,7 +184,10 @@ void vok_cache_mode(int m) {
   cache_mode = m > 0 ? 1 : m == 0 ? 0 : -1;
 }
 
-void vok_cache_probe(void) { cache_probe(); }
+int vok_cache_probe(void) {
+  cache_probe();
+  return cache_refused ? -1 : 0;
+}
 
 int vok_cache_type(void) {
   cache_probe();
@@ -302,6 +320,7 @@ int vok_cache_close(int fd) {
 
 void vok_cache_reset(void) {
   cache_probed = 0;
+  cache_refused = 0;
   cache_mode = 1;
   cache_name[0] = '\0';
 }

@@ -3,13 +3,14 @@
 // Translation matrices are expensive, so they are kept in a directory of
 // cache files between runs. The directory is decided once per process, by
 // the start-up's probe (or at the first use, for a program that makes
-// none): VOK_CACHE when set (it must be a directory, else the cache
-// is disabled for the run); otherwise VOK_ROOT's "cache" directory when it
-// exists; otherwise "vok_cache" in the current directory, created when
-// missing (under the user's umask, like every file the cache makes: a cache
+// none): VOK_CACHE when set (it must be a directory whose name fits 256
+// characters, else an error fails the run and the cache is disabled for
+// it); otherwise VOK_ROOT's "cache" directory when it exists; otherwise
+// "vok_cache" in the current directory, created when missing (under the user's umask, like every file the cache makes: a cache
 // shared between users is one made so by hand) and used as it is when an
-// earlier run left it. The chosen directory
-// is exported as VOK_CACHE.
+// earlier run left it. When the directory Vok chose itself cannot be had,
+// a warning says so and the run goes on without the cache. The chosen
+// directory is exported as VOK_CACHE.
 //
 // A cache file is a bare array of 32-bit IEEE floats in the machine's byte
 // order, in the caller's order, named "vok_" + kind letter + "_" + key +
@@ -30,8 +31,10 @@
 
 // Decides the cache directory now, once per process, saying what it made or
 // why the cache is disabled: start-up calls it, so that the word comes at
-// the start of the run rather than inside the first job.
-void vok_cache_probe(void);
+// the start of the run rather than inside the first job. -1 when the cache
+// that VOK_CACHE names cannot be used (the error is said; the run is to
+// count it as a failure), else 0.
+int vok_cache_probe(void);
 // Unless disabled: m > 0 on, m = 0 off, m < 0 the variant -1.
 void vok_cache_mode(int m);
 // The mode after probing; 0 when disabled.

@@ -2,7 +2,9 @@
 #include "vok_log.h"
 
 #include "vok_file.h"
+#include "vok_path.h"
 #include "vok_system.h"
+#include "vok_text.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -79,7 +81,12 @@ static std::string format_text(const char *format, va_list ap) {
 }
 
 // Hands a finished text to the sink and, while logging, to the log file.
-static void deliver(const char *text) {
+// Messages carry names and records that came from files and macros (a path,
+// a residue name); a control byte among them would act on the terminal that
+// shows it, so every text leaves escaped, its own line ends kept.
+static void deliver(const char *raw) {
+  std::string safe = str_shown(raw, 1);
+  const char *text = safe.c_str();
   if (lg.user_logger)
     lg.user_logger(text);
   else
@@ -92,7 +99,7 @@ static void deliver_prefixed(const char *prefix, const char *format, va_list ap)
   std::string text = format_text(format, ap);
   if (text.empty()) return;
   std::string full = prefix + text;
-  if (lg.use_stderr) fputs(full.c_str(), stderr);
+  if (lg.use_stderr) fputs(str_shown(full.c_str(), 1).c_str(), stderr);
   deliver(full.c_str());
 }
 
@@ -154,8 +161,12 @@ void vok_logger_buffer(int n) {
 
 void vok_logger_stderr(int on) { lg.use_stderr = on != 0; }
 
-void vok_logger_name(const char *name) {
-  if (name && *name) snprintf(lg.log_file, sizeof lg.log_file, "%s", name);
+int vok_logger_name(const char *name) {
+  if (!name || !*name) return 0;
+  char whole[kText];
+  if (vok_path_format(whole, sizeof whole, "%s", name) != 0) return -1;
+  memcpy(lg.log_file, whole, sizeof whole);
+  return 0;
 }
 
 void vok_logger_state(int on) {

@@ -2,7 +2,11 @@
 //
 // Every text shown to the user passes through vok_msg, vok_wrn ("*Warning* ")
 // or vok_err ("*Error* "). Each formats its arguments once, whatever the
-// length of the text, and hands the finished text, unchanged, to one sink: the registered message callback, or standard output.
+// length of the text, and hands the finished text to one sink: the
+// registered message callback, or standard output. Names and records in a
+// message may come from files and macros, so the text leaves with its
+// control bytes and broken UTF-8 escaped as \xNN (str_shown, vok_text.h);
+// its newlines and valid UTF-8 pass unchanged.
 // While logging is on the same text is appended to the log file (default
 // "vok.log", written through the stream layer, so ".gz" and ".bz2" names are
 // compressed), which opens lazily and is framed by start and stop banners of
@@ -27,7 +31,10 @@ void vok_logger_callback(message_callback cb);
 // ends it only when it is on.
 void vok_logger_buffer(int n);
 void vok_logger_stderr(int on);
-void vok_logger_name(const char *name);
+// Names the log file (null or "" leaves the name as it is): 0, or -1 after
+// an error naming a name longer than 256 characters, which is refused whole
+// and leaves the name as it was.
+int vok_logger_name(const char *name);
 void vok_logger_state(int on);
 int vok_logger_status(void);
 const char *vok_logger_file(void);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,40 +31,27 @@ static const char *last_component(const char *path) {
   return s ? s + 1 : path;
 }
 
-// A result under construction: appending never writes past the buffer; what
-// does not fit is dropped and remembered, so the caller is warned once.
+// A result under construction, built whole; it reaches the caller's static
+// buffer only when all of it fits. A path cut to fit would name some other
+// file, so a longer one is refused, named whole.
 struct path_text {
   char *buf;
-  size_t len;
-  bool cut;
+  std::string text;
 };
 
-static path_text text_begin(char *buf) {
-  buf[0] = '\0';
-  return path_text{buf, 0, false};
-}
+static path_text text_begin(char *buf) { return path_text{buf, std::string()}; }
 
-static void text_add(path_text *t, const char *s, size_t n) {
-  size_t room = VOK_PATH_MAX - t->len;
-  if (n > room) {
-    n = room;
-    t->cut = true;
-  }
-  memcpy(t->buf + t->len, s, n);
-  t->len += n;
-  t->buf[t->len] = '\0';
-}
+static void text_add(path_text *t, const char *s, size_t n) { t->text.append(s, n); }
 
 static void text_adds(path_text *t, const char *s) { text_add(t, s, strlen(s)); }
 
 static const char *text_end(const path_text *t) {
-  if (t->cut)
-    vok_wrn("Path name longer than %d characters cut to:\n** %.60s...\n",
-            VOK_PATH_MAX, t->buf);
+  if (!vok_path_fits(t->text.c_str())) return nullptr;
+  memcpy(t->buf, t->text.c_str(), t->text.size() + 1);
   return t->buf;
 }
 
-// A copy of n bytes of s in buf, cut to fit.
+// A copy of n bytes of s in buf; null when it does not fit.
 static const char *put_text(char *buf, const char *s, size_t n) {
   path_text t = text_begin(buf);
   text_add(&t, s, n);
@@ -72,9 +60,8 @@ static const char *put_text(char *buf, const char *s, size_t n) {
 
 static const char *or_empty(const char *s) { return s ? s : ""; }
 
-// The directory part of the first n characters of path, into buf. The
-// separator is looked for in the whole text, not in a cut copy, so a long
-// path still gives its true directory (cut only if that itself is long).
+// The directory part of the first n characters of path, into buf; null when
+// it does not fit.
 static const char *dir_part(char *buf, const char *path, size_t n) {
   if (n == 0 || (n == 1 && path[0] == '.')) {
     const char *cwd = vok_cwdname();
@@ -186,18 +173,42 @@ const char *vok_findfile(const char *name, int n, ...) {
 
   va_list ap;
   va_start(ap, n);
-  const char *found = nullptr;
-  char candidate[VOK_PATH_MAX + 1];
-  for (int i = 0; i < n && !found; i++) {
+  std::string found;
+  for (int i = 0; i < n && found.empty(); i++) {
     const char *dir = va_arg(ap, const char *);
     if (!dir || !dir[0]) continue;
-    // A candidate that does not fit is skipped rather than cut: a cut name
-    // could name some other file.
-    int len = snprintf(candidate, sizeof candidate, "%s/%s", dir, name);
-    if (len < 0 || len > VOK_PATH_MAX) continue;
-    if (vok_filesize(candidate) > 0) found = candidate;
+    // Looked for whole: a file found under a name too long to hold is
+    // refused by name below, never cut to one that could name another.
+    std::string candidate = std::string(dir) + "/" + name;
+    if (vok_filesize(candidate.c_str()) > 0) found = candidate;
   }
   va_end(ap);
-  if (!found) found = name;
-  return put_text(buf, found, strlen(found));
+  if (found.empty()) found = name;
+  return put_text(buf, found.c_str(), found.size());
+}
+
+int vok_path_fits(const char *path) {
+  path = or_empty(path);
+  if (strlen(path) <= VOK_PATH_MAX) return 1;
+  vok_err("Path name longer than %d characters refused: %s\n", VOK_PATH_MAX, path);
+  return 0;
+}
+
+int vok_path_format(char *destination, int size, const char *format, ...) {
+  va_list ap, again;
+  va_start(ap, format);
+  va_copy(again, ap);
+  int n = vsnprintf(destination, (size_t)size, format, ap);
+  va_end(ap);
+  if (n >= 0 && n < size) {
+    va_end(again);
+    return 0;
+  }
+  // Formatted again whole, only to name it.
+  std::string whole(n > 0 ? (size_t)n + 1 : 1, '\0');
+  if (n > 0) vsnprintf(&whole[0], whole.size(), format, again);
+  va_end(again);
+  vok_err("Path name longer than %d characters refused: %s\n", size - 1, whole.c_str());
+  if (size > 0) destination[0] = '\0';
+  return -1;
 }

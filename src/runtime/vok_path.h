@@ -9,8 +9,10 @@
 // are new texts live in a static buffer of 257 bytes owned by the operation,
 // valid until the same operation is called again. Such a result never holds
 // more than 256 characters, so callers may copy it into 257-byte buffers of
-// their own: a longer result is cut to its first 256 characters with a
-// warning, and a search candidate that would not fit is skipped.
+// their own. A path is never cut to fit: a cut one names some other file. A
+// result that would be longer is refused with an error that names it whole,
+// and the operation returns null; vok_path_fits and vok_path_format apply
+// the same rule to the paths a caller holds or composes.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,8 @@ const char *vok_extname(const char *path);
 // The last component up to its first '.' after position 0; empty when the
 // component begins with '.' (static buffer).
 const char *vok_rootname(const char *path);
-// The directory part (static buffer): the current directory for "" and ".",
+// The directory part (static buffer; null when too long, as for every
+// static result below): the current directory for "" and ".",
 // "/" for a path whose only separator leads it, the path itself when it has
 // no separator; a trailing separator is simply cut off.
 const char *vok_dirname(const char *path);
@@ -56,5 +59,16 @@ int64_t vok_filesize(const char *path);
 // over the n directory texts that follow in order of precedence (null or
 // empty ones skipped), that is a file of more than 0 bytes; else the name
 // unchanged, so the caller's open fails with the name the user gave.
-// Static buffer.
+// Candidates are looked for whole, however long; one that exists and does
+// not fit is refused (null), never cut. Static buffer.
 const char *vok_findfile(const char *name, int n, ...);
+
+// 1 when path (null reads as "") holds at most VOK_PATH_MAX characters; else
+// 0 after the error "Path name longer than 256 characters refused: " and the
+// whole path.
+int vok_path_fits(const char *path);
+// A path formatted printf-style into destination (size bytes): 0 when the
+// whole text fits; else -1 after the same error naming the whole text, and
+// the destination is left empty, so that nothing can open it by mistake.
+int vok_path_format(char *destination, int size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <ctime>
 #include <pwd.h>
 #include <sys/time.h>
@@ -96,11 +97,14 @@ void vok_check_root(const char *program) {
   done = 1;
   if (!*vok_getenv("VOK_ROOT")) {
     vok_wrn("The environment variable VOK_ROOT is not set.\n");
-    char dir[257];
-    snprintf(dir, sizeof dir, "%s", vok_dirname(program_path(program ? program : "")));
-    const char *root = vok_dirname(dir);
-    vok_wrn("Guessing VOK_ROOT = %s\n", root);
-    vok_putenv("VOK_ROOT", root);
+    // Copied out of vok_dirname's buffer before the second call reuses it.
+    const char *bin = vok_dirname(program_path(program ? program : ""));
+    std::string dir = bin ? bin : "";
+    const char *root = bin ? vok_dirname(dir.c_str()) : nullptr;
+    if (root) {
+      vok_wrn("Guessing VOK_ROOT = %s\n", root);
+      vok_putenv("VOK_ROOT", root);
+    }
   }
   const char *root = vok_getenv("VOK_ROOT");
   const char *path = vok_getenv("PATH");

@@ -79,6 +79,66 @@ void str_copy_utf8(char *destination, const char *source, int size) {
   destination[n] = '\0';
 }
 
+// Bytes of the well-formed UTF-8 character at p (2 to 4), or 0 when the
+// bytes there are not one: a stray continuation byte, a lead byte that no
+// character may have (C0, C1, F5..FF), a sequence cut short, an overlong
+// form, a surrogate or a code point past U+10FFFF.
+static int utf8_valid(const unsigned char *p) {
+  int n = utf8_length(p[0]);
+  if (n < 2 || p[0] < 0xC2 || p[0] > 0xF4) return 0;
+  for (int k = 1; k < n; k++)
+    if ((p[k] & 0xC0) != 0x80) return 0;
+  // The second byte's range that rules out overlong forms, surrogates and
+  // code points past U+10FFFF.
+  if ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] > 0x9F) ||
+      (p[0] == 0xF0 && p[1] < 0x90) || (p[0] == 0xF4 && p[1] > 0x8F))
+    return 0;
+  return n;
+}
+
+static void add_escape(std::string &out, unsigned char c) {
+  static const char kHex[] = "0123456789abcdef";
+  if (c == '\t') {
+    out += "\\t";
+  } else if (c == '\r') {
+    out += "\\r";
+  } else {
+    const char esc[] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    out.append(esc, 4);
+  }
+}
+
+std::string str_shown(const char *text, int keep_newlines) {
+  std::string out;
+  const unsigned char *p = (const unsigned char *)(text ? text : "");
+  while (*p) {
+    unsigned char c = *p;
+    if (c >= 32 && c < 127) {
+      out += (char)c;
+      p++;
+    } else if (c == '\n' && keep_newlines) {
+      out += '\n';
+      p++;
+    } else if (c < 128) {
+      add_escape(out, c);
+      p++;
+    } else if (int n = utf8_valid(p)) {
+      // U+0080..U+009F, the C1 controls (a terminal may take U+009B as the
+      // start of a command), are escaped byte by byte as well.
+      bool c1 = c == 0xC2 && p[1] < 0xA0;
+      for (int k = 0; k < n; k++) {
+        if (c1) add_escape(out, p[k]);
+        else out += (char)p[k];
+      }
+      p += n;
+    } else {
+      add_escape(out, c);
+      p++;
+    }
+  }
+  return out;
+}
+
 void str_alpha(const char *source, char *destination) {
   int n = 0;
   for (const char *p = source ? source : ""; *p; p++)

@@ -8,6 +8,8 @@
 // only: tabs are ordinary characters.
 #pragma once
 
+#include <string>
+
 // Columns first..last (inclusive) of line without their blanks, numbering the
 // line's first character as column base (1 for the structure readers); stops
 // at the end of the line. first > last, or a line shorter than column first,
@@ -25,6 +27,13 @@ void str_copy(char *destination, const char *source, int size);
 // that would not fit whole, never inside it. Always terminated (nothing
 // written for size < 1).
 void str_copy_utf8(char *destination, const char *source, int size);
+// The text as it may reach a terminal, a log or the message window: a
+// control character (below 32, 127, and the C1 controls U+0080..U+009F) is
+// written as an escape (\t, \r, else \xNN per byte), and so is every byte
+// that is not part of a well-formed UTF-8 character; valid UTF-8 stays as
+// it is. With keep_newlines a newline passes unchanged (a message's own line
+// ends), else it is \x0a too. Null reads as "".
+std::string str_shown(const char *text, int keep_newlines);
 // Only the letters (A-Z, a-z) of source.
 void str_alpha(const char *source, char *destination);
 // The first non-blank character; an empty or all-blank text is returned as

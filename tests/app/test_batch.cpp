@@ -125,6 +125,10 @@ TEST(BatchRun, ExitStatus) {
   const std::string no_atoms = scratch_file("no_atoms.pdb", "REMARK nothing here\nEND\n");
   const std::string empty_sd = scratch_file("empty.sdf", "");
   const std::string plain = scratch_file("plain", "not a directory\n");
+  const std::string file_root = dir + "/file_root";  // its "cache" is a file
+  const std::string kData = std::string(VOK_SOURCE_DIR) + "/data";
+  std::filesystem::create_directories(file_root);
+  ASSERT_TRUE(write_file(file_root + "/cache", "not a directory\n"));
   struct status_case {
     const char *name;
     std::vector<std::string> args;  // after -noexec
@@ -179,8 +183,21 @@ TEST(BatchRun, ExitStatus) {
       // line of its own), and the cache asked for and not had fails the run.
       {"a cache that is not a directory", {}, "DISC_CACHE 1\n", 1,
        {"*Error* VOK_CACHE = " + plain + " is not a directory. Cache disabled.\nVok 5.1 starting",
-        "Cannot enable Disc Cache"},
+        "*Error* Cannot enable Disc Cache"},
        {}, {{"VOK_CACHE", plain}}},
+      // One rule for the cache: one the user asked for (VOK_CACHE, DISC_CACHE
+      // 1) and cannot have is an error that fails the run, which goes on
+      // without it; the folder Vok picks itself failing is a warning. Once a
+      // missing VOK_CACHE folder said *Error* and the run ended with 0.
+      {"VOK_CACHE naming a missing folder", {}, "", 1,
+       {"*Error* VOK_CACHE = " + dir + "/no_cache is not a directory. Cache disabled.\n"}, {},
+       {{"VOK_CACHE", dir + "/no_cache"}}},
+      {"the cache Vok picks cannot be had", {}, "", 0,
+       {"*Warning* " + file_root + "/cache is not a directory. Cache disabled.\n"},
+       {"*Error*"}, {{"VOK_CACHE", ""}, {"VOK_ROOT", file_root}, {"VOK_DATA", kData}}},
+      {"DISC_CACHE 1 when the cache Vok picks cannot be had", {}, "DISC_CACHE 1\n", 1,
+       {"*Error* Cannot enable Disc Cache because VOK_CACHE is not set."}, {},
+       {{"VOK_CACHE", ""}, {"VOK_ROOT", file_root}, {"VOK_DATA", kData}}},
       {"a summary without a job", {}, "SAVE_SUMMARY out/summary.txt\n", 1, {}, {}, {},
        dir + "/out/summary.txt"},
       {"a setting a job cannot use", {}, "DOCKING_R12_STEP 0\n", 1,
@@ -331,6 +348,82 @@ TEST(BatchRun, LongPathKeepsTheLineAndTheReason) {
                      ", line 3: x (columns 31-38) is not a number: \"1x.000\"\n";
   ASSERT_GT(line.size(), 300u);
   EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+}
+
+// A path is never cut to fit: cut, it names another file. Wherever a path
+// comes in at the start of a run (the command line's log, structures and
+// macros, the variables that name files and folders, and what Vok makes
+// under VOK_ROOT), one longer than 256 characters ends the run with an error
+// naming it whole, status 1, before anything is opened or written. Each long
+// path here has a file at its first 256 characters that a cut would reach:
+// once the log overwrote it, the structure loaded it, and -e ran the log
+// just written as a macro.
+TEST(BatchRun, PathsLongerThan256AreRefusedWhole) {
+  const std::string deep = work_dir() + "/long_" + std::string(200 - work_dir().size(), 'd');
+  std::filesystem::create_directories(deep);
+  const std::string tail = "/" + std::string(80, 'n');
+  const std::string log = deep + tail + "_session.log", pdb = deep + tail + ".pdb",
+                    mac = deep + tail + ".mac";
+  ASSERT_GT(log.size(), 256u);
+  const std::string decoy_log = "keep me\n", decoy_mac = "MEMORY_STATUS\n";
+  const std::string ok = scratch_file("ok.mac", "# nothing\n");
+  const std::string root = work_dir() + "/root_" + std::string(250 - work_dir().size() - 6, 'r');
+  std::filesystem::create_directories(root);
+  const std::string cache = deep + tail;
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    env_list env;
+    std::string refused;
+    std::string decoy;  // the text of the file at the cut name
+  } cases[] = {
+      {"-l", {"-l", log, "-e", ok}, {}, log, decoy_log},
+      {"a structure file", {pdb}, {}, pdb, slurp(kLigand)},
+      {"-e", {"-e", mac}, {}, mac, decoy_mac},
+      {"-l and -e naming one file", {"-l", mac, "-e", mac}, {}, mac, decoy_mac},
+      {"VOK_LOG", {}, {{"VOK_LOG", log}}, log, decoy_log},
+      {"VOK_CACHE", {}, {{"VOK_CACHE", cache}}, cache, ""},
+      {"VOK_ROOT: its examples folder", {}, {{"VOK_ROOT", root}}, root + "/examples", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cut = c.refused.substr(0, 256);
+    if (!c.decoy.empty()) ASSERT_TRUE(write_file(cut, c.decoy));
+    std::vector<std::string> args = {"-noexec"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    child_run run = start_vok(args, "MEMORY_STATUS\n", c.env);
+    EXPECT_EQ(exit_code(child_finish(run, 60.0)), 1) << run.out;
+    EXPECT_NE(run.out.find("*Error* Path name longer than 256 characters refused: " + c.refused + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("starting at"), std::string::npos) << "the run went on: " << run.out;
+    EXPECT_EQ(run.out.find("Memory high water mark"), std::string::npos) << "a macro ran";
+    if (!c.decoy.empty()) EXPECT_EQ(slurp(cut), c.decoy) << "the file at the cut name changed";
+    EXPECT_FALSE(exists(c.refused));
+    std::filesystem::remove(cut);
+  }
+}
+
+// Names that came from files and macros reach the terminal escaped: a path
+// holding ESC ] 0; ... BEL (which sets a terminal's title) and residue and
+// atom names holding control bytes were once echoed raw.
+TEST(BatchRun, ControlBytesFromFilesAreShownEscaped) {
+  std::string atom = slurp(kLigand);
+  atom = atom.substr(0, atom.find('\n') + 1);
+  atom.replace(12, 4, " Q\x07 ");
+  atom.replace(17, 3, "Z\x1bZ");
+  const std::string name = work_dir() + "/esc\x1b]0;owned\x07";
+  const std::string shown = work_dir() + "/esc\\x1b]0;owned\\x07";
+  ASSERT_TRUE(write_file(name + ".pdb", atom + "END\n"));
+  child_run run = start_vok({"-noexec"}, "OPEN_RECEPTOR " + name + ".pdb\nOPEN_LIGAND " + name +
+                                             "_none.pdb\n");
+  child_finish(run, 60.0);
+  for (const std::string &s :
+       {"Assuming " + shown + ".pdb is a PDB file", "Failed to open PDB file: " + shown + "_none.pdb",
+        std::string("to unknown atom B 1:Z\\x1bZ(Q\\x07)")})
+    EXPECT_NE(run.out.find(s), std::string::npos) << s << "\n" << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x07'), std::string::npos) << run.out;
 }
 
 // However a run with worker tasks ends, its semaphore set and shared memory

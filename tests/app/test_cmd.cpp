@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -435,9 +436,10 @@ TEST_F(cmd_test, LessonGrowsPastItsFirstPage) {
     vok_write_cmd("%s", line.c_str());
     want += line.substr(0, 256) + "\n";
   }
+  // Kept whole: cut, the line would replay as another command.
   std::string longest(400, 'y');
   vok_write_cmd("%s", longest.c_str());
-  want += longest.substr(0, 256) + "\n";
+  want += longest + "\n";
   EXPECT_EQ(vok_lesson_text(), want);
   vok_close_cmd();
   EXPECT_EQ(vok_query_cmd(), 0);
@@ -563,6 +565,44 @@ TEST_F(cmd_test, OpenAndCloseMolecules) {
   }
   run_text("CLOSE_ALL\n");
   EXPECT_EQ(molecule[0].loaded, 0);
+}
+
+// A text a state takes (a path, a residue list, a name) is held in fields
+// of 256 characters; cut to fit, a path names another file. Whether it comes
+// from a keyword, a panel or a lesson, a longer text is refused whole by
+// every state that takes one, before anything is recorded or done, and the
+// file its first 256 characters name is left alone.
+TEST_F(cmd_test, TextsLongerThan256AreRefusedByEveryState) {
+  const std::string folder = work_dir() + "/" + std::string(150, 'f');
+  std::filesystem::create_directories(folder);
+  const std::string text = folder + "/" + std::string(299 - folder.size(), 't');
+  const std::string cut = text.substr(0, 256);
+  ASSERT_TRUE(write_file(cut, "decoy\n"));
+  std::vector<const vok_keyword *> rows;
+  for (int i = 0; i < vok_n_keywords; i++) rows.push_back(&vok_keywords[i]);
+  for (int i = 0; i < vok_n_unnamed_states; i++) rows.push_back(&vok_unnamed_states[i]);
+  int texts = 0;
+  vok_open_cmd();
+  for (const vok_keyword *row : rows) {
+    state_args a{};
+    a.n = (int)strlen(row->kinds);
+    for (int k = 0; k < a.n; k++) {
+      a.kinds[k] = vok_arg_kind(row->kinds[k]);
+      a.i[k] = 1, a.d[k] = 1.0, a.s[k] = text.c_str();
+    }
+    if (!strpbrk(row->kinds, "sr")) continue;
+    texts++;
+    const std::string word = row->keyword ? row->keyword : row->id == 152 ? "RUN_MACRO" : "";
+    SCOPED_TRACE(word.empty() ? "state " + std::to_string(row->id) : word);
+    message_capture out;
+    vok_update_state_args(row->id, &a);
+    EXPECT_EQ(out.text(), (word.empty() ? "*Error* A" : "*Error* " + word + ": a") +
+                              " text longer than 256 characters is refused: " + text + "\n");
+  }
+  EXPECT_GT(texts, 40);
+  EXPECT_STREQ(vok_lesson_text(), "") << "a refused state records nothing";
+  EXPECT_EQ(slurp(cut), "decoy\n");
+  EXPECT_FALSE(std::filesystem::exists(text));
 }
 
 // Every keyword finds its own row, ignoring case, and its kinds are ones

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -440,18 +441,51 @@ TEST_F(clustered, SavedRangeReadsBack) {
   }
 }
 
-// A directory and prefix of any length make the path whole.
-TEST_F(clustered, LongRangePathsAreNotCut) {
+// The folder, prefix, number and extension are checked together: each may
+// fit while the path they make does not, and such a path is refused whole,
+// by name, before the first file (cut, it would name another file). A path
+// of exactly 256 characters is written.
+TEST_F(clustered, LongRangePathsAreCheckedWhole) {
   scratch_dir dir("vok_reports_long");
   std::string deep = dir.path;
-  for (int i = 0; i < 6; i++) deep += "/" + std::string(100, 'a' + i);
+  for (int i = 0; i < 2; i++) deep += "/" + std::string(90, 'a' + i);
   ASSERT_TRUE(std::filesystem::create_directories(deep));
-  const std::string prefix(120, 'p');
-  message_capture quiet;
-  EXPECT_EQ(save_range_multi(1, 1, deep.c_str(), prefix.c_str(), "pdb"), 1);
-  EXPECT_EQ(save_range_single(1, 2, (deep + "/").c_str(), prefix.c_str(), "pdb"), 2);
-  EXPECT_TRUE(std::filesystem::exists(deep + "/" + prefix + "0001.pdb"));
-  EXPECT_TRUE(std::filesystem::exists(deep + "/" + prefix + ".pdb"));
+  ASSERT_LT(deep.size(), 240u);
+  // deep/prefix0001.pdb and deep/prefix.pdb at exactly 256 characters.
+  const std::string fits(256 - deep.size() - sizeof "/0001.pdb" + 1, 'p');
+  const std::string fits_single = fits + "1234";
+  message_capture said;
+  EXPECT_EQ(save_range_multi(1, 1, deep.c_str(), fits.c_str(), "pdb"), 1);
+  EXPECT_EQ(save_range_single(1, 2, (deep + "/").c_str(), fits_single.c_str(), "pdb"), 2);
+  EXPECT_TRUE(std::filesystem::exists(deep + "/" + fits + "0001.pdb"));
+  EXPECT_TRUE(std::filesystem::exists(deep + "/" + fits_single + ".pdb"));
+  EXPECT_EQ(said.text().find("*Error*"), std::string::npos) << said.text();
+
+  scratch_dir out("vok_reports_over");
+  std::string over = out.path;
+  for (int i = 0; i < 2; i++) over += "/" + std::string(90, 'a' + i);
+  ASSERT_TRUE(std::filesystem::create_directories(over));
+  const std::string prefix(256 - over.size() - sizeof "/0001.pdb" + 1, 'p');
+  const struct {
+    const char *name;
+    std::function<int()> save;
+    std::string refused;
+  } cases[] = {
+      {"one file each, only the widest number past the limit",
+       [&] { return save_range_multi(1, 10000, over.c_str(), prefix.c_str(), "pdb"); },
+       over + "/" + prefix + "10000.pdb"},
+      {"one file of models", [&] { return save_range_single(1, 2, over.c_str(), (prefix + "12345").c_str(), "pdb"); },
+       over + "/" + prefix + "12345.pdb"},
+      {"a long extension", [&] { return save_range_multi(1, 1, over.c_str(), "dock", std::string(60, 'e').c_str()); },
+       over + "/dock0001." + std::string(60, 'e')},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    said.clear();
+    EXPECT_EQ(c.save(), -1);
+    EXPECT_EQ(said.text(), "*Error* Path name longer than 256 characters refused: " + c.refused + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(over)) << "nothing written";
+  }
 }
 
 // ---------------------------------------------------------------------------

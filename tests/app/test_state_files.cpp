@@ -232,13 +232,19 @@ TEST_F(file_states, BrowserLinesStoreTheirCommandAndRecord) {
   EXPECT_EQ(calls, std::vector<std::string>{"browser"});
 }
 
-TEST_F(file_states, OverlongBrowserCommandIsCutWithAWarning) {
-  std::string name(100, 'b');
+// A browser command is a program's path: one cut to fit would run another
+// program (a name past 79 characters once was, with a warning). Up to 256
+// characters it is held whole; longer, it is refused by name and the old
+// command stays.
+TEST_F(file_states, OverlongBrowserCommandIsRefusedWhole) {
+  const std::string held = "/" + std::string(255, 'b'), refused = held + "x";
   message_capture out;
-  char *kept = vok_set_browser0(name.c_str());
-  EXPECT_EQ(kept, primary_browser);
-  EXPECT_EQ(std::string(primary_browser), name.substr(0, VOK_BROWSER_NAME - 1));
-  EXPECT_NE(out.text().find("*Warning* Browser command cut to 79 characters"), std::string::npos);
+  EXPECT_EQ(vok_set_browser0(held.c_str()), primary_browser);
+  EXPECT_EQ(std::string(primary_browser), held);
+  EXPECT_EQ(out.text(), "");
+  EXPECT_EQ(vok_set_browser0(refused.c_str()), primary_browser);
+  EXPECT_EQ(std::string(primary_browser), held);
+  EXPECT_EQ(out.text(), "*Error* Path name longer than 256 characters refused: " + refused + "\n");
 }
 
 TEST(browser_default, LaunchingWithoutTheRendererDoesNothing) {

@@ -116,15 +116,16 @@ TEST_F(Browser, NoBrowserOnPathGivesTheFailureTextAndForksNothing) {
                              "Sorry. You will have to find vok_manual.html and vok_manual.pdf by yourself.\n");
 }
 
-// A browser command of 200 characters is cut to 79 by its setter; the
-// launcher looks for the cut name and reports it.
-TEST_F(Browser, LongBrowserCommandIsCutAndLookedForAsCut) {
+// A browser command of 200 characters is kept whole (cut, it would run
+// another program); the launcher looks for it by its whole name and
+// reports that.
+TEST_F(Browser, LongBrowserCommandIsLookedForWhole) {
   setenv("PATH", other.path.c_str(), 1);
   std::string name(200, 'b');
   message_capture said;
   vok_set_browser0(name.c_str());
   EXPECT_EQ(vok_help_launch(), 0);
-  EXPECT_NE(said.text().find("[" + name.substr(0, 79) + "] [mozilla]"), std::string::npos) << said.text();
+  EXPECT_NE(said.text().find("[" + name + "] [mozilla]"), std::string::npos) << said.text();
 }
 
 // LAUNCH_BROWSER from the macro language, once the graphics layer has

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -249,6 +250,10 @@ TEST_F(MainWindow, MoleculeBrowserStartsInVokPdb) {
   std::string examples = std::string(VOK_SOURCE_DIR) + "/examples";
   std::string own = examples + "/2SNI";
   std::string overlong = "/" + std::string(300, 'd');
+  // A VOK_PDB too long to hold is refused by name, never cut to another
+  // folder: the browser starts where the program runs.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
   struct {
     const char *value;  // null: unset
     std::string dir;
@@ -256,7 +261,7 @@ TEST_F(MainWindow, MoleculeBrowserStartsInVokPdb) {
   } cases[] = {{nullptr, examples, false},
                {"", examples, false},
                {own.c_str(), own, false},
-               {overlong.c_str(), overlong.substr(0, VOK_PATH_MAX), true}};
+               {overlong.c_str(), here, true}};
   for (auto &c : cases) {
     if (c.value) setenv("VOK_PDB", c.value, 1);
     else unsetenv("VOK_PDB");

@@ -163,19 +163,28 @@ TEST_F(FileBrowser, KeptPanelGreysOkWhileTheActionRunsAndStays) {
   EXPECT_EQ(toggle->value(), 0);
 }
 
-TEST_F(FileBrowser, OverlongDirectoryIsCutToTheBuffer) {
-  std::string deep(300, 'd');
-  char longdir[GUI_PATH_BUFFER] = "";
-  str_copy(longdir, ("/" + deep).c_str(), GUI_PATH_BUFFER);
-  gui_create_fsb("Receptor", longdir, pattern, remember);
-  EXPECT_EQ(strlen(longdir), 256u);
-  type(2, ("/" + deep + "/" + deep).c_str());
-  EXPECT_EQ(strlen(longdir), 256u);
+// A path longer than 256 characters is refused by name, never cut: cut, a
+// typed folder listed another one, and a typed file name opened the file
+// its first 256 characters named. The folder stays as it was and nothing
+// opens.
+TEST_F(FileBrowser, OverlongPathsAreRefusedWhole) {
+  const std::string deep = "/" + std::string(300, 'd');
+  message_capture said;
+  type(2, deep.c_str());
+  EXPECT_EQ(std::string(dir), tree.path);
+  EXPECT_EQ(std::string(input(2)->value()), tree.path);
+  EXPECT_EQ(said.text(), "*Error* Path name longer than 256 characters refused: " + deep + "\n");
+  said.clear();
+  const std::string name(256 - tree.path.size(), 'n');  // the joined path: 257 characters
+  type(4, name.c_str());
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(said.text(),
+            "*Error* Path name longer than 256 characters refused: " + tree.path + "/" + name + "\n");
 }
 
 // Paths keep every byte: a folder named in UTF-8 is entered from the list,
 // and a file in it opens by a double click or by its name typed into
-// "File"; a path cut to the buffer loses whole characters only.
+// "File".
 TEST_F(FileBrowser, Utf8FolderNamesKeepTheirBytes) {
   const std::string folder = "Donn\xc3\xa9" "es";
   mkdir((tree.path + "/" + folder).c_str(), 0755);
@@ -189,8 +198,10 @@ TEST_F(FileBrowser, Utf8FolderNamesKeepTheirBytes) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0].second, tree.path + "/" + folder + "/lig.pdb");
   EXPECT_EQ(opened[1].second, tree.path + "/" + folder + "/typed.pdb");
-  // 255 ASCII bytes and an "é" across the cut at 256: the "é" goes whole.
+  // 255 ASCII bytes and an "é" across byte 256: refused whole, not cut
+  // before the "é".
   std::string at_cut = "/" + std::string(254, 'd') + "\xc3\xa9";
+  message_capture said;
   type(2, at_cut.c_str());
-  EXPECT_EQ(std::string(dir), "/" + std::string(254, 'd'));
+  EXPECT_EQ(std::string(dir), tree.path + "/" + folder);
 }

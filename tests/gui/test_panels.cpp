@@ -285,24 +285,24 @@ TEST_F(Panels, NewRmsThresholdReclustersTheResults) {
   EXPECT_NE(said.text().find("Clst Soln  Models"), std::string::npos) << said.text();
 }
 
-// An atom pattern is cut to 256 characters before it is posted, and the
-// core's verdict on it (no atom matches) shows the input with the text
-// posted. (Lines that long are past what a macro line holds, so the lesson
-// keeps less.)
-TEST_F(Panels, OverlongAtomPatternsArePostedCut) {
+// An atom pattern longer than the core's 256-character fields is posted
+// whole and refused by name, never cut to some other pattern.
+TEST_F(Panels, OverlongAtomPatternsAreRefusedWhole) {
   const std::string typed = "A-1" + std::string(297, 'b');
-  message_capture quiet;
   for (const char *label : {"Receptor Origin", "Receptor Interface", "Ligand Origin", "Ligand Interface"}) {
     SCOPED_TRACE(label);
     Fl_Input *in = (Fl_Input *)orient(label);
+    message_capture said;
     type(in, typed);
-    EXPECT_EQ(std::string(in->value()), typed.substr(0, 256));
+    EXPECT_NE(said.text().find(" text longer than 256 characters is refused: " + typed + "\n"),
+              std::string::npos)
+        << said.text();
     type(in, "");
   }
 }
 
-// A list is cut to 256 characters before it is posted: a word past the cut
-// is never looked up, so it is not reported as matching no residue.
+// A list longer than 256 characters is refused whole: no word of it is
+// looked up (cut, its words past the cut were silently dropped).
 TEST_F(Panels, RestraintWidgetsRecordTheirSettings) {
   open("Restraints");
   app_fixture::open(0, "r_b-matched");
@@ -310,8 +310,11 @@ TEST_F(Panels, RestraintWidgetsRecordTheirSettings) {
   std::string list = "nomatch1" + std::string(248, ' ') + " nomatch2" + std::string(35, ' ');
   ASSERT_EQ(list.size(), 300u);
   type(gui_restraint_widget("Active Receptor Residues"), list);
-  EXPECT_NE(said.text().find("Failed to match restraint residue: nomatch1\n"), std::string::npos);
-  EXPECT_EQ(said.text().find("nomatch2"), std::string::npos) << said.text();
+  EXPECT_NE(said.text().find("*Error* RECEPTOR_ACTIVE_RESIDUES: a text longer than 256 characters is "
+                             "refused: nomatch1"),
+            std::string::npos)
+      << said.text();
+  EXPECT_EQ(said.text().find("Failed to match"), std::string::npos) << said.text();
   type(gui_restraint_widget("Passive Ligand Residues"), "I-5 I-7");
   EXPECT_EQ(lesson_lines().back(), "ligand_passive_residues I-5 I-7");
   slide(gui_restraint_widget("Restraint Energy Boost"), 40);

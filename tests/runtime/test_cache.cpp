@@ -44,20 +44,47 @@ struct in_directory {
 // ---------------------------------------------------------------------------
 // Directory
 
-TEST(CacheProbe, VokCacheNamingAPlainFileDisablesForTheRun) {
+// A cache the user names and cannot have is an error the run counts as a
+// failure (the probe says -1), and the run goes on without the cache: a
+// plain file, a folder that is not there, and a folder whose name is too
+// long to hold whole (cut, it would name another folder, here one made to
+// exist at the cut name). Once the missing folder printed an error and the
+// run still ended with status 0.
+TEST(CacheProbe, VokCacheThatCannotBeUsedFailsTheRun) {
   cache_dir dir;
   std::string plain = dir.file("plain");
   write_bytes(plain, "x", 1);
-  setenv("VOK_CACHE", plain.c_str(), 1);
-  vok_cache_reset();
-  message_capture cap;
-  EXPECT_EQ(vok_cache_type(), 0);
-  EXPECT_EQ(cap.text(), "*Error* VOK_CACHE = " + plain + " is not a directory. Cache disabled.\n");
-  EXPECT_STREQ(vok_cache_path(), "");
-  vok_cache_mode(1);
-  EXPECT_EQ(vok_cache_type(), 0);
-  std::vector<double> v(4, 1.0);
-  EXPECT_EQ(vok_read_cache(1, 5, 0, 4, v.data()), 0);
+  std::string deep = dir.path;
+  while (deep.size() <= 256) deep += "/" + std::string(60, 'd');
+  fs::create_directories(deep);
+  fs::create_directories(deep.substr(0, 256));
+  const struct {
+    const char *name;
+    std::string value, said;
+  } cases[] = {
+      {"a plain file", plain, "*Error* VOK_CACHE = " + plain + " is not a directory. Cache disabled.\n"},
+      {"a missing folder", dir.file("none"),
+       "*Error* VOK_CACHE = " + dir.file("none") + " is not a directory. Cache disabled.\n"},
+      {"a folder named past 256 characters", deep,
+       "*Error* Path name longer than 256 characters refused: " + deep + "\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("VOK_CACHE", c.value.c_str(), 1);
+    vok_cache_reset();
+    message_capture cap;
+    EXPECT_EQ(vok_cache_probe(), -1);
+    EXPECT_EQ(vok_cache_type(), 0);
+    EXPECT_EQ(cap.text(), c.said);
+    EXPECT_STREQ(vok_cache_path(), "");
+    vok_cache_mode(1);
+    EXPECT_EQ(vok_cache_type(), 0);
+    std::vector<double> v(4, 1.0);
+    EXPECT_EQ(vok_read_cache(1, 5, 0, 4, v.data()), 0);
+    EXPECT_EQ(vok_cache_fcreate("table.asc"), nullptr);
+  }
+  EXPECT_TRUE(fs::is_empty(deep.substr(0, 256))) << "nothing written under the cut name";
+  unsetenv("VOK_CACHE");
 }
 
 TEST(CacheProbe, InstallationCacheIsUsedAndExported) {
@@ -66,6 +93,7 @@ TEST(CacheProbe, InstallationCacheIsUsedAndExported) {
   setenv("VOK_ROOT", root.path.c_str(), 1);
   unsetenv("VOK_CACHE");
   vok_cache_reset();
+  EXPECT_EQ(vok_cache_probe(), 0);
   EXPECT_EQ(vok_cache_type(), 1);
   EXPECT_EQ(std::string(vok_cache_path()), root.file("cache"));
   EXPECT_EQ(std::string(getenv("VOK_CACHE")), root.file("cache"));
@@ -78,8 +106,11 @@ TEST(CacheProbe, InstallationCacheThatIsAFileDisables) {
   unsetenv("VOK_CACHE");
   vok_cache_reset();
   message_capture cap;
+  // Vok's own choice failing is only a warning: the run goes on without it.
+  EXPECT_EQ(vok_cache_probe(), 0);
   EXPECT_EQ(vok_cache_type(), 0);
-  EXPECT_EQ(cap.text(), "*Error* " + root.file("cache") + " is not a directory. Cache disabled.\n");
+  EXPECT_EQ(cap.text(), "*Warning* " + root.file("cache") +
+                            " is not a directory. Cache disabled.\n");
 }
 
 // Without an installation cache, "vok_cache" is made in the current
@@ -140,8 +171,10 @@ TEST(CacheProbe, LocalNameTakenByAFileDisables) {
   unsetenv("VOK_CACHE");
   vok_cache_reset();
   message_capture cap;
+  EXPECT_EQ(vok_cache_probe(), 0);
   EXPECT_EQ(vok_cache_type(), 0);
-  EXPECT_EQ(cap.text(), "*Error* Could not create vok_cache. Cache disabled.\n");
+  EXPECT_EQ(cap.text(),
+            "*Warning* Could not create vok_cache. Cache disabled.\n");
 }
 
 // ---------------------------------------------------------------------------

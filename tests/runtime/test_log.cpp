@@ -43,6 +43,28 @@ TEST(Messages, EmptyTextSaysNothingAndLongTextIsKeptWhole) {
   EXPECT_EQ(vok_error_count(), errors + 1);
 }
 
+// Names and records in messages come from files and macros: a control byte
+// among them would act on the terminal (here an escape that sets the
+// window's title), so every message leaves escaped, to the sink and the
+// log alike, while its own line ends and the user's UTF-8 stay as they are.
+TEST(Messages, ControlBytesFromFilesAreShownEscaped) {
+  std::string path = scratch_path("escaped.log");
+  vok_logger_name(path.c_str());
+  message_capture cap;
+  vok_logger_state(1);
+  cap.clear();
+  vok_wrn("Assuming %s is a PDB file.\n", "\x1b]0;owned\x07.ent");
+  vok_msg("Assigned R=%.2f to unknown atom %s of %s\n", 1.5, "C\x1b[2J", "Donn\xc3\xa9" "es");
+  vok_logger_exit();
+  const std::string said =
+      "*Warning* Assuming \\x1b]0;owned\\x07.ent is a PDB file.\n"
+      "Assigned R=1.50 to unknown atom C\\x1b[2J of Donn\xc3\xa9" "es\n";
+  EXPECT_EQ(cap.text(), said);
+  std::string log = slurp(path);
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+}
+
 TEST(Messages, BreakLineAndTick) {
   message_capture cap;
   vok_msg_brk();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,8 +150,9 @@ TEST_F(PathFiles, FindfileSearchesDirectoriesInOrder) {
   EXPECT_STREQ(vok_findfile("both.dat", 1, d1), "both.dat");
 }
 
-// A candidate longer than 256 characters is skipped, not cut: cut, it could
-// name some other file, here one made to exist at exactly the cut name.
+// A candidate longer than 256 characters is never cut: cut, it could name
+// some other file, here one made to exist at exactly the cut name. Missing,
+// it is passed over quietly; there, it is refused by name.
 TEST_F(PathFiles, FindfileSkipsCandidatesTooLongToHold) {
   const std::string deep = path(std::string(200, 'd'));
   ASSERT_EQ(vok_make_dir(deep.c_str(), 0755), 0);
@@ -160,6 +162,11 @@ TEST_F(PathFiles, FindfileSkipsCandidatesTooLongToHold) {
   message_capture heard;
   EXPECT_EQ(vok_findfile(name.c_str(), 1, deep.c_str()), name);
   EXPECT_EQ(heard.text(), "");
+  // Found there whole, it is refused by name rather than passed on cut.
+  write(deep.substr(dir_.path.size() + 1) + "/" + name, "found");
+  EXPECT_EQ(vok_findfile(name.c_str(), 1, deep.c_str()), nullptr);
+  EXPECT_EQ(heard.text(),
+            "*Error* Path name longer than 256 characters refused: " + deep + "/" + name + "\n");
 }
 
 TEST(PathEnv, MakePath) {
@@ -172,39 +179,71 @@ TEST(PathEnv, MakePath) {
   EXPECT_STREQ(vok_make_path("VOK_TEST_DIR", "/pipes"), "/opt/vok/pipes");
 }
 
-// Results live in 257-byte buffers; paths longer than 256 characters must
-// neither overflow them nor pass a result over 256 characters to callers
-// that copy it into buffers of the same size.
-TEST(PathLong, FixedBuffersNeverOverflowOnLongPaths) {
-  std::string deep;
-  for (int i = 0; i < 40; i++) deep += "/directory" + std::to_string(i);
-  const std::string file = deep + "/model.pdb.gz";
-  ASSERT_GT(deep.size(), 300u);
-
-  message_capture heard;
-  const char *dir = vok_dirname(file.c_str());
-  EXPECT_EQ(strlen(dir), (size_t)VOK_PATH_MAX);
-  // The directory is taken from the whole path, then cut.
-  EXPECT_EQ(std::string(dir), deep.substr(0, VOK_PATH_MAX));
-  EXPECT_NE(heard.text().find("*Warning* Path name longer than 256"), std::string::npos);
-
-  const char *joined = vok_catpath(deep.c_str(), "x.pdb");
-  EXPECT_EQ(std::string(joined), deep.substr(0, VOK_PATH_MAX));
-  const char *parent = vok_catpath(file.c_str(), "..");
-  EXPECT_EQ(std::string(parent), deep.substr(0, VOK_PATH_MAX));
-
-  const std::string root_name(300, 'r');
-  EXPECT_EQ(strlen(vok_rootname((root_name + ".pdb").c_str())), (size_t)VOK_PATH_MAX);
-  EXPECT_EQ(strlen(vok_findfile(root_name.c_str(), 0)), (size_t)VOK_PATH_MAX);
-
-  setenv("VOK_TEST_DIR", deep.c_str(), 1);
-  EXPECT_EQ(strlen(vok_make_path("VOK_TEST_DIR", "/x")), (size_t)VOK_PATH_MAX);
+// A path longer than 256 characters is never cut to fit a result buffer:
+// cut, it names another file or folder (the first 256 characters of a log's
+// name were once overwritten, a structure opened by the first 256
+// characters of its name). Every operation that makes a new path refuses a
+// result that long with an error naming it whole, and returns null.
+TEST(PathLong, ResultsLongerThan256AreRefusedWholeNeverCut) {
+  const std::string dir = "/" + std::string(250, 'd');  // 251 characters
+  const struct {
+    const char *name;
+    std::function<const char *(const std::string &)> op;
+    std::string arg, result;  // the argument and what comes of it, whole
+  } cases[] = {
+      {"dirname", [](const std::string &p) { return vok_dirname(p.c_str()); },
+       dir + "/xxxxx/f.pdb", dir + "/xxxxx"},
+      {"catpath", [&](const std::string &p) { return vok_catpath(dir.c_str(), p.c_str()); },
+       "xxxxx", dir + "/xxxxx"},
+      {"catpath to the parent", [](const std::string &p) { return vok_catpath(p.c_str(), ".."); },
+       dir + "/xxxxx/sub", dir + "/xxxxx"},
+      {"rootname", [](const std::string &p) { return vok_rootname(p.c_str()); },
+       std::string(257, 'r') + ".pdb", std::string(257, 'r')},
+      {"findfile of a name not found", [](const std::string &p) { return vok_findfile(p.c_str(), 0); },
+       std::string(257, 'n'), std::string(257, 'n')},
+      {"make_path", [](const std::string &p) {
+         setenv("VOK_TEST_DIR", p.c_str(), 1);
+         return vok_make_path("VOK_TEST_DIR", "/x");
+       },
+       dir + "/xxxxx", dir + "/xxxxx"},
+      {"make_path under VOK_ROOT", [](const std::string &p) {
+         unsetenv("VOK_TEST_DIR");
+         setenv("VOK_ROOT", p.c_str(), 1);
+         return vok_make_path("VOK_TEST_DIR", "/examples");
+       },
+       dir, dir + "/examples"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.result.size(), (size_t)VOK_PATH_MAX);
+    message_capture heard;
+    EXPECT_EQ(c.op(c.arg), nullptr);
+    EXPECT_EQ(heard.text(), "*Error* Path name longer than 256 characters refused: " + c.result + "\n");
+  }
   unsetenv("VOK_TEST_DIR");
+  unsetenv("VOK_ROOT");
+}
 
-  // Short paths are untouched and quiet.
-  heard.clear();
-  EXPECT_STREQ(vok_catpath("/usr", "lib"), "/usr/lib");
+// The checks a caller makes on a path it holds or composes: whole or
+// refused by name, never cut; a refused composition leaves nothing to open.
+TEST(PathLong, FitsAndFormatNameTheWholePath) {
+  const std::string at_limit(VOK_PATH_MAX, 'a'), over(VOK_PATH_MAX + 1, 'a');
+  message_capture heard;
+  EXPECT_EQ(vok_path_fits(at_limit.c_str()), 1);
+  EXPECT_EQ(vok_path_fits(nullptr), 1);
   EXPECT_EQ(heard.text(), "");
+  EXPECT_EQ(vok_path_fits(over.c_str()), 0);
+  EXPECT_EQ(heard.text(), "*Error* Path name longer than 256 characters refused: " + over + "\n");
+
+  char buf[VOK_PATH_MAX + 1];
+  heard.clear();
+  const std::string dir(VOK_PATH_MAX - 5, 'd');
+  EXPECT_EQ(vok_path_format(buf, sizeof buf, "%s/%s", dir.c_str(), "x.pd"), 0);
+  EXPECT_EQ(std::string(buf), dir + "/x.pd");
+  EXPECT_EQ(heard.text(), "");
+  EXPECT_EQ(vok_path_format(buf, sizeof buf, "%s/%s", dir.c_str(), "x.pdb"), -1);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(heard.text(), "*Error* Path name longer than 256 characters refused: " + dir + "/x.pdb\n");
 }
 
 }  // namespace

@@ -116,6 +116,35 @@ TEST(StrCopyUtf8, KeepsEveryByteAndCutsOnlyBetweenCharacters) {
   EXPECT_STREQ(untouched, "xyz");
 }
 
+// What a terminal would act on is shown as an escape; the user's own UTF-8
+// text ("Données", "€", "😀") is shown as it is.
+TEST(StrShown, EscapesControlBytesAndBrokenUtf8KeepsValidUtf8) {
+  const struct {
+    const char *what;
+    const char *text;
+    const char *kept_lines, *one_line;  // with and without keep_newlines
+  } cases[] = {
+      {"plain text", "open r.pdb", "open r.pdb", "open r.pdb"},
+      {"a title-setting escape", "\x1b]0;owned\x07.pdb", "\\x1b]0;owned\\x07.pdb",
+       "\\x1b]0;owned\\x07.pdb"},
+      {"tab, return, DEL", "a\tb\rc\x7f", "a\\tb\\rc\\x7f", "a\\tb\\rc\\x7f"},
+      {"newline", "line\n", "line\n", "line\\x0a"},
+      {"UTF-8 kept", "Donn\xc3\xa9" "es \xe2\x82\xac \xf0\x9f\x98\x80",
+       "Donn\xc3\xa9" "es \xe2\x82\xac \xf0\x9f\x98\x80", "Donn\xc3\xa9" "es \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"a C1 control (CSI, U+009B)", "a\xc2\x9b" "2J", "a\\xc2\\x9b" "2J", "a\\xc2\\x9b" "2J"},
+      {"Latin-1 byte", "caf\xe9", "caf\\xe9", "caf\\xe9"},
+      {"stray continuation byte", "\x80x", "\\x80x", "\\x80x"},
+      {"character cut short at the end", "ab\xe2\x82", "ab\\xe2\\x82", "ab\\xe2\\x82"},
+      {"overlong form of '/'", "\xc0\xaf", "\\xc0\\xaf", "\\xc0\\xaf"},
+      {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80", "\\xed\\xa0\\x80"},
+      {"null", nullptr, "", ""},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(str_shown(c.text, 1), c.kept_lines) << c.what;
+    EXPECT_EQ(str_shown(c.text, 0), c.one_line) << c.what;
+  }
+}
+
 TEST(StrClip, LeftRightAndAllBlank) {
   const struct {
     const char *text;
