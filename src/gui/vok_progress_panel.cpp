@@ -8,6 +8,7 @@
 #include "vok_cmd.h"
 #include "vok_display.h"
 #include "vok_gui.h"
+#include "vok_progress.h"
 #include "vok_state.h"
 #include "vok_widgets.h"
 
@@ -60,9 +61,11 @@ void post_flag(const char *keyword, int on) {
 void enable_cb(Fl_Widget *w, void *) { post_flag("ENABLE_PROGRESS", ((Fl_Button *)w)->value()); }
 void popup_cb(Fl_Widget *w, void *) { post_flag("POPUP_PROGRESS", ((Fl_Button *)w)->value()); }
 
-// The search stops at its next look at the flag.
+// The search stops at its next look at the flag; the runtime's flag is
+// raised at once, so that worker tasks busy in their share hear it too.
 void abort_cb(Fl_Widget *w, void *) {
   abort_flag = 1;
+  vok_progress_abort();
   w->deactivate();
 }
 

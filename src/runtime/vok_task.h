@@ -21,7 +21,10 @@
 // or every task has ended without the stream being complete, the wait gives
 // up: the dead tasks are reported, the rest of the stage is stopped and
 // reaped, the locks are reset, and vok_read_acquire returns -1, which ends the
-// stage's collection with what it received.
+// stage's collection with what it received. While it waits, the lead also
+// sends the last progress report again (vok_progress_poll) several times a
+// second, so that the window stays alive and an abort is heard; the tasks
+// watch the abort flag themselves and end their streams early.
 //
 // Signals (vok_setup_signals): two interrupts less than 0.2 s apart end the
 // run with status 0 (after the registered exit handler), a single one prints
