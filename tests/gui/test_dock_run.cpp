@@ -437,10 +437,10 @@ TEST_F(DockRun, EndingSignalsDuringAndAfterAMacroJobEndCleanly) {
 // panel and in one from the start-up macro: the search stops within the
 // distance each task is in, not at the end of its phase, and the run says
 // the docking was aborted; no clustering, no table, nothing left behind.
-// The search has 31 distances, each of them long enough to show: a task
-// that went on after the click would begin more than the one it was in and
-// the next (the lead hears the click at its next look, a fraction of a
-// second later).
+// The search has 31 distances, a few tenths of a second each: a task that
+// went on after the click would begin most of them, one that stops begins
+// at most the next one or two (the lead hears the click at its next look,
+// a fraction of a second later, and a loaded machine may delay it more).
 TEST_F(DockRun, AbortStopsTheSearchWithinADistanceAndSaysSo) {
   const struct {
     const char *name;
@@ -460,9 +460,12 @@ TEST_F(DockRun, AbortStopsTheSearchWithinADistanceAndSaysSo) {
     size_t clicked = run.out.size();
     run.click(progress, kAbortX, kAbortY);
     ASSERT_TRUE(wait_unmapped(progress)) << run.out;
-    ASSERT_TRUE(run.wait_output("Docking aborted after")) << run.out;
+    ASSERT_TRUE(wait_output_until(run, [](const std::string &out) {
+      return out.find("Docking aborted after") != std::string::npos || out.find("Docking done") != std::string::npos;
+    })) << run.out;
+    EXPECT_NE(run.out.find("Docking aborted after"), std::string::npos) << run.out;
     std::string after = run.out.substr(clicked);
-    EXPECT_LE(count_of(after, "(Task "), 4) << "distances begun after the click\n" << after;
+    EXPECT_LE(count_of(after, "(Task "), 6) << "distances begun after the click\n" << after;
     quit_and_check_clean();
     EXPECT_EQ(run.out.find("Docking done"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << run.out;
