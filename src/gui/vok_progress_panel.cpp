@@ -13,6 +13,7 @@
 #include "vok_widgets.h"
 
 #include "vok_system.h"
+#include "vok_task.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Progress.H>
@@ -152,7 +153,13 @@ int gui_progress(int stage, float percent) {
   } else {
     stage_report(stage, percent);
   }
-  if (events_due(stage, percent)) gui_process_events(-1.0);
+  if (events_due(stage, percent)) {
+    // A signal that ends the run waits for the pass: its way out closes the
+    // windows, which inside the X library would wait for ever.
+    vok_hold_endings(1);
+    gui_process_events(-1.0);
+    vok_hold_endings(0);
+  }
   return abort_flag;
 }
 

@@ -491,6 +491,21 @@ void vok_abort_tasks(const char *message) {
   leave_task(1);
 }
 
+void vok_hold_endings(int on) {
+  static sigset_t before;
+  static int holds = 0;
+  if (on) {
+    if (holds++ > 0) return;
+    sigset_t set;
+    sigemptyset(&set);
+    add_endings(&set);
+    sigprocmask(SIG_BLOCK, &set, &before);
+  } else if (holds > 0 && --holds == 0) {
+    // The mask from before the hold: endings held for the way out stay held.
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+}
+
 void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn) {
   ts.exit_handler = exit_fn;
   ts.abort_handler = abort_fn;

@@ -85,6 +85,13 @@ void vok_kill_tasks(void);
 // exits 1. In a task: reports "Child task aborting: %s", sends SIGTERM to the
 // lead and leaves with status 1.
 [[noreturn]] void vok_abort_tasks(const char *message);
+// Holds back (on non-zero) the signals that end a run, or lets them through
+// again (0) once every hold has been let go. For the lead in code that the way
+// out uses too: a search that lets the window's events through is inside the
+// X library, whose lock the way out needs to close the windows, and a signal
+// taken there would wait for that lock for ever. One held back arrives as
+// the hold ends.
+void vok_hold_endings(int on);
 // Registers the function run before exit 0 on a double interrupt and the one
 // run by the lead before exit 1 on the fatal path (the GUI's exit and abort).
 void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn);
