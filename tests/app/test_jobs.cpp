@@ -524,7 +524,9 @@ TEST_F(app_fixture, AnAbortedJobKeepsNoSolutionAndFails) {
     const std::string &t = said.text();
     EXPECT_TRUE(abort_at.asking) << "the phase was never reached\n" << t;
     EXPECT_NE(t.find(c.said), std::string::npos) << t;
-    if (c.stage) EXPECT_EQ(t.find(" done in a total of"), std::string::npos) << t;
+    if (c.stage) {
+      EXPECT_EQ(t.find(" done in a total of"), std::string::npos) << t;
+    }
     EXPECT_EQ(t.find("Clst Soln"), std::string::npos) << "no list printed\n" << t;
     EXPECT_EQ(docking.n_solutions, 0);
     EXPECT_EQ(app.current_solution, -1);
