@@ -11,6 +11,7 @@
 #include "vok_model.h"
 #include "vok_molecule.h"
 #include "vok_pointer.h"
+#include "vok_progress.h"
 #include "vok_reports.h"
 #include "vok_restraint.h"
 #include "vok_rotamer.h"
@@ -178,6 +179,11 @@ void apply_clustering(int recluster) {
     vok_restraint(&ds, &docking, &molecule[0], &molecule[1]);
     vok_cluster(&docking, &molecule[0], &molecule[1], cs.cluster_window, cs.max_clusters,
                 cs.cluster_bumps, cs.cluster_threshold);
+    // An aborted job drops its solutions (run_job): none is shown meanwhile.
+    if (vok_progress_aborted()) {
+      gui_busy_cursor(0);
+      return;
+    }
   }
   if (cs.sort_mode)
     order_by_cluster();
@@ -259,7 +265,12 @@ static int run_job(int job) {
   }
   if (ran < 1) return ran;
   apply_clustering(1);
-  return 1;
+  if (!vok_progress_aborted()) return 1;
+  // Aborted while clustering: the list is the search's whole answer but its
+  // clusters are half made, and an aborted job keeps nothing.
+  delete_docking_solutions(&docking);
+  vok_msg("Job aborted while clustering: no solutions kept.\n");
+  return 0;
 }
 
 int vok_refuse_during_job(const char *what) {
@@ -274,11 +285,14 @@ static void note_job_running(int on) {
 }
 
 // A second search inside the first would rebuild the slots' expansions, the
-// worker tasks and the results the first is still using.
+// worker tasks and the results the first is still using. The job's progress
+// frames the search and the clustering after it, so Abort is heard in both.
 int vok_run_job(int job) {
   if (vok_refuse_during_job(job == 1 ? "Docking" : "Matching")) return 0;
   note_job_running(1);
+  vok_progress_start();
   int ran = run_job(job);
+  vok_progress_end();
   note_job_running(0);
   return ran;
 }

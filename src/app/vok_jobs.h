@@ -99,9 +99,13 @@ int activate_matching(void);
 // ss.search_mode: 0 shape, 2 charge density, 3 potential through the
 // matcher, 1 "Shape + Skin" through the docker, 4 the rotation-fit test; any
 // other kind runs no search and says so (0). 1 when the job kept solutions,
-// 0 when it kept none or the job is not one of these. A job asked for while
-// one runs (from an event let through by the search) is refused with a
-// message (0): the running job owns the slots, settings and results.
+// 0 when it kept none or the job is not one of these. The job is one
+// computation of the progress hook (vok_progress.h), search and clustering:
+// an abort in either keeps no solution (the previous job's are gone since
+// the search began) and returns 0, so a batch run counts it as a failure.
+// A job asked for while one runs (from an event let through by the search)
+// is refused with a message (0): the running job owns the slots, settings
+// and results.
 int vok_run_job(int job);
 // 1 from the start of vok_run_job until it returns: the window's events,
 // let through during the search, must not select among results being rebuilt.

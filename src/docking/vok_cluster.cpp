@@ -7,6 +7,7 @@
 #include "vok_model.h"
 #include "vok_mol.h"
 #include "vok_platonic.h"
+#include "vok_progress.h"
 #include "vok_molecule.h"
 #include "vok_system.h"
 #include "vok_vm.h"
@@ -95,12 +96,14 @@ bool joins(const cluster_work &w, int j, int i, double threshold) {
 // One greedy pass over the energy order: each free solution (of low bumps
 // when low_only) opens cluster k and takes in the free solutions of its
 // window (again of low bumps when low_only) that join it. Returns the next
-// cluster id.
+// cluster id, or -1 when an abort stopped the pass: a long list takes
+// seconds, so the progress hook is heard at every opener.
 int cluster_pass(const cluster_work &w, const docking_solution *sol, int *id, int k, int window,
                  int bumps_limit, double threshold, bool low_only) {
   auto eligible = [&](int s) { return id[s] == -1 && (!low_only || sol[s].bumps <= bumps_limit); };
   for (int i = 0; i < w.n; i++) {
     if (!eligible(i)) continue;
+    if (vok_progress_poll()) return -1;
     id[i] = k;
     int end = i + std::min(window, w.n - i);
     for (int j = i + 1; j < end; j++)
@@ -150,11 +153,15 @@ void vok_cluster(docking_results *results, molecule_slot *receptor, molecule_slo
   for (int s = 0; s < w.n; s++) id[s] = -1;
   const docking_solution *sol = results->solutions;
   int k = cluster_pass(w, sol, id, 0, window, bumps_limit, threshold, true);
-  k = cluster_pass(w, sol, id, k, window, bumps_limit, threshold, false);
-  results->n_clusters = std::min(k, max_clusters);
+  if (k >= 0) k = cluster_pass(w, sol, id, k, window, bumps_limit, threshold, false);
+  results->n_clusters = k < 0 ? 0 : std::min(k, max_clusters);
 
   free_work(w);
   double seconds = timer >= 0 ? delta_time(timer) : 0.0;
+  if (k < 0) {
+    vok_msg("Clustering aborted after %.2lf seconds.\n", seconds);
+    return;
+  }
   vok_msg("Clustering found %d clusters from %d docking solutions in %.2lf seconds.\n", k, w.n, seconds);
 }
 

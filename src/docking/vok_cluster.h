@@ -32,7 +32,10 @@
 // "Clustering found %d clusters from %d docking solutions in %.2lf
 // seconds.\n". Nothing changes without solutions, without a loaded ligand or
 // with a ligand of fewer residues than models; a failed allocation is
-// reported by the memory service and leaves the results unchanged.
+// reported by the memory service and leaves the results unchanged. The
+// progress hook is heard at each cluster opened (vok_progress_poll): an
+// abort stops the clustering with a count of 0 clusters and "Clustering
+// aborted after %.2lf seconds.\n".
 void vok_cluster(docking_results *results, molecule_slot *receptor, molecule_slot *ligand, int window,
                  int max_clusters, int bumps_limit, double threshold);
 

@@ -301,6 +301,21 @@ static void end_run(void) {
   vok_progress_end();
 }
 
+// The closing line, then end_run. An aborted run says so and keeps no
+// solution: a list merged from the pairs docked so far, or from a search cut
+// short, would pass for the run's answer.
+static void close_run(docking_results *results, int timer) {
+  double seconds = timer >= 0 ? delta_time(timer) : 0.0;
+  if (dock.aborting) {
+    delete_docking_solutions(results);
+    vok_msg("\nDocking aborted after %s: no solutions kept.\n\n", elapsed_time_string(seconds));
+  } else {
+    vok_msg("\nDocking done in a total of %s.\n\n", elapsed_time_string(seconds));
+  }
+  vok_msg_brk();
+  end_run();
+}
+
 // ---------------------------------------------------------------------------
 // Public functions
 
@@ -373,7 +388,7 @@ void vok_docker(const search_params *p, docking_results *results, molecule_slot 
 
   int rc = vok_coeffs(p, receptor_slot, ligand_slot);
   dock.aborting = vok_progress1(5, 1.0);
-  if (dock.aborting) return end_run();
+  if (dock.aborting) return close_run(results, timer);
   if (rc < 0) {
     vok_err("Expansion coefficients could not be made: nothing docked.\n");
     return end_run();
@@ -389,9 +404,5 @@ void vok_docker(const search_params *p, docking_results *results, molecule_slot 
   if (n > 0) dock_pairs(pairs, n, &kind, g, N1, N, buffer);
   vok_vm_free(pairs);
   if (!dock.aborting && n >= 0) merge_tops(results);
-  double seconds = timer >= 0 ? delta_time(timer) : 0.0;
-  if (dock.aborting) results->n_solutions = 0;
-  vok_msg("\nDocking done in a total of %s.\n\n", elapsed_time_string(seconds));
-  vok_msg_brk();
-  end_run();
+  close_run(results, timer);
 }

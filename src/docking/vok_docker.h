@@ -14,8 +14,9 @@
 //
 // Angles are radians (z-y-z), separations Angstrom. A separation must fit a
 // pair_id, so the requested R12 and the distance range are clamped to
-// [0, 63.9]. A progress hook that asks to stop (after the coefficients, after
-// each stage of a pair, after each pair) ends the run with no solutions.
+// [0, 63.9]. An abort (vok_progress.h), heard within every phase, ends the
+// run with no solutions and "Docking aborted after %s: no solutions
+// kept.\n" in place of the closing "Docking done in a total of %s.\n".
 #pragma once
 
 #include "vok_molecule.h"

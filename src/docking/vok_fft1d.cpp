@@ -201,9 +201,10 @@ static void score_twist(pass *p, pair_id id) {
 
 static double now(const pass *p) { return delta_time(-p->clock); }
 
-// Stops a serial walk when the progress hook asks to.
+// Stops a walk when an abort is asked: a serial walk reports and hears the
+// answer, a worker task only looks at the flag its lead raises.
 static bool stop_asked(pass *p, double done, double total) {
-  if (p->task >= 0) return false;
+  if (p->task >= 0) return vok_progress_aborted() != 0;
   dock.aborting = vok_progress2(p->text->stage, done, total);
   return dock.aborting != 0;
 }
@@ -334,8 +335,9 @@ static void take_hit(pass *p, const scan_hit &h) { take(p, h.id, h.aux, h.e, h.e
 
 // Every task's stream through the landed collection loop: candidates pass
 // the lead's cut-off, end markers bring each task's count, and progress is
-// reported after each block fetched (an abort request cannot stop the tasks,
-// so it is not acted on here).
+// reported as the collection begins and after each block fetched. An abort
+// needs nothing here: the tasks watch the flag, end their streams early and
+// the collection ends with them.
 template <class Hit>
 static void collect(pass *p, int ntask, double total) {
   hit_stream s;
@@ -343,6 +345,7 @@ static void collect(pass *p, int ntask, double total) {
   Hit h;
   int blocks = 0;
   double received = 0;
+  vok_progress2(p->text->stage, 0.0, total);
   while (next_hit(&s, &h) == 1) {
     if (s.blocks != blocks) {
       blocks = s.blocks;

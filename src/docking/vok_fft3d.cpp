@@ -351,8 +351,8 @@ static void sample_fill(fft3d_engine *e, int i, int flag, complex_float *x) {
 }
 
 // The scan of one sample from part 0 or 1 of the transform, counted as one
-// transform's worth of orientations; then the progress hook in a serial run.
-// 1 when it asked to stop.
+// transform's worth of orientations; then the progress hook in a serial run,
+// the abort flag in a worker. 1 when asked to stop.
 static int sample_scan(fft3d_engine *e, int i, unsigned did, int part) {
   double t0 = vok_monotonic_seconds();
   if (debug_level > 0 && i == 0) {
@@ -362,7 +362,7 @@ static int sample_scan(fft3d_engine *e, int i, unsigned did, int part) {
   scan_cells(e, i, did, part);
   e->t_scan += vok_monotonic_seconds() - t0;
   e->transforms++;
-  if (e->worker) return 0;
+  if (e->worker) return vok_progress_aborted();
   dock.aborting = vok_progress2(e->scan ? 4 : 3, e->transforms, e->total);
   return dock.aborting ? 1 : 0;
 }
@@ -624,12 +624,12 @@ int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, co
 }
 
 // A worker: distances r with r mod ntask = t, its hits posted, then the end
-// marker carrying its transform count.
+// marker carrying its transform count; an abort ends the share early.
 [[noreturn]] static void task_run(fft3d_engine *e, int t, int ntask) {
   e->worker = 1;
   e->hit = post_hit;
   for (int r = e->first; r <= e->last; r++)
-    if (((r % ntask) + ntask) % ntask == t && one_distance(e, r, t) < 0) break;
+    if (((r % ntask) + ntask) % ntask == t && one_distance(e, r, t) != 0) break;
   times_line(e, "Task %d: ", t);
   keep_times(e);
   if (e->scan)
@@ -644,6 +644,7 @@ static int collect(fft3d_engine *e, int ntask, int *transforms) {
   hit_stream s;
   hit_stream_start(&s, ntask);
   int got, blocks = 0, received = 0;
+  vok_progress2(e->scan ? 4 : 3, 0.0, e->total);
   for (;;) {
     search_hit h;
     if (e->scan) {

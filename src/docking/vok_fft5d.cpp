@@ -314,7 +314,9 @@ static long phase2(fft5d_engine *e, int p) {
   return count;
 }
 
-static void fill(fft5d_engine *e) {
+// A distance's fill takes seconds at high orders: the progress hook is heard
+// after each receptor beta slab, and an abort stops the fill (1).
+static int fill(fft5d_engine *e) {
   size_t cells = (size_t)e->D[1] * e->D[2] * e->D[3] * e->D[4] * e->D[5];
   double t0 = vok_monotonic_seconds();
   // The whole buffer, not just the slabs of [lo1, hi1]: the transform of the
@@ -322,7 +324,8 @@ static void fill(fft5d_engine *e) {
   memset(e->F, 0, sizeof(complex_float) * cells);
   double dt0 = vok_monotonic_seconds() - t0, dt1 = 0, dt2 = 0;
   long n1 = 0, n2 = 0;
-  for (int p = e->lo[1]; p <= e->hi[1]; p++) {
+  int stop = 0;
+  for (int p = e->lo[1]; p <= e->hi[1] && !stop; p++) {
     double ta = vok_monotonic_seconds();
     memset(e->Y, 0, sizeof(complex_float) * (size_t)e->D[2] * e->T);
     double tb = vok_monotonic_seconds();
@@ -330,10 +333,12 @@ static void fill(fft5d_engine *e) {
     double tc = vok_monotonic_seconds();
     n2 += phase2(e, p);
     dt0 += tb - ta, dt1 += tc - tb, dt2 += vok_monotonic_seconds() - tc;
+    stop = vok_progress_poll();
   }
   e->st.phase0 += dt0, e->st.phase1 += dt1, e->st.phase2 += dt2;
   // Counted in units of 1024 per transform, as the report sums them.
   e->st.products1 += (double)(n1 / 1024), e->st.products2 += (double)(n2 / 1024);
+  return stop;
 }
 
 static void hit(fft5d_engine *e, int p, int q, int b, int c, int a, float E, unsigned did) {
@@ -377,7 +382,7 @@ static int one_distance(fft5d_engine *e, int r) {
   vok_msg("R = %.2lf\n", R);
   double t0 = vok_monotonic_seconds();
   if (couple(e, (float)R) != 0) return -1;
-  fill(e);
+  if (fill(e)) return dock.aborting = 1;
   double t1 = vok_monotonic_seconds();
   if (debug_level > 0) vok_msg("E[pqmuv] %.2lf s.\n", t1 - t0);
   vok_dft_execute(e->plan);

@@ -306,9 +306,12 @@ void resolve(pass *p, pair_id id) {
 }
 
 // After an orientation in the serial lead: progress, and an abort request
-// stops the pass.
+// stops the pass. A worker task looks at the abort flag only.
 void progress(pass *p) {
-  if (p->task >= 0) return;
+  if (p->task >= 0) {
+    if (vok_progress_aborted()) p->stop = true;
+    return;
+  }
   if (vok_progress2(p->kind->stage, p->evaluated, matcher.*(p->kind->expected))) {
     matcher.aborting = 1;
     p->stop = true;
@@ -453,12 +456,14 @@ int picker_walk(pass *p, const pair_id *ids, const int *order, int first, int la
 }
 
 // The lead of a forked pass: every task's results under the threshold are
-// kept; progress after each block, never stopping.
+// kept; progress as it begins and after each block. An abort stops the
+// tasks through the flag they watch, and their streams end early.
 int collect(pass *p, int ntask) {
   hit_stream s;
   hit_stream_start(&s, ntask);
   scan_hit h;
   int got, blocks = 0;
+  if (vok_progress2(p->kind->stage, 0.0, matcher.*(p->kind->expected))) matcher.aborting = 1;
   while ((got = next_scan_hit(&s, &h)) == 1) {
     if (h.id == (uint32_t)VOK_TASK_END) {
       p->pairs += h.aux;

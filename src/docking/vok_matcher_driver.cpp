@@ -369,6 +369,11 @@ int working_size(const search_params *p, int nd, double rr, double rl, double ra
 
 void closing_lines(const search_params *p, int slot) {
   double s = delta_time(slot);
+  if (matcher.aborting) {
+    vok_msg("\nMatching aborted after %s: no solutions kept.\n\n", elapsed_time_string(s));
+    vok_msg_brk();
+    return;
+  }
   vok_msg("\nMatching done in a total of %s.\n\n", elapsed_time_string(s));
   double lo = matcher.grand_total_lores, hi = matcher.grand_total_hires;
   if (p->main_scan > 0)
@@ -518,6 +523,8 @@ void vok_matcher(const search_params *p, docking_results *results, molecule_slot
   // A model without its expansions cannot be matched: the run ends empty.
   ok = ok && vok_coeffs(p, receptor, ligand) == 0;
   if (!ok || vok_progress1(5, 1.0)) {
+    matcher.aborting = vok_progress_aborted();
+    if (matcher.aborting) closing_lines(p, slot);
     vok_progress_end();
     end_run();
     return;

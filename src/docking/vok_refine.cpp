@@ -98,10 +98,10 @@ int post_result(const refine_job &job, int s) {
 }
 
 // Task t: orientations t, t + ntask, ...; the end marker carries its energy
-// evaluations.
+// evaluations. An abort ends the share at the next orientation.
 [[noreturn]] void run_task(const refine_job &job, int t, int ntask) {
   int own = 0;
-  for (int s = t; s < job.count; s += ntask) {
+  for (int s = t; s < job.count && !vok_progress_aborted(); s += ntask) {
     if (own++ % 10 == 0) vok_tick();
     refine_one(job, s);
     if (post_result(job, s) < 0) break;
@@ -145,6 +145,7 @@ void collect(const refine_job &job, int ntask, collection *c) {
   hit_stream_start(&hs, ntask);
   search_hit h;
   int posts = 0;
+  vok_progress2(2, 0.0, job.count);
   while (next_search_hit(&hs, &h) == 1) {
     if (h.id == (uint32_t)VOK_TASK_END) {
       c->evaluations += (uint32_t)h.aux;
@@ -156,9 +157,9 @@ void collect(const refine_job &job, int ntask, collection *c) {
   }
 }
 
-// The forked path runs every orientation (the progress hook cannot stop it).
+// The forked path runs every orientation unless an abort stops the tasks.
 // Should the stage be lost (a task died), the lead refines what did not come
-// back itself. -1 when the lead's work memory or the private hit block could
+// back itself; after an abort it refines nothing more. -1 when the lead's work memory or the private hit block could
 // not be had (nothing done).
 int refine_forked(const refine_job &job, int ntask, uint32_t *evaluations) {
   size_t n = (size_t)job.count;
@@ -173,7 +174,7 @@ int refine_forked(const refine_job &job, int ntask, uint32_t *evaluations) {
   collect(job, ntask, &c);
   free_search_block();
   vok_wait_tasks();
-  for (int s = 0; s < job.count; s++)
+  for (int s = 0; s < job.count && !vok_progress_aborted(); s++)
     if (!c.done[s]) refine_one(job, s);
   *evaluations += c.evaluations;
   vok_vm_free(c.done);

@@ -130,10 +130,10 @@ static int serial_pass(rescore_pass *p) {
 
 // A worker: the spans t, t + ntask, ...; every orientation goes back as a
 // hit (its index, Vclash, Eshape, Vshape), then the end marker with the
-// number scored.
+// number scored. An abort ends the share at the next span.
 [[noreturn]] static void task_pass(rescore_pass *p, const int32_t *spans, int n_spans, int t, int ntask) {
   int done = 0;
-  for (int s = t; s < n_spans; s += ntask) {
+  for (int s = t; s < n_spans && !vok_progress_aborted(); s += ntask) {
     for (int pos = spans[2 * s]; pos <= spans[2 * s + 1]; pos++) {
       int i = p->order[pos];
       if (pos == spans[2 * s]) {
@@ -162,6 +162,7 @@ static int forked_pass(rescore_pass *p, int ntask) {
   hit_stream_start(&s, ntask);
   search_hit h;
   int got, blocks = 0, received = 0;
+  if (vok_progress2(2, 0.0, p->count)) dock.aborting = 1;
   while ((got = next_search_hit(&s, &h)) == 1) {
     if (s.blocks != blocks) {
       blocks = s.blocks;

@@ -4,10 +4,12 @@
 #include "vok_cmd.h"
 #include "vok_display.h"
 #include "vok_gui.h"
+#include "vok_progress.h"
 #include "vok_state.h"
 #include "vok_widgets.h"
 
 #include "vok_system.h"
+#include "vok_task.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Progress.H>
@@ -67,9 +69,11 @@ void post_flag(const char *keyword, int on) {
 void enable_cb(Fl_Widget *w, void *) { post_flag("ENABLE_PROGRESS", ((Fl_Button *)w)->value()); }
 void popup_cb(Fl_Widget *w, void *) { post_flag("POPUP_PROGRESS", ((Fl_Button *)w)->value()); }
 
-// The search stops at its next look at the flag.
+// The search stops at its next look at the flag; the runtime's flag is
+// raised at once, so that worker tasks busy in their share hear it too.
 void abort_cb(Fl_Widget *w, void *) {
   abort_flag = 1;
+  vok_progress_abort();
   w->deactivate();
 }
 
@@ -163,7 +167,13 @@ int gui_progress(int stage, float percent) {
   } else {
     stage_report(stage, percent);
   }
-  if (events_due(stage, percent)) gui_process_events(-1.0);
+  if (events_due(stage, percent)) {
+    // A signal that ends the run waits for the pass: its way out closes the
+    // windows, which inside the X library would wait for ever.
+    vok_hold_endings(1);
+    gui_process_events(-1.0);
+    vok_hold_endings(0);
+  }
   return abort_flag;
 }
 

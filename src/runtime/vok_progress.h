@@ -4,8 +4,21 @@
 // progress_callback and learns from its result whether the user asked to
 // stop: a non-zero result is an abort request. In GUI mode the callback
 // updates the progress panel and lets pending events through; in batch mode
-// none is registered, every report does nothing and never asks to stop.
+// none is registered and every report does nothing.
 // Stages are the caller's numbers; percentages are whole numbers 0..100.
+//
+// Computations nest: a job opens one around its search and the clustering
+// after it, and the search opens its own inside. Only the outermost start
+// and end reach the callback, so the panel stays up, and Abort stays
+// reachable, from the job's first phase to its last.
+//
+// The abort flag: raised by vok_progress_abort (the window's Abort button)
+// or by a callback's non-zero answer, lowered by the outermost start, and
+// heard only while a computation is open. It lives in a page shared with
+// the worker tasks the computation forks, so a task sees its lead's raise at
+// its next look; a look (vok_progress_aborted) is one relaxed atomic load,
+// cheap enough for a task to make once per item of its share. Every report
+// returns the flag, callback or not.
 #pragma once
 
 // (stage, percent 0..100) -> non-zero to ask for an abort. Stage -1 opens a
@@ -14,12 +27,24 @@ typedef int (*progress_callback)(int stage, float percent);
 
 // Registers the callback (null removes it).
 void vok_progress_callback(progress_callback cb);
-// callback(-1, 0); -1 without a callback.
+// Opens a computation. The outermost start lowers the abort flag and returns
+// callback(-1, 0) (-1 without a callback); a nested one returns the flag.
 int vok_progress_start(void);
-// callback(0, 100); 0 without a callback.
+// Closes a computation: the outermost end (or an end without a start)
+// returns callback(0, 100) (0 without one); a nested end returns the flag.
 int vok_progress_end(void);
 // callback(stage, percent) with percent = fraction x 100 rounded half up,
-// clamped to 0..100; 0 without a callback.
+// clamped to 0..100; non-zero when the callback asked to stop or the flag
+// is up.
 int vok_progress1(int stage, double fraction);
 // vok_progress1(stage, done / total); a total of 0 counts as finished (100).
 int vok_progress2(int stage, double done, double total);
+// The last report again (nothing before the first): for a lead that waits
+// on its tasks, so that the window stays alive and Abort is heard. As
+// vok_progress1.
+int vok_progress_poll(void);
+// Raises the abort flag.
+void vok_progress_abort(void);
+// 1 when the flag is up and a computation is open (in a worker task: was
+// open when it was forked), else 0.
+int vok_progress_aborted(void);

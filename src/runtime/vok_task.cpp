@@ -4,6 +4,7 @@
 #include "vok_file.h"
 #include "vok_lock.h"
 #include "vok_log.h"
+#include "vok_progress.h"
 #include "vok_replace.h"
 #include "vok_system.h"
 
@@ -225,9 +226,15 @@ static void report_dead_task(int i) {
 // Watch hook of the lock waits. In the lead: the stage cannot complete once a
 // task died abnormally (it may have died holding a lock, which has no undo)
 // or once every task has ended. In a task: its lead is gone.
+//
+// The lead waits on its tasks for most of a forked stage, and a task may fill
+// no block for many seconds: each look also sends the last progress report
+// again, so that the window stays alive and an Abort pressed meanwhile
+// raises the flag the tasks watch.
 static int stage_lost(void) {
   if (!ts.lead_iam) return getppid() != ts.lead_pid;
   if (ts.nchild < 1) return 0;
+  vok_progress_poll();
   refresh_tasks();
   for (int i = 0; i < ts.nchild; i++)
     if (ended_badly(i)) return 1;
@@ -496,6 +503,21 @@ void vok_abort_tasks(const char *message) {
   vok_err("Child task aborting: %s", message);
   kill(ts.lead_pid, SIGTERM);
   leave_task(1);
+}
+
+void vok_hold_endings(int on) {
+  static sigset_t before;
+  static int holds = 0;
+  if (on) {
+    if (holds++ > 0) return;
+    sigset_t set;
+    sigemptyset(&set);
+    add_endings(&set);
+    sigprocmask(SIG_BLOCK, &set, &before);
+  } else if (holds > 0 && --holds == 0) {
+    // The mask from before the hold: endings held for the way out stay held.
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
 }
 
 void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn) {

@@ -21,7 +21,10 @@
 // or every task has ended without the stream being complete, the wait gives
 // up: the dead tasks are reported, the rest of the stage is stopped and
 // reaped, the locks are reset, and vok_read_acquire returns -1, which ends the
-// stage's collection with what it received.
+// stage's collection with what it received. While it waits, the lead also
+// sends the last progress report again (vok_progress_poll) several times a
+// second, so that the window stays alive and an abort is heard; the tasks
+// watch the abort flag themselves and end their streams early.
 //
 // Signals (vok_setup_signals): two interrupts less than 0.2 s apart end the
 // run through the registered exit handler, which leaves with the shell's
@@ -88,6 +91,13 @@ void vok_quit_tasks(void);
 // exits 1. In a task: reports "Child task aborting: %s", sends SIGTERM to the
 // lead and leaves with status 1.
 [[noreturn]] void vok_abort_tasks(const char *message);
+// Holds back (on non-zero) the signals that end a run, or lets them through
+// again (0) once every hold has been let go. For the lead in code that the way
+// out uses too: a search that lets the window's events through is inside the
+// X library, whose lock the way out needs to close the windows, and a signal
+// taken there would wait for that lock for ever. One held back arrives as
+// the hold ends.
+void vok_hold_endings(int on);
 // Registers the function run on a double interrupt (it leaves with 130
 // itself; should it return, the run ends with 0) and the one
 // run by the lead before exit 1 on the fatal path (the GUI's exit and abort).

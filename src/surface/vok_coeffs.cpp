@@ -10,6 +10,7 @@
 #include "vok_model.h"
 #include "vok_msurface.h"
 #include "vok_probe_coeffs.h"
+#include "vok_progress.h"
 #include "vok_skin.h"
 #include "vok_system.h"
 #include "vok_vm.h"
@@ -223,8 +224,16 @@ static int probe_build(const coeff_run &r, int s, int k) {
 static const point_group elec_group = {GROUP_ELEC, elec_missing, elec_build};
 static const point_group probe_group = {GROUP_PROBE, probe_missing, probe_build};
 
+// After an abort the models not yet built are left without their group:
+// building them would only hold the run up.
+static bool stopped(coeff_run &r) {
+  if (!vok_progress_aborted()) return false;
+  r.failed = 1;
+  return true;
+}
+
 static void build_models(coeff_run &r, const point_group &pg, int s, int first, int last, bool spawned_first) {
-  for (int k = first; k <= last; k++)
+  for (int k = first; k <= last && !stopped(r); k++)
     if (pg.missing(r, s, k, spawned_first) && pg.build(r, s, k) != 0) r.failed = 1;
 }
 
@@ -333,7 +342,7 @@ static bool skin_missing(const coeff_run &r, int s, int k) {
 }
 
 static void build_skin_range(coeff_run &r, int s, int first, int last, double pad, bool extra) {
-  for (int k = first; k <= last; k++)
+  for (int k = first; k <= last && !stopped(r); k++)
     if (skin_missing(r, s, k) && build_skin(r, s, k, pad, extra) != 0) r.failed = 1;
 }
 

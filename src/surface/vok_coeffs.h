@@ -68,7 +68,8 @@ void vok_free_shared_mem(void);
 // Unloaded slots are left alone. 0 when every model in range holds what the
 // search reads; -1 when a vector, a work grid or a skin surface could not be
 // made (reported): that model's group is then absent, never half made, and
-// the rest has still been built.
+// the rest has still been built. After an abort (vok_progress.h) the skin
+// being integrated is dropped and nothing more is built (-1, unreported).
 int vok_coeffs(const search_params *p, molecule_slot *receptor, molecule_slot *ligand);
 
 // Frees model k's two shape vectors when present and allocates both

@@ -338,7 +338,9 @@ static void integrate_cell(const skin_job &job, int cell, double *const *acc, ce
   }
 }
 
-// Task t of T: integrates its share into acc; the cell count.
+// Task t of T: integrates its share into acc; the cell count. An abort ends
+// the share at the next cell: the serial lead hears it from its report, a
+// task from the flag.
 static int integrate_share(const skin_job &job, int t, int T, double *const *acc, bool progress) {
   int cells = job.n * job.n * job.n, total = 0, done = 0;
   if (progress)
@@ -348,7 +350,7 @@ static int integrate_share(const skin_job &job, int t, int T, double *const *acc
   for (int c; (c = vok_skin_next_cell(job.grid, cells, job.mask(), t, T, &cursor)) >= 0;) {
     integrate_cell(job, c, acc, tables);
     done++;
-    if (progress) vok_progress2(5, done, total);
+    if (progress ? vok_progress2(5, done, total) : vok_progress_aborted()) break;
   }
   return done;
 }
@@ -450,6 +452,8 @@ static int integrate(skin_job &job) {
     }
   }
   if (cells < 0) cells = run_serial(job);
+  // Sums over part of the cells are no expansion: the caller drops them.
+  if (vok_progress_aborted()) return -1;
   normalise(job);
   float fcells = (float)cells;
   vok_msg("Integration applied to %d cells: %.2f per cent of the total grid volume.\n", cells,

@@ -111,7 +111,9 @@ int vok_skin_calc(molecule_slot *slot, int k, int N, int n, point3 o, int exteri
 // Tasks ...\n" (forked), then "Integration applied to %d cells: %.2f per cent
 // of the total grid volume.\n" and "Skin integration to N = %d done in %.2lf
 // seconds.\n\n". 0, or -1 for bad arguments (reported, vectors untouched).
-// When forked tasks die the lead warns and integrates serially instead.
+// When forked tasks die the lead warns and integrates serially instead. An
+// abort of the computation in progress (vok_progress.h) stops the cells at
+// the next one and returns -1 unreported, the vectors holding partial sums.
 int vok_skin_integrate(int N, int n, point3 o, const unsigned char *grid, double *exterior,
                        double *interior, double h);
 // The same for bits 1, 2, 4 and 8 into four vectors in one pass.

@@ -461,3 +461,79 @@ TEST_F(post_job, ClusterSummaryCountsTopsWithinEachThreshold) {
            "Cluster rank of 1st top within 10A = 1 (2.00). 2 tops (3 total) within 10A.\n"})
     EXPECT_NE(t.find(line), std::string::npos) << line << t;
 }
+
+// ---------------------------------------------------------------------------
+// An aborted job, as the window's Abort leaves it: the progress callback asks
+// to stop from a chosen report on, and goes on asking, as the panel's flag
+// does until the next job. In the search or in the clustering after it, the
+// job says it was aborted, keeps no solution (the previous job's went when
+// the search began) and counts as a failure of the run.
+
+namespace {
+struct abort_from {
+  int stage = 3;        // the first report of this stage asks to stop; 0: the
+                        // first report after the search's last (clustering)
+  bool asking = false, search_over = false;
+};
+abort_from abort_at;
+
+int abort_progress(int stage, float percent) {
+  if (stage == -1) abort_at.asking = abort_at.search_over = false;
+  if (abort_at.stage == 0 ? abort_at.search_over : stage == abort_at.stage) abort_at.asking = true;
+  if (stage == 1 && percent == 100.0f) abort_at.search_over = true;
+  return abort_at.asking;
+}
+}  // namespace
+
+TEST_F(app_fixture, AnAbortedJobKeepsNoSolutionAndFails) {
+  scratch_dir cache("vok_jobs_abort_cache");
+  setenv("VOK_CACHE", cache.path.c_str(), 1);
+  open(0, "l_u");
+  open(1, "l_u");
+  {
+    message_capture quiet;
+    setup_molecules();
+  }
+  const struct {
+    const char *name;
+    int kind, stage;
+    const char *said;
+  } cases[] = {
+      {"matching search", 0, 3, "\nMatching aborted after "},
+      {"docking search (shape + skin)", 1, 3, "\nDocking aborted after "},
+      {"clustering", 0, 0, "Job aborted while clustering: no solutions kept.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    small_matching(0);
+    vok_progress_callback(nullptr);
+    {
+      message_capture quiet;
+      ASSERT_EQ(activate_matching(), 1);
+    }
+    ASSERT_GT(docking.n_solutions, 0) << "the previous job's solutions";
+    small_matching(c.kind);
+    app.batch_mode = 1;
+    abort_at = abort_from{};
+    abort_at.stage = c.stage;
+    vok_progress_callback(abort_progress);
+    int failures = vok_counted_failures();
+    message_capture said;
+    vok_update_state(172);  // ACTIVATE_MATCHING, as a macro line
+    vok_progress_callback(nullptr);
+    app.batch_mode = 0;
+    const std::string &t = said.text();
+    EXPECT_TRUE(abort_at.asking) << "the phase was never reached\n" << t;
+    EXPECT_NE(t.find(c.said), std::string::npos) << t;
+    if (c.stage) {
+      EXPECT_EQ(t.find(" done in a total of"), std::string::npos) << t;
+    }
+    EXPECT_EQ(t.find("Clst Soln"), std::string::npos) << "no list printed\n" << t;
+    EXPECT_EQ(docking.n_solutions, 0);
+    EXPECT_EQ(app.current_solution, -1);
+    EXPECT_EQ(vok_counted_failures(), failures + 1) << "an aborted job fails the run";
+    EXPECT_EQ(vok_job_running(), 0);
+  }
+  unsetenv("VOK_CACHE");
+  vok_search_settings_init();
+}

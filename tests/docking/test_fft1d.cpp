@@ -476,8 +476,9 @@ TEST_F(Tasks, TwinWithoutTasks) {
 }
 
 // An abort request stops a serial engine after its first pair and leaves
-// dock.aborting set; the tasks of a twin always finish.
-TEST_F(Tasks, AbortStopsSerialAndLetsTasksFinish) {
+// dock.aborting set. Inside a computation the tasks of a twin watch the
+// flag: raised before the pass, each scores one pair and stops.
+TEST_F(Tasks, AbortStopsSerialAndForkedEnginesAtTheirNextPair) {
   for (engine e : {SCAN, SEARCH, REFINE}) {
     SCOPED_TRACE("engine " + std::to_string(e));
     pair_run p(setup_of(kCases[0]));
@@ -495,8 +496,14 @@ TEST_F(Tasks, AbortStopsSerialAndLetsTasksFinish) {
     EXPECT_EQ(seen.size(), 1u) << "one pair scored";
     vok_setup_tasks(4, 0);
     p.prepare(e, 1e30);
+    vok_progress_start();
+    vok_progress_abort();
     p.go(e, true, ids);
-    expect_same(fetched(), full);
+    vok_progress_end();
+    seen.clear();
+    for (const hit &x : fetched()) seen.insert(x.id);
+    EXPECT_LE(seen.size(), 4u) << "one pair a task";
+    EXPECT_LT(seen.size(), full.size());
     EXPECT_EQ(vok_wait_tasks(), 0);
     vok_progress_callback(nullptr);
     vok_setup_tasks(0, 0);

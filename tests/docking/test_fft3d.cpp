@@ -478,7 +478,10 @@ TEST_F(Forked, AfterACullOnlyHitsBelowTheLoweredCutoffEnter) {
   }
 }
 
-TEST_F(Forked, AbortStopsTheSerialEngineAndLetsTasksFinish) {
+// Serial, the progress hook's answer stops the engine after its first
+// transform; forked inside a computation, each task stops at its first
+// sample once the flag is up.
+TEST_F(Forked, AbortStopsTheSerialAndTheForkedEngine) {
   quiet q;
   fork_pass p;
   std::vector<hit> full = run_engine(false, p.g, 4, kPi, 1e30);
@@ -492,8 +495,19 @@ TEST_F(Forked, AbortStopsTheSerialEngineAndLetsTasksFinish) {
   }
   vok_setup_tasks(4, 0);
   dock.aborting = 0;
-  std::vector<hit> forked = run_engine(true, p.g, 4, kPi, 1e30);
-  EXPECT_EQ(forked.size(), full.size());
+  vok_progress_start();
+  vok_progress_abort();
+  {
+    message_capture cap;
+    run_engine(true, p.g, 4, kPi, 1e30);
+    int transforms = -1;
+    size_t at = cap.text().find("Done ");
+    ASSERT_NE(at, std::string::npos) << cap.text();
+    sscanf(cap.text().c_str() + at, "Done %d 3D FFTs", &transforms);
+    EXPECT_GE(transforms, 0);
+    EXPECT_LE(transforms, 4) << "one transform a task";
+  }
+  vok_progress_end();
   EXPECT_EQ(vok_wait_tasks(), 0);
 }
 

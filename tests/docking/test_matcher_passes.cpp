@@ -579,9 +579,10 @@ TEST_F(MatcherTasks, ForkedEqualsSerial) {
   EXPECT_EQ(vok_wait_tasks(), 0);
 }
 
-// A serial pass stops at an abort request; the forked passes report
-// progress but always bring every task's results home.
-TEST_F(MatcherTasks, AbortStopsOnlyTheSerialPasses) {
+// An abort stops a pass at its next orientation, serial or forked: the lead
+// at its report, each task at its look at the flag (raised before the pass
+// here, so every task has it from its first orientation on).
+TEST_F(MatcherTasks, AbortStopsSerialAndForkedPassesAtTheNextOrientation) {
   quiet q;
   match_setup s;
   s.N = 4;
@@ -594,11 +595,13 @@ TEST_F(MatcherTasks, AbortStopsOnlyTheSerialPasses) {
       SCOPED_TRACE(std::to_string(type) + " with " + std::to_string(ntask) + " tasks");
       vok_setup_tasks(ntask, 0);
       matcher.aborting = 0;
+      vok_progress_start();
+      vok_progress_abort();
       pass_run run = run_with(type, s, 100000, 64, type == PICKER ? picker_ids(grid) : grid);
+      vok_progress_end();
       double each = 64;
-      double all = type == PICKER ? picker_ids(grid).size() * each : grid.size() * each;
-      EXPECT_EQ(run.total, ntask ? all : each);
-      EXPECT_EQ(matcher.aborting, ntask ? 0 : 1);
+      EXPECT_LE(run.total, each * (ntask ? ntask : 1)) << "one orientation a process";
+      EXPECT_EQ(matcher.aborting, 1);
     }
   }
 }

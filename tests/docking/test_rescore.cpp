@@ -434,7 +434,7 @@ TEST_F(VolumeTasks, OneTaskRunsSerially) {
   EXPECT_EQ(cap.text().rfind("Updating volume overlaps for top 4", 0), 0u);
 }
 
-TEST_F(VolumeTasks, AbortStopsTheSerialWalkAndLetsTasksFinish) {
+TEST_F(VolumeTasks, AbortStopsTheSerialWalkAndTheTasks) {
   quiet q;
   run_setup s;
   volume_run v(s);
@@ -445,12 +445,16 @@ TEST_F(VolumeTasks, AbortStopsTheSerialWalkAndLetsTasksFinish) {
     dock.aborting = 0;
     int64_t held = vok_vm_total();
     orientations o(40, 9, {6.0f, 9.0f, 12.0f});
+    // Inside a computation, as a docking runs it, so that the tasks hear
+    // the flag the hook's answer raises.
+    vok_progress_start();
     ASSERT_EQ(o.volume(s.N, 2), 0);
+    vok_progress_end();
     EXPECT_EQ(dock.aborting, 1);
     int scored = (int)std::count_if(o.v_shape.begin(), o.v_shape.end(), [](float x) { return x != -99.0f; });
-    // Serial: asked before its first distance, it stops there; the tasks
-    // always bring every orientation home.
-    EXPECT_EQ(scored, ntask ? o.count : 0);
+    // Asked before the first distance, the serial walk stops there and
+    // every task before its first span.
+    EXPECT_EQ(scored, 0);
     EXPECT_EQ(vok_vm_total(), held);
     EXPECT_EQ(vok_wait_tasks(), 0);
   }

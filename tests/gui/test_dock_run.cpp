@@ -527,3 +527,43 @@ TEST_F(DockRun, EndingSignalsDuringAndAfterAMacroJobEndCleanly) {
     check_clean();
   }
 }
+
+// Abort clicked while the worker tasks search, in a job from the docking
+// panel and in one from the start-up macro: the search stops within the
+// distance each task is in, not at the end of its phase, and the run says
+// the docking was aborted; no clustering, no table, nothing left behind.
+// The search has 31 distances, a few tenths of a second each: a task that
+// went on after the click would begin most of them, one that stops begins
+// at most the next one or two (the lead hears the click at its next look,
+// a fraction of a second later, and a loaded machine may delay it more).
+TEST_F(DockRun, AbortStopsTheSearchWithinADistanceAndSaysSo) {
+  const struct {
+    const char *name;
+    bool from_macro;
+  } kCases[] = {{"from the panel", false}, {"from the start-up macro", true}};
+  const std::string kLong =
+      "DOCKING_MAIN_SEARCH 16\nDOCKING_RECEPTOR_SAMPLES 162\nDOCKING_LIGAND_SAMPLES 162\nDOCKING_R12_RANGE 30\n";
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    run.stop();
+    ASSERT_TRUE(run.start_server()) << "no Xvfb";
+    run.out.clear();
+    start(kLong + (c.from_macro ? "ACTIVATE_DOCKING\n" : ""));
+    Window progress = c.from_macro ? run.wait_mapped("Vok Progress") : activate();
+    ASSERT_NE(progress, 0u) << run.out;
+    ASSERT_TRUE(run.wait_output("(Task ")) << "no worker task reported\n" << run.out;
+    size_t clicked = run.out.size();
+    run.click(progress, kAbortX, kAbortY);
+    ASSERT_TRUE(wait_unmapped(progress)) << run.out;
+    ASSERT_TRUE(wait_output_until(run, [](const std::string &out) {
+      return out.find("Docking aborted after") != std::string::npos || out.find("Docking done") != std::string::npos;
+    })) << run.out;
+    EXPECT_NE(run.out.find("Docking aborted after"), std::string::npos) << run.out;
+    std::string after = run.out.substr(clicked);
+    EXPECT_LE(count_of(after, "(Task "), 6) << "distances begun after the click\n" << after;
+    quit_and_check_clean();
+    EXPECT_EQ(run.out.find("Docking done"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << run.out;
+    EXPECT_EQ(solution_lines(run.out), 0) << run.out;
+  }
+}
