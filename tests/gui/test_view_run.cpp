@@ -74,12 +74,13 @@ TEST(ViewRun, ReleaseWhileMovingSpinsReleaseStandingStillDoesNot) {
   ASSERT_FALSE(run.next_frame(main).rgb.empty()) << "the drag drew no frame";
   run.move_to(main, 360, 300);
   run.button(3, false);
-  // Frames the program draws on its own: one drawn for the drag may still
-  // be on its way, so the turning shows in two changes running.
-  gui_run::shot frames[3];
+  // Frames the program draws on its own: those of the drag's last steps
+  // and of the release may come first (three at most, the last two alike),
+  // and then a turning scene goes on changing from frame to frame.
+  gui_run::shot frames[4];
   for (auto &f : frames) f = run.next_frame(main);
-  EXPECT_EQ(frames[0].width, 732);
-  for (int k = 1; k < 3; k++) EXPECT_GT(scene_difference(frames[k - 1], frames[k]), 100) << "the scene stopped " << k;
+  EXPECT_EQ(frames[3].width, 732) << "the scene stopped";
+  EXPECT_GT(scene_difference(frames[2], frames[3]), 100) << "the scene stopped";
 
   std::string lesson = scratch_path("spin_lesson.mac");
   save_lesson(run, main, lesson);
