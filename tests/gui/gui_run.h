@@ -238,6 +238,19 @@ struct gui_run {
     XSync(server.dpy, False);
   }
 
+  // A hand letting go while still moving: the last motion, to a window's
+  // point, and the release leave in one request buffer, so the server
+  // stamps them within a millisecond of each other, however late the test
+  // or the server gets to run.
+  void release_moving(Window w, int x, int y, int b) {
+    Window child;
+    int rx, ry;
+    XTranslateCoordinates(server.dpy, w, DefaultRootWindow(server.dpy), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(server.dpy, -1, rx, ry, CurrentTime);
+    XTestFakeButtonEvent(server.dpy, (unsigned)b, False, CurrentTime);
+    XSync(server.dpy, False);
+  }
+
   // Holds the program stopped (seen stopped through waitpid), so that the
   // input sent meanwhile piles up and reaches it all at once, as it does
   // when a busy machine keeps the program from running; resume() lets it

@@ -72,8 +72,7 @@ TEST(ViewRun, ReleaseWhileMovingSpinsReleaseStandingStillDoesNot) {
   run.button(3, true);
   run.move_to(main, 330, 300);
   ASSERT_FALSE(run.next_frame(main).rgb.empty()) << "the drag drew no frame";
-  run.move_to(main, 360, 300);
-  run.button(3, false);
+  run.release_moving(main, 360, 300, 3);
   // Frames the program draws on its own: those of the drag's last steps
   // and of the release may come first (three at most, the last two alike),
   // and then a turning scene goes on changing from frame to frame.
