@@ -55,14 +55,18 @@ TEST(ViewRun, ReleaseWhileMovingSpinsReleaseStandingStillDoesNot) {
   // The whole drag reaches the program at once, as on a loaded machine;
   // the hand stood still a second of the server's clock before letting go.
   run.move_to(main, 300, 300);
-  run.grab_view(main);  // the view is watched from here on
+  gui_run::shot before = run.grab_view(main);
   ASSERT_TRUE(run.hold());
   run.button(3, true);
   run.move_to(main, 340, 300);
   run.button(3, false, 1000);
   run.resume();
-  gui_run::shot still = run.grab_view(main);
-  EXPECT_EQ(still.width, 732);
+  // A redraw asked for before the hold may come first; the first frame
+  // that shows the drag's turn was drawn after the release, which came in
+  // the same read.
+  gui_run::shot still =
+      next_frame_until(run, main, [&](const gui_run::shot &s) { return scene_difference(s, before) > 100; });
+  ASSERT_EQ(still.width, 732) << "the drag drew no frame";
   for (int k = 0; k < 3; k++) EXPECT_EQ(scene_difference(run.grab_view(main), still), 0) << "frame " << k;
 
   // Let go while moving, as a hand does: the drag is under way (its frame
