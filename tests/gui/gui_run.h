@@ -200,6 +200,7 @@ struct gui_run {
   void stop(void) {
     if (pid > 0) {
       kill(pid, SIGTERM);
+      kill(pid, SIGCONT);  // a program a failed test left held
       waitpid(pid, &status, 0);
       pid = -1;
     }
