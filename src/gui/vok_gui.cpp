@@ -27,6 +27,8 @@
 #include <FL/gl.h>
 #include <FL/x.H>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -144,24 +146,60 @@ void drag(int x, int y) {
   x_initial = x, y_initial = y;
 }
 
+// The pointer's track during a drag, in the X server's time: every motion
+// with a button held, the press first. FLTK folds a motion queued just
+// before a release into the release, and a busy machine leaves the program
+// behind its events by any amount, so what the handlers see says nothing of
+// whether the hand was still moving when it let go; the server's stamps do.
+const int kTrackPoints = 128;
+gui_track_point track[kTrackPoints];
+int track_n = 0;
+gui_track_point release_point;
+bool release_seen = false;
+
+void track_add(const gui_track_point &p) {
+  if (track_n == kTrackPoints) {
+    // Only the last moments before a release count: the older half goes.
+    std::copy(track + kTrackPoints / 2, track + kTrackPoints, track);
+    track_n = kTrackPoints / 2;
+  }
+  track[track_n++] = p;
+}
+
+// Sees every X event before FLTK does (it never takes one).
+int track_pointer(void *event, void *) {
+  const XEvent *e = (const XEvent *)event;
+  const unsigned held = Button1Mask | Button2Mask | Button3Mask;
+  if (e->type == ButtonPress) {
+    track_n = 0;
+    release_seen = false;
+    track_add({e->xbutton.time, e->xbutton.x_root, e->xbutton.y_root});
+  } else if (e->type == MotionNotify && (e->xmotion.state & held)) {
+    track_add({e->xmotion.time, e->xmotion.x_root, e->xmotion.y_root});
+  } else if (e->type == ButtonRelease) {
+    release_point = {e->xbutton.time, e->xbutton.x_root, e->xbutton.y_root};
+    release_seen = true;
+  }
+  return 0;
+}
+
 // A release where the button went down, within 3 pixels and without a drag
-// between, is a pick; a release while still moving finishes the drag (and a
-// turning drag leaves the scene spinning).
+// between, is a pick. A release where the last handled drag step did not
+// reach finishes the drag by the rest; a turning drag released while the
+// hand still moved leaves the scene spinning the way it last went.
 void release(int x, int y) {
   int button = primary_button;
   if (!button) return;
   bool still = x == x_pos && y == y_pos;
   if (still && abs(x - x_first) <= 3 && abs(y - y_first) <= 3) {
     vok_update_state(S_BUTTON_PICK, button, (double)x, (double)y);
-  } else if (!still) {
-    int dx = x - x_initial, dy = y - y_initial;
-    if (button == 1) {
-      post_drag(S_CURSOR_TRANSLATION, 1, dx, dy);
-    } else {
-      post_drag(S_CURSOR_ROTATION, button, dx, dy);
-      if (!pending_job) post_drag(S_ACTIVATE_SPIN, button, dx, dy);
-    }
+  } else {
+    if (!still) post_drag(button == 1 ? S_CURSOR_TRANSLATION : S_CURSOR_ROTATION, button, x - x_initial, y - y_initial);
+    int sx = 0, sy = 0;
+    if (button != 1 && !pending_job && release_seen && gui_release_motion(&sx, &sy, track, track_n, release_point))
+      post_drag(S_ACTIVATE_SPIN, button, sx, sy);
   }
+  release_seen = false;
   primary_button = 0;
   gui_set_cursor(0);
   vok_update_state(S_BUTTON_ACTIVE, 0);
@@ -387,6 +425,7 @@ int gui_open_road(const char *prog, char **argv, int stereo) {
   vok_task_end_handler(quit_with_status);
   vok_task_handlers(interrupted, gui_abort);
   gui_build_main_window();
+  Fl::add_system_handler(track_pointer, nullptr);
   // A hook the window forgot would fail silently for the user: say so.
   gui_check_hooks();
   if (!vok_final_setup(0, prog)) return 0;
@@ -484,6 +523,17 @@ double gui_frame_rate_step(double spent, double, int reset) {
     frame_count = count;
   }
   return average_frame_rate;
+}
+
+int gui_release_motion(int *dx, int *dy, const gui_track_point *track, int n, gui_track_point release) {
+  *dx = *dy = 0;
+  if (n <= 0) return 0;
+  // X times are 32-bit milliseconds that wrap: ages are taken modulo 2^32.
+  const gui_track_point *then = &track[0];
+  for (int i = 0; i < n; i++)
+    if ((uint32_t)(release.time - track[i].time) >= kSpinSpanMs) then = &track[i];
+  *dx = release.x - then->x, *dy = release.y - then->y;
+  return *dx != 0 || *dy != 0;
 }
 
 double gui_frame_rate(void) { return average_frame_rate; }

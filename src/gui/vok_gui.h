@@ -68,6 +68,22 @@ double gui_animation_interval(double fps, double draw_time);
 // One frame into the frame-rate average (the seconds the frame took; reset
 // starts a new average); the average.
 double gui_frame_rate_step(double spent, double unused, int reset);
+// A point of the pointer's track: the X server's time in milliseconds and
+// the position on the screen.
+struct gui_track_point {
+  unsigned long time;
+  int x, y;
+};
+// A drag released after the pointer stood still this long does not spin: a
+// hand letting go of a moving drag leaves the last motion within a few
+// milliseconds of the release, one that stopped first waits much longer.
+const unsigned long kSpinSpanMs = 100;
+// The way the pointer went over the last kSpinSpanMs of server time before
+// the release: (dx, dy) is the release point less where the pointer was
+// that long before (the press point for a shorter drag), read from the
+// drag's track, oldest first, the press first. 1 when the pointer moved in
+// that span (the release spins the scene), 0 when it stood still.
+int gui_release_motion(int *dx, int *dy, const gui_track_point *track, int n, gui_track_point release);
 // Installs the shell's functions into the core's hooks.
 void gui_install_shell_hooks(void);
 // A pick in the view at window pixel (x, y), y from the top: the view's

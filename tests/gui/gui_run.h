@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <string>
@@ -199,6 +200,7 @@ struct gui_run {
   void stop(void) {
     if (pid > 0) {
       kill(pid, SIGTERM);
+      kill(pid, SIGCONT);  // a program a failed test left held
       waitpid(pid, &status, 0);
       pid = -1;
     }
@@ -229,9 +231,41 @@ struct gui_run {
     if (shift) XTestFakeKeyEvent(server.dpy, shift_code, False, CurrentTime);
     XSync(server.dpy, False);
   }
-  void button(int b, bool down) {
-    XTestFakeButtonEvent(server.dpy, (unsigned)b, down, CurrentTime);
+  // With a delay the server holds the event that many milliseconds past
+  // the last one it handled: a hand standing still for a span of the
+  // server's own clock, which stamps the events, whatever the load.
+  void button(int b, bool down, unsigned long delay_ms = CurrentTime) {
+    XTestFakeButtonEvent(server.dpy, (unsigned)b, down, delay_ms);
     XSync(server.dpy, False);
+  }
+
+  // A hand letting go while still moving: the last motion, to a window's
+  // point, and the release leave in one request buffer, so the server
+  // stamps them within a millisecond of each other, however late the test
+  // or the server gets to run.
+  void release_moving(Window w, int x, int y, int b) {
+    Window child;
+    int rx, ry;
+    XTranslateCoordinates(server.dpy, w, DefaultRootWindow(server.dpy), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(server.dpy, -1, rx, ry, CurrentTime);
+    XTestFakeButtonEvent(server.dpy, (unsigned)b, False, CurrentTime);
+    XSync(server.dpy, False);
+  }
+
+  // Holds the program stopped (seen stopped through waitpid), so that the
+  // input sent meanwhile piles up and reaches it all at once, as it does
+  // when a busy machine keeps the program from running; resume() lets it
+  // go once the server has passed everything on.
+  bool hold(void) {
+    int st = 0;
+    return pid > 0 && kill(pid, SIGSTOP) == 0 && waitpid(pid, &st, WUNTRACED) == pid && WIFSTOPPED(st);
+  }
+  void resume(void) {
+    // The second round trip comes after the server has written out what
+    // the first one's requests made for other clients.
+    XSync(server.dpy, False);
+    XSync(server.dpy, False);
+    kill(pid, SIGCONT);
   }
 
   // What a window manager sends when the user closes a window.

@@ -303,3 +303,31 @@ TEST(ShellTimer, FrameRateAveragesRecentFrames) {
   for (int i = 0; i < 20; i++) gui_frame_rate_step(0.02, 0, i == 0);
   EXPECT_NEAR(gui_frame_rate(), 50, 1e-6);
 }
+
+// Whether a release spins is read from the server's stamps on the drag's
+// track, not from when the program got round to the events.
+TEST(ReleaseSpin, ReleaseStandingStillDoesNotSpinByTheServerClock) {
+  const unsigned long wrap = 0xFFFFFF00ul;  // 256 ms before the 32-bit clock wraps
+  struct release_case {
+    const char *name;
+    std::vector<gui_track_point> track;  // press first
+    gui_track_point release;
+    int moving, dx, dy;
+  } cases[] = {
+      {"a flick shorter than the span", {{1000, 300, 300}, {1020, 320, 300}}, {1040, 340, 300}, 1, 40, 0},
+      {"let go at the last motion's place while moving",
+       {{1000, 300, 300}, {1100, 320, 300}, {1200, 340, 310}, {1300, 360, 320}},
+       {1305, 360, 320}, 1, 20, 10},
+      {"let go a second after the last motion", {{1000, 300, 300}, {1100, 340, 300}}, {2100, 340, 300}, 0, 0, 0},
+      {"a click", {{1000, 300, 300}}, {1050, 300, 300}, 0, 0, 0},
+      {"moving while the clock wraps", {{wrap, 300, 300}, {wrap + 0xF0, 320, 300}}, {0x10, 340, 300}, 1, 40, 0},
+      {"standing still while the clock wraps", {{wrap, 300, 300}, {wrap + 0xF0, 340, 300}}, {0x200, 340, 300}, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    int dx = -1, dy = -1;
+    int moving = gui_release_motion(&dx, &dy, c.track.data(), (int)c.track.size(), c.release);
+    EXPECT_EQ(moving, c.moving) << c.name;
+    EXPECT_EQ(dx, c.dx) << c.name;
+    EXPECT_EQ(dy, c.dy) << c.name;
+  }
+}

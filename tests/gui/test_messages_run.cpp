@@ -182,8 +182,11 @@ TEST(MessagesRun, SaveOnExitKeepsTheWindowUntilItIsClosed) {
   std::vector<Window> w = wait_all_mapped(run, {kMain, kMonitor});
   ASSERT_NE(w[1], 0u) << run.out;
   Window main = w[0], monitor = w[1];
-  // The two windows overlap, stacked in the order they happened to map: the
-  // monitor goes on top so that the click reaches its toggle.
+  // The two windows overlap, stacked in the order they happened to map, and
+  // a starting program may raise its own again at any moment: set side by
+  // side, no raise puts the main window over the monitor's toggle.
+  XMoveWindow(run.server.dpy, monitor, 0, 0);
+  XMoveWindow(run.server.dpy, main, 680, 0);
   ASSERT_TRUE(raise_above(run, monitor, main));
   run.click(monitor, save_on_exit_x(run), kSaveOnExitY);
   // The toggle shows nothing a test can see: opening the Save browser next

@@ -43,50 +43,47 @@ TEST(ViewRun, PictureOfTheStartUpMacroIsTheView) {
 
 // After ENABLE_SPIN 1, a right drag released while the mouse still moves
 // leaves the scene turning: the program draws new pictures on its own. One
-// released after the mouse stood still turns the scene by the drag alone.
+// released after the mouse stood still turns the scene by the drag alone,
+// even when the program is so far behind that it meets the drag's motion
+// and the release together.
 TEST(ViewRun, ReleaseWhileMovingSpinsReleaseStandingStillDoesNot) {
   gui_run run;
   Window main = open_pair(run, "spin.mac", "ENABLE_SPIN 1\n");
   ASSERT_NE(main, 0u) << run.out;
   start_learning(run, main);
 
+  // The whole drag reaches the program at once, as on a loaded machine;
+  // the hand stood still a second of the server's clock before letting go.
   run.move_to(main, 300, 300);
-  run.begin_frames(main);
+  gui_run::shot before = run.grab_view(main);
+  ASSERT_TRUE(run.hold());
   run.button(3, true);
   run.move_to(main, 340, 300);
-  ASSERT_FALSE(run.next_frame(main).rgb.empty()) << "the drag drew no frame";
-  run.button(3, false);
-  gui_run::shot still = run.grab_view(main);
-  EXPECT_EQ(still.width, 732);
+  run.button(3, false, 1000);
+  run.resume();
+  // A redraw asked for before the hold may come first; the first frame
+  // that shows the drag's turn was drawn after the release, which came in
+  // the same read.
+  gui_run::shot still =
+      next_frame_until(run, main, [&](const gui_run::shot &s) { return scene_difference(s, before) > 100; });
+  ASSERT_EQ(still.width, 732) << "the drag drew no frame";
   for (int k = 0; k < 3; k++) EXPECT_EQ(scene_difference(run.grab_view(main), still), 0) << "frame " << k;
 
+  // Let go while moving, as a hand does: the drag is under way (its frame
+  // is drawn), and the release follows the last motion at once.
   run.move_to(main, 300, 300);
   run.begin_frames(main);
   run.button(3, true);
   run.move_to(main, 330, 300);
   ASSERT_FALSE(run.next_frame(main).rgb.empty()) << "the drag drew no frame";
-  // A quick hand lets go before the view has taken the last motion: the
-  // release comes from a place the drag never reached. Whether the server's
-  // own release finds the view behind so depends on how busy the program
-  // is, so the release the view sees is sent, and the server's own, at the
-  // last place, follows it (the view holds no button by then: it does
-  // nothing).
-  Window view = run.view_of(main), child;
-  XEvent e{};
-  e.xbutton.type = ButtonRelease;
-  e.xbutton.window = view;
-  e.xbutton.root = DefaultRootWindow(run.server.dpy);
-  e.xbutton.button = 3;
-  e.xbutton.state = Button3Mask;
-  e.xbutton.same_screen = True;
-  XTranslateCoordinates(run.server.dpy, main, view, 360, 300, &e.xbutton.x, &e.xbutton.y, &child);
-  XTranslateCoordinates(run.server.dpy, main, e.xbutton.root, 360, 300, &e.xbutton.x_root, &e.xbutton.y_root, &child);
-  XSendEvent(run.server.dpy, view, False, 0, &e);  // to the window's maker
-  run.button(3, false);
-  gui_run::shot first = run.next_frame(main);  // frames the program draws on its own
-  gui_run::shot next = run.next_frame(main);
-  EXPECT_EQ(first.width, 732);
-  EXPECT_GT(scene_difference(first, next), 100) << "the scene stopped";
+  run.release_moving(main, 360, 300, 3);
+  // Frames the program draws on its own: those of the drag's last steps
+  // and of the release may come first (three at most, the last two alike),
+  // and then a turning scene goes on changing from frame to frame.
+  gui_run::shot frames[4];
+  for (auto &f : frames) f = run.next_frame(main);
+  EXPECT_EQ(frames[3].width, 732) << "the scene stopped";
+  EXPECT_GT(scene_difference(frames[2], frames[3]), 100) << "the scene stopped";
 
   std::string lesson = scratch_path("spin_lesson.mac");
   save_lesson(run, main, lesson);
