@@ -152,14 +152,13 @@ void stage_report(int stage, float percent) {
   set_bar(bar, percent);
 }
 
-}  // namespace
-
-int gui_progress(int stage, float percent) {
-  if (!enable_progress) return 0;
+// The report itself, on the lead. Showing, drawing and putting away the panel
+// and the event pass all go through the X library.
+void report(int stage, float percent) {
   if (stage == -1)
     start_report(percent);
   else if (!progress_active)
-    return abort_flag;
+    return;
   else if (stage == 0) {
     abort_button->deactivate();
     if (panel->shown()) panel->dismiss();
@@ -167,13 +166,19 @@ int gui_progress(int stage, float percent) {
   } else {
     stage_report(stage, percent);
   }
-  if (events_due(stage, percent)) {
-    // A signal that ends the run waits for the pass: its way out closes the
-    // windows, which inside the X library would wait for ever.
-    vok_hold_endings(1);
-    gui_process_events(-1.0);
-    vok_hold_endings(0);
-  }
+  if (events_due(stage, percent)) gui_process_events(-1.0);
+}
+
+}  // namespace
+
+int gui_progress(int stage, float percent) {
+  if (!enable_progress) return 0;
+  // A signal that ends the run waits for the report: its way out closes the
+  // windows, which taken inside the X library would wait for ever on the
+  // library's lock (dismissing the panel iconifies it, a round trip).
+  vok_hold_endings(1);
+  report(stage, percent);
+  vok_hold_endings(0);
   return abort_flag;
 }
 
