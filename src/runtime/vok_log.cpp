@@ -80,13 +80,15 @@ static std::string format_text(const char *format, va_list ap) {
   return text;
 }
 
-// Hands a finished text to the sink and, while logging, to the log file.
-// Messages carry names and records that came from files and macros (a path,
-// a residue name); a control byte among them would act on the terminal that
-// shows it, so every text leaves escaped, its own line ends kept.
-static void deliver(const char *raw) {
+// Hands a finished text to the sink and, while logging, to the log file;
+// errors and warnings to stderr too when asked. Messages carry names and
+// records that came from files and macros (a path, a residue name); a control
+// byte among them would act on the terminal that shows it, so every text
+// leaves escaped, its own line ends kept.
+static void deliver(const char *raw, bool to_stderr = false) {
   std::string safe = str_shown(raw, 1);
   const char *text = safe.c_str();
+  if (to_stderr) fputs(text, stderr);
   if (lg.user_logger)
     lg.user_logger(text);
   else
@@ -98,9 +100,7 @@ static void deliver_prefixed(const char *prefix, const char *format, va_list ap)
   ensure_open();
   std::string text = format_text(format, ap);
   if (text.empty()) return;
-  std::string full = prefix + text;
-  if (lg.use_stderr) fputs(str_shown(full.c_str(), 1).c_str(), stderr);
-  deliver(full.c_str());
+  deliver((prefix + text).c_str(), lg.use_stderr);
 }
 
 void vok_msg(const char *format, ...) {

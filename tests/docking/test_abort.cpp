@@ -13,7 +13,7 @@
 // each phase more distances, spans or ticks than the bound, so a phase that
 // ignores the flag shows as work done after it.
 #include "../runtime/vok_capture.h"
-#include "../surface/coeffs_fixture.h"
+#include "small_docking.h"
 #include "vok_cache.h"
 #include "vok_coeffs.h"
 #include "vok_docker.h"
@@ -96,23 +96,12 @@ struct abort_run : ::testing::Test {
     counts = new (page) shared_counts{};
   }
   void SetUp() override {
-    ASSERT_EQ(vok_search_defaults(&p, SEARCH_DOCKING), 0);
-    p.problem_type = 2;
-    p.main_scan = 0;
-    p.main_search = 6;
-    p.grid_size = 1.2;
-    p.fft_type = 1;
-    p.receptor_samples = p.ligand_samples = 12;
-    p.r12_range = 8;  // five distances
-    p.r12_substeps = 0;
-    p.separation = 6.0;
+    small_docking_search(&p, 8);  // five distances
     p.refine = 0;
     p.max_solutions = 100;
     rec = &molecule[0];
     lig = &molecule[1];
-    make_molecule(rec, 1, kReceptor);
-    make_molecule(lig, 2, kLigand);
-    for (molecule_slot *s : {rec, lig}) s->mesh = {0, 0, 0, 1.0, 1.0, 0.0, 1.4, 1.4, 1, 0, 1, 0, 0, 1.0};
+    small_docking_pair(rec, lig);
     vok_correlation_reset();
   }
   void TearDown() override {
