@@ -284,7 +284,7 @@ static int run_stage(const stage &s) {
       if (alloc_alpha_cache(s.mesh[2]) != 0) return -1;
       memset(dock.e_twist, 0, sizeof(double) * DOCK_TWIST_MAX);
     }
-    if (setup_rot_buffers(h, c, s.N, s.mesh[0], s.mesh[1]) != 0) return -1;
+    if (setup_rot_buffers(h, c, s.N, s.mesh[0], s.mesh[1], s.scan ? 4 : 3) != 0) return -1;
     double total = stage_items(s);
     bool fork = forked_stage();
     int first = s.fmin[0], last = s.fmax[0];
@@ -437,8 +437,10 @@ static void finish_list(refine_list *l, int N, int rm, int lm) {
   const correlation_factors *f = vok_correlation();
   int m = vok_refine(dock.m1_ptr, dock.m2_ptr, rm, lm, dock.docking_refine, l->n, l->et, l->es, l->ef, l->r12,
                      l->angles, l->bumps, &elapsed, f->q, dock.es_scale);
+  // An aborted pair adds nothing to the merged list, which the run drops.
   dock.aborting = vok_progress1(2, 1.0);
-  if (dock.docking_refine > 0 && !dock.aborting)
+  if (dock.aborting) return;
+  if (dock.docking_refine > 0)
     vok_docker_volume(N, m, dock.docking_refine, l->et, l->es, l->ef, l->vs, l->vc, &l->angles[0][0], l->r12);
   if (dock.docking_refine > 1) print_score_header();
   int *order = (int *)vok_vm_get(sizeof(int) * (size_t)(m > 0 ? m : 1));
@@ -595,7 +597,9 @@ void vok_dock_pair(double receptor_range, double ligand_range, double alpha_rang
                      ligand_fft, alpha_fft, mn, mx, dim, &k) == 0;
   double seconds = timer >= 0 ? delta_time(timer) : 0.0;
   vok_msg("\n");
-  vok_msg("\nDocked structures %s:%s in a total of %s.\n\n", rname, lname, elapsed_time_string(seconds));
+  // An aborted pair was not docked; the run says so as it closes.
+  if (!dock.aborting)
+    vok_msg("\nDocked structures %s:%s in a total of %s.\n\n", rname, lname, elapsed_time_string(seconds));
   fetched f;
   if (ok && fetch_ranked(&f) == 0) {
     refine_list l;

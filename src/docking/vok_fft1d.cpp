@@ -310,8 +310,10 @@ static void report(pass *p, bool forked) {
   else
     vok_msg(t->found, p->hits, tried);
   vok_msg(dock.found_zero ? " including start guess.\n" : " but NOT including start guess.\n");
-  vok_msg(forked ? t->done_fork : t->done_serial, elapsed_time_string(elapsed),
-          elapsed > 0 ? (int)(tried / elapsed) : 0);
+  // A pass an abort cut short is not done: the run closes as aborted.
+  if (!dock.aborting && !vok_progress_aborted())
+    vok_msg(forked ? t->done_fork : t->done_serial, elapsed_time_string(elapsed),
+            elapsed > 0 ? (int)(tried / elapsed) : 0);
   if (p->kind == KIND_REFINE)
     vok_msg("Starting orientation [alpha=0] (Energy=%.2lf) ranked %d in the search.\n", p->e_start, p->rank + 1);
 }

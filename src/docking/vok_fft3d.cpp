@@ -470,7 +470,9 @@ void fft_found_line(int dims, int hits, double total, int found) {
   vok_msg(found ? " including start guess.\n" : " but NOT including start guess.\n");
 }
 
+// Not after an abort: the pass was cut short, and the run closes as aborted.
 static void done_line(const fft3d_engine *e, int transforms, double seconds) {
+  if (dock.aborting || vok_progress_aborted()) return;
   double o = orientations(e, transforms);
   vok_msg("Done %d 3D FFTs for %.0lf orientations in %s (%d/s).\n", transforms, o, elapsed_time_string(seconds),
           seconds > 0 ? (int)(o / seconds) : 0);

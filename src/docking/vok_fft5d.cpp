@@ -408,8 +408,10 @@ static void report(const fft5d_engine *e) {
           fft > 0 ? (int)(orient / fft) : 0);
   fft_found_line(5, s.hits, orient, e->found);
   double all = gf + fft + s.scan;
-  vok_msg("Done %d 5D FFTs for %.0lf orientations in %s (%d/s).\n", s.transforms, orient, elapsed_time_string(all),
-          all > 0 ? (int)(orient / all) : 0);
+  // Not after an abort: the pass was cut short, and the run closes as aborted.
+  if (!dock.aborting && !vok_progress_aborted())
+    vok_msg("Done %d 5D FFTs for %.0lf orientations in %s (%d/s).\n", s.transforms, orient,
+            elapsed_time_string(all), all > 0 ? (int)(orient / all) : 0);
 }
 
 // ---------------------------------------------------------------------------

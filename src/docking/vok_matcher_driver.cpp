@@ -431,11 +431,16 @@ int vok_match_pair(int rm, int lm, int scan_order, int final_order, int nr, int 
   float *sc = nullptr;
   int n = rc == 0 ? vok_matcher_fetch(&ids, &tw, &sc) : -1;
   vok_matcher_buffer_free();
+  // A forked pass ends early on an abort without a word to the driver: the
+  // flag says the pair was cut short, and such a pair is not matched.
+  if (vok_progress_aborted()) matcher.aborting = 1;
   if (n > 0 && !matcher.aborting) take_results(rm, lm, names, slot, n, ids, tw, sc);
   vok_vm_free(ids);
   vok_vm_free(tw);
   vok_vm_free(sc);
-  vok_msg("\nMatched structures %s in a total of %s.\n\n", names, elapsed_time_string(delta_time(slot)));
+  double seconds = delta_time(slot);
+  if (!matcher.aborting)
+    vok_msg("\nMatched structures %s in a total of %s.\n\n", names, elapsed_time_string(seconds));
   if (rc != 0) return matcher.aborting;  // reported by the pass; the pair counts as not matched
   matcher.matched_pairs += 1;
   if (vok_progress2(1, matcher.matched_pairs, matcher.expected_pairs)) matcher.aborting = 1;

@@ -206,7 +206,9 @@ static int rescore(rescore_pass *p) {
     rc = ntask >= 2 && search_block_shared() ? forked_pass(p, ntask) : serial_pass(p);
   }
   double t = delta_time(slot);
-  vok_msg("Done %d steric overlaps in %s (%.2lf/s).\n", n, elapsed_time_string(t), t > 0 ? n / t : 0.0);
+  // Cut short by an abort, not all n are done: the run closes as aborted.
+  if (!vok_progress_aborted())
+    vok_msg("Done %d steric overlaps in %s (%.2lf/s).\n", n, elapsed_time_string(t), t > 0 ? n / t : 0.0);
   free_search_block();
   free_pass(p);
   return rc;

@@ -4,6 +4,7 @@
 #include "vok_dock_state.h"
 #include "vok_jab.h"
 #include "vok_log.h"
+#include "vok_progress.h"
 #include "vok_system.h"
 #include "vok_vm.h"
 
@@ -38,7 +39,7 @@ static void mark_in_range(int32_t *flags, int n, const float *samples, double ra
 // The common end of setup and reset: the flags are marked (0 needed, -1
 // not). The receptor rows are given up for turning on the fly when the
 // receptor cache and what stays resident would fill the machine's memory.
-static int place_rows(int h, int c, int N, int nr, int nl, int64_t heap_mb, bool initial) {
+static int place_rows(int h, int c, int N, int nr, int nl, int64_t heap_mb, bool initial, int stage) {
   dock_run *r = &dock;
   int nv = anlm_size(N);
   r->nh = nv * h > 1 ? nv * h : 1;
@@ -61,7 +62,7 @@ static int place_rows(int h, int c, int N, int nr, int nl, int64_t heap_mb, bool
   vok_msg("%s (N=%d) Receptor: %d (%dMb), Ligand: %d (%dMb)\n",
           initial ? "Initial rotational increments" : "Surviving rotational steps", N, rows_r, mb_r, rows_l, mb_l);
   if (resident > physical) small_memory_warning((int)resident);
-  return alloc_rot_buffers(h, c, N, nr, nl);
+  return alloc_rot_buffers(h, c, N, nr, nl, stage);
 }
 
 // The cache arrays with the side (0 receptor, 1 ligand) and kind (0 shape,
@@ -96,11 +97,11 @@ static int fill_row(int side, int row, int h, int c, int N, const float *angles)
 // ---------------------------------------------------------------------------
 // Rotation caches
 
-int setup_rot_buffers(int h, int c, int N, int nr, int nl) {
+int setup_rot_buffers(int h, int c, int N, int nr, int nl, int stage) {
   dock_run *r = &dock;
   mark_in_range(r->ar_flags, nr, r->ar_samples, r->ar_range);
   mark_in_range(r->al_flags, nl, r->al_samples, r->al_range);
-  return place_rows(h, c, N, nr, nl, vok_vm_total() / 1024, true);
+  return place_rows(h, c, N, nr, nl, vok_vm_total() / 1024, true, stage);
 }
 
 int reset_rot_buffers(int h, int c, int N, int nr, int nl, int m, const uint32_t *ids) {
@@ -112,10 +113,10 @@ int reset_rot_buffers(int h, int c, int N, int nr, int nl, int m, const uint32_t
     if ((int)rid < nr) r->ar_flags[rid] = 0;
     if ((int)lid < nl) r->al_flags[lid] = 0;
   }
-  return place_rows(h, c, N, nr, nl, 0, false);
+  return place_rows(h, c, N, nr, nl, 0, false, 3);
 }
 
-int alloc_rot_buffers(int h, int c, int N, int nr, int nl) {
+int alloc_rot_buffers(int h, int c, int N, int nr, int nl, int stage) {
   dock_run *r = &dock;
   free_rot_buffers();
   int slot = note_time();
@@ -137,9 +138,16 @@ int alloc_rot_buffers(int h, int c, int N, int nr, int nl) {
   r->nl_rows = r->bnlm_sas ? rows[1] : 0;
   // Receptor and ligand rows of one sample index are turned together: when
   // both sides draw from the same set the angles agree, and the rotation
-  // blocks built for one beta serve both.
+  // blocks built for one beta serve both. Every index is a report and a look
+  // at the abort flag: a clock read at most, beside the row's turning.
   int n = nr > nl ? nr : nl;
   for (int i = 0; i < n; i++) {
+    if (vok_progress1(stage, 0.0)) {
+      r->aborting = 1;
+      free_rot_buffers();
+      delta_time(slot);
+      return 1;
+    }
     bool ok = true;
     if (i < nr && r->ar_flags[i] >= 0 && r->anlm_sas) ok = fill_row(0, r->ar_flags[i], h, c, N, r->ar_samples + 2 * i) == 0;
     if (ok && i < nl && r->al_flags[i] >= 0 && r->bnlm_sas) ok = fill_row(1, r->al_flags[i], h, c, N, r->al_samples + 2 * i) == 0;

@@ -17,6 +17,11 @@
 // The caches are guarded blocks owned by the run state `dock`;
 // free_rot_buffers (or dock_run_free) releases them. The physical memory
 // figure is vok_mb_memory(), which tests may override.
+//
+// At the largest orders the turning takes seconds, so it reports to the
+// progress hook under the stage of the pass the caches prepare (4 a scan, 3
+// a search or a refinement; that pass's bar stays at its start) and stops
+// at the next row when an abort is asked for.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +30,18 @@
 // samples whose beta lies within the run's range on each side (of the first
 // nr receptor and nl ligand samples; the rest -1), chooses between caching
 // every needed receptor sample and turning them when used by the memory
-// estimate, reports the sizes and makes the caches. 0, or -1 when the caches
-// could not be made (reported; the flags then stand, the caches are freed).
-int setup_rot_buffers(int h, int c, int N, int nr, int nl);
-// The same for a refinement: a sample is needed only when one of the m ids
-// names it as receptor or ligand.
+// estimate, reports the sizes and makes the caches, reporting under `stage`.
+// 0; -1 when the caches could not be made (reported; the flags then stand,
+// the caches are freed); 1 when an abort stopped the turning (dock.aborting
+// set, the caches freed, nothing more said).
+int setup_rot_buffers(int h, int c, int N, int nr, int nl, int stage = 3);
+// The same for a refinement (stage 3): a sample is needed only when one of
+// the m ids names it as receptor or ligand.
 int reset_rot_buffers(int h, int c, int N, int nr, int nl, int m, const uint32_t *ids);
 // Frees the old caches, allocates rows for the flagged samples and fills
-// them; prints the time taken. 0 or -1 (reported; the caches are freed).
-int alloc_rot_buffers(int h, int c, int N, int nr, int nl);
+// them, reporting under `stage`; prints the time taken. 0, -1 or 1 as
+// setup_rot_buffers.
+int alloc_rot_buffers(int h, int c, int N, int nr, int nl, int stage = 3);
 // Frees the caches; the flags stay.
 void free_rot_buffers(void);
 // Warns that the machine has less memory than the mb this calculation needs.

@@ -15,6 +15,7 @@
 #include "vok_state_actions.h"
 #include "vok_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -465,24 +466,34 @@ TEST_F(post_job, ClusterSummaryCountsTopsWithinEachThreshold) {
 // ---------------------------------------------------------------------------
 // An aborted job, as the window's Abort leaves it: the progress callback asks
 // to stop from a chosen report on, and goes on asking, as the panel's flag
-// does until the next job. In the search or in the clustering after it, the
-// job says it was aborted, keeps no solution (the previous job's went when
-// the search began) and counts as a failure of the run.
+// does until the next job. In each phase of the search or in the clustering
+// after it, the job says it was aborted and nothing more of being done,
+// keeps no solution (the previous job's went when the search began) and
+// counts as a failure of the run.
 
 namespace {
 struct abort_from {
   int stage = 3;        // the first report of this stage asks to stop; 0: the
                         // first report after the search's last (clustering)
   bool asking = false, search_over = false;
+  size_t said_at = 0;   // how much the job had said when the asking began
 };
 abort_from abort_at;
 
 int abort_progress(int stage, float percent) {
   if (stage == -1) abort_at.asking = abort_at.search_over = false;
-  if (abort_at.stage == 0 ? abort_at.search_over : stage == abort_at.stage) abort_at.asking = true;
+  if (!abort_at.asking && (abort_at.stage == 0 ? abort_at.search_over : stage == abort_at.stage)) {
+    abort_at.asking = true;
+    abort_at.said_at = captured_text().size();
+  }
   if (stage == 1 && percent == 100.0f) abort_at.search_over = true;
   return abort_at.asking;
 }
+
+// What a pass, a model pair or the search prints as it completes.
+const char *const kDoneLines[] = {"Coefficient rotations done", " pass done in", " search done in", " FFTs for ",
+                                  "Matching correlations for", "Matched structures", "Docked structures",
+                                  "in a total of", "Evaluated "};
 }  // namespace
 
 TEST_F(app_fixture, AnAbortedJobKeepsNoSolutionAndFails) {
@@ -496,12 +507,14 @@ TEST_F(app_fixture, AnAbortedJobKeepsNoSolutionAndFails) {
   }
   const struct {
     const char *name;
-    int kind, stage;
+    int kind, scan, stage;
     const char *said;
   } cases[] = {
-      {"matching search", 0, 3, "\nMatching aborted after "},
-      {"docking search (shape + skin)", 1, 3, "\nDocking aborted after "},
-      {"clustering", 0, 0, "Job aborted while clustering: no solutions kept.\n"},
+      {"matching coefficients", 0, 0, 5, "\nMatching aborted after "},
+      {"matching scan", 0, 4, 4, "\nMatching aborted after "},
+      {"matching search", 0, 0, 3, "\nMatching aborted after "},
+      {"docking search (shape + skin)", 1, 0, 3, "\nDocking aborted after "},
+      {"clustering", 0, 0, 0, "Job aborted while clustering: no solutions kept.\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -513,6 +526,7 @@ TEST_F(app_fixture, AnAbortedJobKeepsNoSolutionAndFails) {
     }
     ASSERT_GT(docking.n_solutions, 0) << "the previous job's solutions";
     small_matching(c.kind);
+    ss.main_scan = c.scan;
     app.batch_mode = 1;
     abort_at = abort_from{};
     abort_at.stage = c.stage;
@@ -525,9 +539,8 @@ TEST_F(app_fixture, AnAbortedJobKeepsNoSolutionAndFails) {
     const std::string &t = said.text();
     EXPECT_TRUE(abort_at.asking) << "the phase was never reached\n" << t;
     EXPECT_NE(t.find(c.said), std::string::npos) << t;
-    if (c.stage) {
-      EXPECT_EQ(t.find(" done in a total of"), std::string::npos) << t;
-    }
+    const std::string after = t.substr(std::min(abort_at.said_at, t.size()));
+    for (const char *done : kDoneLines) EXPECT_EQ(after.find(done), std::string::npos) << done << "\n" << t;
     EXPECT_EQ(t.find("Clst Soln"), std::string::npos) << "no list printed\n" << t;
     EXPECT_EQ(docking.n_solutions, 0);
     EXPECT_EQ(app.current_solution, -1);

@@ -1,17 +1,19 @@
 // An abort asked for in the middle of each phase of a docking, by the lead
 // alone and by two worker tasks: the phase stops at its next item, no later
-// phase starts, the run says it was aborted and keeps no solution, and no
-// worker task or System V object is left.
+// phase starts, the run says it was aborted and keeps no solution, says
+// nothing is done, and no worker task or System V object is left.
 //
 // The flag goes up the moment the run prints the line that opens the phase
 // (for the distance engines, the first "R = " line, which a worker task
 // prints as it starts its first distance), through the same call the
 // window's Abort button makes. The message sink runs in whichever process
 // prints, so the lines that measure the work done after the flag are counted
-// in a page shared with the tasks: the distances begun ("R = ") and the
-// refinement's ticks ("."). Without the abort the small molecules below give
-// each phase more distances, spans or ticks than the bound, so a phase that
-// ignores the flag shows as work done after it.
+// in a page shared with the tasks: the distances begun ("R = "), the
+// refinement's ticks (".") and the lines that say a phase, a pair or the run
+// is done. Without the abort the small molecules below give each phase more
+// distances, spans or ticks than the bound, so a phase that ignores the flag
+// shows as work done after it; the coefficient rotations, a few rows here,
+// show by their closing line.
 #include "../runtime/vok_capture.h"
 #include "small_docking.h"
 #include "vok_cache.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -42,7 +45,20 @@ struct shared_counts {
   std::atomic<int> armed;     // the phase's opening line was printed
   std::atomic<int> distances; // "R = " lines from then on
   std::atomic<int> ticks;     // "." ticks from then on
+  std::atomic<int> done;      // lines that say something is done, from then on
 };
+
+// What a phase, a model pair or the run prints as it completes.
+const char *const kDoneLines[] = {
+    "Coefficient rotations done", " scan done in", " search done in", " pass done in", " FFTs for ",
+    "Molecular mechanics done",   "steric overlaps in", "Docked structures", "in a total of",
+};
+
+bool says_done(const char *text) {
+  for (const char *d : kDoneLines)
+    if (strstr(text, d)) return true;
+  return false;
+}
 
 shared_counts *counts = nullptr;
 const char *trigger = nullptr;
@@ -53,6 +69,7 @@ int abort_sink(const char *text) {
   if (counts->armed.load()) {
     if (strncmp(text, "R = ", 4) == 0) counts->distances++;
     if (strcmp(text, ".") == 0) counts->ticks++;
+    if (says_done(text)) counts->done++;
   }
   return 0;
 }
@@ -61,8 +78,8 @@ int abort_sink(const char *text) {
 // on; in the lead only, as there (the tasks report nothing).
 int panel_answer(int, float) { return counts->armed.load(); }
 
-// One phase: the settings that make it run, the line that opens it, and the
-// line that a later phase would print.
+// One phase: the settings that make it run, the line that opens it, and a
+// line that the phase's end or a later phase would print after it.
 struct phase {
   const char *name;
   std::function<void(search_params &)> set;
@@ -72,6 +89,9 @@ struct phase {
 
 const phase kPhases[] = {
     {"coefficients", [](search_params &) {}, "Calculating skin coefficients", "Starting docking"},
+    {"rotations", [](search_params &) {}, "Loading all coefficient", "Starting docking"},
+    {"rotations of the scan's survivors", [](search_params &p) { p.main_scan = 6, p.main_search = 8; },
+     "Surviving rotational steps", "Starting docking search"},
     {"scan", [](search_params &p) { p.main_scan = 6, p.main_search = 8; }, "R = ", "Main pass"},
     {"search 1D", [](search_params &) {}, "R = ", "Saving top"},
     {"search 3D", [](search_params &p) { p.fft_type = 3; }, "R = ", "Saving top"},
@@ -115,7 +135,7 @@ struct abort_run : ::testing::Test {
   }
   // Docks with the flag raised at the phase's opening line; what was said.
   std::string run(const phase &ph) {
-    counts->armed = counts->distances = counts->ticks = 0;
+    counts->armed = counts->distances = counts->ticks = counts->done = 0;
     trigger = ph.opens;
     captured_text().clear();
     vok_logger_callback(abort_sink);
@@ -146,8 +166,11 @@ TEST_F(abort_run, AbortEndsEachPhaseAtItsNextItemWithOrWithoutTasks) {
 
       ASSERT_EQ(counts->armed.load(), 1) << "the phase never opened\n" << said;
       EXPECT_TRUE(has(said, "Docking aborted after")) << said;
-      EXPECT_FALSE(has(said, "Docking done")) << said;
-      EXPECT_FALSE(has(said, ph.later)) << "a later phase ran\n" << said;
+      EXPECT_EQ(counts->done.load(), 0) << "said something was done\n" << said;
+      // The opening line, when the lead printed it, marks where the phase began.
+      size_t opened = said.find(ph.opens);
+      EXPECT_FALSE(has(said.substr(opened == std::string::npos ? 0 : opened), ph.later))
+          << "the phase went on\n" << said;
       EXPECT_FALSE(has(said, "Stage stopped")) << said;
       EXPECT_EQ(vok_error_count(), errors) << said;
       EXPECT_EQ(res.n_solutions, 0);
@@ -178,7 +201,9 @@ TEST_F(abort_run, AbortEndsEachPhaseAtItsNextItemWithOrWithoutTasks) {
 // The next run after an abort is a whole one: the flag goes down as a
 // computation opens.
 TEST_F(abort_run, TheNextRunIsNotAborted) {
-  (void)run(kPhases[2]);
+  const phase *search = std::find_if(std::begin(kPhases), std::end(kPhases),
+                                     [](const phase &ph) { return !strcmp(ph.name, "search 1D"); });
+  (void)run(*search);
   ASSERT_EQ(res.n_solutions, 0);
   message_capture cap;
   vok_docker(&p, &res, rec, lig);

@@ -412,6 +412,8 @@ struct Tasks : ipc_fixture<search_block> {
     vok_hit_block_lookup(lookup);
   }
   void TearDown() override {
+    // A hook left asking to stop would stop the next test's rotation caches.
+    vok_progress_callback(nullptr);
     blocks[3] = blocks[4] = nullptr;
     ipc_fixture::TearDown();
   }
@@ -486,10 +488,12 @@ TEST_F(Tasks, AbortStopsSerialAndForkedEnginesAtTheirNextPair) {
     p.prepare(e, 1e30);
     p.go(e, false, ids);
     std::vector<hit> full = fetched();
+    // The caches first: the hook would stop their turning too.
+    p.prepare(e, 1e30);
     vok_progress_callback(aborting_hook);
     dock.aborting = 0;
-    p.prepare(e, 1e30);
     p.go(e, false, ids);
+    vok_progress_callback(nullptr);
     EXPECT_EQ(dock.aborting, 1);
     std::set<uint32_t> seen;
     for (const hit &x : fetched()) seen.insert(x.id);
@@ -505,7 +509,6 @@ TEST_F(Tasks, AbortStopsSerialAndForkedEnginesAtTheirNextPair) {
     EXPECT_LE(seen.size(), 4u) << "one pair a task";
     EXPECT_LT(seen.size(), full.size());
     EXPECT_EQ(vok_wait_tasks(), 0);
-    vok_progress_callback(nullptr);
     vok_setup_tasks(0, 0);
   }
 }

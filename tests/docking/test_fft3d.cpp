@@ -360,6 +360,8 @@ struct Forked : ipc_fixture<search_block> {
     vok_hit_block_lookup(lookup);
   }
   void TearDown() override {
+    // A hook left asking to stop would stop the next test's rotation caches.
+    vok_progress_callback(nullptr);
     the_search = nullptr;
     the_scan = nullptr;
     ipc_fixture::TearDown();
@@ -478,21 +480,37 @@ TEST_F(Forked, AfterACullOnlyHitsBelowTheLoweredCutoffEnter) {
   }
 }
 
+// The orientations a pass says it searched ("3D search found n/total"), -1
+// when it does not say.
+double orientations_searched(const std::string &said) {
+  size_t at = said.find("3D search found ");
+  int hits;
+  double total = -1.0;
+  if (at == std::string::npos || sscanf(said.c_str() + at, "3D search found %d/%lf", &hits, &total) != 2) return -1.0;
+  return total;
+}
+
 // Serial, the progress hook's answer stops the engine after its first
 // transform; forked inside a computation, each task stops at its first
-// sample once the flag is up.
+// sample once the flag is up. Cut short, neither says it is done.
 TEST_F(Forked, AbortStopsTheSerialAndTheForkedEngine) {
   quiet q;
   fork_pass p;
   std::vector<hit> full = run_engine(false, p.g, 4, kPi, 1e30);
   vok_progress_callback(aborting_hook);
   dock.aborting = 0;
+  double one = -1.0;  // the orientations of one transform
   {
     message_capture cap;
     run_engine(false, p.g, 4, kPi, 1e30);
     EXPECT_EQ(dock.aborting, 1);
-    EXPECT_NE(cap.text().find("Done 1 3D FFTs"), std::string::npos);
+    fft3d_times t;
+    vok_fft3d_last_times(&t);
+    EXPECT_EQ(t.transforms, 1);
+    one = orientations_searched(cap.text());
+    EXPECT_EQ(cap.text().find(" 3D FFTs for "), std::string::npos) << cap.text();
   }
+  ASSERT_GT(one, 0.0);
   vok_setup_tasks(4, 0);
   dock.aborting = 0;
   vok_progress_start();
@@ -500,12 +518,10 @@ TEST_F(Forked, AbortStopsTheSerialAndTheForkedEngine) {
   {
     message_capture cap;
     run_engine(true, p.g, 4, kPi, 1e30);
-    int transforms = -1;
-    size_t at = cap.text().find("Done ");
-    ASSERT_NE(at, std::string::npos) << cap.text();
-    sscanf(cap.text().c_str() + at, "Done %d 3D FFTs", &transforms);
-    EXPECT_GE(transforms, 0);
-    EXPECT_LE(transforms, 4) << "one transform a task";
+    double all = orientations_searched(cap.text());
+    ASSERT_GE(all, 0.0) << cap.text();
+    EXPECT_LE(all / one, 4.0) << "one transform a task";
+    EXPECT_EQ(cap.text().find(" 3D FFTs for "), std::string::npos) << cap.text();
   }
   vok_progress_end();
   EXPECT_EQ(vok_wait_tasks(), 0);

@@ -228,7 +228,12 @@ TEST(Run5d, AbortStopsAfterOneTransformAndAnEmptyRangeDoesNone) {
     run5d(g, 2, kPi, kPi, 1e30);
     vok_progress_callback(nullptr);
     EXPECT_EQ(dock.aborting, 1);
-    EXPECT_NE(cap.text().find("Done 1 5D FFTs for 2000 orientations"), std::string::npos) << cap.text();
+    fft5d_stats s;
+    vok_fft5d_last_stats(&s);
+    EXPECT_EQ(s.transforms, 1);
+    // One transform's 2000 orientations searched; cut short, the pass is not done.
+    EXPECT_NE(cap.text().find("/2000 within threshold"), std::string::npos) << cap.text();
+    EXPECT_EQ(cap.text().find(" 5D FFTs for "), std::string::npos) << cap.text();
   }
   dock.aborting = 0;
   grid5d empty(kSmall, 10, 9);

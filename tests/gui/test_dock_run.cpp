@@ -567,3 +567,27 @@ TEST_F(DockRun, AbortStopsTheSearchWithinADistanceAndSaysSo) {
     EXPECT_EQ(solution_lines(run.out), 0) << run.out;
   }
 }
+
+// Abort clicked while the coefficient vectors are being turned, before the
+// search's first distance: at order 25 over the 812-point sets on both sides
+// the turning takes seconds, and the job ends there, not at the search's
+// first report after it. The run says the docking was aborted and nothing
+// of the rotations, the pair or the docking being done.
+TEST_F(DockRun, AbortDuringTheCoefficientRotationsEndsTheJobThere) {
+  start("DOCKING_MAIN_SEARCH 25\nDOCKING_RECEPTOR_SAMPLES 812\nDOCKING_LIGAND_SAMPLES 812\nDOCKING_R12_RANGE 2\n"
+        "ACTIVATE_DOCKING\n");
+  Window progress = run.wait_mapped("Vok Progress");
+  ASSERT_NE(progress, 0u) << run.out;
+  ASSERT_TRUE(run.wait_output("Loading all coefficient vectors")) << run.out;
+  run.click(progress, kAbortX, kAbortY);
+  ASSERT_TRUE(wait_unmapped(progress)) << run.out;
+  ASSERT_TRUE(wait_output_until(run, [](const std::string &out) {
+    return out.find("Docking aborted after") != std::string::npos || out.find("Docking done") != std::string::npos;
+  })) << run.out;
+  EXPECT_NE(run.out.find("Docking aborted after"), std::string::npos) << run.out;
+  for (const char *went_on : {"Coefficient rotations done", "Starting docking search", "R = ", "Docked structures",
+                              "in a total of"})
+    EXPECT_EQ(run.out.find(went_on), std::string::npos) << went_on << "\n" << run.out;
+  quit_and_check_clean();
+  EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << run.out;
+}
