@@ -159,7 +159,8 @@ TEST(BatchReads, AFileThatCannotBeReadIsRefusedAndTheSlotKeepsItsMolecule) {
     if (c.feed_fifo) {
       EXPECT_EQ(exit_code(child_finish(writer, status == -1 ? 0.0 : 30.0)), 0);
     }
-    ASSERT_NE(status, -1) << "the run did not end:\n" << run.out;
+    EXPECT_NE(status, -1) << "the run did not end:\n" << run.out;
+    if (status == -1) continue;
     EXPECT_EQ(exit_code(status), c.status) << run.out;
     size_t at = 0;
     for (const std::string &s : c.said) {

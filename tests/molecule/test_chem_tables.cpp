@@ -220,7 +220,8 @@ TEST_F(ChemTables, AtomDataThatCannotBeReadKeepsTheTable) {
       return std::to_string(first) + " " + std::to_string(returned) + " " + std::to_string(found) +
              " " + std::to_string(radius) + "\n" + m.text();
     });
-    ASSERT_TRUE(c.finished) << "the read did not end";
+    EXPECT_TRUE(c.finished) << "the read did not end";
+    if (!c.finished) continue;
     int first = 0, returned = 0, found = 0;
     float radius = 0.0f;
     ASSERT_EQ(sscanf(c.text.c_str(), "%d %d %d %f", &first, &returned, &found, &radius), 4) << c.text;

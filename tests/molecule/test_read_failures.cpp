@@ -183,7 +183,8 @@ TEST(ReadFailures, ACutOrEndlessFileLoadsNothingAndTheSlotKeepsItsMolecule) {
   for (const bad_file &f : bad_files()) {
     SCOPED_TRACE(f.name);
     reopen r = open_over_receptor(f.path);
-    ASSERT_TRUE(r.finished) << "the open did not return";
+    EXPECT_TRUE(r.finished) << "the open did not return";
+    if (!r.finished) continue;
     ASSERT_EQ(r.first, 1);
     EXPECT_EQ(r.atoms_before, receptor_atoms);
     EXPECT_EQ(r.returned, 0) << r.said;

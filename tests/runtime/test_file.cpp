@@ -289,7 +289,9 @@ TEST_F(FileStreams, TextReadersStopAtANulByte) {
       printf("%s\n%d %d\n%s", read.c_str(), vok_ferror(fs), ended, heard.text().c_str());
       vok_fclose(fs);
     });
-    ASSERT_EQ(exit_code(child_finish(run, 60.0)), 0) << "the read did not end:\n" << run.out;
+    int status = child_finish(run, 60.0);
+    EXPECT_EQ(exit_code(status), 0) << "the read did not end:\n" << run.out;
+    if (status == -1) continue;
     std::string said;
     if (c.nul_line)
       said = "*Error* Failed to read " + c.file + ".\n** [line " + std::to_string(c.nul_line) +
