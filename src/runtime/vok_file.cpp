@@ -583,6 +583,8 @@ int vok_freadln(file_stream *fs, int size, char *buffer) {
   return read_line(fs, size, buffer);
 }
 
+int vok_ferror(const file_stream *fs) { return fs && fs->failed ? 1 : 0; }
+
 int vok_fprintf(file_stream *fs, const char *format, ...) {
   char text[PRINT_MAX + 1];
   va_list ap;
@@ -592,8 +594,6 @@ int vok_fprintf(file_stream *fs, const char *format, ...) {
   if (n < 0) return -1;
   return raw_write(fs, text, n < PRINT_MAX ? n : PRINT_MAX);
 }
-
-int vok_ferror(const file_stream *fs) { return fs && fs->failed ? 1 : 0; }
 
 int vok_fline(const file_stream *fs) { return fs ? fs->line : 0; }
 
@@ -699,7 +699,10 @@ int vok_freadtok(file_stream *fs, const char *delimiters, int size, char *buffer
     in_token = true;
     if (n < keep) buffer[n++] = (char)c;
   }
-  if (vok_ferror(fs)) in_token = false, n = 0;  // a token cut by the failure
+  if (vok_ferror(fs)) {  // a token cut by the failure is not the file's
+    in_token = false;
+    n = 0;
+  }
   if (buffer && size > 0) buffer[n] = '\0';
   return in_token ? n : -1;
 }
