@@ -121,7 +121,9 @@ static std::string line_text(const char *buf, int n) {
 enum { LINE_KEPT = VOK_MACRO_LINE + 2 };  // buffer size: one character over, and the zero
 
 // Opens the macro file at path into the next entry of the stack and reads it
-// whole. False, with errno set, when it cannot be opened.
+// whole. False, with errno set, when it cannot be opened, or cannot be read
+// to its end (a device, a cut .gz file: the stream has said where), since
+// the first part of a macro run alone is not what the macro does.
 static bool load_macro(const std::string &path) {
   file_stream *f = vok_fopen(path.c_str(), "r");
   if (!f) return false;
@@ -130,8 +132,12 @@ static bool load_macro(const std::string &path) {
   m.name = path;
   char buf[LINE_KEPT];
   for (int n; (n = vok_freadln(f, (int)sizeof buf, buf)) >= 0;) m.lines.push_back(line_text(buf, n));
+  bool whole = !vok_ferror(f);
   vok_fclose(f);
-  return true;
+  if (whole) return true;
+  m = macro_entry{};
+  errno = EIO;
+  return false;
 }
 
 static void push_macro(void) {

@@ -65,14 +65,16 @@ struct type_atom {
   int entry;
 };
 
-struct {
+struct type_table {
   type_entry *entries;
   int n_entries, cap_entries;
   type_atom *atoms;
   int n_atoms, cap_atoms;
   name_index atom_index, entry_index;
   load_state st;
-} types;
+};
+
+type_table types;
 
 void type_atom_key(const void *, int row, const char **a, const char **b) {
   *a = types.entries[types.atoms[row].entry].name;
@@ -84,14 +86,14 @@ void type_entry_key(const void *, int row, const char **a, const char **b) {
   *b = "";
 }
 
-void free_types() {
-  vok_vm_free(types.entries);
-  vok_vm_free(types.atoms);
-  name_index_free(&types.atom_index);
-  name_index_free(&types.entry_index);
-  load_state st = types.st;  // the open that frees the table records its own attempt
-  memset(&types, 0, sizeof types);
-  types.st = st;
+void free_types(type_table &t = types) {
+  vok_vm_free(t.entries);
+  vok_vm_free(t.atoms);
+  name_index_free(&t.atom_index);
+  name_index_free(&t.entry_index);
+  load_state st = t.st;  // the open that frees the table records its own attempt
+  memset(&t, 0, sizeof t);
+  t.st = st;
 }
 
 // residue atom radius charge class opls [donor [acceptor]]
@@ -403,6 +405,8 @@ int vok_chem_read(const char *path, const char *default_name, data_search search
   }
   char line[LINE_MAX + 2], text[LINE_MAX + 2];
   int good = 0, number = 0;
+  // A line that cannot be read (a NUL byte, a cut compressed file) ends the
+  // loop with the stream's report.
   while (vok_freadln(fs, LINE_MAX + 1, line) >= 0) {
     number++;
     vok_table_line(line, text, sizeof text);  // text keeps the comment for reports
@@ -416,7 +420,12 @@ int vok_chem_read(const char *path, const char *default_name, data_search search
     report(CHEM_MSG, bad_format, text);
     vok_msg("** %s, line %d\n", name, number);
   }
+  bool failed = vok_ferror(fs);
   vok_fclose(fs);
+  if (failed) {
+    vok_err("Data file %s not loaded: reading failed at line %d.\n", name, number + 1);
+    return CHEM_UNREAD;
+  }
   return good;
 }
 
@@ -442,9 +451,21 @@ int vok_chem_word(char *field, const char *word, int size) {
 // Atom types
 
 int vok_open_atom_data(const char *path) {
-  free_types();
+  // The table in use waits aside while the file is read: a file that cannot
+  // be read to its end (OPEN_DATA of a device or a cut file) leaves it as it
+  // was, since half a table would type half the atoms. That includes a
+  // table not loaded yet, which the next lookup still loads by default.
+  type_table kept = types;
+  memset(&types, 0, sizeof types);
+  types.st = kept.st;
   int n = open_table(types.st, path, "atom_types.dat", DATA_ONLY, "Failed to open atom data file: %s\n",
                      CHEM_MSG, "Bad atom type: line ignored: %s\n", parse_type);
+  if (n == CHEM_UNREAD) {
+    free_types();
+    types = kept;
+    return n;
+  }
+  free_types(kept);
   shrink((void **)&types.entries, &types.cap_entries, types.n_entries, sizeof(type_entry));
   shrink((void **)&types.atoms, &types.cap_atoms, types.n_atoms, sizeof(type_atom));
   name_index_build(&types.atom_index, nullptr, types.n_atoms, type_atom_key);

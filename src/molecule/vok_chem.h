@@ -22,8 +22,11 @@
 //
 // Residue names hold up to 7 characters in the atom-type and bond tables and
 // up to 4 elsewhere; atom names up to 4. Names handed in longer than that
-// simply match nothing. Open functions return the number of rows read, or -1
-// when the file cannot be opened.
+// simply match nothing. Open functions return the number of rows read, -1
+// when the file cannot be opened, or CHEM_UNREAD when it cannot be read to
+// its end (a device, a cut compressed file): reported as "Data file NAME not
+// loaded: reading failed at line N". vok_open_atom_data then keeps the rows
+// it had; the other tables keep the rows read before the failure.
 #pragma once
 
 #include "vok_datafile.h"
@@ -87,13 +90,17 @@ void vok_close_chem_tables(void);
 
 // --- Shared with the other data-table readers --------------------------------
 enum chem_report { CHEM_MSG, CHEM_WRN, CHEM_ERR };
+// What vok_chem_read and the open functions return for a file that could be
+// opened but not read to its end.
+enum { CHEM_UNREAD = -2 };
 // Reads a table file (path, else default_name along the data search) line by
 // line. Each line (at most 80 characters, cut at
 // "#", blank lines skipped) goes to parse, which returns 0 for a bad line;
 // bad lines are reported with bad_format (one %s for the line) and the file
 // and line number. A file that cannot be opened is reported with fail_format
 // (one %s for the path) through the given channel, then the VOK_ROOT hint.
-// The number of good lines, or -1 when the file cannot be opened.
+// The number of good lines, -1 when the file cannot be opened, CHEM_UNREAD
+// (after an error naming the file and the line) when a read fails.
 int vok_chem_read(const char *path, const char *default_name, data_search search,
                   const char *fail_format, chem_report fail_kind, const char *bad_format,
                   int (*parse)(char *line, void *context), void *context);

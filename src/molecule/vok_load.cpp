@@ -678,6 +678,14 @@ static int read_pdb(file_stream *fs, const char *name, mol_store *store, int ato
   }
   if (R.out_of_memory) vok_err("Out of memory reading PDB file %s at line %d: the rest is not read.\n",
                                name, R.line);
+  if (vok_ferror(fs)) {
+    // The stream ended early (a cut compressed file, a device of NUL bytes):
+    // what was read is the start of the file only, and loaded it would dock
+    // and save as if it were the whole molecule.
+    vok_err("PDB file %s not loaded: reading failed at line %d.\n", name, R.line + 1);
+    free_reader_lists();
+    return 0;
+  }
   return finish(store);
 }
 

@@ -23,7 +23,10 @@
 // with the file name and line number and skipped; short or blank optional columns take their defaults
 // (occupancy 1.0, temperature 99.99); serial numbers that are not decimal
 // ("*****", hexadecimal or hybrid-36 serials past 99,999 atoms) continue the
-// sequence. Only a file that cannot be opened, or one without atoms, fails.
+// sequence. Only a file that cannot be opened, one without atoms, or one
+// whose stream fails before its end (a cut .gz or .bz2 file, a device or
+// binary file whose bytes are not text: vok_file.h) fails; a read that fails
+// loads nothing, so a caller keeps what it had.
 #pragma once
 
 #include "vok_geom.h"
@@ -32,8 +35,9 @@
 struct file_stream;
 
 // Reads an open PDB stream into store (empty and current); `name` is the
-// file name stored and reported. 1 loaded, 0 when the stream holds no atoms.
-// The stream stays open.
+// file name stored and reported. 1 loaded, 0 when the stream holds no atoms
+// or cannot be read to its end ("PDB file NAME not loaded: reading failed at
+// line N"). The stream stays open.
 int vok_read_pdb(file_stream *fs, const char *name, mol_store *store);
 
 // Room for one more entry of a family holding count of capacity entries,

@@ -154,19 +154,21 @@ bool read_bond(sdf_handle *h, char *line, sdf_atoms *a) {
 
 // Counts, atom and bond blocks. A bad atom line ends the molfile part: the
 // lines after it are not bonds, and the data items are found past them.
-void read_molfile(sdf_handle *h, char *line, sdf_record *r) {
+// False when the blocks stopped before the lines the counts line promised.
+bool read_molfile(sdf_handle *h, char *line, sdf_record *r) {
   int atoms = 0, bonds = 0;
-  if (!read_counts(h, line, &atoms, &bonds)) return;
+  if (!read_counts(h, line, &atoms, &bonds)) return true;
   sdf_atoms *a = sdf_atm_alloc(atoms, bonds);
-  if (!a) return;
+  if (!a) return true;
   r->atoms = a;
   for (; a->n_atoms < atoms; a->n_atoms++)
-    if (!read_atom(h, line, a, a->n_atoms)) return;
+    if (!read_atom(h, line, a, a->n_atoms)) return false;
   double mass = 0.0;
   for (int i = 0; i < a->n_atoms; i++) mass += a->weight[i];
   r->mass = (int)std::floor(mass + 0.5);
   for (int k = 0; k < bonds; k++)
-    if (!read_bond(h, line, a)) return;
+    if (!read_bond(h, line, a)) return false;
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -403,8 +405,9 @@ sdf_record *sdf_read_mol(sdf_handle *h, char *line, int order) {
   r->name = copy_trimmed(line);
   if (r->name && !r->name[0]) replace(&r->name, vok_vm_strdup("UNKNOWN"));
   sdf_readln(h, line);
+  bool whole = true;
   if (!h->is_asd)
-    read_molfile(h, line, r);
+    whole = read_molfile(h, line, r);
   else if (vok_debug_level() > 0)
     vok_msg("Setting default CoH, CoG = [%.5f,%.5f,%.5f]\n", 0.0, 0.0, 0.0);
 
@@ -427,6 +430,10 @@ sdf_record *sdf_read_mol(sdf_handle *h, char *line, int order) {
     memcpy(r->centres, c, sizeof c);
   }
   r->n_lines = sdf_lineno(h) - first_line;
+  // Blocks that stop short inside the file are a bad record, read on as far
+  // as it goes; when the file's end stops them, with no "$$$$" after, the
+  // file itself was cut there.
+  r->cut = !whole && h->state == SDF_END_OF_FILE;
   return r;
 }
 

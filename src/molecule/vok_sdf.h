@@ -22,7 +22,8 @@
 // MOL_MAX_COORD (vok_mol.h) and items without values are
 // reported with the line number and file name, the rest of the record is
 // read, and the record is still returned. Records own their atoms, strings
-// and harmonic set until sdf_free.
+// and harmonic set until sdf_free. A record whose atom or bond block the end
+// of the file stops (a file cut short) is marked cut.
 //
 // vok_load_sdf (declared with the store in vok_mol.h) puts every record of a
 // file into one store as one model, one chain ('A' + k mod 26) and one
@@ -74,6 +75,7 @@ struct sdf_record {
   int n_lines;     // lines the record took
   int serial;      // 1-based position in the file (sdf_read_multi)
   int mass;        // rounded sum of atomic weights
+  int cut;         // the file ends inside the atom or bond block: it was cut short
   char *cas;       // "<CAS_RN>"/"<CAS>" text, null when none
   char *name;
   double centres[6];  // centre of gravity x, y, z, then harmonic centre
@@ -160,6 +162,7 @@ int sdf_read_report(const char *path);
 // Reads an open SD or ASD stream (name gives the file name and the ASD flag)
 // into store, which must be empty and current. 1 when read; 0 after "No
 // molecule found in SDF file: NAME" when no record brought atoms or a
-// harmonic item (an empty file, or one of other bytes), the store then
-// emptied.
+// harmonic item (an empty file, or one of other bytes), and 0 when the file
+// was cut short (a record marked cut) or its stream failed before the end
+// (vok_file.h): nothing of such a file is loaded. The store is then emptied.
 int vok_read_sdf(file_stream *fs, const char *name, mol_store *store);

@@ -154,12 +154,17 @@ int vok_read_sdf(file_stream *fs, const char *name, mol_store *store) {
   }
   store->used = 1;
   char line[SDF_LINE + 1];
-  int k = 0, held = 0;
+  int k = 0, held = 0, cut_at = 0;
   for (sdf_record *r; (r = sdf_next_record(h, line, 0)) != nullptr; k++) {
     // A record counts as a molecule when it brought atoms or a harmonic
     // shape (an ASD record has only the latter); what an empty file or a
     // file of other bytes yields holds neither.
     held += (r->atoms && r->atoms->n_atoms > 0) || r->n_harmonic > 0;
+    if (r->cut) {  // the file's last record: nothing more comes
+      cut_at = sdf_lineno(h) - r->n_lines + 1;
+      sdf_free(r);
+      break;
+    }
     bool ok = insert_record(r, k);
     sdf_free(r);
     if (!ok) {
@@ -168,11 +173,23 @@ int vok_read_sdf(file_stream *fs, const char *name, mol_store *store) {
       break;
     }
   }
+  int failed_at = vok_ferror(fs) ? sdf_lineno(h) + 1 : 0;
   sdf_close(h);
   if (held == 0) {
     // Loaded, it would be a molecule of nothing that saves as a file of
     // remarks and fails only later, at docking; the caller keeps what it had.
     vok_err("No molecule found in SDF file: %s\n", name);
+    mol_mem_free(store);
+    return 0;
+  }
+  if (failed_at || cut_at) {
+    // Only part of the file was read: loaded, its last molecule would lack
+    // atoms, or whole molecules would be missing, and dock as if complete.
+    if (failed_at)
+      vok_err("SDF file %s not loaded: reading failed at line %d.\n", name, failed_at);
+    else
+      vok_err("SDF file %s not loaded: the record from line %d is cut short by the end of the "
+              "file.\n", name, cut_at);
     mol_mem_free(store);
     return 0;
   }

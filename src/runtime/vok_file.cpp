@@ -43,7 +43,7 @@ struct file_stream {
   int next, end;
   bool at_end;        // bzip2: no more data will come
   bool later_stream;  // bzip2: the handle reads a second or later stream
-  bool reported;      // a read failure is reported once
+  bool failed;        // a read failed: reported once, and the input ends there
   int write_error;    // errno of the first failed write, 0 none
   vok_replacement *replace;  // a named write stream: the file it replaces
 };
@@ -98,11 +98,23 @@ static const char *stream_label(const file_stream *fs) {
 }
 
 // Reports a failed read (a damaged compressed file, a directory, a device
-// error) once; the stream then reads as ended.
+// error, binary data read as text) once; the stream then reads as ended,
+// whatever its buffer still holds.
 static void report_read_failure(file_stream *fs, const char *why) {
-  if (fs->reported) return;
-  fs->reported = true;
+  if (fs->failed) return;
+  fs->failed = true;
+  fs->next = fs->end = 0;
   vok_err("Failed to read %s.\n** [%s]\n", stream_label(fs), why);
+}
+
+// Text never holds a NUL byte. Bytes that do are no text file: a device
+// such as /dev/zero or /dev/full, which would be read for ever as one
+// endless line, or a binary file under a text name. A pipe or FIFO that
+// delivers text is read like any file.
+static void report_nul(file_stream *fs) {
+  char why[64];
+  snprintf(why, sizeof why, "line %d holds a NUL byte: not text", fs->line + 1);
+  report_read_failure(fs, why);
 }
 
 // ---------------------------------------------------------------------------
@@ -231,9 +243,11 @@ static int plain_fill(file_stream *fs) {
   return n > 0 ? (int)n : 0;
 }
 
-// Refills the empty buffer; false at the end of input.
+// Refills the empty buffer; false at the end of input, which a failed read
+// has brought forward.
 static bool fill(file_stream *fs) {
-  int n = fs->flags & VOK_FS_GZIP    ? gz_fill(fs)
+  int n = fs->failed                 ? 0
+          : fs->flags & VOK_FS_GZIP  ? gz_fill(fs)
           : fs->flags & VOK_FS_BZIP2 ? bz_fill(fs)
                                      : plain_fill(fs);
   fs->next = 0;
@@ -247,7 +261,8 @@ static inline int next_byte(file_stream *fs) {
 }
 
 // One line: the bytes up to the next newline, of which the first size - 1
-// are kept, are taken from the buffer a run at a time.
+// are kept, are taken from the buffer a run at a time. A line that a failed
+// read cuts short is not handed out: it is not the line the file holds.
 static int read_line(file_stream *fs, int size, char *buffer) {
   int keep = buffer && size > 0 ? size - 1 : 0;
   int n = 0;
@@ -256,6 +271,10 @@ static int read_line(file_stream *fs, int size, char *buffer) {
     int avail = fs->end - fs->next;
     const unsigned char *nl = (const unsigned char *)memchr(p, '\n', (size_t)avail);
     int len = nl ? (int)(nl - p) : avail;
+    if (memchr(p, '\0', (size_t)len)) {
+      report_nul(fs);
+      break;
+    }
     int take = std::min(len, keep - n);
     if (take > 0) {
       memcpy(buffer + n, p, (size_t)take);
@@ -268,6 +287,7 @@ static int read_line(file_stream *fs, int size, char *buffer) {
       return n;
     }
   }
+  if (fs->failed) n = 0;
   if (buffer && size > 0) buffer[n] = '\0';
   return n > 0 ? n : -1;
 }
@@ -563,6 +583,8 @@ int vok_freadln(file_stream *fs, int size, char *buffer) {
   return read_line(fs, size, buffer);
 }
 
+int vok_ferror(const file_stream *fs) { return fs && fs->failed ? 1 : 0; }
+
 int vok_fprintf(file_stream *fs, const char *format, ...) {
   char text[PRINT_MAX + 1];
   va_list ap;
@@ -665,13 +687,21 @@ int vok_freadtok(file_stream *fs, const char *delimiters, int size, char *buffer
   int n = 0, c;
   bool in_token = false;
   while ((c = vok_fgetc(fs)) != -1) {
+    if (c == '\0') {
+      report_nul(fs);
+      break;
+    }
     if (c == '\n') fs->line++;
-    if (c == '\n' || (c != '\0' && strchr(delimiters, c))) {
+    if (c == '\n' || strchr(delimiters, c)) {
       if (in_token) break;
       continue;
     }
     in_token = true;
     if (n < keep) buffer[n++] = (char)c;
+  }
+  if (vok_ferror(fs)) {  // a token cut by the failure is not the file's
+    in_token = false;
+    n = 0;
   }
   if (buffer && size > 0) buffer[n] = '\0';
   return in_token ? n : -1;

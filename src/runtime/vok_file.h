@@ -22,8 +22,13 @@
 // the SIGCHLD handler of the signal module reaps them.
 //
 // Opening failures return null without a message (errno tells why); the
-// caller words its own. A compressed file whose data turn out corrupt or cut
-// short is reported once, naming the file, and reads as ended there.
+// caller words its own. A read that fails (a device error, compressed data
+// that turn out corrupt or cut short, a NUL byte where the line or token
+// readers expect text) is reported once, naming the file, and the stream
+// reads as ended there, a line cut by the failure included; vok_ferror then
+// tells the reader that what it has is not the whole file. Text never holds
+// a NUL byte, so this is also what ends an endless device (/dev/zero) or a
+// binary file read as text, while a pipe or FIFO delivering text reads on.
 #pragma once
 
 #include <cstddef>
@@ -82,8 +87,13 @@ int vok_rewind(file_stream *fs);
 // The next byte, or -1 at the end of input.
 int vok_fgetc(file_stream *fs);
 // One line without its newline into buffer (at most size - 1 bytes kept);
-// its length, or -1 at the end of input.
+// its length, or -1 at the end of input or after a failed read. A line
+// holding a NUL byte is a failed read ("line N holds a NUL byte").
 int vok_freadln(file_stream *fs, int size, char *buffer);
+// 1 when a read of the stream has failed (already reported): the input ended
+// early, and a reader must not take what it got for the whole file. 0
+// otherwise and for null. A rewind does not clear it.
+int vok_ferror(const file_stream *fs);
 // Formatted write of at most 1023 characters.
 int vok_fprintf(file_stream *fs, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // The number of newlines read so far; the name given at opening ("stream"
@@ -120,7 +130,8 @@ int vok_fputc(file_stream *fs, int c);
 int vok_fputs(file_stream *fs, const char *text);
 // One token into buffer (at most size - 1 bytes kept): the bytes between any
 // two of the delimiter characters or newlines, empty tokens skipped; its
-// length, or -1 at the end of input.
+// length, or -1 at the end of input or after a failed read (a NUL byte, as
+// for vok_freadln).
 int vok_freadtok(file_stream *fs, const char *delimiters, int size, char *buffer);
 // Every remaining token of the stream (as vok_freadtok, tokens of at most
 // 1023 bytes) in a guarded, null-terminated array of guarded strings, grown

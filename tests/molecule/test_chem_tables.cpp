@@ -2,8 +2,10 @@
 // the shipped tables, and the chemistry those tables must hold.
 #include "../runtime/vok_capture.h"
 #include "pdb_text.h"
+#include "reader_child.h"
 #include "vok_chem.h"
 #include "vok_htemplate.h"
+#include "vok_test_packed.h"
 #include "vok_test_util.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +187,61 @@ TEST_F(ChemTables, MissingTableIsReportedOnce) {
   EXPECT_EQ(vok_atom_data("ALA", "CA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   vok_close_chem_tables();
   EXPECT_EQ(vok_atom_data("ALA", "CA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+}
+
+// OPEN_DATA of a file that cannot be read to its end: /dev/full and
+// /dev/zero were read for ever, and a cut or holed file left part of a
+// table, typing some atoms and not others. The table in use stays, and the
+// error names the file and the line.
+TEST_F(ChemTables, AtomDataThatCannotBeReadKeepsTheTable) {
+  const std::string in_use = scratch_file("in_use.dat", "XXX  N   1.5 -0.4 b 3 0 0\n");
+  std::string gz = gzip_bytes(slurp(VOK_SOURCE_DIR "/data/atom_types.dat"));
+  gz = gz.substr(0, gz.size() / 2);
+  struct unreadable {
+    std::string path, why;
+    int line;
+  };
+  const unreadable files[] = {
+      {"/dev/full", "line 1 holds a NUL byte: not text", 1},
+      {"/dev/zero", "line 1 holds a NUL byte: not text", 1},
+      {scratch_file("cut.dat.gz", gz), "unexpected end of file", packed_lines_left(gz, packed_gzip) + 1},
+      {scratch_file("holed.dat", "XXX  N   9.9 -0.4 b 3 0 0\n" + std::string(100, '\0') + "\n"),
+       "line 2 holds a NUL byte: not text", 2},
+  };
+  for (const unreadable &f : files) {
+    SCOPED_TRACE(f.path);
+    child_said c = run_reader_in_child([&] {
+      message_capture m;
+      int first = vok_open_atom_data(in_use.c_str());
+      m.clear();
+      int returned = vok_open_atom_data(f.path.c_str());
+      float radius = 0.0f;
+      int found = vok_atom_data("XXX", "N", &radius, nullptr, nullptr, nullptr, nullptr, nullptr);
+      return std::to_string(first) + " " + std::to_string(returned) + " " + std::to_string(found) +
+             " " + std::to_string(radius) + "\n" + m.text();
+    });
+    EXPECT_TRUE(c.finished) << "the read did not end";
+    if (!c.finished) continue;
+    int first = 0, returned = 0, found = 0;
+    float radius = 0.0f;
+    ASSERT_EQ(sscanf(c.text.c_str(), "%d %d %d %f", &first, &returned, &found, &radius), 4) << c.text;
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(returned, CHEM_UNREAD);
+    EXPECT_EQ(found, 1);
+    EXPECT_FLOAT_EQ(radius, 1.5f);
+    std::string said = "*Error* Failed to read " + f.path + ".\n** [" + f.why + "]\n*Error* Data file " +
+                       f.path + " not loaded: reading failed at line " + std::to_string(f.line) + ".\n";
+    EXPECT_NE(c.text.find(said), std::string::npos) << c.text;
+  }
+  // A table not loaded yet stays so: the next lookup still loads the default.
+  child_said fresh = run_reader_in_child([] {
+    message_capture m;
+    vok_close_chem_tables();
+    vok_open_atom_data("/dev/full");
+    return std::to_string(vok_atom_data("ALA", "CA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  });
+  EXPECT_TRUE(fresh.finished);
+  EXPECT_EQ(fresh.text, "1");
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <zlib.h>
 
 #include "vok_capture.h"
+#include "vok_child.h"
 #include "vok_file.h"
 #include "vok_test_util.h"
 #include "vok_vm.h"
@@ -227,6 +228,7 @@ TEST_F(FileStreams, DamagedCompressedFilesAreReportedOnce) {
       {"cut.bz2", bz.substr(0, bz.size() / 2), "compressed file ends unexpectedly"},
       {"text.bz2", "plain text\n", "not a bzip2 file"},
   };
+  const std::vector<std::string> whole = split_lines(text);
   for (const auto &c : cases) {
     write_raw(path(c.name), c.bytes);
     message_capture heard;
@@ -234,12 +236,67 @@ TEST_F(FileStreams, DamagedCompressedFilesAreReportedOnce) {
     ASSERT_NE(fs, nullptr) << c.name;
     char buf[128];
     int lines = 0;
-    while (vok_freadln(fs, sizeof buf, buf) >= 0) lines++;
+    // Every line handed out is a line of the file: the one the cut ends in
+    // is not (once it came out cut short, as if it were the last line).
+    while (vok_freadln(fs, sizeof buf, buf) >= 0) {
+      ASSERT_LT(lines, (int)whole.size()) << c.name;
+      EXPECT_EQ(buf, whole[(size_t)lines]) << c.name << ", line " << lines + 1;
+      lines++;
+    }
     EXPECT_EQ(vok_fgetc(fs), -1) << c.name;
+    EXPECT_EQ(vok_ferror(fs), 1) << c.name;
     vok_fclose(fs);
-    EXPECT_LT(lines, (int)split_lines(text).size()) << c.name;
+    EXPECT_LT(lines, (int)whole.size()) << c.name;
     std::string want = "*Error* Failed to read " + path(c.name) + ".\n** [" + c.reason + "]\n";
     EXPECT_EQ(heard.text(), want) << c.name;
+  }
+}
+
+// Text never holds a NUL byte: a line or token reader that meets one reports
+// the file and the line once and reads no further, and vok_ferror says so.
+// /dev/zero and /dev/full, one endless line of NULs, were read for ever.
+// Each read runs in a child, so a reader that never returns fails the test.
+TEST_F(FileStreams, TextReadersStopAtANulByte) {
+  const std::string nul_in_line3("one\ntwo\nthr\0ee\nfour\n", 19);
+  write_raw(path("nul.txt"), nul_in_line3);
+  write_as(kind::gzip, path("nul.txt.gz"), nul_in_line3);
+  write_raw(path("clean.txt"), "one two\nthree\n");
+  const struct {
+    std::string file;
+    bool tokens;       // read with vok_freadtok, else vok_freadln
+    const char *read;  // what came out, each piece followed by '|'
+    int nul_line;      // the line named, 0 for a clean read
+  } cases[] = {
+      {"/dev/zero", false, "", 1},
+      {"/dev/full", true, "", 1},
+      {path("nul.txt"), false, "one|two|", 3},
+      {path("nul.txt"), true, "one|two|", 3},
+      {path("nul.txt.gz"), false, "one|two|", 3},
+      {path("clean.txt"), true, "one|two|three|", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file + (c.tokens ? " by tokens" : " by lines"));
+    child_run run = child_start([&](child_ends) {
+      message_capture heard;
+      file_stream *fs = vok_fopen(c.file.c_str(), "r");
+      if (!fs) _exit(3);
+      std::string read;
+      char buf[64];
+      while ((c.tokens ? vok_freadtok(fs, " ", sizeof buf, buf) : vok_freadln(fs, sizeof buf, buf)) >= 0)
+        read += std::string(buf) + "|";
+      // Nothing more comes, byte by byte either.
+      bool ended = vok_freadln(fs, sizeof buf, buf) == -1 && vok_fgetc(fs) == -1;
+      printf("%s\n%d %d\n%s", read.c_str(), vok_ferror(fs), ended, heard.text().c_str());
+      vok_fclose(fs);
+    });
+    int status = child_finish(run, 60.0);
+    EXPECT_EQ(exit_code(status), 0) << "the read did not end:\n" << run.out;
+    if (status == -1) continue;
+    std::string said;
+    if (c.nul_line)
+      said = "*Error* Failed to read " + c.file + ".\n** [line " + std::to_string(c.nul_line) +
+             " holds a NUL byte: not text]\n";
+    EXPECT_EQ(run.out, std::string(c.read) + "\n" + (c.nul_line ? "1" : "0") + " 1\n" + said);
   }
 }
 
