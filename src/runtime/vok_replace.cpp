@@ -99,14 +99,15 @@ static bool copy_path(char *out, const char *text) {
   return true;
 }
 
-// A run of decimal digits from text: its value (at most INT_MAX), and *end
-// after it; -1 when no digit comes first.
+// A run of decimal digits from text: its value, and *end after it; -1 when
+// no digit comes first or the value passes INT_MAX.
 static long leading_number(const char *text, const char **end) {
-  long n = -1;
+  long n = 0;
   const char *p = text;
-  for (; isdigit((unsigned char)*p) && n < INT_MAX; p++) n = (n < 0 ? 0 : n * 10) + (*p - '0');
+  for (; isdigit((unsigned char)*p); p++)
+    if ((n = n * 10 + (*p - '0')) > INT_MAX) break;
   *end = p;
-  return n;
+  return p == text || n > INT_MAX ? -1 : n;
 }
 
 // Whether a canonical folder is a process's folder of open descriptors,

@@ -507,7 +507,12 @@ TEST(CacheWriteFails, ErrorNamesTheFolder) {
   run_folder dir;
   run_options o;
   o.file_limit = 8192;
+  // The small docking of the bound pair, at the fewest samples a macro
+  // reaches: the coupling table is made for it, and saved to the cache.
   std::string macro = tiny_docking_lines();
+  macro.insert(macro.find("ACTIVATE_DOCKING"),
+               "DOCKING_RECEPTOR_SAMPLES 12\nDOCKING_LIGAND_SAMPLES 12\nDOCKING_ALPHA_SAMPLES 8\n"
+               "DOCKING_R12_RANGE 4\n");
   run_result r = run_vok(dir, macro, o);
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_NE(r.out.find("*Error* Error writing to file: " + dir.file("cache/vok_wigner.asc") + ".\n [File too large]"),
