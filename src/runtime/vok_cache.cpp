@@ -111,8 +111,12 @@ static bool process_lives(pid_t pid) { return pid == getpid() || kill(pid, 0) ==
 // (".vok_<name>.<pid>-<n>.tmp") whose process is gone are removed; nothing
 // else in the directory is touched, and no live process's temporary.
 static void remove_stale_temporaries(const char *dir) {
+  int saved = errno;  // a look that found nothing to remove changes nothing
   DIR *d = opendir(dir);
-  if (!d) return;
+  if (!d) {
+    errno = saved;
+    return;
+  }
   while (struct dirent *e = readdir(d)) {
     pid_t pid = strncmp(e->d_name, ".vok_", 5) == 0 ? vok_replace_temp_owner(e->d_name) : 0;
     struct stat st;
@@ -122,6 +126,7 @@ static void remove_stale_temporaries(const char *dir) {
     unlinkat(dirfd(d), e->d_name, 0);
   }
   closedir(d);
+  errno = saved;
 }
 
 static void cache_probe(void) {

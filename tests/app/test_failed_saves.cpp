@@ -189,7 +189,7 @@ void redirect(const std::string &file, int fd) {
   for (int fd : o.same_as_out)
     if (dup2(1, fd) != fd) skip_run("cannot copy standard output");
   rlimit r = {o.file_limit, o.file_limit};
-  if (setrlimit(RLIMIT_FSIZE, &r) != 0) skip_run("cannot set the file size limit");
+  if (o.file_limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &r) != 0) skip_run("cannot set the file size limit");
   signal(SIGXFSZ, SIG_DFL);  // as a shell leaves it
   execl(VOK_BINARY_DIR "/vok", "vok", "-batch", "-noexec", "-e", "m.mac", (char *)nullptr);
   _exit(127);
