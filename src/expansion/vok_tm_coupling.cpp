@@ -2,6 +2,7 @@
 #include "vok_tm_coupling.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -152,7 +153,7 @@ mpf_srcptr ljkm_first(int L, int J) {
 int wcc_write(int N) {
   file_stream *fs = vok_cache_fcreate(wigner_file);
   if (!fs) {
-    vok_err("Failed to create file: %s.\n [%s]\n", wigner_file, strerror(errno));
+    vok_err("Failed to create file: %s/%s.\n [%s]\n", vok_cache_path(), wigner_file, strerror(errno));
     return 0;
   }
   if (!ljkm_init(N)) {
@@ -163,19 +164,23 @@ int wcc_write(int N) {
   // GMP may give a few limbs more digits than the precision asked for.
   size_t room = ((size_t)mpf_get_prec(aljkm) + 256) * 31 / 100 + 16;
   char *digits = (char *)vok_vm_get(room), *text = (char *)vok_vm_get(room + 32);
-  for (int i = 0; ok && digits && text && i < count; i++) {
+  bool memory = digits && text;
+  for (int i = 0; ok && memory && i < count; i++) {
     number_text(text, room + 32, digits, aljkm + i);
-    if (vok_fprintf(fs, "%s\n", text) <= 0) {
-      vok_err("Error writing to file: %s.\n [%s]\n", wigner_file, strerror(errno));
-      ok = 0;
-    }
+    ok = vok_fprintf(fs, "%s\n", text) > 0;
   }
-  ok = ok && digits && text;
   vok_vm_free(digits);
   vok_vm_free(text);
-  if (ok)
-    vok_cache_fclose(fs);
-  else
+  if (!memory) {
     vok_cache_fdiscard(fs);
-  return ok;
+    return 0;
+  }
+  // Most write failures show only at the close, when the buffered rest goes
+  // out; the message names the file with its folder.
+  char path[VOK_PATH_MAX * 2];
+  snprintf(path, sizeof path, "%s", vok_fname(fs));
+  if (ok && vok_cache_fclose(fs) == 0) return 1;
+  if (!ok) vok_cache_fdiscard(fs);  // keeps the failed write's errno
+  vok_err("Error writing to file: %s.\n [%s]\n", path, strerror(errno));
+  return 0;
 }

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,9 +72,7 @@ static void local_directory(void) {
 // A cache the user named with VOK_CACHE and cannot have is an error that
 // fails the run (it goes on without the cache); when the directory Vok
 // chose itself is not to be had, a warning says so and the run goes on.
-static void cache_probe(void) {
-  if (cache_probed) return;
-  cache_probed = 1;
+static void choose_directory(void) {
   const char *env = vok_getenv(cache_mode == -1 ? "VOK_CACHE_DIR" : "VOK_CACHE");
   if (env[0]) {
     if (!is_directory(env)) {
@@ -100,6 +100,40 @@ static void cache_probe(void) {
     return;
   }
   local_directory();
+}
+
+// Whether a process of that pid runs (another user's included).
+static bool process_lives(pid_t pid) { return pid == getpid() || kill(pid, 0) == 0 || errno == EPERM; }
+
+// Worker tasks still running a second after their lead ends are killed
+// outright, with no chance to remove the temporary of a cache file they
+// were writing. Such temporaries of the cache's own files
+// (".vok_<name>.<pid>-<n>.tmp") whose process is gone are removed; nothing
+// else in the directory is touched, and no live process's temporary.
+static void remove_stale_temporaries(const char *dir) {
+  int saved = errno;  // a look that found nothing to remove changes nothing
+  DIR *d = opendir(dir);
+  if (!d) {
+    errno = saved;
+    return;
+  }
+  while (struct dirent *e = readdir(d)) {
+    pid_t pid = strncmp(e->d_name, ".vok_", 5) == 0 ? vok_replace_temp_owner(e->d_name) : 0;
+    struct stat st;
+    if (pid <= 0 || process_lives(pid) || fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode))
+      continue;
+    unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+  errno = saved;
+}
+
+static void cache_probe(void) {
+  if (cache_probed) return;
+  cache_probed = 1;
+  choose_directory();
+  if (cache_name[0]) remove_stale_temporaries(cache_name);
 }
 
 // ---------------------------------------------------------------------------
@@ -280,10 +314,7 @@ file_stream *vok_cache_fcreate(const char *name) {
   return cache_member(path, sizeof path, name) ? vok_fopen(path, "w") : nullptr;
 }
 
-void vok_cache_fclose(file_stream *fs) {
-  if (!fs) return;
-  vok_fclose(fs);
-}
+int vok_cache_fclose(file_stream *fs) { return fs ? vok_fclose(fs) : 0; }
 
 void vok_cache_fdiscard(file_stream *fs) { vok_fabandon(fs); }
 

@@ -21,6 +21,9 @@
 // second process filling the same cache) never sees a half-written file; a
 // file that is shorter than asked for, or not a whole number of values, is
 // ignored like a missing one, and a longer one is read for its first values.
+// When the directory is decided, the temporaries of cache files that a
+// process killed outright left there (".vok_<name>.<pid>-<n>.tmp", its pid
+// no longer running) are removed; nothing else is.
 //
 // Mode: 1 on, 0 off, -1 a variant that puts the order into the names and
 // reads VOK_CACHE_DIR, -2 disabled by a failed probe (permanent). Callers
@@ -61,7 +64,9 @@ file_stream *vok_cache_fopen(const char *name);
 // only when vok_cache_fclose closes it. Null on failure (errno tells why).
 file_stream *vok_cache_fcreate(const char *name);
 // Flushes and closes (and puts a created file in place); null is ignored.
-void vok_cache_fclose(file_stream *fs);
+// 0, or -1 when a write, the flush or putting the file in place failed
+// (errno tells why; a created file is then discarded).
+int vok_cache_fclose(file_stream *fs);
 // Closes a created file and removes it, leaving any earlier file in place.
 void vok_cache_fdiscard(file_stream *fs);
 // A read-only descriptor of a named file in the cache directory, positioned

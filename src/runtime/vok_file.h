@@ -52,7 +52,9 @@ enum {
 // A write stream replaces the file whole (vok_replace.h): it writes a
 // temporary beside it, which vok_fclose puts in place only when every write,
 // the compressor's end and the close went well; until then, and after any
-// failure, the earlier file is untouched.
+// failure, the earlier file is untouched. A file the user may not write is
+// refused here; /dev/stdout and the few others vok_replace.h lists are
+// written in place.
 file_stream *vok_fopen(const char *path, const char *mode);
 // The same, but a write stream writes into the named file as it goes: for
 // the session log, which must be readable while the run lasts and keep what

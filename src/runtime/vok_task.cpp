@@ -529,6 +529,7 @@ void vok_task_end_handler(task_end_fn end_fn) { ts.end_handler = end_fn; }
 
 void vok_setup_signals(int flag) {
   vok_signal(SIGALRM, SIG_IGN);
+  vok_signal(SIGXFSZ, SIG_IGN);  // a file past the size limit fails its write (EFBIG), which the writer reports
   for (int sig : kFaultSignals) vok_signal(sig, fatal_signal);
   install_terminate(SIGTERM);
   vok_signal(SIGPIPE, lost_pipe);

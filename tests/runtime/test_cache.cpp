@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "cache_fixture.h"
 #include "vok_capture.h"
+#include "vok_child.h"
 
 namespace fs = std::filesystem;
 
@@ -248,17 +250,31 @@ TEST(CacheTransfer, DoublePrecisionFileIsReadWhenNoSingleFileExists) {
   EXPECT_EQ(vok_read_cache(9, -30, 0, 1000, out.data()), 0);
 }
 
-// When the file cannot be put in place, nothing is left under its name or
-// under the temporary one.
+// A file that cannot be written leaves nothing under its name or under a
+// temporary one: a folder in the way is refused at once, as opening it for
+// writing is, and a write that the file size limit stops is reported.
 TEST(CacheTransfer, FailedWriteLeavesNoFile) {
   cache_dir dir;
   fs::create_directories(dir.file("vok_h_9.dat/blocker"));
-  auto v = ramp(50, 1.0);
-  message_capture cap;
-  EXPECT_EQ(vok_write_cache(9, 9, 1, 50, v.data()), 0);
-  EXPECT_EQ(cap.text().rfind("*Error* Failed to write " + dir.file("vok_h_9.dat") + ".\n** [", 0), 0u) << cap.text();
-  EXPECT_EQ(dir.count(".tmp"), 0);
+  auto v = ramp(5000, 1.0);
+  {
+    message_capture cap;
+    EXPECT_EQ(vok_write_cache(9, 9, 1, 50, v.data()), 0);
+    EXPECT_EQ(cap.text(), "*Error* Failed to open " + dir.file("vok_h_9.dat") + ".\n** [" + strerror(EISDIR) + "]\n");
+  }
   EXPECT_TRUE(fs::is_directory(dir.file("vok_h_9.dat")));
+
+  std::string out;
+  int status = child_with_file_limit(4096, [&] {
+    message_capture cap;
+    int written = vok_write_cache(9, 8, 1, 5000, v.data());
+    printf("%s", cap.text().c_str());
+    return written;
+  }, &out);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "*Error* Failed to write " + dir.file("vok_h_8.dat") + ".\n** [" + strerror(EFBIG) + "]\n");
+  EXPECT_EQ(dir.count("."), 0) << "a temporary was left";
+  EXPECT_EQ(dir.count("vok_h_8"), 0);
 }
 
 // Writing over an existing file replaces it whole.

@@ -130,8 +130,9 @@ TEST(FailedSaveKeepsTheOldFile, InterruptedSave) {
 
 // What takes the name keeps what the earlier file gave it: a new file has
 // the user's umask mode, a replaced one its old mode, a symbolic link stays
-// a link to the file that now holds the text, and a device is written in
-// place rather than replaced by a file.
+// a link to the file that now holds the text (a dangling one comes to lead
+// to a new file), and a device is written in place rather than replaced by
+// a file.
 TEST(ReplacedFile, KeepsModeLinkAndDevice) {
   scratch_dir dir("vok_replace");
   const std::string text = "new text\n";
@@ -151,7 +152,11 @@ TEST(ReplacedFile, KeepsModeLinkAndDevice) {
   EXPECT_EQ(write_stream(dir.file("link.txt"), text), 0);
   EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
   EXPECT_EQ(slurp(dir.file("real/target.txt")), text);
-  EXPECT_EQ(folder_files(dir.file("real")).size(), 1u);
+  fs::create_symlink("real/later.txt", dir.file("dangling.txt"));
+  EXPECT_EQ(write_stream(dir.file("dangling.txt"), text), 0);
+  EXPECT_TRUE(fs::is_symlink(dir.file("dangling.txt")));
+  EXPECT_EQ(slurp(dir.file("real/later.txt")), text);
+  EXPECT_EQ(folder_files(dir.file("real")).size(), 2u);
 
   if (access("/dev/null", W_OK) == 0) {
     EXPECT_EQ(write_stream("/dev/null", text), 0);
@@ -160,12 +165,13 @@ TEST(ReplacedFile, KeepsModeLinkAndDevice) {
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null was replaced by a file";
   }
   umask(mask);
-  EXPECT_EQ(folder_files(dir.path).size(), 4u);  // new, private, real, link
+  EXPECT_EQ(folder_files(dir.path).size(), 5u);  // new, private, real, link, dangling
 }
 
 // The descriptor form, as a picture writer uses it: nothing takes the name
-// until the commit; a commit that cannot rename (the name is a folder)
-// fails and leaves nothing.
+// until the commit; a folder is refused at once, as opening it for writing
+// is; a commit that cannot rename (a folder took the name meanwhile) fails
+// and leaves nothing.
 TEST(ReplacedFile, DescriptorCommitAndFailedRename) {
   scratch_dir dir("vok_replace");
   const std::string path = dir.file("picture.png");
@@ -179,12 +185,44 @@ TEST(ReplacedFile, DescriptorCommitAndFailedRename) {
   EXPECT_EQ(slurp(path), "png");
 
   fs::create_directories(dir.file("folder/inside"));
-  r = vok_replace_open(dir.file("folder").c_str(), &fd);
+  errno = 0;
+  EXPECT_EQ(vok_replace_open(dir.file("folder").c_str(), &fd), nullptr);
+  EXPECT_EQ(errno, EISDIR);
+
+  r = vok_replace_open(dir.file("later.png").c_str(), &fd);
   ASSERT_NE(r, nullptr);
   close(fd);
+  fs::create_directories(dir.file("later.png/inside"));
   errno = 0;
   EXPECT_EQ(vok_replace_commit(r), -1);
   EXPECT_NE(errno, 0);
   EXPECT_TRUE(fs::is_directory(dir.file("folder/inside")));
-  EXPECT_EQ(folder_files(dir.path).size(), 2u);
+  EXPECT_TRUE(fs::is_directory(dir.file("later.png/inside")));
+  EXPECT_EQ(folder_files(dir.path).size(), 3u);
+}
+
+// The names of temporaries, as the cache reads them to find those of
+// processes that are gone: only ".<name>.<pid>-<n>.tmp" gives its pid.
+TEST(ReplacedFile, TemporaryOwnerFromItsName) {
+  const struct {
+    const char *name;
+    pid_t owner;
+  } cases[] = {
+      {".vok_e_150.dat.1234-0.tmp", 1234},
+      {".vok_wigner.asc.77-12.tmp", 77},
+      {".2.5-1.tmp", 5},           // a name of digits and dots
+      {".a.b.c.42-7.tmp", 42},     // dots in the name
+      {"vok_e_150.dat.1234-0.tmp", 0},  // no leading dot
+      {"..1234-0.tmp", 0},         // no name
+      {".x.1234.tmp", 0},          // no serial
+      {".x.-0.tmp", 0},            // no pid
+      {".x.0-0.tmp", 0},
+      {".x.1234-0.tmp~", 0},
+      {".x.1234-0.tmpx", 0},
+      {".x1234-0.tmp", 0},         // no dot before the pid
+      {".x.99999999999-0.tmp", 0},  // no pid of a machine
+      {"", 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(vok_replace_temp_owner(c.name), c.owner) << c.name;
+  EXPECT_EQ(vok_replace_temp_owner(nullptr), 0);
 }
