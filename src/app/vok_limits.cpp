@@ -78,9 +78,11 @@ constexpr vok_limit kProbe = span(0, 20);
 // Grid spacings, Angstrom: a skin grid finer than 0.1 A would not fit in
 // memory for a protein, and one coarser than 10 A has no cell inside it.
 constexpr vok_limit kGrid = span(0.1, 10);
-// Display sizes (sphere and stick scales, cartoon widths; 0 draws the
-// thinnest).
-constexpr vok_limit kDrawSize = span(0, 100);
+// Display sizes: sphere and stick scales, cartoon widths, line and dot
+// widths in pixels. The states store them as given and the drawing takes
+// any (0 draws the thinnest); a negative one would turn a shape inside out,
+// or draw a line OpenGL refuses.
+constexpr vok_limit kDrawSize = span(0, kBig);
 // Rotation step sizes, degrees, clamped by the states: 5.5 to 30 for the
 // receptor's and the ligand's point sets, 2 to 30 for the twist.
 constexpr vok_limit kStep = clamped(5.5, 30);
@@ -169,7 +171,7 @@ const limit_row kRows[] = {
     {"MOLECULE_ATOMFILL", {kAnyInt}},
     {"MOLECULE_ATOMRES", {kAnyInt}},
     {"MOLECULAR_ORIGIN", {kAnyInt}},
-    {"MOLECULE_BONDWIDTH", {span(0, 100)}},  // pixels
+    {"MOLECULE_BONDWIDTH", {kDrawSize}},  // pixels
     {"DISPLAY_HETERO", {kAnyInt}},
     {"DISPLAY_SOLID_PEPTIDES", {kAnyInt}},
     {"DISPLAY_SOLID_AROMATICS", {kAnyInt}},
@@ -337,7 +339,7 @@ const limit_row kRows[] = {
     {"MESH_SCOPE", {kAnyInt}},
     {"DOT_DISPLAY", {kAnyInt}},
     {"DOT_STYLE", {kAnyInt}},
-    {"DOT_SIZE", {span(0, 100)}},  // pixels
+    {"DOT_SIZE", {kDrawSize}},  // pixels
     {"DOT_COLOUR_ID", {kAnyInt}},
     {"DOT_PROBE", {kProbe}},
     {"DOT_SKIN", {kProbe}},
