@@ -229,10 +229,24 @@ static bool parse_real(const char *t, double *v) {
   return true;
 }
 
+// What the state makes of a value outside its limit, said once every value
+// of the line has been checked: a line refused for a later value says only
+// why it was refused.
+static std::string outside_note(const vok_keyword *row, const char *t, int outcome, double used,
+                                const vok_limit &limit) {
+  char value[32];
+  snprintf(value, sizeof value, "%.10g", used);
+  std::string what = outcome == VOK_VALUE_NO_CHANGE ? "changes nothing" : std::string("becomes ") + value;
+  return where() + row->keyword + " " + shown(t) + " " + what + ", since the value must " +
+         vok_limit_words(limit) + ".\n";
+}
+
 // The keyword's values converted by its kinds and checked, then its state.
 // A line with more values than the keyword takes, a number that does not
 // parse or fit, or a setting outside what its job can use is refused with
-// an error naming the line, the keyword and the value: nothing changes.
+// an error naming the line, the keyword and the value: nothing changes. A
+// value outside its limit that the state gives a meaning of its own runs as
+// the value the state takes, with a warning naming it.
 static void run_row(const vok_keyword *row, const char *const *tok, int n) {
   const int want = (int)strlen(row->kinds);
   if (n > want) {
@@ -242,6 +256,7 @@ static void run_row(const vok_keyword *row, const char *const *tok, int n) {
   }
   state_args a{};
   a.n = want;
+  std::vector<std::string> notes;
   for (int k = 0; k < want; k++) {
     const vok_limit *limit = vok_keyword_limit(row->id, k);
     const bool ignored = limit && (limit->flags & VOK_LIMIT_IGNORED);
@@ -263,12 +278,20 @@ static void run_row(const vok_keyword *row, const char *const *tok, int n) {
               need, shown(t).c_str());
       return;
     }
-    if (limit && !vok_limit_allows(*limit, kind == 'i' ? (double)a.i[k] : a.d[k])) {
+    if (!limit) continue;
+    double used;
+    int outcome = vok_limit_take(*limit, kind == 'i' ? (double)a.i[k] : a.d[k], &used);
+    if (outcome == VOK_VALUE_REFUSED) {
       vok_err("%s%s %s is refused: the value must %s. The setting is unchanged.\n",
               where().c_str(), row->keyword, shown(t).c_str(), vok_limit_words(*limit).c_str());
       return;
     }
+    if (outcome == VOK_VALUE_WITHIN) continue;
+    notes.push_back(outside_note(row, t, outcome, used, *limit));
+    if (kind == 'i') a.i[k] = (int)used;
+    else a.d[k] = used;
   }
+  for (const std::string &note : notes) vok_wrn("%s", note.c_str());
   vok_update_state_args(row->id, &a);
 }
 

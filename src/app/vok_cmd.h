@@ -10,9 +10,13 @@
 // the line and the keyword, and nothing runs when: it holds more than
 // VOK_MACRO_LINE characters, or more values than its keyword takes; a
 // number is missing, does not parse whole or does not fit; or a number lies
-// outside its keyword's limit (vok_keyword_limit), then with "*Error* Line N
-// of macro F: KEYWORD VALUE is refused: the value must ... The setting is
-// unchanged.". A missing text is "".
+// outside its keyword's limit (vok_keyword_limit) and its state has no use
+// for it, then with "*Error* Line N of macro F: KEYWORD VALUE is refused:
+// the value must ... The setting is unchanged.". Where the state gives such
+// a value a meaning of its own (a clamp, a floor, another value, or no
+// change) the line runs and a warning says what became of it: "*Warning*
+// Line N of macro F: KEYWORD VALUE becomes USED, since the value must ..."
+// or "... KEYWORD VALUE changes nothing, since ...". A missing text is "".
 // RUN_MACRO NAME runs another macro file, nesting up to VOK_MAX_MACROS deep
 // (one level more ends every running macro with an error); "-" names
 // standard input. What the interpreter echoes of a line shows control
@@ -62,14 +66,30 @@ extern const int vok_n_unnamed_states;
 // is set (a slot's model count); with `only`, a bit per allowed whole value
 // below 32 and `said` those values in words. VOK_LIMIT_IGNORED: the state
 // does not read the value, which may be absent.
-enum { VOK_LIMIT_ABOVE = 1, VOK_LIMIT_IGNORED = 2 };
+//
+// A value outside is refused unless a flag says what its state makes of it:
+// VOK_LIMIT_CLAMP_LOW or VOK_LIMIT_CLAMP_HIGH, a value past that end is the
+// end; VOK_LIMIT_OTHERWISE, any value outside is `otherwise`; and
+// VOK_LIMIT_NO_CHANGE, the state takes the value and changes nothing.
+enum {
+  VOK_LIMIT_ABOVE = 1,
+  VOK_LIMIT_IGNORED = 2,
+  VOK_LIMIT_CLAMP_LOW = 4,
+  VOK_LIMIT_CLAMP_HIGH = 8,
+  VOK_LIMIT_OTHERWISE = 16,
+  VOK_LIMIT_NO_CHANGE = 32
+};
 struct vok_limit {
   double low, high;
   int flags;
   unsigned only;
   const char *said;
   double (*last)(void);
+  double otherwise;
 };
+
+// What a limit makes of a value (vok_limit_take).
+enum { VOK_VALUE_WITHIN, VOK_VALUE_BECOMES, VOK_VALUE_NO_CHANGE, VOK_VALUE_REFUSED };
 
 // The row of a keyword, ignoring case; null when none matches.
 const vok_keyword *vok_find_keyword(const char *word);
@@ -82,6 +102,10 @@ const vok_keyword *vok_state_row(int id);
 const vok_limit *vok_keyword_limit(int id, int k);
 // Whether v lies within the limit.
 bool vok_limit_allows(const vok_limit &l, double v);
+// What the limit makes of v: VOK_VALUE_WITHIN or VOK_VALUE_NO_CHANGE with
+// *used = v, VOK_VALUE_BECOMES with *used the value the state takes
+// instead, VOK_VALUE_REFUSED.
+int vok_limit_take(const vok_limit &l, double v, double *used);
 // The limit's high end as it stands now.
 double vok_limit_high(const vok_limit &l);
 // The allowed values in words, after "the value must ": "lie within 1 to

@@ -218,15 +218,27 @@ void browse_solutions(int key) {
 // ---------------------------------------------------------------------------
 // Jobs
 
-// Both slots must be open for a job; else says so with the job's word.
-static int both_open(const char *job) {
-  if (both_molecules()) return 1;
-  vok_msg("%s needs both a Receptor and a Ligand to be open.\n", job);
-  return 0;
+// Both slots must be open for a job, and each model to dock must be one
+// of its molecule's (0 or less: all of them); else says why, with the
+// job's word. The model to dock may have been set before the molecule was
+// opened, and a number past the last would dock nothing.
+static int ready_for(const char *job) {
+  if (!both_molecules()) {
+    vok_err("%s needs both a Receptor and a Ligand to be open.\n", job);
+    return 0;
+  }
+  for (int slot = 0; slot < 2; slot++) {
+    const molecule_slot &m = molecule[slot];
+    if (m.dock_model <= m.n_models) continue;
+    vok_err("The %s has no model %d to dock: it has %d. %s is not run.\n",
+            slot == 0 ? "receptor" : "ligand", m.dock_model, m.n_models, job);
+    return 0;
+  }
+  return 1;
 }
 
 int prepare_docking(void) {
-  if (!both_open("Docking")) return 0;
+  if (!ready_for("Docking")) return 0;
   app.job_kind = molecule[0].model_kind == 2 && molecule[1].model_kind == 2 ? 3 : 2;
   select_solution(-1);
   ds.problem_type = app.job_kind;
@@ -237,7 +249,7 @@ int prepare_docking(void) {
 // A matching superposes the two molecules from coincident centres, so its
 // separation window starts at 0 whatever the scene shows.
 int prepare_matching(void) {
-  if (!both_open("Matching")) return 0;
+  if (!ready_for("Matching")) return 0;
   select_solution(-1);
   ss.separation = 0.0;
   app.job_kind = ss.problem_type;

@@ -80,14 +80,17 @@ void post_clustering(int recluster);
 // decides when the keys browse solutions; select_solution bounds the number.
 enum { SOLUTION_PREVIOUS, SOLUTION_NEXT, SOLUTION_NONE, SOLUTION_LAST };
 void browse_solutions(int key);
-// Gets the docking job ready: both slots must be open ("Docking needs both
-// a Receptor and a Ligand to be open.\n", 0). The job kind is 3 when both
+// Gets the docking job ready: both slots must be open (an error, "Docking
+// needs both a Receptor and a Ligand to be open.\n", 0), and each slot's
+// model to dock must be one it has, or 0 or less for all (an error, "The
+// ligand has no model 3 to dock: it has 1. Docking is not run.\n", 0).
+// The job kind is 3 when both
 // slots hold spawned assembly models, else 2; it becomes ds.problem_type,
 // and ds.separation is the assembly separation of `ms` for kind 3, else the
 // current separation. No solution is shown. 1 when ready.
 int prepare_docking(void);
-// Gets the matching job ready: both slots must be open ("Matching needs both
-// a Receptor and a Ligand to be open.\n", 0). ss.separation becomes 0 and
+// Gets the matching job ready: both slots must be open and their models to
+// dock exist, as for docking, with "Matching" for "Docking". ss.separation becomes 0 and
 // the job kind ss.problem_type. 1 when ready.
 int prepare_matching(void);
 // prepare_docking, then job 1; returns what vok_run_job does (0 refused).

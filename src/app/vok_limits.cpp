@@ -1,13 +1,16 @@
 // The values each numeric keyword's setting can use.
 //
-// A value outside is refused before it reaches its state, since a job or a
-// drawing would otherwise run on it: a distance step of 0 docks at one
-// distance, a range of two thousand million Angstrom wraps the count of
-// distances, a grid of 1e300 A docks on no cell at all, a cache of
-// matrices to 1e5 A fills the disc, and an order of 999 overflows the
-// matrix sizes. Where the state itself clamps a value into a working range
-// (the zoom, the movie rate, the angular step sizes) the row only keeps the
-// value finite and of the right sign, and leaves the clamp to the state.
+// A value outside is refused before it reaches its state when the state has
+// no use for it and a job or a drawing would otherwise run on it: a
+// distance step of 0 docks at one distance, a range of two thousand million
+// Angstrom wraps the count of distances, a grid of 1e300 A docks on no cell
+// at all, a cache of matrices to 1e5 A fills the disc, and an order of 999
+// overflows the matrix sizes. Where the state itself gives an outside value
+// a meaning (a zoom or a step clamped into its range, a count of solutions
+// of at least one, a symmetry mode that falls back to none, a ramp that
+// does not exist and changes nothing), the row says so, and the line runs
+// with the value the state takes and a warning naming it: a macro written
+// with such a value then does what the user sees it do.
 #include "vok_cmd.h"
 
 #include "vok_molecule.h"
@@ -32,15 +35,37 @@ constexpr double kHuge = HUGE_VAL;
 // sums, squares and the float a display keeps stay finite.
 constexpr double kBig = 1.0e6;
 
-constexpr vok_limit span(double low, double high) { return {low, high, 0, 0u, nullptr, nullptr}; }
+constexpr vok_limit span(double low, double high) {
+  return {low, high, 0, 0u, nullptr, nullptr, 0};
+}
 // The low end excluded: sizes and steps that must be positive.
 constexpr vok_limit above(double low, double high) {
-  return {low, high, VOK_LIMIT_ABOVE, 0u, nullptr, nullptr};
+  return {low, high, VOK_LIMIT_ABOVE, 0u, nullptr, nullptr, 0};
 }
 constexpr vok_limit one_of(unsigned bits, const char *said) {
-  return {0, 31, 0, bits, said, nullptr};
+  return {0, 31, 0, bits, said, nullptr, 0};
 }
-constexpr vok_limit ignored() { return {0, 0, VOK_LIMIT_IGNORED, 0u, nullptr, nullptr}; }
+constexpr vok_limit ignored() { return {0, 0, VOK_LIMIT_IGNORED, 0u, nullptr, nullptr, 0}; }
+// The state clamps a value into low..high.
+constexpr vok_limit clamped(double low, double high) {
+  return {low, high, VOK_LIMIT_CLAMP_LOW | VOK_LIMIT_CLAMP_HIGH, 0u, nullptr, nullptr, 0};
+}
+// Below low the state takes low; past high is refused.
+constexpr vok_limit floored(double low, double high) {
+  return {low, high, VOK_LIMIT_CLAMP_LOW, 0u, nullptr, nullptr, 0};
+}
+// Any whole number, and past high the state takes high.
+constexpr vok_limit capped(double high) {
+  return {INT_MIN, high, VOK_LIMIT_CLAMP_HIGH, 0u, nullptr, nullptr, 0};
+}
+// The state takes `otherwise` for a value outside low..high.
+constexpr vok_limit or_else(double low, double high, double otherwise) {
+  return {low, high, VOK_LIMIT_OTHERWISE, 0u, nullptr, nullptr, otherwise};
+}
+// The state changes nothing for a value outside low..high.
+constexpr vok_limit no_change_outside(double low, double high) {
+  return {low, high, VOK_LIMIT_NO_CHANGE, 0u, nullptr, nullptr, 0};
+}
 
 // A whole number the state reads as a switch, a mode, a colour number or a
 // count it bounds itself: any that parses is usable.
@@ -53,14 +78,22 @@ constexpr vok_limit kProbe = span(0, 20);
 // Grid spacings, Angstrom: a skin grid finer than 0.1 A would not fit in
 // memory for a protein, and one coarser than 10 A has no cell inside it.
 constexpr vok_limit kGrid = span(0.1, 10);
-// Display sizes (sphere and stick scales, cartoon widths; 0 draws the
-// thinnest).
-constexpr vok_limit kDrawSize = span(0, 100);
-// Rotation step sizes, degrees; the states clamp them into their range.
-constexpr vok_limit kStep = above(0, 360);
+// Display sizes: sphere and stick scales, cartoon widths, line and dot
+// widths in pixels. The states store them as given and the drawing takes
+// any (0 draws the thinnest); a negative one would turn a shape inside out,
+// or draw a line OpenGL refuses.
+constexpr vok_limit kDrawSize = span(0, kBig);
+// Rotation step sizes, degrees, clamped by the states: 5.5 to 30 for the
+// receptor's and the ligand's point sets, 2 to 30 for the twist.
+constexpr vok_limit kStep = clamped(5.5, 30);
+constexpr vok_limit kTwistStep = clamped(2, 30);
+// Counts of solutions and clusters and the cluster window are at least one.
 // The results of a job are held whole: a million solutions take about
-// 80 MB.
-constexpr vok_limit kSolutions = span(1, 1000000);
+// 80 MB, and more are refused.
+constexpr vok_limit kSolutions = floored(1, 1000000);
+// Point-set sizes of the docking: past the largest set, 1280 points, a
+// count is 1280; a count that names no set takes the finest.
+constexpr vok_limit kDockSamples = capped(1280);
 
 // The last model of a slot: a model number names one of them, or with 0
 // all of them, so a number past the last reads beyond the model table.
@@ -71,7 +104,7 @@ double last_receptor_model(void) { return last_model(0); }
 double last_ligand_model(void) { return last_model(1); }
 
 constexpr vok_limit models_of(double (*last)(void)) {
-  return {0, 0, 0, 0u, nullptr, last};
+  return {0, 0, 0, 0u, nullptr, last, 0};
 }
 
 // One row per state, named by one of its keywords (the others of the same
@@ -86,7 +119,7 @@ const limit_row kRows[] = {
     {"CURSOR_ROTATION", {kAnyInt, kAnyReal, kAnyReal}},
     {"ROTATE", {kAnyReal, kAnyReal, kAnyReal}},
     {"TRANSLATE", {kAnyReal, kAnyReal}},
-    {"ZOOM_FACTOR", {kAnyReal}},  // clamped by the state
+    {"ZOOM_FACTOR", {clamped(0.1, 12)}},
     {"PROJECTION_TYPE", {kAnyInt}},
     {"ORTHO_WIDTH", {above(0, kBig)}},
     {"Z_NEAR_FAR", {kAnyReal, kAnyReal}},
@@ -96,12 +129,13 @@ const limit_row kRows[] = {
     {"BUTTON_PICK", {kAnyInt, kAnyReal, kAnyReal}},
     {"POINTER_MODE", {kAnyInt}},
     {"LOCK_HOME_VIEW", {kAnyInt}},
-    // Window sizes, pixels.
-    {"RESIZE_WINDOW", {span(1, 32768), span(1, 32768)}},
+    // Window sizes, pixels: 0 is the screen's width or height, and the
+    // window fits a size to its screen, none of which is wider than 32768.
+    {"RESIZE_WINDOW", {span(0, 32768), span(0, 32768)}},
     {"FULL_SCREEN", {kAnyInt}},
     {"MOVIE_TYPE", {kAnyInt}},
     {"MOVIE_CYCLE", {kAnyInt}},
-    {"MOVIE_RATE", {kAnyReal}},  // clamped by the state
+    {"MOVIE_RATE", {clamped(0.1, 100)}},  // frames a second
     {"ACTIVATE_MOVIE", {kAnyInt}},
     {"ACTIVATE_SPIN", {kAnyInt, kAnyReal, kAnyReal}},
     {"SPIN_ANGLE", {kAnyReal}},
@@ -112,8 +146,10 @@ const limit_row kRows[] = {
     {"DISPLAY_SYMMETRY", {kAnyInt}},
 
     // --- Files and the program.
-    {"SAVE_SYMMETRY", {span(0, 2)}},  // none, crystal or biological
-    {"SYMMETRY_ELEMENT", {kAnyInt}},
+    // None, crystal or biological; another mode is none. SYMMETRY_ELEMENT
+    // shares the setting and its state.
+    {"SAVE_SYMMETRY", {or_else(0, 2, 0)}},
+    {"SYMMETRY_ELEMENT", {or_else(0, 2, 0)}},
     {"SESSION_LOG", {kAnyInt}},
     {"MEMORY_REPORTS", {kAnyInt}},
     {"SMALL_MEMORY", {kAnyInt}},  // no longer used, and says so
@@ -123,8 +159,9 @@ const limit_row kRows[] = {
     {"ENABLE_PROGRESS", {kAnyInt}},
     {"POPUP_PROGRESS", {kAnyInt}},
     {"DISC_CACHE", {kAnyInt}},  // another value reports the cache
-    // Orientation numbers of a range: no job holds more solutions.
-    {"SAVE_RANGE", {kSolutions, kSolutions}},
+    // Orientation numbers of a range: a number without a solution is
+    // skipped, and the state saves only the numbers the results hold.
+    {"SAVE_RANGE", {kAnyInt, kAnyInt}},
 
     // --- Molecule styles: switches, modes and colour numbers (an unknown
     // colour number draws in the default colour).
@@ -134,7 +171,7 @@ const limit_row kRows[] = {
     {"MOLECULE_ATOMFILL", {kAnyInt}},
     {"MOLECULE_ATOMRES", {kAnyInt}},
     {"MOLECULAR_ORIGIN", {kAnyInt}},
-    {"MOLECULE_BONDWIDTH", {span(0, 100)}},  // pixels
+    {"MOLECULE_BONDWIDTH", {kDrawSize}},  // pixels
     {"DISPLAY_HETERO", {kAnyInt}},
     {"DISPLAY_SOLID_PEPTIDES", {kAnyInt}},
     {"DISPLAY_SOLID_AROMATICS", {kAnyInt}},
@@ -194,11 +231,11 @@ const limit_row kRows[] = {
     {"R12_SAMPLES_D", {ignored()}},
     {"R12_CALCULATE", {ignored()}},
     {"DOCKING_RADIAL_FILTER", {ignored()}},
-    // Sizes of the rotation point sets.
-    {"DOCKING_LIGAND_SAMPLES", {span(1, INT_MAX)}},
-    {"DOCKING_RECEPTOR_SAMPLES", {span(1, INT_MAX)}},
-    {"MATCHING_LIGAND_SAMPLES", {span(1, INT_MAX)}},
-    {"MATCHING_RECEPTOR_SAMPLES", {span(1, INT_MAX)}},
+    // Sizes of the rotation point sets; the matching's are not capped.
+    {"DOCKING_LIGAND_SAMPLES", {kDockSamples}},
+    {"DOCKING_RECEPTOR_SAMPLES", {kDockSamples}},
+    {"MATCHING_LIGAND_SAMPLES", {kAnyInt}},
+    {"MATCHING_RECEPTOR_SAMPLES", {kAnyInt}},
     {"DOCKING_MOTION", {span(0, 1)}},  // which molecule moves: the receptor or the ligand
     // Expansion orders; a scan order of 0 means no scan.
     {"DOCKING_MAIN_SCAN", {span(0, 33)}},
@@ -218,9 +255,11 @@ const limit_row kRows[] = {
     {"DOCKING_R12_STEP", {span(0.05, 64)}},
     {"DOCKING_R12_SUBSTEPS", {span(0, 1280)}},
     {"MATCHING_SEARCH_MODE", {span(0, 4)}},
-    {"DOCKING_SEARCH_MODE", {span(0, 2)}},  // rotational, translational, orbital
-    // Angular ranges, degrees.
-    {"TWIST_RANGE_ANGLE", {span(0, 360)}},
+    // Rotational, translational, orbital; any other mode is the rotational
+    // search.
+    {"DOCKING_SEARCH_MODE", {or_else(0, 2, 0)}},
+    // Angular ranges, degrees; a twist range above 359 is the full turn.
+    {"TWIST_RANGE_ANGLE", {span(0, INT_MAX)}},
     {"RECEPTOR_RANGE_ANGLE", {span(0, 360)}},
     {"LIGAND_RANGE_ANGLE", {span(0, 360)}},
     // Weights of the energy terms.
@@ -240,10 +279,10 @@ const limit_row kRows[] = {
     {"DOCKING_FFT_TYPE", {one_of(1u << 1 | 1u << 3 | 1u << 5, "1, 3 or 5")}},
     {"DOCKING_RECEPTOR_STEPSIZE", {kStep}},
     {"DOCKING_LIGAND_STEPSIZE", {kStep}},
-    {"DOCKING_ALPHA_STEPSIZE", {kStep}},
+    {"DOCKING_ALPHA_STEPSIZE", {kTwistStep}},
     {"MATCHING_RECEPTOR_STEPSIZE", {kStep}},
     {"MATCHING_LIGAND_STEPSIZE", {kStep}},
-    {"MATCHING_ALPHA_STEPSIZE", {kStep}},
+    {"MATCHING_ALPHA_STEPSIZE", {kTwistStep}},
     {"VIEW_DOCKING_SOLUTION", {kAnyInt}},  // a number without a solution shows none
     {"VIEW_MATCHING_SOLUTION", {kAnyInt}},
     // Cached translation matrices: an order the expansions have, and
@@ -254,8 +293,9 @@ const limit_row kRows[] = {
     // --- Clustering and restraints.
     {"DOCKING_SORT_MODE", {span(0, 1)}},     // as found, or by cluster
     {"DOCKING_CLUSTER_MODE", {span(0, 1)}},  // by energy, or by cluster
-    // An RMS distance, Angstrom: at 0 or below every solution is a cluster.
-    {"DOCKING_CLUSTER_THRESHOLD", {above(0, 1000)}},
+    // An RMS distance, Angstrom: at 0 every solution is a cluster of its
+    // own; a negative distance has no meaning.
+    {"DOCKING_CLUSTER_THRESHOLD", {span(0, 1000)}},
     {"DOCKING_CLUSTER_BUMPS", {span(0, INT_MAX)}},
     {"DOCKING_CLUSTER_WINDOW", {kSolutions}},
     {"MAX_DOCKING_CLUSTERS", {kSolutions}},
@@ -273,8 +313,11 @@ const limit_row kRows[] = {
     {"MACRO_AUTO_COVERAGE", {kAnyInt}},
     {"DISPLAY_RECEPTOR_MODEL", {models_of(last_receptor_model)}},
     {"DISPLAY_LIGAND_MODEL", {models_of(last_ligand_model)}},
-    {"DOCK_RECEPTOR_MODEL", {models_of(last_receptor_model)}},
-    {"DOCK_LIGAND_MODEL", {models_of(last_ligand_model)}},
+    // The models to dock are a setting for the jobs to come, which check
+    // it against the molecules they dock: a macro may give it before it
+    // opens them.
+    {"DOCK_RECEPTOR_MODEL", {kAnyInt}},
+    {"DOCK_LIGAND_MODEL", {kAnyInt}},
     {"EDIT_MODEL_SCOPE", {kAnyInt}},
     {"UNIFY_MODELS", {kAnyInt}},
     {"DISPLAY_HBONDS", {kAnyInt}},
@@ -296,7 +339,7 @@ const limit_row kRows[] = {
     {"MESH_SCOPE", {kAnyInt}},
     {"DOT_DISPLAY", {kAnyInt}},
     {"DOT_STYLE", {kAnyInt}},
-    {"DOT_SIZE", {span(0, 100)}},  // pixels
+    {"DOT_SIZE", {kDrawSize}},  // pixels
     {"DOT_COLOUR_ID", {kAnyInt}},
     {"DOT_PROBE", {kProbe}},
     {"DOT_SKIN", {kProbe}},
@@ -312,7 +355,9 @@ const limit_row kRows[] = {
     {"SURFACE_CULLING", {kAnyInt}},
     {"SURFACE_TRANSPARENCY", {kAnyInt}},
     {"SURFACE_ALPHA", {kFraction}},
-    {"SURFACE_DENSITY", {kAnyInt}},  // the state keeps it within its sphere meshes
+    // Past 50 the sphere mesh is 50's; below -1 the state lowers the mesh
+    // by one.
+    {"SURFACE_DENSITY", {capped(50)}},
     {"MOTION_FILL", {kAnyInt}},
     {"SOLID_ORDER", {span(1, 33)}},
     {"MESH_DISPLAY", {kAnyInt}},
@@ -338,12 +383,13 @@ const limit_row kRows[] = {
     // drawing shows none past that), up to the 32 the expansions hold; and
     // an Euler angle by its number.
     {"HARMONIC_ORDER", {span(0, 32), span(-32, 32)}},
-    {"HARMONIC_ANGLE", {span(1, 3), kAnyInt}},
+    {"HARMONIC_ANGLE", {no_change_outside(1, 3), kAnyInt}},
     {"HARMONIC_PROPERTY", {kAnyInt}},
     {"HARMONIC_RECURSION", {kAnyInt}},  // obsolete, and says so
-    // The colour ramps of the tables.
-    {"MESH_RAMP_TYPE", {span(0, 5)}},
-    {"SURFACE_RAMP_TYPE", {span(0, 4)}},
+    // The colour ramps of the tables; a ramp that does not exist is no
+    // change.
+    {"MESH_RAMP_TYPE", {no_change_outside(0, 5)}},
+    {"SURFACE_RAMP_TYPE", {no_change_outside(0, 4)}},
     {"MESH_RAMP_VALUES", {kAnyReal, kAnyReal, kAnyReal, kAnyReal}},
     {"SURFACE_RAMP_VALUES", {kAnyReal, kAnyReal, kAnyReal, kAnyReal}},
     {"MESH_RAMP_MINCOL", {kAnyInt}},
@@ -401,6 +447,26 @@ bool vok_limit_allows(const vok_limit &l, double v) {
   const double high = vok_limit_high(l);
   if (!(v <= high) || !((l.flags & VOK_LIMIT_ABOVE) ? v > l.low : v >= l.low)) return false;
   return !l.only || (v == std::floor(v) && v < 32 && (l.only >> (int)v & 1u));
+}
+
+int vok_limit_take(const vok_limit &l, double v, double *used) {
+  *used = v;
+  if ((l.flags & VOK_LIMIT_IGNORED) || vok_limit_allows(l, v)) return VOK_VALUE_WITHIN;
+  if (l.flags & VOK_LIMIT_NO_CHANGE) return VOK_VALUE_NO_CHANGE;
+  if (l.flags & VOK_LIMIT_OTHERWISE) {
+    *used = l.otherwise;
+    return VOK_VALUE_BECOMES;
+  }
+  if ((l.flags & VOK_LIMIT_CLAMP_LOW) && v < l.low) {
+    *used = l.low;
+    return VOK_VALUE_BECOMES;
+  }
+  const double high = vok_limit_high(l);
+  if ((l.flags & VOK_LIMIT_CLAMP_HIGH) && v > high) {
+    *used = high;
+    return VOK_VALUE_BECOMES;
+  }
+  return VOK_VALUE_REFUSED;
 }
 
 std::string vok_limit_words(const vok_limit &l) {

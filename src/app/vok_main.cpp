@@ -174,7 +174,7 @@ int vok_read_command_line(start_request *req, int argc, char **argv) {
 static const char *const kPathVariables[] = {"VOK_ROOT",    "VOK_LOG",    "VOK_CACHE",
                                              "VOK_PDB",     "VOK_DATA",   "VOK_MACROS",
                                              "VOK_COLOURS", "VOK_STARTUP", "VOK_STRIDE",
-                                             "VOK_PIPE"};
+                                             "VOK_PIPES"};
 
 int vok_start_paths_fit(const start_request *req) {
   std::vector<const char *> paths(req->mol_files, req->mol_files + req->n_files);

@@ -240,7 +240,7 @@ int save_solutions(const char *path) {
       "---- ---- ------- ------- ------- ------- ------- ------- ------  "
       "---------------------------------------------  --- -----\n";
   if (docking.n_solutions < 1) {
-    vok_wrn("There are no docking solutions to save - no file written.\n");
+    vok_err("There are no docking solutions to save - no file written.\n");
     return 0;
   }
   file_stream *fs = open_results(path, kWhat);
@@ -321,7 +321,7 @@ static void print_transform_line(file_stream *fs, int s) {
 int save_matrix(const char *path, int form) {
   static const char kWhat[] = "docking matrix file";
   if (app.job_kind <= 0 || docking.n_solutions < 1) {
-    vok_wrn("There are no docking results to save.\n");
+    vok_err("There are no docking results to save.\n");
     return 0;
   }
   file_stream *fs = open_results(path, kWhat);
@@ -366,7 +366,7 @@ static char *range_path(const char *dir, const char *prefix, int k, const char *
 
 static int range_allowed(void) {
   if (app.job_kind >= 1) return 1;
-  vok_wrn("There are no docking solutions to save.\n");
+  vok_err("There are no docking solutions to save.\n");
   return 0;
 }
 

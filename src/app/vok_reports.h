@@ -13,7 +13,8 @@
 // rebuilds them, and they stay valid until it runs again.
 //
 // The writers return 1 (or, for ranges, the number of orientations written)
-// when their file is whole; 0 after a warning when there is nothing to save;
+// when their file is whole; 0 after an error when there is nothing to save
+// (a run asked to save results that do not exist has failed);
 // -1 after an "*Error* " message naming the file and the system error, when
 // a file cannot be created or a write or the close fails. A file that fails
 // half-way stays as far as it got; no other state changes.
@@ -47,21 +48,21 @@ const char *get_solution_text1(void);
 const char *get_solution_text2(void);
 
 // The summary file: every solution in display order (no cluster limit),
-// with its angles in degrees and R12. Warns "There are no docking solutions
-// to save - no file written.\n" without solutions.
+// with its angles in degrees and R12. An error, "There are no docking
+// solutions to save - no file written.\n", without solutions.
 int save_solutions(const char *path);
 // The docking results file: form 1 a block of numbers and the receptor's and
 // ligand's 4 x 4 matrices per solution, form 0 one line per solution
 // (cluster, solution, RMS, Etotal, the ligand's translation and Euler angles
-// in radians); one entry per cluster in cluster view. Warns "There are no
-// docking results to save.\n" when no job left solutions.
+// in radians); one entry per cluster in cluster view. An error, "There are
+// no docking results to save.\n", when no job left solutions.
 int save_matrix(const char *path, int form);
 // Orientations first..last (display numbers from 1; clusters in cluster
 // view) as PDB files of receptor and ligand together: multi writes one file
 // each, dir/prefixNNNN.ext; single writes them as models of dir/prefix.ext.
 // A directory ending in "/" takes no second one, an empty directory none;
-// paths are never cut. Numbers without a solution are skipped. Warns "There
-// are no docking solutions to save.\n" when no job has run. A failed file
+// paths are never cut. Numbers without a solution are skipped. An error,
+// "There are no docking solutions to save.\n", when no job has run. A failed file
 // stops the range.
 int save_range_multi(int first, int last, const char *dir, const char *prefix, const char *ext);
 int save_range_single(int first, int last, const char *dir, const char *prefix, const char *ext);

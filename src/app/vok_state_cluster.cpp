@@ -220,10 +220,14 @@ static void display_model_state(int id, const state_args *a, const vok_keyword *
   for (int k = 0; k < n && post_display_model; k++) post_display_model(k == 0 ? slot : 1 - slot);
 }
 
+// The model to dock is a setting for the jobs to come, kept as given: a
+// macro may set it before it opens the molecule, which keeps it, and the job
+// checks it against the models the molecule has.
 static void dock_model_state(int id, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
-  int slot = id == 200 ? SLOT_RECEPTOR : SLOT_LIGAND, n = 0, m = a->i[0];
-  if (!molecule || !model_slots(slot, m, &n)) return;
+  int slot = id == 200 ? SLOT_RECEPTOR : SLOT_LIGAND, m = a->i[0];
+  if (!molecule) return;
+  int n = state_slot_open(slot) && molecule[slot].model_kind == MODEL_KIND_ASSEMBLY ? 2 : 1;
   for (int k = 0; k < n; k++) molecule[k == 0 ? slot : 1 - slot].dock_model = m;
   for (int k = 0; k < n && post_docking_model; k++) post_docking_model(k == 0 ? slot : 1 - slot);
 }

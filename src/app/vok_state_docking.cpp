@@ -365,6 +365,26 @@ static void save_results_state(int id, const state_args *a, const vok_keyword *r
   count_unsaved(id == 231 ? save_solutions(path) : save_matrix(path, id == 318 ? 0 : 1));
 }
 
+// A range of orientation numbers that names none of the results saves
+// nothing, which is a failure the run must explain: an error says why. The
+// writer itself says so when no job has run; a job that kept no solution
+// gets the writer's words here.
+static bool range_has_solutions(int first, int last) {
+  int n = solution_numbers();
+  if (app.job_kind < 1) return true;
+  if (n < 1)
+    vok_err("There are no docking solutions to save.\n");
+  else if (first > last)
+    vok_err("SAVE_RANGE %d %d names no orientation: the first comes after the last. Nothing is "
+            "saved.\n", first, last);
+  else if (last < 1 || first > n)
+    vok_err("SAVE_RANGE %d %d names no orientation of the results, which are numbered 1 to %d. "
+            "Nothing is saved.\n", first, last, n);
+  else
+    return true;
+  return false;
+}
+
 // One file of models when models are unified, except for the three-fold
 // variant, whose third molecule needs a file of its own per orientation.
 // A file needs a name beyond its number: the prefix or the extension for
@@ -382,8 +402,16 @@ static void save_range_state(int, const state_args *a, const vok_keyword *row) {
     return;
   }
   state_record(row, a);
+  int first = a->i[0], last = a->i[1];
+  if (!range_has_solutions(first, last)) {
+    vok_note_failure();
+    return;
+  }
+  // The numbers the results hold, so that a range such as 1 to 2147483647
+  // saves them all without counting through the rest.
+  int n = solution_numbers();
   auto save = single ? save_range_single : save_range_multi;
-  count_unsaved(save(a->i[0], a->i[1], dir, prefix, ext));
+  count_unsaved(save(first < 1 ? 1 : first, last > n ? n : last, dir, prefix, ext));
 }
 
 static void save_both_state(int, const state_args *a, const vok_keyword *row) {

@@ -219,7 +219,10 @@ void close_molecule(molecule_slot *slot) {
   vok_delete_rotamers(&slot->saved);
   free_ptr(slot->labels);
   free_ptr(slot->picks);
-  // Everything else goes, the style blocks stay.
+  // Everything else goes, the style blocks stay, and so does the model to
+  // dock: a setting a macro may give before it opens the molecule, which
+  // the job checks against the molecule it docks.
+  int dock_model = slot->dock_model;
   style_block style = slot->style;
   dots_block dots = slot->dots;
   poly_block poly = slot->poly;
@@ -232,6 +235,7 @@ void close_molecule(molecule_slot *slot) {
   slot->solid = solid, slot->cartoon = cartoon, slot->mesh = mesh;
   slot->enable_solvent = enable[0], slot->enable_hetero = enable[1];
   slot->enable_arglys = enable[2];
+  slot->dock_model = dock_model;
   slot->origin_atom = slot->interface_atom = -1;
   slot->shape_order = slot->elec_order = slot->probe_order = -1;
 }

@@ -11,8 +11,8 @@
 // Derived data is built lazily by its users (surfaces, docking, graphics) and
 // dropped through the delete_ family here whenever its inputs change: a
 // dropped expansion order reads -1 and a dropped list id 0, so the next user
-// rebuilds it. close_molecule drops everything but the style blocks, which
-// live for the whole run; the store record stays loaded until the next open
+// rebuilds it. close_molecule drops everything but the style blocks and the
+// model to dock, which live for the whole run; the store record stays loaded until the next open
 // into it (or mol_close).
 //
 // Records held by several layers are declared here, in the lowest layer that
@@ -288,7 +288,7 @@ struct molecule_slot {
   unsigned int gnome_list, dots_list, atom_list[2], normals_list, mesh_list, cartoon_list;
   int model_kind;             // 0 single, 1 from file, 2 spawned, 3 committed clones
   int n_models;               // records 0..n_models exist
-  int dock_model;             // model used for docking; <= 0 all
+  int dock_model;             // model used for docking; <= 0 all; kept by close_molecule
   int display_model;          // model drawn and written; <= 0 all
   int current_model;          // model the scene shows now (a solution's, else display_model); 0 all
   int n_active, n_passive;    // restraint residues
@@ -357,7 +357,7 @@ molecule_slot *vok_molecule_slots(void);
 // when the file cannot be read, and then the slot and its store are left
 // exactly as they were.
 int open_molecule(molecule_slot *slot, int role, int store, const char *path);
-// Drops everything the slot holds but its style blocks.
+// Drops everything the slot holds but its style blocks and its model to dock.
 void close_molecule(molecule_slot *slot);
 // Recomputes the symmetric radius and centre for the style's symmetry kind.
 void vok_set_mol_vol(molecule_slot *slot);

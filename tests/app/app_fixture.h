@@ -34,7 +34,8 @@ struct app_fixture : ::testing::Test {
   }
   void TearDown() override {
     vok_complex_close();
-    for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]);
+    // The model to dock outlives its molecule, as a setting does.
+    for (int i = 0; i < MOL_N_SLOTS; i++) close_molecule(&molecule[i]), molecule[i].dock_model = 0;
     for (int store = 1; store <= 3; store++) mol_close(store);
     vok_init_state();
   }

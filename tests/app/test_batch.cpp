@@ -155,7 +155,7 @@ TEST(BatchRun, ExitStatus) {
       {"a macro that runs itself", {"-e", self}, "", 1,
        {"*Error* Maximum number of macros loaded - "}},
       {"docking without a ligand", {kLigand}, "ACTIVATE_DOCKING\n", 1,
-       {"Docking needs both a Receptor and a Ligand to be open.\n"}},
+       {"*Error* Docking needs both a Receptor and a Ligand to be open.\n"}},
       {"a picture without a view says how to get one", {}, "PRINT_PNG out/a.png\n", 1,
        {"*Error* Cannot write picture out/a.png: ", " -gui ", "xvfb-run -a"}, {"Picture written"}, {},
        dir + "/out/a.png"},
@@ -198,7 +198,8 @@ TEST(BatchRun, ExitStatus) {
       {"DISC_CACHE 1 when the cache Vok picks cannot be had", {}, "DISC_CACHE 1\n", 1,
        {"*Error* Cannot enable Disc Cache because VOK_CACHE is not set."}, {},
        {{"VOK_CACHE", ""}, {"VOK_ROOT", file_root}, {"VOK_DATA", kData}}},
-      {"a summary without a job", {}, "SAVE_SUMMARY out/summary.txt\n", 1, {}, {}, {},
+      {"a summary without a job", {}, "SAVE_SUMMARY out/summary.txt\n", 1,
+       {"*Error* There are no docking solutions to save - no file written.\n"}, {}, {},
        dir + "/out/summary.txt"},
       {"a setting a job cannot use", {}, "DOCKING_R12_STEP 0\n", 1,
        {"*Error* Line 1 of macro stdin: DOCKING_R12_STEP 0 is refused"}},
@@ -236,6 +237,128 @@ TEST(BatchRun, ExitStatus) {
       EXPECT_FALSE(exists(c.no_file)) << c.no_file;
     }
   }
+}
+
+namespace {
+
+const std::string kBoundPair = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
+
+// The bound 1PPE pair opened and docked at the smallest setting: no scan, a
+// low order, the 12-point rotation sets and three separations. About a
+// second.
+std::vector<std::string> tiny_docking_lines(void) {
+  return {"OPEN_RECEPTOR " + kBoundPair + "r_b-matched.pdb",
+          "OPEN_LIGAND " + kBoundPair + "l_b-matched.pdb",
+          "DOCKING_MAIN_SCAN 0",
+          "DOCKING_MAIN_SEARCH 6",
+          "DOCKING_RECEPTOR_SAMPLES 12",
+          "DOCKING_LIGAND_SAMPLES 12",
+          "DOCKING_R12_RANGE 2",
+          "DOCKING_R12_STEP 1",
+          "MAX_DOCKING_SOLUTIONS 10"};
+}
+
+// A macro's lines, each with what must follow its echo (">> LINE") on
+// standard input: a message, or nothing to look for when empty.
+struct line_said {
+  std::string line, said;
+};
+
+std::string macro_of(const std::vector<line_said> &lines) {
+  std::string text;
+  for (const line_said &l : lines) text += l.line + "\n";
+  return text;
+}
+
+// Each line's echo in turn, and right after it what the line must say.
+void expect_each_says(const std::string &out, const std::vector<line_said> &lines) {
+  size_t at = 0;
+  for (const line_said &l : lines) {
+    size_t echo = out.find(">> " + l.line + "\n", at);
+    ASSERT_NE(echo, std::string::npos) << l.line << "\n" << out;
+    at = echo + l.line.size() + 4;
+    if (!l.said.empty()) {
+      EXPECT_EQ(out.compare(at, l.said.size(), l.said), 0) << l.line << "\n" << out;
+    }
+  }
+}
+
+}  // namespace
+
+// Settings outside their range that the design gives a meaning to run as it
+// says, each with a warning naming the value used, and the run ends with 0:
+// a clamp, a floor, a fall-back and a ramp or an angle that does not exist
+// (no change). So do values that mean something of their own: a window of
+// 0 x 0 pixels is the screen's size (what the window's "XL Window" posts),
+// and the models to dock may be set before the molecules are opened. Each
+// of these lines was once refused, and the run ended with 1.
+TEST(BatchRun, SettingsTheDesignDefinesRunWithAWarning) {
+  std::vector<line_said> lines;
+  // A line, and the warning it gives (after the macro and line it names)
+  // with what the state then says; none when empty.
+  auto add = [&lines](const std::string &line, const std::string &warning, const std::string &then) {
+    std::string where = "*Warning* Line " + std::to_string(lines.size() + 1) + " of macro stdin: ";
+    lines.push_back({line, warning.empty() ? "" : where + warning + then});
+  };
+  add("SAVE_SYMMETRY 7", "SAVE_SYMMETRY 7 becomes 0, since the value must lie within 0 to 2.\n",
+      "Structures will be saved without symmetry transformations.\n");
+  add("HARMONIC_ANGLE 4 30", "HARMONIC_ANGLE 4 changes nothing, since the value must lie within 1 to 3.\n", "");
+  add("MESH_RAMP_TYPE 6", "MESH_RAMP_TYPE 6 changes nothing, since the value must lie within 0 to 5.\n", "");
+  add("SURFACE_RAMP_TYPE 5", "SURFACE_RAMP_TYPE 5 changes nothing, since the value must lie within 0 to 4.\n", "");
+  add("MAX_MATCHING_SOLUTIONS -5", "MAX_MATCHING_SOLUTIONS -5 becomes 1, since the value must lie within 1 to 1000000.\n",
+      "");
+  add("MAX_DOCKING_CLUSTERS 0", "MAX_DOCKING_CLUSTERS 0 becomes 1, since the value must lie within 1 to 1000000.\n", "");
+  add("DOCKING_CLUSTER_WINDOW 0", "DOCKING_CLUSTER_WINDOW 0 becomes 1, since the value must lie within 1 to 1000000.\n",
+      "");
+  add("DOCKING_RECEPTOR_STEPSIZE 400",
+      "DOCKING_RECEPTOR_STEPSIZE 400 becomes 30, since the value must lie within 5.5 to 30.\n",
+      "Receptor step size: 30.00 deg.");
+  add("RESIZE_WINDOW 0 0", "", "");
+  add("DOCK_RECEPTOR_MODEL 1", "", "");
+  add("DOCK_LIGAND_MODEL 1", "", "");
+  for (const std::string &line : tiny_docking_lines()) add(line, "", "");
+  add("ACTIVATE_DOCKING", "", "");
+  add("MAX_DOCKING_SOLUTIONS 0", "MAX_DOCKING_SOLUTIONS 0 becomes 1, since the value must lie within 1 to 1000000.\n",
+      "");
+  child_run run = start_vok({"-noexec"}, macro_of(lines));
+  EXPECT_EQ(exit_code(child_finish(run, 120.0)), 0) << run.out;
+  EXPECT_EQ(run.out.find("*Error*"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Clst Soln"), std::string::npos) << "the models set first were docked\n" << run.out;
+  expect_each_says(run.out, lines);
+}
+
+// A run that ends with 1 says why on a line starting *Error*, right after
+// the line that failed. Once a job without both molecules said so on an
+// untagged line, a save with no results to save only warned, and
+// SAVE_RANGE 3 1 after a job said nothing at all. A model to dock that the
+// molecule opened later does not have fails the job that would dock it.
+TEST(BatchRun, EveryFailureSaysWhyOnAnErrorLine) {
+  std::filesystem::create_directories(work_dir() + "/out");
+  std::vector<line_said> lines = {
+      {"ACTIVATE_DOCKING", "*Error* Docking needs both a Receptor and a Ligand to be open.\n"},
+      {"ACTIVATE_MATCHING", "*Error* Matching needs both a Receptor and a Ligand to be open.\n"},
+      {"SAVE_DOCKING out/none.vok", "*Error* There are no docking results to save.\n"},
+      {"SAVE_TRANSFORM out/none.vok", "*Error* There are no docking results to save.\n"},
+      {"SAVE_SUMMARY out/none.sum", "*Error* There are no docking solutions to save - no file written.\n"},
+      {"SAVE_RANGE 1 3 out none pdb", "*Error* There are no docking solutions to save.\n"},
+      {"DOCK_LIGAND_MODEL 2", ""},
+  };
+  for (const std::string &line : tiny_docking_lines()) lines.push_back({line, ""});
+  const std::vector<line_said> after = {
+      {"ACTIVATE_DOCKING", "*Error* The ligand has no model 2 to dock: it has 1. Docking is not run.\n"},
+      {"DOCK_LIGAND_MODEL 0", ""},
+      {"ACTIVATE_DOCKING", ""},
+      {"SAVE_RANGE 3 1 out rev pdb",
+       "*Error* SAVE_RANGE 3 1 names no orientation: the first comes after the last. Nothing is saved.\n"},
+      {"SAVE_RANGE 40 50 out far pdb",
+       "*Error* SAVE_RANGE 40 50 names no orientation of the results, which are numbered 1 to "},
+  };
+  lines.insert(lines.end(), after.begin(), after.end());
+  child_run run = start_vok({"-noexec"}, macro_of(lines));
+  EXPECT_EQ(exit_code(child_finish(run, 120.0)), 1) << run.out;
+  expect_each_says(run.out, lines);
+  for (const char *name : {"none.vok", "none.sum", "none0001.pdb", "rev0001.pdb", "far0040.pdb"})
+    EXPECT_FALSE(exists(work_dir() + "/out/" + name)) << name;
 }
 
 // The usage text answers every word a user tries for help, ends the run as
@@ -383,6 +506,8 @@ TEST(BatchRun, PathsLongerThan256AreRefusedWhole) {
       {"-l and -e naming one file", {"-l", mac, "-e", mac}, {}, mac, decoy_mac},
       {"VOK_LOG", {}, {{"VOK_LOG", log}}, log, decoy_log},
       {"VOK_CACHE", {}, {{"VOK_CACHE", cache}}, cache, ""},
+      // Once the check named VOK_PIPE, which nothing reads.
+      {"VOK_PIPES", {}, {{"VOK_PIPES", cache}}, cache, ""},
       {"VOK_ROOT: its examples folder", {}, {{"VOK_ROOT", root}}, root + "/examples", ""},
   };
   for (const auto &c : cases) {

@@ -108,10 +108,13 @@ TEST_F(cmd_test, MacroLinesTable) {
        nullptr},
       {"windows line end", "DOCKING_MAIN_SEARCH 30\r", &ds.main_search, 30, nullptr,
        "unknown keyword"},
-      {"no solutions refused", "MAX_DOCKING_SOLUTIONS 0", &ds.max_solutions, 2000,
-       "MAX_DOCKING_SOLUTIONS 0 is refused", nullptr},
-      {"symmetry out of range", "SAVE_SYMMETRY 7", &app.save_symmetry, 0,
-       "SAVE_SYMMETRY 7 is refused: the value must lie within 0 to 2.", "Structures will be"},
+      {"no solutions kept is one", "MAX_DOCKING_SOLUTIONS 0", &ds.max_solutions, 1,
+       "*Warning* Line 1 of macro " + work_dir() + "/lines.mac: MAX_DOCKING_SOLUTIONS 0 becomes 1",
+       "*Error*"},
+      {"symmetry out of range is none", "SAVE_SYMMETRY 7", &app.save_symmetry, 0,
+       "*Warning* Line 1 of macro " + work_dir() + "/lines.mac: SAVE_SYMMETRY 7 becomes 0, since the "
+       "value must lie within 0 to 2.\nStructures will be saved without symmetry transformations.\n",
+       "*Error*"},
       {"symmetry element shares it", "SYMMETRY_ELEMENT 2", &app.save_symmetry, 2,
        "biological symmetry", nullptr},
       {"symmetry element out of range", "SYMMETRY_ELEMENT 5", &app.save_symmetry, 0,
@@ -519,7 +522,7 @@ TEST_F(cmd_test, ReportingStatesTable) {
       {"MEMORY_STATUS", "Memory high water mark:   ", "memory_status\n"},
       {"SAVE_SYMMETRY 1", "using crystal symmetry transformations.\n", "save_symmetry 1\n"},
       {"save_symmetry 0", "without symmetry transformations.\n", "save_symmetry 0\n"},
-      {"save_symmetry -1", "SAVE_SYMMETRY -1 is refused: the value must lie within 0 to 2.", ""},
+      {"save_symmetry -1", "*Warning* SAVE_SYMMETRY -1 becomes 0", "save_symmetry 0\n"},
   };
   for (const report_case &c : cases) {
     vok_open_cmd();

@@ -144,9 +144,9 @@ TEST_F(app_fixture, JobsNeedBothMolecules) {
     const char *said;
   } cases[] = {
       {"docking with only the receptor", 0, "r_u", activate_docking,
-       "Docking needs both a Receptor and a Ligand to be open.\n"},
+       "*Error* Docking needs both a Receptor and a Ligand to be open.\n"},
       {"matching with only the ligand", 1, "l_u", activate_matching,
-       "Matching needs both a Receptor and a Ligand to be open.\n"},
+       "*Error* Matching needs both a Receptor and a Ligand to be open.\n"},
   };
   for (const job_case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -432,12 +432,12 @@ TEST_F(post_job, SaveRangeWritesOneNumberedFilePerSolution) {
   }
 }
 
-TEST_F(post_job, SaveRangeWithoutAJobWarns) {
+TEST_F(post_job, SaveRangeWithoutAJobSaysWhy) {
   app.job_kind = 0;
   scratch_dir dir("vok_dock_save");
   message_capture said;
   EXPECT_EQ(save_range_multi(1, 3, dir.path.c_str(), "dock", "pdb"), 0);
-  EXPECT_EQ(said.text(), "*Warning* There are no docking solutions to save.\n");
+  EXPECT_EQ(said.text(), "*Error* There are no docking solutions to save.\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 

@@ -491,8 +491,9 @@ TEST_F(clustered, LongRangePathsAreCheckedWhole) {
 // ---------------------------------------------------------------------------
 // Nothing to save, and files that cannot be written
 
-// Without a job nothing is written and each writer says why.
-TEST_F(app_fixture, SavingWithoutAJobWarnsAndWritesNothing) {
+// Without a job nothing is written and each writer says why, as an error:
+// a run asked to save results it does not have has failed.
+TEST_F(app_fixture, SavingWithoutAJobSaysWhyAndWritesNothing) {
   const struct {
     const char *name;
     int job_kind;
@@ -500,16 +501,16 @@ TEST_F(app_fixture, SavingWithoutAJobWarnsAndWritesNothing) {
     const char *said;
   } cases[] = {
       {"summary", 0, [](const char *d) { return save_solutions((std::string(d) + "/a.sum").c_str()); },
-       "*Warning* There are no docking solutions to save - no file written.\n"},
+       "*Error* There are no docking solutions to save - no file written.\n"},
       {"docking file", 0, [](const char *d) { return save_matrix((std::string(d) + "/a.vok").c_str(), 1); },
-       "*Warning* There are no docking results to save.\n"},
+       "*Error* There are no docking results to save.\n"},
       {"transform file of a job that kept nothing", 2,
        [](const char *d) { return save_matrix((std::string(d) + "/a.vok").c_str(), 0); },
-       "*Warning* There are no docking results to save.\n"},
+       "*Error* There are no docking results to save.\n"},
       {"one file of models", 0, [](const char *d) { return save_range_single(1, 3, d, "dock", "pdb"); },
-       "*Warning* There are no docking solutions to save.\n"},
+       "*Error* There are no docking solutions to save.\n"},
       {"numbered files", 0, [](const char *d) { return save_range_multi(1, 3, d, "dock", "pdb"); },
-       "*Warning* There are no docking solutions to save.\n"},
+       "*Error* There are no docking solutions to save.\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

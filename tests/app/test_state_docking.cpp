@@ -111,13 +111,14 @@ TEST_F(docking_states, ParameterLinesTable) {
       {"matching twist step leaves docking alone", "MATCHING_ALPHA_STEPSIZE 15",
        [] { return ds.alpha_stepsize; }, 5.5, "Twist step size: 15.00 deg. B=12, M=24.\n", nullptr,
        "matching_alpha_stepsize 15.00\n"},
-      {"no solutions kept is refused", "MAX_DOCKING_SOLUTIONS 0", [] { return ds.max_solutions; },
-       2000, "MAX_DOCKING_SOLUTIONS 0 is refused: the value must lie within 1 to 1000000.",
-       nullptr, ""},
+      {"no solutions kept is one", "MAX_DOCKING_SOLUTIONS 0", [] { return ds.max_solutions; }, 1,
+       "*Warning* MAX_DOCKING_SOLUTIONS 0 becomes 1, since the value must lie within 1 to 1000000.",
+       "*Error*", "max_docking_solutions 1\n"},
       {"one solution kept", "MAX_DOCKING_SOLUTIONS 1", [] { return ds.max_solutions; }, 1,
        nullptr, "*Error*", "max_docking_solutions 1\n"},
-      {"a negative matching count is refused", "MAX_MATCHING_SOLUTIONS -5",
-       [] { return ss.max_solutions; }, 50, "MAX_MATCHING_SOLUTIONS -5 is refused", nullptr, ""},
+      {"a negative matching count is one", "MAX_MATCHING_SOLUTIONS -5",
+       [] { return ss.max_solutions; }, 1, "*Warning* MAX_MATCHING_SOLUTIONS -5 becomes 1", "*Error*",
+       "max_matching_solutions 1\n"},
       {"partial twist range", "TWIST_RANGE_ANGLE 30", [] { return ds.twist_range_angle; },
        kPi / 6.0,
        "Twist angle search limited to +/- 15.00 degrees from starting orientation.\n"
@@ -221,16 +222,20 @@ TEST_F(docking_states, ParameterLinesTable) {
        "DOCKING_FFT_TYPE 4 is refused: the value must be 1, 3 or 5.", nullptr, ""},
       {"FFT mode 5", "DOCKING_FFT_TYPE 5", [] { return ds.fft_type; }, 5, nullptr, "*Error*",
        "docking_fft_type 5\n"},
-      {"a search mode past orbiting", "DOCKING_SEARCH_MODE 3", [] { return ds.search_mode; }, 0,
-       "DOCKING_SEARCH_MODE 3 is refused", "Docking will be done", ""},
+      {"a search mode past orbiting is the rotational search", "DOCKING_SEARCH_MODE 3",
+       [] { return ds.search_mode; }, 0,
+       "*Warning* DOCKING_SEARCH_MODE 3 becomes 0, since the value must lie within 0 to 2.\n\n"
+       "Docking will be done by an optimal rotational search.\n",
+       "*Error*", "docking_search_mode 0\n"},
       {"a matching search kind past 4", "MATCHING_SEARCH_MODE 5", [] { return ss.search_mode; },
        0, "MATCHING_SEARCH_MODE 5 is refused", nullptr, ""},
       {"refinement level 4", "DOCKING_REFINE 4", [] { return ds.refine; }, 0,
        "DOCKING_REFINE 4 is refused: the value must lie within 0 to 3.", nullptr, ""},
       {"a negative twist range", "TWIST_RANGE_ANGLE -30", [] { return ds.twist_range_angle; },
        2.0 * kPi, "TWIST_RANGE_ANGLE -30 is refused", "Twist angle search", ""},
-      {"no ligand samples", "DOCKING_LIGAND_SAMPLES 0", [] { return ds.ligand_samples; }, 812,
-       "DOCKING_LIGAND_SAMPLES 0 is refused", "Ligand step size", ""},
+      {"a count of no point set takes the finest", "DOCKING_LIGAND_SAMPLES 0",
+       [] { return ds.ligand_bandlimit; }, 32, "Ligand step size: 0.00 deg. B=32, M=64, T=", "*Error*",
+       "docking_ligand_samples 0\n"},
       {"negative substeps", "DOCKING_R12_SUBSTEPS -1", [] { return ds.r12_substeps; }, 2,
        "DOCKING_R12_SUBSTEPS -1 is refused", nullptr, ""},
       {"a negative probe", "DOCKING_POLAR_PROBE -1.4", [] { return molecule[0].mesh.polar_probe; },
@@ -372,9 +377,9 @@ TEST_F(docking_states, JobsWithoutBothMoleculesAreRefusedAndCounted) {
     const char *says;
     const char *recorded;
   } cases[] = {
-      {"ACTIVATE_DOCKING", "Docking needs both a Receptor and a Ligand to be open.\n",
+      {"ACTIVATE_DOCKING", "*Error* Docking needs both a Receptor and a Ligand to be open.\n",
        "activate_docking\n"},
-      {"ACTIVATE_MATCHING", "Matching needs both a Receptor and a Ligand to be open.\n",
+      {"ACTIVATE_MATCHING", "*Error* Matching needs both a Receptor and a Ligand to be open.\n",
        "activate_matching\n"},
   };
   open(0, "r_b-matched");
@@ -433,18 +438,18 @@ TEST_F(docking_states, JobsRunAtOnceInsideAMacroAndArePostedOtherwise) {
   post_vok_job = nullptr;
 }
 
-// Saving with no job: each writer's warning, no file, a failure counted.
-TEST_F(docking_states, SavingWithNothingToSaveWarnsAndWritesNothing) {
+// Saving with no job: each writer's error, no file, a failure counted.
+TEST_F(docking_states, SavingWithNothingToSaveSaysWhyAndWritesNothing) {
   static scratch_dir dir("vok_state_nosave");
   const struct {
     const char *keyword;
     const char *says;
   } cases[] = {
-      {"SAVE_SUMMARY", "*Warning* There are no docking solutions to save - no file written.\n"},
-      {"SAVE_DOCKING", "*Warning* There are no docking results to save.\n"},
-      {"SAVE_MATRIX", "*Warning* There are no docking results to save.\n"},
-      {"SAVE_TRANSFORM", "*Warning* There are no docking results to save.\n"},
-      {"SAVE_RANGE 1 3", "*Warning* There are no docking solutions to save.\n"},
+      {"SAVE_SUMMARY", "*Error* There are no docking solutions to save - no file written.\n"},
+      {"SAVE_DOCKING", "*Error* There are no docking results to save.\n"},
+      {"SAVE_MATRIX", "*Error* There are no docking results to save.\n"},
+      {"SAVE_TRANSFORM", "*Error* There are no docking results to save.\n"},
+      {"SAVE_RANGE 1 3", "*Error* There are no docking solutions to save.\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.keyword);

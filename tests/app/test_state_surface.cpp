@@ -268,6 +268,7 @@ TEST_F(surface_states, TestShapeListDroppedByWhatItShows) {
 // The scene's surface settings
 
 TEST_F(surface_states, SurfaceDensityClampsAndTimesTheMesh) {
+  // Past 50 the line runs as 50, with a warning, and records it.
   struct {
     int start;
     const char *line;
@@ -291,6 +292,7 @@ TEST_F(surface_states, SurfaceDensityClampsAndTimesTheMesh) {
     std::string said;
     std::string lesson = lesson_of(c.line, &said);
     std::string word = std::string(c.line).substr(16);
+    if (word == "80") word = "50";
     EXPECT_EQ(lesson, "surface_density " + word + "\n");
     EXPECT_EQ(app.surface_density, c.density);
     EXPECT_EQ(vok_mesh_order(), c.density);
@@ -350,24 +352,23 @@ TEST_F(surface_states, SceneSettingsAndTheirWords) {
 }
 
 // HARMONIC_ANGLE which degrees: angles 1 to 3 turn the harmonic shape and
-// both molecules; any other which is refused and changes nothing.
+// both molecules; any other which records its line and changes nothing.
 TEST_F(surface_states, HarmonicAnglesReachBothMolecules) {
   struct {
     const char *line;
     double want[3];
-    bool taken = true;
   } cases[] = {
       {"HARMONIC_ANGLE 1 90", {kPi / 2, 0, 0}},
       {"HARMONIC_ANGLE 2 30", {0, kPi / 6, 0}},
       {"HARMONIC_ANGLE 3 -45", {0, 0, -kPi / 4}},
-      {"HARMONIC_ANGLE 4 30", {0, 0, 0}, false},
-      {"HARMONIC_ANGLE 0 30", {0, 0, 0}, false},
+      {"HARMONIC_ANGLE 4 30", {0, 0, 0}},
+      {"HARMONIC_ANGLE 0 30", {0, 0, 0}},
   };
   for (const auto &c : cases) {
     vok_init_state();
     for (int s = 0; s < 2; s++) molecule[s].euler[0] = molecule[s].euler[1] = molecule[s].euler[2] = 0.0;
     std::string lesson = lesson_of(c.line);
-    EXPECT_EQ(lesson, c.taken ? std::string("harmonic_angle") + (c.line + 14) + "\n" : "");
+    EXPECT_EQ(lesson, std::string("harmonic_angle") + (c.line + 14) + "\n");
     for (int k = 0; k < 3; k++) {
       EXPECT_NEAR(ys.harmonic_angle[k], c.want[k], 1e-15) << c.line;
       for (int s = 0; s < 2; s++) EXPECT_EQ(molecule[s].euler[k], ys.harmonic_angle[k]) << c.line;
