@@ -397,17 +397,21 @@ void vok_update_state_args(int id, const state_args *a) {
   if (post_state_changed && id != STATE_CURSOR_ROTATION && id != STATE_CURSOR_TRANSLATION) post_state_changed(id);
 }
 
+void vok_state_gather(state_args *a, int id, va_list ap) {
+  const vok_keyword *row = vok_state_row(id);
+  for (const char *k = row ? row->kinds : ""; *k && a->n < VOK_MAX_ARGS; k++, a->n++) {
+    a->kinds[a->n] = vok_arg_kind(*k);
+    if (*k == 'i') a->i[a->n] = va_arg(ap, int);
+    else if (*k == 'd') a->d[a->n] = va_arg(ap, double);
+    else a->s[a->n] = va_arg(ap, const char *);
+  }
+}
+
 void vok_update_state(int id, ...) {
   state_args a{};
-  const vok_keyword *row = vok_state_row(id);
   va_list ap;
   va_start(ap, id);
-  for (const char *k = row ? row->kinds : ""; *k && a.n < VOK_MAX_ARGS; k++, a.n++) {
-    a.kinds[a.n] = vok_arg_kind(*k);
-    if (*k == 'i') a.i[a.n] = va_arg(ap, int);
-    else if (*k == 'd') a.d[a.n] = va_arg(ap, double);
-    else a.s[a.n] = va_arg(ap, const char *);
-  }
+  vok_state_gather(&a, id, ap);
   va_end(ap);
   vok_update_state_args(id, &a);
 }

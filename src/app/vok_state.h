@@ -16,6 +16,8 @@
 #include "vok_molecule.h"
 #include "vok_transform.h"
 
+#include <cstdarg>
+
 struct app_state {
   // Per-slot edits that the coordinates do not hold yet: a turn of the
   // molecule about its centre, a move of its origin point, and a move of the
@@ -157,6 +159,8 @@ struct state_args {
 void vok_update_state(int id, ...);
 // The same with the arguments already gathered (the macro interpreter).
 void vok_update_state_args(int id, const state_args *a);
+// Gathers the variadic form's values into a, by the kinds of id's row.
+void vok_state_gather(state_args *a, int id, va_list ap);
 
 // The values a state last took, as its case settled on them (the values its
 // lesson line records): null for a state not set since start-up, or one its

@@ -63,15 +63,9 @@ extern "C" void __wrap__Z21vok_update_state_argsiPK10state_args(int id, const st
 // dispatcher's own does, and goes on as the gathered form.
 extern "C" void __wrap__Z16vok_update_stateiz(int id, ...) {
   state_args a{};
-  const vok_keyword *row = vok_state_row(id);
   va_list ap;
   va_start(ap, id);
-  for (const char *k = row ? row->kinds : ""; *k && a.n < VOK_MAX_ARGS; k++, a.n++) {
-    a.kinds[a.n] = vok_arg_kind(*k);
-    if (*k == 'i') a.i[a.n] = va_arg(ap, int);
-    else if (*k == 'd') a.d[a.n] = va_arg(ap, double);
-    else a.s[a.n] = va_arg(ap, const char *);
-  }
+  vok_state_gather(&a, id, ap);
   va_end(ap);
   __wrap__Z21vok_update_state_argsiPK10state_args(id, &a);
 }
