@@ -9,7 +9,6 @@
 #include "vok_widgets.h"
 
 #include "vok_system.h"
-#include "vok_task.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Progress.H>
@@ -173,12 +172,7 @@ void report(int stage, float percent) {
 
 int gui_progress(int stage, float percent) {
   if (!enable_progress) return 0;
-  // A signal that ends the run waits for the report: its way out closes the
-  // windows, which taken inside the X library would wait for ever on the
-  // library's lock (dismissing the panel iconifies it, a round trip).
-  vok_hold_endings(1);
   report(stage, percent);
-  vok_hold_endings(0);
   return abort_flag;
 }
 
