@@ -4,6 +4,7 @@
 #include "vok_log.h"
 #include "vok_state.h"
 #include "vok_system.h"
+#include "vok_task.h"
 #include "vok_text.h"
 #include "vok_vm.h"
 
@@ -82,6 +83,7 @@ static std::string shown(const std::string &text) { return shown(text.c_str()); 
 // as a user may still be typing it.
 struct macro_entry {
   file_stream *f = nullptr;        // standard input; null for a file read whole
+  int terminal = -1;               // standard input's descriptor when it is a terminal
   std::vector<std::string> lines;  // the file's lines, read when it was opened
   size_t next = 0;                 // the next of those lines
   int line_no = 0;                 // the line last read, from 1
@@ -196,6 +198,10 @@ static bool next_line(std::string *line) {
   macro_entry &m = macro_stack[n_macro - 1];
   if (m.f) {
     char buf[LINE_KEPT];
+    // At a terminal the run waits for its user's next line: ^C^C must end
+    // it meanwhile. A terminal hands over one line a read, so nothing waits
+    // in the stream while the descriptor has nothing.
+    if (m.terminal >= 0) vok_wait_input(m.terminal);
     int n = vok_freadln(m.f, (int)sizeof buf, buf);
     if (n < 0) return false;
     *line = line_text(buf, n);
@@ -371,6 +377,8 @@ void execute_command_stream(int echo) {
   std::string text;
   char line[VOK_MACRO_LINE + 1];
   while (n_macro > 0) {
+    // A run asked to end by a signal ends between two lines.
+    vok_signal_look();
     if (!next_line(&text)) {
       if (!pop_macro()) return;
       continue;
@@ -401,6 +409,7 @@ static int run_stdin(void) {
   macro_entry &m = macro_stack[n_macro];
   m = macro_entry{};
   m.f = f;
+  m.terminal = isatty(fd) ? fd : -1;
   m.name = "stdin";
   push_macro();
   execute_command_stream(1);

@@ -334,8 +334,8 @@ static const char kLoopback[] = "localhost";
 // ---------------------------------------------------------------------------
 // The roads
 
-// ^C^C in a batch run at a terminal: the last words, then the shell's
-// status for an interrupt.
+// ^C^C in a batch run at a terminal, carried out by the main flow at its
+// next look: the last words, then the shell's status for an interrupt.
 static void interrupted(void) {
   shutdown_main_scene();
   vok_fflush(nullptr);
@@ -372,6 +372,9 @@ static int batch_road(start_request *req, const char *prog) {
   }
   if (!vok_final_setup(1, prog)) return 1;
   gui_final_setup(req);
+  // A signal taken after the last macro line ends the run with its own
+  // status, not the finished run's.
+  vok_signal_look();
   gui_exit();
   return 0;
 }

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -406,10 +407,22 @@ int gui_process_events(double wait) {
     Fl::wait(wait);
   else
     Fl::wait();
+  // A signal that asked the run to end (or a lone ^C) is answered here,
+  // outside the X library and FLTK.
+  vok_signal_look();
   return redrew;
 }
 
 static void interrupted(void);
+
+// The signal handlers write to this pipe: FLTK's wait wakes, and a run
+// asked to end by a signal ends at once, even in a window left idle.
+static void signal_woke(int fd, void *) {
+  char bytes[64];
+  while (read(fd, bytes, sizeof bytes) > 0) {
+  }
+  vok_signal_look();
+}
 
 int gui_open_road(const char *prog, char **argv, int stereo) {
   gui_mode = 1;
@@ -426,6 +439,7 @@ int gui_open_road(const char *prog, char **argv, int stereo) {
   vok_task_handlers(interrupted, gui_abort);
   gui_build_main_window();
   Fl::add_system_handler(track_pointer, nullptr);
+  if (vok_signal_fd() >= 0) Fl::add_fd(vok_signal_fd(), FL_READ, signal_woke);
   // A hook the window forgot would fail silently for the user: say so.
   gui_check_hooks();
   if (!vok_final_setup(0, prog)) return 0;
@@ -645,9 +659,10 @@ void gui_reset_cursor(void) {
 // --- the ways out --------------------------------------------------------------------
 
 // The user's way out, by Q, Exit or the window's close box, and ^C^C's
-// with 130. A job running then (the request came through its event pass)
-// is stopped first and said to be so: its worker tasks, left to the exit
-// handlers, would each report a stop as an error.
+// with 130. A job running then (the request came through its event pass,
+// or the signal's ending through a look of the search) is stopped first and
+// said to be so: its worker tasks, left to the exit handlers, would each
+// report a stop as an error.
 static void leave_window(int status) {
   if (vok_job_running()) {
     vok_quit_tasks();
@@ -675,7 +690,8 @@ static void interrupted(void) { leave_window(130); }
 namespace {
 
 // The window's way out after a message, with the status given: 1 on the
-// fatal path, 128 + the signal for a run told to end from outside.
+// fatal path, 128 + the signal for a run told to end from outside (from the
+// main flow's look at the signal, vok_signal_look).
 void quit_with_status(const char *message, int status) {
   shutdown_main_scene();
   gui_close_windows();

@@ -9,7 +9,6 @@
 #include "vok_widgets.h"
 
 #include "vok_system.h"
-#include "vok_task.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Progress.H>
@@ -79,6 +78,17 @@ void abort_cb(Fl_Widget *w, void *) {
 
 void dismiss_cb(Fl_Widget *, void *) { panel->dismiss(); }
 
+// "Enable Progress" off hides the bars; the panel keeps Abort and the rest.
+void show_bars(int on) {
+  for (Fl_Progress *b : bars) {
+    if (!b) continue;
+    if (on)
+      b->show();
+    else
+      b->hide();
+  }
+}
+
 void set_bar(int i, float percent) {
   if (bars[i]->value() == percent) return;
   bars[i]->value(percent);
@@ -136,11 +146,12 @@ void start_report(float percent) {
   abort_flag = 0;
   make_progress_panel();
   abort_button->activate();
+  show_bars(enable_progress);
   for (int i = 0; i < N_BARS; i++) {
     bars[i]->value(percent);
     bars[i]->redraw();
   }
-  if (popup_progress) show_drawn();
+  if (popup_progress && enable_progress) show_drawn();
   progress_active = 1;
 }
 
@@ -171,14 +182,12 @@ void report(int stage, float percent) {
 
 }  // namespace
 
+// With progress off the panel neither pops up nor shows its bars, but the
+// report runs all the same: its event pass is what keeps the window alive
+// during a search (the view draws, a press on the menu bar brings up the
+// panel and its Abort, Q quits at once).
 int gui_progress(int stage, float percent) {
-  if (!enable_progress) return 0;
-  // A signal that ends the run waits for the report: its way out closes the
-  // windows, which taken inside the X library would wait for ever on the
-  // library's lock (dismissing the panel iconifies it, a round trip).
-  vok_hold_endings(1);
   report(stage, percent);
-  vok_hold_endings(0);
   return abort_flag;
 }
 
@@ -187,7 +196,10 @@ void gui_create_progress(void) {
   panel->show();
 }
 
-void gui_post_progress_enable(int on) { enable_progress = on; }
+void gui_post_progress_enable(int on) {
+  enable_progress = on;
+  show_bars(on);
+}
 void gui_post_progress_popup(int on) { popup_progress = on; }
 
 void gui_progress_clock(double (*clock)(void)) { progress_clock = clock ? clock : vok_monotonic_seconds; }

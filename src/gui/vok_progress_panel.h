@@ -18,11 +18,12 @@
 
 class Fl_Widget;
 
-// The progress callback: 0 at once while reports are disabled; a report
-// other than a start while no search is active returns the abort flag at
-// once; otherwise the bars move, pending events are handled when due (see
-// above) and the abort flag is returned. A start report shows the panel (when
-// it pops up) drawn before it returns.
+// The progress callback: a report other than a start while no search is
+// active returns the abort flag at once; otherwise the bars move, pending
+// events are handled when due (see above) and the abort flag is returned. A
+// start report shows the panel (when it pops up) drawn before it returns.
+// With reports disabled ("Enable Progress" off) the bars are hidden and the
+// panel does not pop up; the events pass and Abort answers all the same.
 int gui_progress(int stage, float percent);
 // The clock that spaces the event passes (seconds, any origin; default the
 // monotonic clock); a test may replace it (null restores the default).

@@ -1,7 +1,10 @@
 // Progress and abort hook: see vok_progress.h.
 #include "vok_progress.h"
 
+#include "vok_task.h"
+
 #include <atomic>
+#include <csignal>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,6 +27,10 @@ float last_percent = 0.0f;
 std::atomic<int> local_flag{0};
 std::atomic<int> *flag = &local_flag;
 pid_t flag_owner = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "a signal handler raises the flag");
+
+// Raised by a signal handler when the run is to end; nothing lowers it.
+volatile sig_atomic_t run_ending = 0;
 
 // Should the mapping fail, the flag stays private: the lead still hears an
 // abort, and its tasks finish their share first.
@@ -31,8 +38,11 @@ void own_flag(void) {
   pid_t me = getpid();
   if (flag_owner == me) return;
   void *page = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (flag != &local_flag) munmap(flag, sizeof(std::atomic<int>));
-  flag = page == MAP_FAILED ? &local_flag : new (page) std::atomic<int>(0);
+  // A handler may raise the flag at any moment: the pointer moves to the new
+  // page before the old one is unmapped.
+  std::atomic<int> *old = flag;
+  flag = page == MAP_FAILED ? &local_flag : new (page) std::atomic<int>(run_ending);
+  if (old != &local_flag) munmap(old, sizeof(std::atomic<int>));
   flag_owner = me;
 }
 
@@ -60,15 +70,19 @@ int percent_of(double fraction) {
 void vok_progress_callback(progress_callback cb) { progress_cb = cb; }
 
 int vok_progress_start(void) {
+  vok_signal_look();
   if (depth++ > 0) return vok_progress_aborted();
   own_flag();
   flag->store(0, std::memory_order_relaxed);
+  // A handler that raised it meanwhile keeps it up.
+  if (run_ending) flag->store(1, std::memory_order_relaxed);
   last_stage = kFirstStage, last_percent = 0.0f;
   if (!progress_cb) return -1;
   return answer(progress_cb(-1, 0.0f));
 }
 
 int vok_progress_end(void) {
+  vok_signal_look();
   if (depth > 1) {
     depth--;
     return vok_progress_aborted();
@@ -78,6 +92,7 @@ int vok_progress_end(void) {
 }
 
 int vok_progress1(int stage, double fraction) {
+  vok_signal_look();
   if (!progress_cb) return vok_progress_aborted();
   last_stage = stage, last_percent = (float)percent_of(fraction);
   return answer(progress_cb(stage, last_percent));
@@ -90,10 +105,22 @@ int vok_progress2(int stage, double done, double total) {
 }
 
 int vok_progress_poll(void) {
+  vok_signal_look();
   if (!progress_cb || depth < 1) return vok_progress_aborted();
   return answer(progress_cb(last_stage, last_percent));
 }
 
 void vok_progress_abort(void) { flag->store(1, std::memory_order_relaxed); }
 
-int vok_progress_aborted(void) { return depth > 0 && raised(); }
+int vok_progress_aborted(void) {
+  if (run_ending) {
+    vok_signal_look();
+    return 1;
+  }
+  return depth > 0 && raised();
+}
+
+void vok_progress_stop_run(void) {
+  run_ending = 1;
+  flag->store(1, std::memory_order_relaxed);
+}

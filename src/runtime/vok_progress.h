@@ -19,6 +19,13 @@
 // its next look; a look (vok_progress_aborted) is one relaxed atomic load,
 // cheap enough for a task to make once per item of its share. Every report
 // returns the flag, callback or not.
+//
+// A run asked to end by a signal (vok_task.h) stops like an abort, at once:
+// vok_progress_stop_run raises the flag and a word of its own that no start
+// lowers, so that the tasks stop at their next look and the lead unwinds
+// from wherever it is, in or out of a computation. In the lead every report
+// and every look at the flag first gives the ending its chance
+// (vok_signal_look), so the run ends there, from the main flow.
 #pragma once
 
 // (stage, percent 0..100) -> non-zero to ask for an abort. Stage -1 opens a
@@ -27,6 +34,7 @@ typedef int (*progress_callback)(int stage, float percent);
 
 // Registers the callback (null removes it).
 void vok_progress_callback(progress_callback cb);
+// Each report below first looks at a pending ending (vok_signal_look).
 // Opens a computation. The outermost start lowers the abort flag and returns
 // callback(-1, 0) (-1 without a callback); a nested one returns the flag.
 int vok_progress_start(void);
@@ -46,5 +54,9 @@ int vok_progress_poll(void);
 // Raises the abort flag.
 void vok_progress_abort(void);
 // 1 when the flag is up and a computation is open (in a worker task: was
-// open when it was forked), else 0.
+// open when it was forked), or once the run is to end; else 0. In the lead a
+// run that is to end ends here (vok_signal_look).
 int vok_progress_aborted(void);
+// For a signal handler (async-signal-safe): the run is to end. Raises the
+// flag, for good.
+void vok_progress_stop_run(void);

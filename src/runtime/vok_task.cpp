@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/sem.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +66,27 @@ int int_started = 0;
 double int_origin = 0.0;
 
 int pipe_reported = 0;
+
+// How long the main flow has to look at an ending before the alarm ends the
+// run itself.
+const unsigned kEndingFallback = 3;  // seconds
+
+// What the ending handlers record. The handlers write these and the main
+// flow reads them, so they are sig_atomic_t; the pipe is made once.
+enum ending_kind { END_NONE, END_INTERRUPT, END_TERMINATE, END_TASK_REPORT, END_FATAL };
+
+struct ending_state {
+  volatile sig_atomic_t kind;       // ending_kind: what asked the run to end
+  volatile sig_atomic_t sig;        // the signal that did
+  volatile sig_atomic_t status;     // the status the alarm ends with
+  volatile sig_atomic_t started;    // the main flow is ending the run
+  volatile sig_atomic_t hint;       // a lone interrupt waits for its answer
+  volatile sig_atomic_t pipe_lost;  // a broken pipe waits for its report
+  volatile sig_atomic_t single_interrupt;  // one interrupt ends the run
+  int wake[2];                      // the wake-up pipe, -1 before it is made
+};
+
+ending_state ends = {END_NONE, 0, 0, 0, 0, 0, 0, {-1, -1}};
 
 struct fatal_row {
   int sig;
@@ -271,15 +295,41 @@ static void end_stage(void) {
 // closing banner) never run in a task.
 static void task_exit_guard(int status, void *) { leave_task(status); }
 
-static void task_stop(int) {
-  vok_fflush(nullptr);
-  vok_err("Child task received \"STOP\": aborting.\n");
-  leave_task(1);
+// Writes the two texts as one line with write(2), which is all a handler may
+// use to speak: the standard streams and the message window's link may be
+// half-way through a write of the code it interrupted.
+static void say_from_handler(const char *a, const char *b) {
+  char line[256];
+  size_t n = 0;
+  const char *texts[2] = {a, b};
+  for (const char *t : texts)
+    for (; t && *t && n < sizeof line; t++) line[n++] = *t;
+  ssize_t r = write(STDOUT_FILENO, line, n);
+  (void)r;
 }
+
+// A task's way out from a handler: its line, its temporaries removed, _exit.
+// What the standard streams still buffer is a part line at most (the lead
+// makes standard output line-buffered) and is dropped.
+[[noreturn]] static void task_leaves_now(const char *a, const char *b, int status) {
+  if (a) say_from_handler(a, b);
+  vok_replace_cleanup();
+  _exit(status);
+}
+
+static void task_stop(int) { task_leaves_now("*Error* Child task received \"STOP\": aborting.\n", nullptr, 1); }
 
 // The lead is quitting at its user's request: nothing went wrong, so the
 // task leaves without a word.
-static void task_quit(int) { leave_task(0); }
+static void task_quit(int) { task_leaves_now(nullptr, nullptr, 0); }
+
+// A task told to end (SIGTERM, SIGHUP) or faulting: its lead hears of it by
+// SIGTERM and takes the fatal path.
+[[noreturn]] static void task_aborts_now(const char *text) {
+  say_from_handler("*Error* Child task aborting: ", text);
+  kill(ts.lead_pid, SIGTERM);
+  task_leaves_now(nullptr, nullptr, 1);
+}
 
 // Runs with SIGINT held back since the fork: the terminal's ^C reaches the
 // tasks too (one process group), and the lead alone answers it. Ignoring it
@@ -292,6 +342,13 @@ static void become_task(const sigset_t *mask) {
   // hold the shared memory for nothing. SIGKILL, as the task has nothing to
   // clean up. A lead gone before the request is seen through getppid.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != ts.lead_pid) _exit(1);
+  // An ending the lead has yet to look at is the lead's: the task hears it
+  // through the abort flag.
+  ends.kind = END_NONE, ends.hint = 0, ends.pipe_lost = 0;
+  for (int &fd : ends.wake) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
   vok_signal(SIGINT, SIG_IGN);
   vok_signal(SIGALRM, SIG_IGN);
   vok_signal(SIGTSTP, task_stop);
@@ -312,27 +369,50 @@ static const char *signal_text(int sig) {
   return "\n** Fatal signal received.\n";
 }
 
-static void fatal_signal(int sig) { vok_abort_tasks(signal_text(sig)); }
-
 static void add_endings(sigset_t *set) {
   for (int sig : kEndingSignals) sigaddset(set, sig);
 }
 
-// Holds back the signals that end a run, so that one arriving while the run
-// is already on its way out cannot start a second exit inside the first.
-static void hold_endings(void) {
-  sigset_t set;
-  sigemptyset(&set);
-  add_endings(&set);
-  sigprocmask(SIG_BLOCK, &set, nullptr);
+// The alarm of an ending the main flow did not carry out in time: the run
+// ends here, with what a handler may do. The tasks are killed (they would
+// die with the lead anyway, but not before it is reaped), the semaphore set
+// is removed (the segments go with their last process), the temporaries of
+// unfinished saves are unlinked.
+static void ending_fallback(int) {
+  for (int i = 0; i < ts.nchild; i++)
+    if (!ts.child_done[i] && ts.child_pid[i] > 0) kill(ts.child_pid[i], SIGKILL);
+  int sid = vok_lock_id();
+  if (sid != -1) semctl(sid, 0, IPC_RMID);
+  vok_replace_cleanup();
+  if (ends.sig) say_from_handler(signal_text(ends.sig), nullptr);
+  _exit(ends.status);
+}
+
+static void wake_main_flow(void) {
+  if (ends.wake[1] < 0) return;
+  ssize_t r = write(ends.wake[1], "!", 1);  // a full pipe already wakes it
+  (void)r;
+}
+
+// Records an ending (the first one only), stops the search and every task
+// at their next look, wakes the main flow and arms the alarm.
+static void ask_to_end(int kind, int sig, int status) {
+  if (ends.kind != END_NONE) return;
+  ends.sig = sig;
+  ends.status = status;
+  ends.kind = kind;
+  vok_progress_stop_run();
+  wake_main_flow();
+  alarm(kEndingFallback);
 }
 
 // The lead's way out on the fatal path and on a termination: stop the tasks,
 // tell the user (through the GUI's abort handler when there is one), and exit
 // with status, so the exit handlers remove the locks and segments and close
-// the log.
+// the log. The fatal path comes here from its handler: the alarm bounds it.
 [[noreturn]] static void end_lead(const char *message, int status) {
-  hold_endings();
+  ask_to_end(END_FATAL, 0, status);
+  ends.started = 1;
   vok_kill_tasks();
   // The abort handler leaves with status 1: a termination keeps its own.
   if (status != 1 && ts.end_handler)
@@ -345,33 +425,17 @@ static void hold_endings(void) {
   exit(status);
 }
 
+static void fatal_signal(int sig) {
+  if (!ts.lead_iam) task_aborts_now(signal_text(sig));
+  ask_to_end(END_FATAL, sig, 1);
+  vok_abort_tasks(signal_text(sig));
+}
+
 static int sent_by_task(const siginfo_t *info) {
   if (!info || info->si_code != SI_USER) return 0;
   for (int i = 0; i < ts.nchild; i++)
     if (ts.child_pid[i] == info->si_pid) return 1;
   return 0;
-}
-
-// SIGTERM and SIGHUP, and SIGINT where a single one ends the run (output
-// redirected): a run told to end from outside (a plain kill, a job
-// scheduler's time limit, timeout, a closed terminal, ^C) ends through the
-// exit handlers as ^C^C does, with the status a shell gives a process killed
-// by the signal, 128 + the signal number. A SIGTERM from one of the lead's own tasks is that task's
-// report of its own fatal signal: the fatal path and status 1. A task told to
-// end takes the fatal path too, so its lead hears of it.
-static void terminate(int sig, siginfo_t *info, void *) {
-  if (!ts.lead_iam || sent_by_task(info)) vok_abort_tasks(signal_text(sig));
-  end_lead(signal_text(sig), 128 + sig);
-}
-
-static void install_terminate(int sig) {
-  struct sigaction sa;
-  memset(&sa, 0, sizeof sa);
-  sa.sa_sigaction = terminate;
-  sa.sa_flags = SA_SIGINFO;
-  sigemptyset(&sa.sa_mask);
-  add_endings(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
 }
 
 static double since_first_interrupt(void) {
@@ -383,29 +447,88 @@ static double since_first_interrupt(void) {
   return now - int_origin;
 }
 
-static void double_interrupt(int) {
+// 1 when this interrupt and the one before came less than kDoubleInterrupt
+// apart; else 0, with the hint asked for unless this is the run's first.
+static int second_of_a_pair(void) {
   int_ring[int_index] = since_first_interrupt();
   int_index ^= 1;
   double gap = int_ring[0] - int_ring[1];
   if (gap < 0) gap = -gap;
-  if (gap < kDoubleInterrupt) {
-    hold_endings();
-    if (ts.exit_handler) ts.exit_handler();
-    exit(0);
-  }
+  if (gap < kDoubleInterrupt) return 1;
   int first = int_ring[0] == kRingStart[0] || int_ring[1] == kRingStart[1];
-  if (!first) vok_msg("** Use ^C^C to really abort.\n");
-  vok_signal(SIGINT, double_interrupt);
+  if (!first) ends.hint = 1;
+  return 0;
 }
 
-// The message window went away: later messages go to standard output, which
-// is why the redirection is closed before anything is reported.
+// SIGTERM and SIGHUP, and SIGINT: a run told to end from outside (a plain
+// kill, a job scheduler's time limit, timeout, a closed terminal, ^C^C, or
+// one ^C with the output redirected) ends as the fatal path does, with the
+// status a shell gives a process killed by the signal, 128 + the signal
+// number. A SIGTERM from one of the lead's own tasks is that task's report of
+// its own fatal signal: the fatal path and status 1. A task told to end takes
+// the fatal path too, so its lead hears of it. Only recorded here: see the
+// header.
+static void ending_signal(int sig, siginfo_t *info, void *) {
+  int saved = errno;
+  if (!ts.lead_iam) task_aborts_now(signal_text(sig));
+  if (sig != SIGINT || ends.single_interrupt)
+    ask_to_end(sent_by_task(info) ? END_TASK_REPORT : END_TERMINATE, sig, sent_by_task(info) ? 1 : 128 + sig);
+  else if (second_of_a_pair())
+    ask_to_end(END_INTERRUPT, sig, 128 + sig);
+  else if (ends.hint)
+    wake_main_flow();
+  errno = saved;
+}
+
+static void install_ending(int sig) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_sigaction = ending_signal;
+  // The calls the signal lands in go on, as they would without it.
+  sa.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  add_endings(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+// The message window went away: noted for the main flow, which closes the
+// redirection (later messages go to standard output) and reports it once.
 static void lost_pipe(int) {
-  vok_signal(SIGPIPE, lost_pipe);
+  ends.pipe_lost = 1;
+  wake_main_flow();
+}
+
+static void report_lost_pipe(void) {
+  if (!ends.pipe_lost) return;
+  ends.pipe_lost = 0;
   close_messages_hook();
   if (pipe_reported) return;
   pipe_reported = 1;
   vok_err("SIGPIPE received. Trying to continue...\n");
+}
+
+// A pipe that broke on the way out (the message window closed first) is
+// still reported.
+static void report_at_exit(void) {
+  if (ts.lead_iam) report_lost_pipe();
+}
+
+// The main flow carries out the ending the handler recorded: a double
+// interrupt through the exit handler, a termination or a task's report
+// through end_lead.
+[[noreturn]] static void carry_out_ending(void) {
+  int sig = ends.sig;
+  if (ends.kind == END_INTERRUPT) {
+    if (ts.exit_handler) ts.exit_handler();
+    vok_fflush(nullptr);
+    exit(0);
+  }
+  end_lead(signal_text(sig), ends.kind == END_TASK_REPORT ? 1 : 128 + sig);
+}
+
+static void make_wake_pipe(void) {
+  if (ends.wake[0] >= 0) return;
+  if (pipe2(ends.wake, O_NONBLOCK | O_CLOEXEC) != 0) ends.wake[0] = ends.wake[1] = -1;
 }
 
 static void shrug(int sig) { vok_signal(sig, shrug); }
@@ -505,21 +628,6 @@ void vok_abort_tasks(const char *message) {
   leave_task(1);
 }
 
-void vok_hold_endings(int on) {
-  static sigset_t before;
-  static int holds = 0;
-  if (on) {
-    if (holds++ > 0) return;
-    sigset_t set;
-    sigemptyset(&set);
-    add_endings(&set);
-    sigprocmask(SIG_BLOCK, &set, &before);
-  } else if (holds > 0 && --holds == 0) {
-    // The mask from before the hold: endings held for the way out stay held.
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-  }
-}
-
 void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn) {
   ts.exit_handler = exit_fn;
   ts.abort_handler = abort_fn;
@@ -528,20 +636,56 @@ void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn) {
 void vok_task_end_handler(task_end_fn end_fn) { ts.end_handler = end_fn; }
 
 void vok_setup_signals(int flag) {
-  vok_signal(SIGALRM, SIG_IGN);
+  static bool once = false;
+  if (!once) {
+    once = true;
+    make_wake_pipe();
+    atexit(report_at_exit);
+  }
+  ends.single_interrupt = flag != 0;
+  struct sigaction alarm_action;
+  memset(&alarm_action, 0, sizeof alarm_action);
+  alarm_action.sa_handler = ending_fallback;
+  sigfillset(&alarm_action.sa_mask);
+  sigaction(SIGALRM, &alarm_action, nullptr);
   vok_signal(SIGXFSZ, SIG_IGN);  // a file past the size limit fails its write (EFBIG), which the writer reports
   for (int sig : kFaultSignals) vok_signal(sig, fatal_signal);
-  install_terminate(SIGTERM);
+  install_ending(SIGTERM);
+  install_ending(SIGINT);
   vok_signal(SIGPIPE, lost_pipe);
   vok_signal(SIGCHLD, reap_children);
   if (!flag) {
-    vok_signal(SIGINT, double_interrupt);
-    install_terminate(SIGHUP);
+    install_ending(SIGHUP);
     return;
   }
-  install_terminate(SIGINT);
   vok_signal(SIGHUP, shrug);
   vok_signal(SIGQUIT, shrug);
+}
+
+void vok_signal_look(void) {
+  if (!ts.lead_iam) return;
+  if (ends.hint) {
+    ends.hint = 0;
+    vok_msg("** Use ^C^C to really abort.\n");
+  }
+  report_lost_pipe();
+  if (ends.kind == END_NONE || ends.started) return;
+  ends.started = 1;
+  carry_out_ending();
+}
+
+int vok_signal_fd(void) { return ends.wake[0]; }
+
+void vok_wait_input(int fd) {
+  for (;;) {
+    vok_signal_look();
+    pollfd ready[2] = {{fd, POLLIN, 0}, {ends.wake[0], POLLIN, 0}};
+    if (poll(ready, 2, -1) < 0 && errno != EINTR) return;
+    if (ready[0].revents) return;
+    char bytes[64];
+    while (ends.wake[0] >= 0 && read(ends.wake[0], bytes, sizeof bytes) > 0) {
+    }
+  }
 }
 
 signal_fn vok_signal(int sig, signal_fn handler) { return signal(sig, handler); }

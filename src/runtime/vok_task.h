@@ -32,15 +32,38 @@
 // single one prints
 // "** Use ^C^C to really abort.\n"; bus errors, illegal instructions,
 // segmentation faults and arithmetic errors take the fatal path; a broken
-// pipe closes the message window (through the hook the GUI installs) and the
-// run goes on. SIGTERM and SIGHUP from outside end the lead as the fatal path
-// does but with the shell's status for that signal, 143 and 129: tasks
-// stopped, semaphores and segments removed, log closed. A SIGTERM that one of
-// the lead's own tasks sent (its report of a crash) is the fatal path, status 1.
-// With a non-zero flag (output redirected) a single interrupt ends the run
-// the same way, with 130. Interrupts are heard at every moment of a run, while
-// the lead waits on its tasks too; the tasks ignore them, and the lead stops
-// them on its way out.
+// pipe closes the message window (through the hook the GUI installs), is
+// reported once, and the run goes on. SIGTERM and SIGHUP from outside end the
+// lead as the fatal path does but with the shell's status for that signal,
+// 143 and 129: tasks stopped, semaphores and segments removed, log closed. A
+// SIGTERM that one of the lead's own tasks sent (its report of a crash) is
+// the fatal path, status 1. With a non-zero flag (output redirected) a single
+// interrupt ends the run the same way, with 130. Interrupts are heard at
+// every moment of a run, while the lead waits on its tasks too; the tasks
+// ignore them, and the lead stops them on its way out.
+//
+// The handlers of these signals only record: a signal may land anywhere in
+// the lead, inside the allocator, the standard streams, the X library or an
+// exit handler, and an ending run there would wait for ever on a lock the
+// interrupted code holds. A handler notes the signal and the status it ends
+// with, raises the abort flag (vok_progress_stop_run), writes a byte to the
+// wake-up pipe (vok_signal_fd) and arms an alarm. The run ends from its main
+// flow at the next look (vok_signal_look): every progress report and abort
+// check of a search, each wait of the lead on its tasks, each macro line, and
+// in the window each event pass and the wake-up pipe, which FLTK watches.
+// Should the main flow not look within 3 seconds (a long computation with
+// no look in it, an exit handler that is stuck), the alarm ends the run
+// itself with the same status, doing only what a handler may: the stage's
+// tasks killed, the semaphore set removed, the pending temporaries unlinked,
+// the signal's line written with write(2), _exit. The segments need nothing:
+// they are marked for removal when made. Once an ending is under way a
+// further ending signal changes nothing. A fault cannot wait for a look (its
+// instruction would fault again): the fatal path runs in its handler, with
+// the same alarm as its bound.
+//
+// A task asked to stop (SIGTSTP) or to quit (SIGUSR1) by its lead, or told
+// to end from outside, leaves from its handler: it writes its one line with
+// write(2), removes its temporaries and leaves by _exit.
 //
 // Lead gone: every task asks the kernel for SIGKILL when its lead ends, so no
 // task outlives its lead, even a lead killed outright.
@@ -91,13 +114,6 @@ void vok_quit_tasks(void);
 // exits 1. In a task: reports "Child task aborting: %s", sends SIGTERM to the
 // lead and leaves with status 1.
 [[noreturn]] void vok_abort_tasks(const char *message);
-// Holds back (on non-zero) the signals that end a run, or lets them through
-// again (0) once every hold has been let go. For the lead in code that the way
-// out uses too: a search that lets the window's events through is inside the
-// X library, whose lock the way out needs to close the windows, and a signal
-// taken there would wait for that lock for ever. One held back arrives as
-// the hold ends.
-void vok_hold_endings(int on);
 // Registers the function run on a double interrupt (it leaves with 130
 // itself; should it return, the run ends with 0) and the one
 // run by the lead before exit 1 on the fatal path (the GUI's exit and abort).
@@ -109,8 +125,24 @@ void vok_task_handlers(task_exit_fn exit_fn, task_abort_fn abort_fn);
 void vok_task_end_handler(task_end_fn end_fn);
 // Installs the signal handlers; flag 0 for a run with a terminal (double
 // interrupt, SIGHUP ends the run), non-zero to end the run on a single
-// interrupt (status 130) and ignore SIGHUP and SIGQUIT.
+// interrupt (status 130) and ignore SIGHUP and SIGQUIT. Makes the wake-up
+// pipe on the first call.
 void vok_setup_signals(int flag);
+// The main flow's look at what the handlers recorded; does nothing in a
+// task. Prints the lone interrupt's "** Use ^C^C to really abort.\n",
+// reports a broken pipe, and, when a signal asked the run to end, ends it
+// and never returns: ^C^C through the exit handler, a termination through
+// the end handler (or the abort handler), a task's report through the abort
+// handler. An ending already under way is not started again.
+void vok_signal_look(void);
+// Waits until fd has something to read (or its end), looking at each
+// signal that comes meanwhile (vok_signal_look): a run that waits for its
+// user's input at a terminal still ends on ^C^C at once.
+void vok_wait_input(int fd);
+// The read end of the wake-up pipe (non-blocking; -1 before
+// vok_setup_signals): readable once a handler recorded something. A window
+// watches it, drains it and calls vok_signal_look.
+int vok_signal_fd(void);
 // Plain signal(): the previous handler.
 signal_fn vok_signal(int sig, signal_fn handler);
 // Handlers that vok_setup_signals leaves out; a caller may install them with

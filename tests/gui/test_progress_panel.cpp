@@ -121,21 +121,30 @@ TEST_F(Progress, WithoutPopUpThePanelStaysHiddenWhileItsBarsMove) {
   ((gui_panel *)part(WINDOW))->dismiss();
 }
 
-TEST_F(Progress, WithReportsDisabledEveryCallReturnsZero) {
+// Progress off hides the bars and keeps the panel down, but every report
+// still lets the events through (the window stays alive during the search)
+// and answers an Abort.
+TEST_F(Progress, WithProgressOffTheBarsHideButEventsPassAndAbortIsHeard) {
   gui_progress(-1, 0.0f);
-  part(ABORT)->do_callback();
+  gui_progress(0, 100.0f);
   // The panel's own toggle posts the state, which stores the flag.
   Fl_Button *enable = (Fl_Button *)part(ENABLE);
   enable->value(0);
   enable->do_callback();
-  for (int stage : {-1, 5, 4, 3, 2, 1, 0}) {
+  for (int stage : {-1, 5, 4, 3, 2, 1}) {
     event_pass pass;
     EXPECT_EQ(gui_progress(stage, 50.0f), 0) << stage;
-    EXPECT_EQ(pass.fired, 0);
+    EXPECT_EQ(pass.fired, 1) << stage;
   }
+  EXPECT_FALSE(part(WINDOW)->visible()) << "the panel popped up";
+  for (int i = FOURIER; i <= TOTAL; i++) EXPECT_FALSE(part(i)->visible()) << i;
+  EXPECT_TRUE(part(ABORT)->active());
+  part(ABORT)->do_callback();
+  EXPECT_EQ(gui_progress(3, 60.0f), 1);
+  EXPECT_EQ(gui_progress(0, 100.0f), 1);
   enable->value(1);
   enable->do_callback();
-  EXPECT_EQ(gui_progress(3, 50.0f), 1);  // the abort asked before still stands
+  for (int i = FOURIER; i <= TOTAL; i++) EXPECT_TRUE(part(i)->visible()) << i;
 }
 
 // Reports come far faster than anyone can see them: events pass at most

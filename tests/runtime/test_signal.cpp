@@ -4,6 +4,7 @@
 #include "vok_handoff_fixture.h"
 #include "vok_lock.h"
 #include "vok_log.h"
+#include "vok_replace.h"
 #include "vok_socket.h"
 #include "vok_task.h"
 #include "vok_test_ipc.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <set>
@@ -30,10 +33,11 @@ void say_exit(void) { printf("exit handler\n"); }
 void say_abort(const char *message) { printf("abort handler:%s", message); }
 
 // Idles with every signal held back except while suspended waiting for one of
-// sigs, and reports each of those once its handler has returned. One that
-// comes while the report is being written stays pending until the next
-// suspend, so each is reported exactly once, and nothing else (a task
-// ending) passes for one of them.
+// sigs, and reports each of those once its handler has returned and the main
+// flow has looked at what it recorded, as a run's main flow does at its next
+// look (an ending ends the run there). One that comes while the report is
+// being written stays pending until the next suspend, so each is reported
+// exactly once, and nothing else (a task ending) passes for one of them.
 [[noreturn]] void idle_reporting(child_ends e, std::initializer_list<int> sigs) {
   sigset_t all, open;
   sigfillset(&all);
@@ -43,6 +47,7 @@ void say_abort(const char *message) { printf("abort handler:%s", message); }
   child_report(e, "r", 1);
   for (;;) {
     sigsuspend(&open);
+    vok_signal_look();
     child_report(e, "h", 1);
   }
 }
@@ -127,8 +132,9 @@ TEST(Signals, BackgroundRunEndsOnOneAndShrugsOffHangUp) {
   EXPECT_NE(c.out.find("\n** SIGINT received.\n"), std::string::npos) << c.out;
 }
 
-// Faults end the run with status 1; a termination asked for from outside
-// with the shell's status for the signal, 128 + its number.
+// Faults end the run with status 1, from their handler; a termination asked
+// for from outside with the shell's status for the signal, 128 + its number,
+// at the main flow's next look.
 TEST(Signals, FatalSignalsGoThroughTheAbortHandler) {
   struct row {
     int sig;
@@ -147,6 +153,7 @@ TEST(Signals, FatalSignalsGoThroughTheAbortHandler) {
       vok_task_handlers(say_exit, say_abort);
       vok_setup_signals(0);
       raise(r.sig);
+      vok_signal_look();
     });
     EXPECT_EQ(exit_code(child_finish(c, 5.0)), r.status) << r.text;
     EXPECT_EQ(c.out, r.text);
@@ -183,19 +190,34 @@ TEST(Signals, SysAndContHandlersAreLeftOutOfTheSetup) {
 int closed_messages = 0;
 void close_messages(void) { closed_messages++; }
 
+// The handler only notes the broken pipe; the main flow's next look closes
+// the message window's link and says so once. A pipe that breaks on the way
+// out, with no look left, is reported as the run ends.
 TEST(Signals, BrokenMessagePipeClosesTheWindowAndGoesOn) {
-  child_run c = child_start([](child_ends) {
-    vok_task_close_messages(close_messages);
-    vok_setup_signals(0);
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends)) _exit(3);
-    close(ends[1]);
-    for (int k = 0; k < 3; k++) vok_socket_send(ends[0], "lost\n", 5);
-    vok_msg("still running, closed %d times\n", closed_messages);
-    exit(0);
-  });
-  EXPECT_EQ(exit_code(child_finish(c, 5.0)), 0);
-  EXPECT_EQ(c.out, "*Error* SIGPIPE received. Trying to continue...\nstill running, closed 3 times\n");
+  for (bool at_exit : {false, true}) {
+    SCOPED_TRACE(at_exit ? "on the way out" : "while running");
+    closed_messages = 0;
+    child_run c = child_start([&](child_ends) {
+      vok_task_close_messages(close_messages);
+      vok_setup_signals(0);
+      int ends[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends)) _exit(3);
+      close(ends[1]);
+      if (at_exit) {
+        vok_socket_send(ends[0], "lost\n", 5);
+        exit(0);
+      }
+      for (int k = 0; k < 3; k++) {
+        vok_socket_send(ends[0], "lost\n", 5);
+        vok_signal_look();
+      }
+      vok_msg("still running, closed %d times\n", closed_messages);
+      exit(0);
+    });
+    EXPECT_EQ(exit_code(child_finish(c, 5.0)), 0);
+    EXPECT_EQ(c.out, at_exit ? "*Error* SIGPIPE received. Trying to continue...\n"
+                             : "*Error* SIGPIPE received. Trying to continue...\nstill running, closed 3 times\n");
+  }
 }
 
 TEST(Signals, ReapsFinishedChildrenWithoutWaitingForLiveOnes) {
@@ -363,6 +385,70 @@ TEST(RunEnd, NoSegmentOrSemaphoreSetIsLeftBehind) {
     sem = ipcs_ids("-s");
     EXPECT_FALSE(sem.count(ids.sem)) << "semaphore set left behind";
     EXPECT_FALSE(segment_left(ids.shm[0]) || segment_left(ids.shm[1])) << "segment left behind";
+  }
+}
+
+// A lead that cannot look at the ending a signal asked for (it waits on a
+// terminal's input, say) is ended by the alarm a few seconds later, with
+// the signal's status, by what a handler may do: its tasks killed, its
+// semaphore set removed, the temporary of its unfinished save unlinked, the
+// signal's line written. Its segments go with the last process holding them.
+[[noreturn]] void deaf_lead(child_ends e, const std::string &save) {
+  vok_setup_tasks(kTasks, 0);
+  vok_alloc_locks();
+  void *box = vok_sm_get(64);
+  atexit(vok_sm_exit);
+  atexit(vok_free_locks);
+  atexit(vok_kill_tasks);
+  vok_task_handlers(nullptr, nullptr);
+  vok_setup_signals(0);
+  vok_task_interrupt_clock(shared_clock);
+  run_ids ids = {vok_lock_id(), {vok_sm_id(box), -1}};
+  int t = vok_start_tasks(kTasks);
+  if (t >= 0) {
+    vok_flag_wait(0);  // never raised
+    vok_end_task(t);
+  }
+  int fd = -1;
+  vok_replacement *pending = vok_replace_open(save.c_str(), &fd);
+  if (!pending) exit(3);
+  child_report(e, &ids, sizeof ids);
+  child_wait_go(e);  // never given: the read goes on after each handler
+  exit(4);
+}
+
+TEST(RunEnd, ALeadThatCannotLookIsEndedByTheAlarm) {
+  const struct {
+    const char *name;
+    int sig, times, status;
+    const char *says;
+  } kRows[] = {{"SIGTERM", SIGTERM, 1, 143, "\n** SIGTERM received.\n"},
+               {"^C^C", SIGINT, 2, 130, "\n** SIGINT received.\n"}};
+  for (const auto &r : kRows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir("vok_deaf");
+    std::string save = dir.file("saved.pdb");
+    *interrupt_now = 100.0;  // stands still: two interrupts are a pair
+    child_run c = child_start([&](child_ends e) { deaf_lead(e, save); });
+    run_ids ids;
+    ASSERT_TRUE(child_read(c, &ids, sizeof ids)) << "no ids from the run";
+    EXPECT_EQ(folder_files(dir.path).size(), 1u) << "no temporary while saving";
+    process_watch watch(children_of(c.pid));
+    for (int k = 0; k < r.times; k++) {
+      if (k) {
+        EXPECT_TRUE(signal_taken(c.pid, r.sig));
+      }
+      kill(c.pid, r.sig);
+    }
+    EXPECT_EQ(exit_code(child_finish(c, 30.0)), r.status) << c.out;
+    // Ends with the signal's line (a run's start may also report the locks
+    // of a dead run it removed).
+    EXPECT_GE(c.out.size(), strlen(r.says)) << c.out;
+    EXPECT_EQ(c.out.substr(c.out.size() - std::min(c.out.size(), strlen(r.says))), r.says);
+    EXPECT_TRUE(watch.all_end(10.0)) << "a task outlived the run";
+    EXPECT_TRUE(semaphore_set_gone(ids.sem)) << "semaphore set left behind";
+    EXPECT_FALSE(segment_left(ids.shm[0])) << "segment left behind";
+    EXPECT_TRUE(folder_files(dir.path).empty()) << "temporary left behind";
   }
 }
 

@@ -252,35 +252,3 @@ TEST(TaskExit, WorkersNeverRunTheLeadsExitHandlers) {
 }
 
 }  // namespace
-
-namespace {
-volatile sig_atomic_t terms_taken = 0;
-void count_term(int) { terms_taken++; }
-}  // namespace
-
-// A SIGTERM sent while the endings are held arrives when the last hold is let
-// go, not before; a mask that held it before the first hold keeps it held.
-TEST(HoldEndings, ASignalWaitsForTheLastHoldAndAnEarlierMaskStays) {
-  signal_fn old = vok_signal(SIGTERM, count_term);
-  terms_taken = 0;
-  vok_hold_endings(1);
-  vok_hold_endings(1);
-  raise(SIGTERM);
-  EXPECT_EQ(terms_taken, 0);
-  vok_hold_endings(0);
-  EXPECT_EQ(terms_taken, 0) << "one hold is still on";
-  vok_hold_endings(0);
-  EXPECT_EQ(terms_taken, 1);
-
-  sigset_t term, before;
-  sigemptyset(&term);
-  sigaddset(&term, SIGTERM);
-  sigprocmask(SIG_BLOCK, &term, &before);
-  vok_hold_endings(1);
-  vok_hold_endings(0);
-  raise(SIGTERM);
-  EXPECT_EQ(terms_taken, 1) << "held before the hold, held after it";
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  EXPECT_EQ(terms_taken, 2);
-  vok_signal(SIGTERM, old);
-}

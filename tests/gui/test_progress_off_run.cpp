@@ -1,0 +1,121 @@
+// A docking in the window with progress off (ENABLE_PROGRESS 0, "Enable
+// Progress" unticked): the bars stay hidden, but the window lives on while
+// the search runs. The view draws, a press on the greyed menu bar brings up
+// "Vok Progress" and its Abort stops the job, and Q ends the job and the
+// program at once. Once the progress callback returned before its event
+// pass when progress was off: the window froze for the whole search, and a
+// Q pressed meanwhile waited for the docking's end and threw its results
+// away without a word.
+#include <gtest/gtest.h>  // before X11
+
+#include "gui_run.h"
+#include "gui_run_steps.h"
+#include "vok_test_ipc.h"
+
+#include <set>
+#include <sys/prctl.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+
+#include "../runtime/vok_child.h"
+
+namespace {
+
+// The docking panel's Activate, and the progress panel's Abort below its
+// switches and (hidden) bars.
+const int kActivateX = 50, kActivateY = 395;
+const int kAbortX = 30, kAbortY = 232;
+// A point of the view that the progress panel does not cover.
+const int kViewX = 100, kViewY = 540;
+
+// Progress off, the pair open and set for a docking of some twenty seconds
+// on two worker tasks, each of its 41 distances reported by a task as it
+// starts it.
+std::string progress_off_settings(void) {
+  return "ENABLE_PROGRESS 0\nOPEN_RECEPTOR " + k2SNI + "r_u.pdb\nOPEN_LIGAND " + k2SNI + "l_u.pdb\n" +
+         "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 16\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\n"
+         "DOCKING_R12_RANGE 40\nDOCKING_R12_STEP 1.0\nDOCKING_R12_SUBSTEPS 0\n"
+         "DOCKING_RECEPTOR_SAMPLES 362\nDOCKING_LIGAND_SAMPLES 362\n";
+}
+
+class ProgressOffRun : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // Orphans of the run come here, where the test sees them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    ASSERT_TRUE(run.start_server()) << "no Xvfb";
+  }
+  void TearDown() override { run.stop(); }
+
+  // The program docking, started by Activate on the docking panel (a job
+  // that runs from the event loop, as a user starts one), its worker tasks
+  // searching.
+  void start_docking(void) {
+    std::string macro = scratch_file("progress_off.mac", progress_off_settings());
+    ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-debug", "-ntask", "2", "-e", macro}));
+    main = run.wait_mapped("Vok 5.1");
+    ASSERT_NE(main, 0u) << run.out;
+    ASSERT_TRUE(run.wait_output(">2SNI_l_u")) << run.out;
+    pick_menu(run, main, "Controls", 2, 9);
+    Window panel = run.wait_mapped("Docking Control");
+    ASSERT_NE(panel, 0u) << run.out;
+    run.click(panel, kActivateX, kActivateY);
+    ASSERT_TRUE(run.wait_output("(Task ")) << "no worker task reported\n" << run.out;
+  }
+
+  bool job_over(void) {
+    run.drain();
+    return run.out.find("Docking done") != std::string::npos ||
+           run.out.find("Docking aborted after") != std::string::npos;
+  }
+
+  // Q in the view; the program has ended with 0 and left nothing behind.
+  void quit_and_check_clean(void) {
+    run.move_to(main, kViewX, kViewY);
+    run.key(XK_q);
+    EXPECT_EQ(run.finish(), 0) << run.out;
+    ipc_ids ids = named_ipc(run.out);
+    ASSERT_GE(ids.sem, 0) << run.out;
+    EXPECT_TRUE(semaphore_set_gone(ids.sem)) << "semaphore set left";
+    for (int id : ids.shm) {
+      shmid_ds ds;
+      EXPECT_EQ(shmctl(id, IPC_STAT, &ds), -1) << "segment " << id << " left";
+    }
+    std::set<pid_t> left = children_of_this_process();
+    left.erase(run.server.pid);
+    EXPECT_TRUE(left.empty()) << left.size() << " worker task(s) outlived the program";
+  }
+
+  gui_run run;
+  Window main = 0;
+};
+
+}  // namespace
+
+// The view draws a frame asked of it during the search; a press on the menu
+// bar brings up the progress panel, and its Abort ends the docking, which
+// says so and keeps nothing.
+TEST_F(ProgressOffRun, TheViewDrawsAndAbortIsReachedFromTheMenuBar) {
+  ASSERT_NO_FATAL_FAILURE(start_docking());
+  gui_run::shot frame = run.grab_view(main);
+  EXPECT_FALSE(frame.rgb.empty()) << "the view drew nothing";
+  EXPECT_FALSE(job_over()) << "the frame came only after the job\n" << run.out;
+  const menu_titles &titles = main_titles(run);
+  run.click(main, titles.centre_of("Controls"), titles.bar_y + titles.bar_h / 2);
+  Window progress = run.wait_mapped("Vok Progress");
+  ASSERT_NE(progress, 0u) << run.out;
+  ASSERT_FALSE(job_over()) << "the panel came only after the job\n" << run.out;
+  run.click(progress, kAbortX, kAbortY);
+  ASSERT_TRUE(run.wait_output("Docking aborted after")) << run.out;
+  quit_and_check_clean();
+  EXPECT_EQ(run.out.find("Docking done"), std::string::npos) << run.out;
+  EXPECT_EQ(solution_lines(run.out), 0) << run.out;
+}
+
+// Q during the search ends the job and the program at once, saying so.
+TEST_F(ProgressOffRun, QDuringTheSearchEndsAtOnceAndSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(start_docking());
+  quit_and_check_clean();
+  EXPECT_NE(run.out.find("The running job was stopped: Vok is quitting.\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Docking done"), std::string::npos) << "the docking ran to its end\n" << run.out;
+}
