@@ -86,6 +86,16 @@ int quit_after_job(gui_run &run, Window main) {
   return wait_controls_live(run, main, main_titles(run)) ? quit_status(run, main) : -1;
 }
 
+// Ctrl+B in the view.
+void control_b(gui_run &run, Window main) {
+  run.move_to(main, kViewX, kViewY);
+  KeyCode control = XKeysymToKeycode(run.server.dpy, XK_Control_L);
+  XTestFakeKeyEvent(run.server.dpy, control, True, CurrentTime);
+  run.key(XK_b);
+  XTestFakeKeyEvent(run.server.dpy, control, False, CurrentTime);
+  XSync(run.server.dpy, False);
+}
+
 }  // namespace
 
 // The "R:" slider sets the separation the ligand is drawn at: during a job
@@ -124,21 +134,11 @@ TEST(JobWindowRun, SeparationSliderIsGreyedDuringAJob) {
   while (run.next_event(&e) && !(e.type == UnmapNotify && e.xunmap.window == progress)) {
   }
   run.drain();
-  // The live slider's moves once kept the window from taking the click on
-  // Dismiss until the job had ended.
+  // With the slider live, the click on Dismiss was taken only once the job
+  // had ended.
   ASSERT_EQ(run.out.find("Clustering found"), std::string::npos) << "Dismiss was taken after the job\n" << run.out;
   EXPECT_NEAR(separation_slider(run, main), before, 0.5);
   EXPECT_EQ(quit_status(run, main), 0) << run.out;
-}
-
-// Ctrl+B in the view.
-void control_b(gui_run &run, Window main) {
-  run.move_to(main, kViewX, kViewY);
-  KeyCode control = XKeysymToKeycode(run.server.dpy, XK_Control_L);
-  XTestFakeKeyEvent(run.server.dpy, control, True, CurrentTime);
-  run.key(XK_b);
-  XTestFakeKeyEvent(run.server.dpy, control, False, CurrentTime);
-  XSync(run.server.dpy, False);
 }
 
 // Ctrl+B makes the main window anew with its border switched, on top of

@@ -62,11 +62,11 @@ TEST_F(panel_test, EveryChoiceShowsEachOfItsItemsWhole) {
   static const std::set<std::string> kStillNarrow = {
       "Molecule Colours",    "Molecule Control", "Solid Model Control", "Dot Surface Control",
       "Model Control",       "Matching Control", "Docking Control"};
-  int checked = each_window([](Fl_Window *w) {
+  int windows = each_window([](Fl_Window *w) {
     if (w->label() && kStillNarrow.count(w->label())) return;
     std::vector<std::string> faults;
     choice_item_faults(w, &faults);
     EXPECT_EQ(faults, std::vector<std::string>{});
   });
-  EXPECT_GT(checked, (int)kStillNarrow.size());
+  EXPECT_GT(windows, (int)kStillNarrow.size());
 }
