@@ -6,6 +6,7 @@
 #include "vok_edits.h"
 #include "vok_general_state.h"
 #include "vok_geom.h"
+#include "vok_jobs.h"
 #include "vok_log.h"
 #include "vok_path.h"
 #include "vok_rnl.h"
@@ -107,12 +108,12 @@ void vok_init_state(void) {
 static void no_redraw(void) {}
 
 // Without windows the program ends here: the last words, then the status
-// of the run (a batch run that failed somewhere ends with 1, so that a
-// script can tell).
+// of the run (a run that failed somewhere ends with 1, so that a script can
+// tell).
 static void leave(void) {
   shutdown_main_scene();
   vok_fflush(nullptr);
-  exit(app.batch_mode && vok_failure_count() > 0 ? 1 : 0);
+  exit(vok_exit_status());
 }
 
 static void leave_after(const char *message) {
@@ -153,6 +154,16 @@ int vok_counted_failures(void) { return noted; }
 
 int vok_failure_count(void) {
   return counting ? noted - noted_before + vok_error_count() - errors_before : 0;
+}
+
+int vok_exit_status(void) { return vok_failure_count() > 0 ? 1 : 0; }
+
+// Wherever a job starts (a macro line, a widget through the event loop), a
+// job that kept nothing is counted once, here.
+int vok_run_counted_job(int job) {
+  int kept = vok_run_job(job);
+  if (kept < 1) vok_note_failure();
+  return kept;
 }
 
 int state_slot_open(int slot) { return molecule && molecule[slot].loaded; }

@@ -122,12 +122,19 @@ void vok_init_state(void);
 
 // Failures of a run. Once start-up is over (vok_count_failures), every
 // error message counts, and so do the failures that are not errors: an
-// unknown macro command, a job refused or keeping no solution, a save with
-// nothing to save (the dispatcher and the interpreter note those). Warnings
-// do not count. The end of a batch run turns a count above 0 into status 1.
+// unknown macro command, a job refused, aborted or keeping no solution, a
+// save with nothing to save (the dispatcher and the interpreter note those).
+// Warnings do not count. The end of a run, batch or window, turns a count
+// above 0 into status 1.
 void vok_count_failures(void);
 void vok_note_failure(void);
 int vok_failure_count(void);
+// The status of a run that ends its own way (EXIT, Q, the close box, the
+// end of a batch run): 1 when a failure counted, else 0.
+int vok_exit_status(void);
+// Runs a job (vok_run_job) and counts one that kept no solution (refused,
+// aborted, none found) as a failure; returns what vok_run_job did.
+int vok_run_counted_job(int job);
 // Every failure noted so far, while counting or not (tests read it).
 int vok_counted_failures(void);
 
@@ -186,7 +193,7 @@ extern void (*post_redraw)(void);
 extern int (*vok_print_scene)(const char *path, int kind, int eps);
 // Ends the program (the EXIT state, the end of a batch run). The default,
 // for runs without windows, prints the last words (shutdown_main_scene) and
-// exits with 1 when a batch run counted a failure, else 0.
+// exits with vok_exit_status().
 extern void (*gui_exit)(void);
 // Ends the program after a fatal fault: the last words, the message, status 1.
 extern void (*gui_abort)(const char *message);

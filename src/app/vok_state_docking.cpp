@@ -279,7 +279,7 @@ static void job_state(int id, const state_args *a, const vok_keyword *row) {
     return;
   }
   if (gui_enabled() && !vok_macro_running() && post_vok_job) post_vok_job(job);
-  else if (vok_run_job(job) < 1) vok_note_failure();
+  else vok_run_counted_job(job);
   state_redraw();
 }
 

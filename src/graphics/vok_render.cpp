@@ -24,6 +24,7 @@
 #include "vok_shapes.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -605,12 +606,17 @@ void render_foreground(void) {
   overlay_text(-0.95 * w / 2, -0.95 * h / 2, get_frame_rate_text());
   if (!any_open()) return;
   // The score lines start right of the axes (or at the left margin) and
-  // keep the same margin at the right edge, wrapping between fields.
-  double x = axes ? -0.85 * w / 2 + 3 * a : -w / 2.0 + a;
-  double y = axes ? 0.8 * h / 2 + a : h / 2.0 - a;
-  double room = w / 2.0 - a - x;
-  y = overlay_fields(x, y, a, room, get_solution_text1());
-  overlay_fields(x, y, a, room, get_solution_text2());
+  // keep the same margin at the right edge, wrapping between fields. The
+  // axes follow the view's size, the font does not: in a small view the
+  // text's unit stays a line of the font, or the wrapped lines would be
+  // drawn over each other and the axes' legend (its letters as large as
+  // the text's) would crowd the first of them.
+  double t = std::max(a, vok_gl_text_height());
+  double x = axes ? -0.85 * w / 2 + 3 * t : -w / 2.0 + t;
+  double y = axes ? 0.8 * h / 2 + a : h / 2.0 - t;
+  double room = w / 2.0 - t - x;
+  y = overlay_fields(x, y, t, room, get_solution_text1());
+  overlay_fields(x, y, t, room, get_solution_text2());
 }
 
 // ---------------------------------------------------------------------------

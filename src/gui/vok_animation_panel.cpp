@@ -6,7 +6,10 @@
 #include "vok_post.h"
 #include "vok_widgets.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Group.H>
+
+#include <algorithm>
 
 namespace {
 
@@ -36,16 +39,40 @@ gui_slider *live_slider(const char *label, double value, double max, const char 
   return s;
 }
 
+// A choice 20 pixels high, as the pen makes them, shows its item in the
+// labels' font 3 pixels in from its frame and cuts it at its arrow box (as
+// high as the choice less the frame). The width that shows every item of
+// `items` whole, or `width` when that is more.
+const int kChoiceHeight = 20;
+
+int fit_choice(const Fl_Menu_Item *items, int width) {
+  int frame = Fl::box_dx(FL_DOWN_BOX), arrow = std::min(kChoiceHeight - 2 * Fl::box_dy(FL_DOWN_BOX), 20);
+  for (const Fl_Menu_Item *item = items; item && item->text; item = item->next())
+    width = std::max(width, gui_label_width(item->text) + 6 + arrow + 2 * frame);
+  return width;
+}
+
+// A choice at the pen, widened to `width` when the pen's is less, and still
+// right-aligned there.
+gui_choice *wide_choice(const char *label, const Fl_Menu_Item *items, int width, const char *keyword) {
+  gui_choice *c = new gui_choice(label, 0, items, choice_cb);
+  Fl_Widget *widget = c;
+  if (width > widget->w()) c->resize(widget->x() + widget->w() - width, widget->y(), width, kChoiceHeight);
+  c->user_data((void *)keyword);
+  gui_show_state(c, keyword);
+  return c;
+}
+
 void build(void) {
-  const int w = 220, h = 222;
+  // The choices show their longest item ("Receptor Models") whole, and the
+  // panel is wide enough for them and their labels.
+  static const char *const kChoiceLabels[] = {"Movie Type", "Cycle Movie"};
+  const int choice_w = fit_choice(kCycle, fit_choice(kMovieType, 0));
+  const int w = gui_fit_panel(kChoiceLabels, 2, choice_w, 220), h = 222;
   panel = new gui_panel("Animation Control", w, h);
   Fl_Group *group = new Fl_Group(0, 0, w, h);
-  gui_choice *type = new gui_choice("Movie Type", 0, kMovieType, choice_cb);
-  type->user_data((void *)"MOVIE_TYPE");
-  gui_show_state(type, "MOVIE_TYPE");
-  gui_choice *cycle = new gui_choice("Cycle Movie", 0, kCycle, choice_cb);
-  cycle->user_data((void *)"MOVIE_CYCLE");
-  gui_show_state(cycle, "MOVIE_CYCLE");
+  wide_choice("Movie Type", kMovieType, choice_w, "MOVIE_TYPE");
+  wide_choice("Cycle Movie", kCycle, choice_w, "MOVIE_CYCLE");
   live_slider("Frame Rate", 10, 60, "MOVIE_RATE");
   gui_show_state(new gui_toggle("Enable Spinning", 0, spin_cb), "ENABLE_SPIN");
   live_slider("Spin Angle", 10, 45, "SPIN_ANGLE");

@@ -11,6 +11,7 @@
 #include "vok_path.h"
 #include "vok_pointer.h"
 #include "vok_post.h"
+#include "vok_progress_panel.h"
 #include "vok_state.h"
 #include "vok_system.h"
 #include "vok_text.h"
@@ -595,6 +596,10 @@ gui_display::gui_display() : gui_win("Vok 5.1", centred(Fl::w(), 800), centred(F
   r12_default->tooltip("default intermolecular separation");
   r12_default->callback(button_cb, (void *)"Default R12");
   name_widget("Default R12", r12_default);
+  // A running search works from the separation it started at: moving the
+  // ligand meanwhile would show a pose the search knows nothing of.
+  gui_register_block(r12_slider);
+  gui_register_block(r12_default);
 
   normal_slider = new Fl_Slider(w - 132, h - 30, 100, 28);
   normal_slider->type(FL_HOR_NICE_SLIDER);
@@ -615,6 +620,16 @@ gui_display::gui_display() : gui_win("Vok 5.1", centred(Fl::w(), 800), centred(F
   gui_set_view(view);
   resizable(ogl_win_group);
   end();
+}
+
+// Shown, made anew (Ctrl+B switches its border so) or raised by a click that
+// no widget took (FLTK raises the window then, and a greyed control takes
+// none), the window comes above the others. "Vok Progress" is raised back
+// above it: during a job its Abort is the one way to stop the search.
+void gui_display::show() {
+  gui_win::show();
+  Fl_Window *progress = (Fl_Window *)gui_progress_widget(9);
+  if (progress && progress->shown() && progress->visible()) progress->show();
 }
 
 gui_display *gui_build_main_window(void) {

@@ -12,6 +12,8 @@
 class gui_display : public gui_win {
 public:
   gui_display();
+  // Shows or raises the window, "Vok Progress" kept above it.
+  void show() override;
   int b() const { return 32; }
   void dismiss() { iconize(); }
 };

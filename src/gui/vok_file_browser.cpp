@@ -22,11 +22,11 @@ char *user_dir = nullptr;  // the caller's buffers, GUI_PATH_BUFFER bytes
 char *user_pat = nullptr;
 char the_filename[GUI_PATH_BUFFER];
 int gtog_value = 0;
-// The row of the last click on the list when it entered a folder, else 0:
-// the second half of a double click on the folder's row lands on the same
-// row of the new list (or on none, when it comes before the list is laid
-// out) and must not act there.
-int entered_row = 0;
+// Whether the click that began the pointer's current run of clicks changed
+// the folder: the rest of a double or triple click lands on the new list
+// (on the row under the pointer, or on none when it comes before the list
+// is laid out), which it was never aimed at, and must not act there.
+int changed_folder = 0;
 
 gui_panel *panel = nullptr;
 gui_toggle *gtog = nullptr;
@@ -118,23 +118,27 @@ void ok_cb(Fl_Widget *, void *) {
   open_path(path.c_str());
 }
 
-// A click that enters a folder ends there: the list below the pointer is new,
-// so what the rest of a double click lands on was never aimed at.
-void enter_by_click(const char *dir, int line) {
+// A click that changes folder, down into one or up by "../", ends there.
+void enter_by_click(const char *dir) {
   enter_directory(dir);
-  entered_row = line;
+  changed_folder = 1;
+}
+
+// A click of the same run as the one before it (FLTK counts a press close
+// to the last one in place and time as the next click of a double or
+// triple click); keys that move the selection are none.
+bool continues_clicks(void) {
+  int e = Fl::event();
+  return (e == FL_PUSH || e == FL_RELEASE || e == FL_DRAG) && Fl::event_clicks() > 0;
 }
 
 void list_cb(Fl_Widget *, void *) {
-  int line = gsel->value();
-  bool tail = entered_row > 0 && Fl::event_clicks() > 0 && (line == entered_row || line == 0);
-  entered_row = 0;
-  if (tail) {
+  if (changed_folder && continues_clicks()) {
     gsel->deselect();
-    // A third click starts afresh rather than count as a double click.
-    Fl::event_is_click(0);
     return;
   }
+  changed_folder = 0;
+  int line = gsel->value();
   const char *text = line > 0 ? gsel->text(line) : nullptr;
   if (!text || !*text) return;
   size_t n = strlen(text);
@@ -147,7 +151,7 @@ void list_cb(Fl_Widget *, void *) {
       char dir[GUI_PATH_BUFFER];
       str_copy_utf8(dir, the_filename, GUI_PATH_BUFFER);
       the_filename[0] = 0;
-      enter_by_click(dir, line);
+      enter_by_click(dir);
       return;
     }
     gnam->value(the_filename);
@@ -167,7 +171,7 @@ void list_cb(Fl_Widget *, void *) {
   if (!joined) return;
   char dir[GUI_PATH_BUFFER];
   str_copy_utf8(dir, joined, GUI_PATH_BUFFER);
-  if (is_directory(dir)) enter_by_click(dir, line);
+  if (is_directory(dir)) enter_by_click(dir);
 }
 
 void dismiss_cb(Fl_Widget *, void *) { panel->dismiss(); }

@@ -61,6 +61,7 @@ int frame_count = 0;
 double frame_time = 0;
 int busy_count = 0;
 int view_drawing = 0;  // inside gui_ogl::draw
+int border_pending = 0;  // a change of border waits for the draw to end
 
 // The batch road's ways out, kept for runs without windows.
 void (*batch_exit)(void) = nullptr;
@@ -390,8 +391,11 @@ void gui_key_up(int key) {
 
 // --- the loop ------------------------------------------------------------------
 
+static void apply_border(void);
+
 int gui_process_events(double wait) {
   int redrew = 0;
+  if (border_pending && !view_drawing) apply_border();
   if (pending_cursor) {
     pending_cursor = 0;
     gui_set_cursor(-1);
@@ -470,7 +474,7 @@ void vok_gui(const char *prog, int, char **argv, int stereo) {
 int gui_run_posted_job(void) {
   int job = pending_job;
   if (!job) return 0;
-  vok_run_job(job);
+  vok_run_counted_job(job);
   pending_job = 0;
   return job;
 }
@@ -613,9 +617,17 @@ void gui_post_resize_window(int w, int h) {
   main->resize(nx, ny, nw, nh);
 }
 
+// The window is made anew with its new border (on top of the others; it
+// keeps "Vok Progress" above it). A start-up macro runs inside the view's
+// first draw, and its job lets events through: a window made anew under
+// that draw would leave it to finish in a view that is gone (an X error
+// that ended the program), so there the change waits until the draw is
+// over.
 static void apply_border(void) {
   Fl_Window *main = gui_main_window();
   if (!main) return;
+  border_pending = view_drawing;
+  if (border_pending) return;
   int shown = main->shown();
   if (shown) main->hide();
   main->border(border_mode);
@@ -679,7 +691,7 @@ void gui_quit(void) {
     batch_exit();
     return;
   }
-  leave_window(0);
+  leave_window(vok_exit_status());
 }
 
 // ^C^C: the window goes as on Q, but the run ends with the shell's status

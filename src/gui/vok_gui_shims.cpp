@@ -140,10 +140,13 @@ double gui_glfont_width(const char *text, int n) {
   return width;
 }
 
+double gui_glfont_height(void) { return gl_height(); }
+
 void gui_install_hooks(void) {
   gui_note_hook_defaults();
   vok_gl_set_text_hook(gui_write_glfont);
   vok_gl_set_text_width_hook(gui_glfont_width);
+  vok_gl_set_text_height_hook(gui_glfont_height);
   gui_messages_install_hooks();
   gui_progress_install_hooks();
   gui_sticky_fsb = fsb_set_sticky;

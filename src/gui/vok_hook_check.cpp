@@ -59,7 +59,8 @@ static const hook_row kHookTable[] = {
     HOOK(vok_files_opened, kShell), HOOK(print_info_graphics, kShell),
     // The window's services and pointer-mode switches.
     GETTER("gl_text_hook", vok_gl_text_hook(), kHooks),
-    GETTER("gl_text_width_hook", vok_gl_text_width_hook(), kHooks), HOOK(gui_sticky_fsb, kHooks),
+    GETTER("gl_text_width_hook", vok_gl_text_width_hook(), kHooks),
+    GETTER("gl_text_height_hook", vok_gl_text_height_hook(), kHooks), HOOK(gui_sticky_fsb, kHooks),
     HOOK(post_state_changed, kHooks),
     HOOK(gui_pointer_mode, kHooks), HOOK(gui_edit_mode, kHooks), HOOK(gui_origin_mode, kHooks),
     HOOK(vok_window_stereo, kHooks), HOOK(render_main_selection, kHooks),

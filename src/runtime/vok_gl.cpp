@@ -13,11 +13,14 @@ int default_text(const char *) { return 1; }
 
 double default_text_width(const char *, int) { return 0.0; }
 
+double default_text_height(void) { return 0.0; }
+
 void default_colour(int) { vok_gl_colour3f(0.9f, 0.0f, 0.0f); }
 
 int render_mode = GL_RENDER;
 gl_text_hook text_hook = default_text;
 gl_text_width_hook text_width_hook = default_text_width;
+gl_text_height_hook text_height_hook = default_text_height;
 gl_colour_hook colour_hook = default_colour;
 
 bool feedback() { return render_mode == GL_FEEDBACK; }
@@ -70,6 +73,11 @@ gl_text_width_hook vok_gl_text_width_hook(void) { return text_width_hook; }
 void vok_gl_set_text_width_hook(gl_text_width_hook hook) {
   text_width_hook = hook ? hook : default_text_width;
 }
+
+void vok_gl_set_text_height_hook(gl_text_height_hook hook) {
+  text_height_hook = hook ? hook : default_text_height;
+}
+gl_text_height_hook vok_gl_text_height_hook(void) { return text_height_hook; }
 
 void vok_gl_set_colour_hook(gl_colour_hook hook) { colour_hook = hook ? hook : default_colour; }
 
@@ -139,6 +147,8 @@ int vok_gl_string(const char *text) {
 }
 
 double vok_gl_text_width(const char *text, int n) { return text && n > 0 ? text_width_hook(text, n) : 0.0; }
+
+double vok_gl_text_height(void) { return text_height_hook(); }
 
 void vok_gl_text_chars(float word, char chars[4]) {
   uint32_t w;

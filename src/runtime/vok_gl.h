@@ -43,6 +43,8 @@ typedef void (*gl_colour_hook)(int colour);
 // The width in pixels of the first n bytes of text as the text hook draws
 // them.
 typedef double (*gl_text_width_hook)(const char *text, int n);
+// The height in pixels of a line of text as the text hook draws it.
+typedef double (*gl_text_height_hook)(void);
 
 // Installs the text drawer (null restores the default, which draws nothing
 // and returns 1: batch runs have no window font).
@@ -50,10 +52,15 @@ void vok_gl_set_text_hook(gl_text_hook hook);
 // Installs the text measurer (null restores the default, which gives 0 for
 // every text, matching the default drawer that draws nothing).
 void vok_gl_set_text_width_hook(gl_text_width_hook hook);
+// Installs the line-height measurer (null restores the default, which gives
+// 0, matching the default drawer that draws nothing).
+void vok_gl_set_text_height_hook(gl_text_height_hook hook);
 // The text drawer in force (the default until one is installed).
 gl_text_hook vok_gl_text_hook(void);
 // The text measurer in force (the default until one is installed).
 gl_text_width_hook vok_gl_text_width_hook(void);
+// The line-height measurer in force (the default until one is installed).
+gl_text_height_hook vok_gl_text_height_hook(void);
 // Installs the colour-number setter (null restores the default, which sets
 // the bad-colour red 0.9, 0, 0 through vok_gl_colour3f).
 void vok_gl_set_colour_hook(gl_colour_hook hook);
@@ -81,6 +88,9 @@ int vok_gl_string(const char *text);
 // The width in pixels of the first n bytes of text in the window's font
 // (text width hook); 0 without a window.
 double vok_gl_text_width(const char *text, int n);
+// The height in pixels of a line of text in the window's font (text height
+// hook): the step from one line to the next; 0 without a window.
+double vok_gl_text_height(void);
 // The reader's side of a text word: the four characters of one value that
 // vok_gl_string passed, the first from the most significant byte.
 void vok_gl_text_chars(float word, char chars[4]);

@@ -1,11 +1,13 @@
 // Steps of a user at the running program's window, for the end-to-end tests:
 // the menu bar's titles measured once, a menu row picked, a drag, a lesson
-// saved through the browser. Include gtest and gui_run.h first.
+// saved through the browser, the program's output waited for, the "R:"
+// slider read. Include gtest and gui_run.h first.
 #pragma once
 
 #include "vok_test_util.h"
 
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -127,3 +129,75 @@ inline int solution_lines(const std::string &text) {
   return (int)std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator());
 }
 
+// Waits until the program's output passes the test `done` (false if the
+// program ended first).
+template <class Done>
+inline bool wait_output_until(gui_run &run, Done done) {
+  run.drain();
+  while (!done(run.out)) {
+    pollfd p[2] = {{run.out_fd, POLLIN, 0}, {run.pidfd, POLLIN, 0}};
+    if (poll(p, 2, 120000) <= 0) return false;
+    if (p[1].revents && !(p[0].revents & POLLIN)) return run.drain(), done(run.out);
+    run.drain();
+  }
+  return true;
+}
+
+// The value the main window's "R:" slider shows, read from where its knob
+// sits. The slider is 400 x 28 at (64, height - 30) of the main window, its
+// value box the left 35 pixels; the knob, 17 pixels wide in the 361 inside
+// the frame, moves 344 pixels over the bounds 0..100. The knob is what
+// differs from the groove's row in a row above the groove.
+inline double separation_slider(gui_run &run, Window main) {
+  int width, height;
+  run.size_of(main, &width, &height);
+  const int x0 = 64 + 35 + 2, inside = 400 - 35 - 4, knob = 17, y = height - 30 + 2 + 4;
+  XImage *image = XGetImage(run.server.dpy, main, x0, y, (unsigned)inside, 1, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  // The groove's colour is the one most of the row has.
+  std::map<unsigned long, int> counts;
+  for (int x = 0; x < inside; x++) counts[XGetPixel(image, x, 0)]++;
+  unsigned long groove = 0;
+  int most = 0;
+  for (auto &c : counts)
+    if (c.second > most) most = c.second, groove = c.first;
+  int left = -1, right = -1;
+  for (int x = 0; x < inside; x++)
+    if (XGetPixel(image, x, 0) != groove) {
+      if (left < 0) left = x;
+      right = x;
+    }
+  XDestroyImage(image);
+  if (left < 0) return -1;
+  return 100.0 * ((left + right) / 2.0 - (knob - 1) / 2.0) / (inside - knob);
+}
+
+// Waits until the main window's menu bar is live again, as it is once a job
+// has ended (during one its titles are greyed): the "File" title drawn in
+// black rather than grey. Woken by each frame the program draws into the
+// window; false if the program ended first.
+inline bool wait_controls_live(gui_run &run, Window main, const menu_titles &titles) {
+  int damage_base, error_base;
+  if (!XDamageQueryExtension(run.server.dpy, &damage_base, &error_base)) return false;
+  Damage damage = XDamageCreate(run.server.dpy, main, XDamageReportNonEmpty);
+  XSync(run.server.dpy, False);
+  const int x0 = titles.centre_of("File") - 12, y0 = titles.bar_y + 8, w = 24, h = titles.bar_h - 16;
+  bool live = false;
+  for (;;) {
+    XImage *title = XGetImage(run.server.dpy, main, x0, y0, w, h, AllPlanes, ZPixmap);
+    for (int j = 0; title && !live && j < h; j++)
+      for (int i = 0; !live && i < w; i++) {
+        unsigned long p = XGetPixel(title, i, j);
+        live = ((p >> 16) & 255) < 60 && ((p >> 8) & 255) < 60 && (p & 255) < 60;
+      }
+    if (title) XDestroyImage(title);
+    if (live) break;
+    XEvent e;
+    do
+      if (!run.next_event(&e)) return false;
+    while (e.type != damage_base + XDamageNotify);
+    XDamageSubtract(run.server.dpy, damage, None, None);
+  }
+  XDamageDestroy(run.server.dpy, damage);
+  return true;
+}

@@ -3,14 +3,21 @@
 // is centred in it; one aligned left ends 3 pixels before its widget; one
 // aligned right starts 3 pixels after it. A label that leaves the window is
 // cut, and one that runs into another widget or label is drawn over it.
+// A choice shows its item left of its arrow box, which FLTK's default scheme
+// makes as high as the choice less its frame (at most 20 pixels) and sets
+// inside the frame; the item, drawn from 3 pixels inside the frame, is cut
+// at the box.
 #pragma once
 
 #include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +62,31 @@ inline void collect_labels(Fl_Group *g, std::vector<placed_label> *out) {
     else
       box = {w->x() + w->w() + 3, top, w->x() + w->w() + 3 + lw, top + lh};
     out->push_back({w, own, box, inside});
+  }
+}
+
+// The items of the window's choices that their choice cuts, one line each.
+inline void choice_item_faults(Fl_Group *g, std::vector<std::string> *faults) {
+  for (int i = 0; i < g->children(); i++) {
+    Fl_Widget *w = g->child(i);
+    if (!w->visible()) continue;
+    if (Fl_Group *inner = w->as_group()) {
+      choice_item_faults(inner, faults);
+      continue;
+    }
+    Fl_Choice *c = dynamic_cast<Fl_Choice *>(w);
+    if (!c || !c->menu()) continue;
+    int dx = Fl::box_dx(FL_DOWN_BOX), arrow = std::min(c->h() - 2 * Fl::box_dy(FL_DOWN_BOX), 20);
+    int room = c->w() - arrow - 2 * dx - 3;
+    for (const Fl_Menu_Item *item = c->menu(); item->text; item = item->next()) {
+      fl_font(item->labelsize() || item->labelfont() ? item->labelfont() : c->textfont(),
+              item->labelsize() ? item->labelsize() : c->textsize());
+      int lw = 0, lh = 0;
+      fl_measure(item->text, lw, lh, 0);
+      if (lw > room)
+        faults->push_back(std::string("\"") + item->text + "\" is cut by the arrow of \"" +
+                          (c->label() ? c->label() : "an unlabelled choice") + "\"");
+    }
   }
 }
 

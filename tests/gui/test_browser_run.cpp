@@ -158,3 +158,65 @@ TEST(BrowserRun, DoubleClickOnAFolderOpensNothingInside) {
     run.stop();
   }
 }
+
+// A triple click on a folder's row, down into it or up by "../", changes
+// folder once: the click that changes folder ends there, and the rest of
+// the run of clicks lands on the new list, where it must not act (once the
+// third click started afresh: it entered the folder under the pointer, or
+// went up a second time). A name typed into "File" then opens from the
+// folder reached.
+TEST(BrowserRun, TripleClickOnAFolderChangesFolderOnce) {
+  const struct {
+    const char *name;
+    const char *start;  // under the tree
+    const char *row;    // the row clicked three times
+  } kCases[] = {{"down", "", "A/"}, {"up", "/A/B", "../"}};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    // tree: A/; A: B/, mid.pdb; B: B/ (so that B's row "B/" lies where
+    // A's does, under the pointer of a third click that goes on down). Under
+    // "../" each list holds two rows but A's.
+    scratch_dir tree("browser_triple");
+    std::string a = tree.path + "/A", b = a + "/B";
+    for (const std::string &dir : {a, b, b + "/B"}) ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(a + "/mid.pdb", slurp(std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_l_b-matched.pdb")));
+    std::string start = tree.path + c.start;
+    setenv("VOK_PDB", start.c_str(), 1);
+
+    gui_run run;
+    ASSERT_TRUE(run.start_server()) << "no Xvfb";
+    ASSERT_TRUE(run.launch({"-gui", "-nomessages"}));
+    unsetenv("VOK_PDB");
+    Window main = run.wait_mapped("Vok 5.1");
+    ASSERT_NE(main, 0u) << run.out;
+    main_titles(run);
+    list_probe probe;
+
+    pick_menu(run, main, "File", 0, 10, 0, 6);  // Open > Receptor
+    Window browser = run.wait_mapped("Open Receptor");
+    ASSERT_NE(browser, 0u) << run.out;
+    int row_y = probe.row_centre(start, c.row), third_y = probe.row_centre(a, "mid.pdb");
+    ASSERT_GT(row_y, 100);
+    ASSERT_GT(third_y, row_y);
+    ASSERT_TRUE(wait_row_drawn(run, browser, row_y)) << run.out;
+    // The second and third clicks come once A's list shows (its third row
+    // drawn, a row the first folder has not), well within a double click's
+    // time, as a user's do.
+    run.click(browser, 150, row_y);
+    ASSERT_TRUE(wait_row_drawn(run, browser, third_y)) << run.out;
+    run.click(browser, 150, row_y);
+    run.click(browser, 150, row_y);
+    run.click(browser, 150, 422);  // the File input
+    run.type("mid.pdb");
+    run.key(XK_Return);
+    ASSERT_TRUE(wait_output_until(run, [](const std::string &out) {
+      return out.find("Opened PDB file: ") != std::string::npos || out.find("*Error*") != std::string::npos;
+    })) << run.out;
+    EXPECT_NE(run.out.find("Opened PDB file: " + a + "/mid.pdb"), std::string::npos) << run.out;
+
+    run.move_to(main, 400, 300);
+    run.key(XK_q);
+    EXPECT_EQ(run.finish(), 0) << run.out;
+    run.stop();
+  }
+}

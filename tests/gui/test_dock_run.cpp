@@ -53,20 +53,6 @@ std::string write_macro(const std::string &more) {
   return path;
 }
 
-// Waits until the program's output passes the test `done` (false if the
-// program ended first).
-template <class Done>
-bool wait_output_until(gui_run &run, Done done) {
-  run.drain();
-  while (!done(run.out)) {
-    pollfd p[2] = {{run.out_fd, POLLIN, 0}, {run.pidfd, POLLIN, 0}};
-    if (poll(p, 2, 120000) <= 0) return false;
-    if (p[1].revents && !(p[0].revents & POLLIN)) return run.drain(), done(run.out);
-    run.drain();
-  }
-  return true;
-}
-
 // Solution lines after the table that follows the first "Clustering found"
 // at or past `from`: the solution shown, then each frame of a movie.
 int lines_after_table(const std::string &out, size_t from) {
@@ -128,12 +114,13 @@ protected:
     return false;
   }
 
-  // Q in the view: the program ends with status 0, its semaphore set and
-  // segments gone, and no worker task left behind.
-  void quit_and_check_clean(void) {
+  // Q in the view: the program ends with `status` (1 when a job of the run
+  // was aborted, a failure), its semaphore set and segments gone, and no
+  // worker task left behind.
+  void quit_and_check_clean(int status = 0) {
     run.move_to(main, kViewX, kViewY);
     run.key(XK_q);
-    EXPECT_EQ(run.finish(), 0) << run.out;
+    EXPECT_EQ(run.finish(), status) << run.out;
     check_clean();
   }
 
@@ -175,7 +162,8 @@ TEST_F(DockRun, ProgressPanelComesWithTheJobAndGoesAfter) {
 
 // Abort ends the search at its next report: no clustering and no table.
 // The window stays usable: Activate runs the next docking to its end, and
-// Page Down then shows the next solution.
+// Page Down then shows the next solution. The aborted job was a failure of
+// the run, which Q then ends with 1, as a batch run would.
 TEST_F(DockRun, AbortEndsTheSearchWithoutASolutionTable) {
   start();
   Window progress = activate();
@@ -192,7 +180,7 @@ TEST_F(DockRun, AbortEndsTheSearchWithoutASolutionTable) {
   run.key(XK_Page_Down);
   EXPECT_TRUE(wait_output_until(run, [](const std::string &out) { return lines_after_table(out, 0) >= 2; }))
       << run.out;
-  quit_and_check_clean();
+  quit_and_check_clean(1);
   EXPECT_EQ(aborted.find("Clustering found"), std::string::npos) << aborted;
   EXPECT_EQ(solution_lines(aborted), 0) << aborted;
 }
@@ -288,35 +276,6 @@ int last_solution(const std::string &out) {
   for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
     n = std::stoi((*it)[2]);
   return n;
-}
-
-// The value the main window's "R:" slider shows, read from where its knob
-// sits. The slider is 400 x 28 at (64, height - 30) of the main window, its
-// value box the left 35 pixels; the knob, 17 pixels wide in the 361 inside
-// the frame, moves 344 pixels over the bounds 0..100. The knob is what
-// differs from the groove's row in a row above the groove.
-double separation_slider(gui_run &run, Window main) {
-  int width, height;
-  run.size_of(main, &width, &height);
-  const int x0 = 64 + 35 + 2, inside = 400 - 35 - 4, knob = 17, y = height - 30 + 2 + 4;
-  XImage *image = XGetImage(run.server.dpy, main, x0, y, (unsigned)inside, 1, AllPlanes, ZPixmap);
-  if (!image) return -1;
-  // The groove's colour is the one most of the row has.
-  std::map<unsigned long, int> counts;
-  for (int x = 0; x < inside; x++) counts[XGetPixel(image, x, 0)]++;
-  unsigned long groove = 0;
-  int most = 0;
-  for (auto &c : counts)
-    if (c.second > most) most = c.second, groove = c.first;
-  int left = -1, right = -1;
-  for (int x = 0; x < inside; x++)
-    if (XGetPixel(image, x, 0) != groove) {
-      if (left < 0) left = x;
-      right = x;
-    }
-  XDestroyImage(image);
-  if (left < 0) return -1;
-  return 100.0 * ((left + right) / 2.0 - (knob - 1) / 2.0) / (inside - knob);
 }
 
 }  // namespace
@@ -461,7 +420,8 @@ const char *const kManySeparationsJob = "DOCKING_MAIN_SEARCH 16\nDOCKING_R12_RAN
 // During a job a title pressed, held and released opens no menu and the
 // search reports on meanwhile (within 8 s; it reports every fraction of a
 // second), Escape (the key that closes a menu, and quits) neither holds
-// nor ends the run, and Abort then ends the docking.
+// nor ends the run, and Abort then ends the docking (a failed job: Q ends
+// the run with 1).
 TEST_F(DockRun, MenuClickedDuringAJobLetsTheSearchGoOn) {
   start(kManySeparationsJob);
   Window progress = run.wait_mapped("Vok Progress");
@@ -480,7 +440,8 @@ TEST_F(DockRun, MenuClickedDuringAJobLetsTheSearchGoOn) {
   ASSERT_EQ(run.out.find("Clustering found"), std::string::npos) << "the job ended before the clicks\n" << run.out;
   run.click(progress, kAbortX, kAbortY);
   ASSERT_TRUE(wait_unmapped(progress)) << run.out;
-  quit_and_check_clean();
+  ASSERT_TRUE(wait_controls_live(run, main, titles)) << run.out;
+  quit_and_check_clean(1);
   EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << "Abort was lost\n" << run.out;
 }
 
@@ -531,7 +492,8 @@ TEST_F(DockRun, EndingSignalsDuringAndAfterAMacroJobEndCleanly) {
 // Abort clicked while the worker tasks search, in a job from the docking
 // panel and in one from the start-up macro: the search stops within the
 // distance each task is in, not at the end of its phase, and the run says
-// the docking was aborted; no clustering, no table, nothing left behind.
+// the docking was aborted; no clustering, no table, nothing left behind,
+// and Q ends the run with 1, whichever way the aborted job began.
 // The search has 31 distances, a few tenths of a second each: a task that
 // went on after the click would begin most of them, one that stops begins
 // at most the next one or two (the lead hears the click at its next look,
@@ -561,7 +523,8 @@ TEST_F(DockRun, AbortStopsTheSearchWithinADistanceAndSaysSo) {
     EXPECT_NE(run.out.find("Docking aborted after"), std::string::npos) << run.out;
     std::string after = run.out.substr(clicked);
     EXPECT_LE(count_of(after, "(Task "), 6) << "distances begun after the click\n" << after;
-    quit_and_check_clean();
+    ASSERT_TRUE(wait_controls_live(run, main, titles)) << run.out;
+    quit_and_check_clean(1);
     EXPECT_EQ(run.out.find("Docking done"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << run.out;
     EXPECT_EQ(solution_lines(run.out), 0) << run.out;

@@ -1,11 +1,14 @@
 // The score lines of the solution shown, read from the pixels the running
 // program draws on its private X server: at the window's first size and
-// after a resize, every field stays inside the view, the lines wrapping
-// between fields rather than running past the right edge.
+// after resizes down to a small window, every field stays inside the view,
+// the lines wrapping between fields rather than running past the right
+// edge, each line clear of the next and of the axes' legend.
 #include <gtest/gtest.h>  // before X11
 
 #include "gui_run.h"
 #include "gui_run_steps.h"
+
+#include <FL/fl_draw.H>
 
 #include <sstream>
 
@@ -33,21 +36,80 @@ struct text_extent {
   long pixels = 0;
   int right = -1;
 };
+bool is_magenta(const gui_run::shot &s, int x, int y) {
+  const unsigned char *p = s.at(x, y);
+  return p[0] == 255 && p[1] == 0 && p[2] == 255;
+}
+
 text_extent magenta_text(const gui_run::shot &s) {
   text_extent t;
   for (int y = 0; y < s.height / 2; y++)
-    for (int x = 0; x < s.width; x++) {
-      const unsigned char *p = s.at(x, y);
-      if (p[0] == 255 && p[1] == 0 && p[2] == 255) t.pixels++, t.right = std::max(t.right, x);
-    }
+    for (int x = 0; x < s.width; x++)
+      if (is_magenta(s, x, y)) t.pixels++, t.right = std::max(t.right, x);
   return t;
+}
+
+// The heights of the bands of rows, in the top half of the view, that hold
+// magenta between columns x0 and x1: one band a line of text, unless lines
+// are drawn into each other.
+std::vector<int> text_bands(const gui_run::shot &s, int x0, int x1) {
+  std::vector<int> bands;
+  int run = 0;
+  for (int y = 0; y <= s.height / 2; y++) {
+    bool inked = false;
+    for (int x = x0; y < s.height / 2 && x < x1 && !inked; x++) inked = is_magenta(s, x, y);
+    if (inked)
+      run++;
+    else if (run)
+      bands.push_back(run), run = 0;
+  }
+  return bands;
+}
+
+// The first and last columns holding magenta in the top half; -1, -1 for
+// none.
+std::pair<int, int> magenta_columns(const gui_run::shot &s) {
+  int first = -1, last = -1;
+  for (int x = 0; x < s.width; x++)
+    for (int y = 0; y < s.height / 2; y++)
+      if (is_magenta(s, x, y)) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+// The view's font (Courier 14) as FLTK sets it on the program's server: the
+// height of a line and the width of a blank.
+struct view_font {
+  int line = 0, blank = 0;
+};
+view_font measure_view_font(gui_run &run) {
+  main_titles(run);  // FLTK's display here is the program's server
+  fl_font(FL_COURIER, 14);
+  return {fl_height(), (int)fl_width(" ")};
+}
+
+// The right strip's "Score" switch, which hides and shows the score lines:
+// the fourth button, its centre 139 pixels down the 800 x 600 window it was
+// laid out in. FLTK keeps the strip at its distance from the right edge and
+// spreads its rows over the view's height (from 32 to 64 short of the
+// bottom) as the window is resized.
+void click_score(gui_run &run, Window main) {
+  int width, height;
+  run.size_of(main, &width, &height);
+  run.click(main, width - 27 + 11, 32 + (139 - 32) * (height - 64) / (600 - 64));
 }
 
 }  // namespace
 
 // A docking of a few seconds shows its first solution with both score
 // lines (the longer one's fields from "Etotal:" to "Vclash:"), written in
-// magenta, a colour no lit atom takes exactly.
+// magenta, a colour no lit atom takes exactly. The axes' lit arrows are
+// shaded, their legend (X, Y, Z) is in magenta too. In a small window the
+// wrapped lines were once drawn a step apart smaller than the font, over
+// each other, and the legend crowded the first line, a word's space from it.
 TEST(ScoreRun, ScoreLinesWrapInsideTheViewAtEverySize) {
   int magenta = colour_number("magenta");
   ASSERT_GE(magenta, 0);
@@ -63,6 +125,8 @@ TEST(ScoreRun, ScoreLinesWrapInsideTheViewAtEverySize) {
   Window main = run.wait_mapped("Vok 5.1");
   ASSERT_NE(main, 0u) << run.out;
   ASSERT_TRUE(run.wait_output("Clustering found")) << run.out;
+  view_font font = measure_view_font(run);
+  ASSERT_GT(font.line, 0);
 
   // The first frames may still show the view before the solution, whose
   // text line (the pair's names) and axes take under half the pixels the
@@ -73,7 +137,8 @@ TEST(ScoreRun, ScoreLinesWrapInsideTheViewAtEverySize) {
     const char *name;
     int width, height;  // of the main window; 0: as it opened
   };
-  for (const size_case &c : {size_case{"first size", 0, 0}, size_case{"resized", 640, 560}}) {
+  for (const size_case &c :
+       {size_case{"first size", 0, 0}, size_case{"resized", 640, 560}, size_case{"small", 480, 460}}) {
     SCOPED_TRACE(c.name);
     if (c.width) {
       // The view keeps its margins to the window's edges.
@@ -91,6 +156,26 @@ TEST(ScoreRun, ScoreLinesWrapInsideTheViewAtEverySize) {
     EXPECT_GT(t.pixels, kScorePixels) << "no score drawn";
     // The renderer keeps a margin of 3% of the view at the right edge.
     EXPECT_LT(t.right, s.width - 8) << "a score line runs past the view's right edge (" << s.width << " wide)";
+    // Right of a quarter of the view there is only score text: each band
+    // of rows is one line, no taller than a line of the font.
+    std::vector<int> bands = text_bands(s, s.width / 4, s.width);
+    EXPECT_GE(bands.size(), 2u);
+    for (int b : bands) EXPECT_LE(b, font.line) << "score lines drawn into each other";
+    // The axes and their legend alone, with the score switched off: the
+    // score lines begin more than two blanks right of the legend.
+    click_score(run, main);
+    gui_run::shot axes = grab_until(run, main, [&](const gui_run::shot &a) { return !scored(a); });
+    ASSERT_FALSE(axes.rgb.empty()) << run.out;
+    int legend_end = magenta_columns(axes).second, text_start = -1;
+    for (int x = 0; x < s.width && text_start < 0; x++)
+      for (int y = 0; y < s.height / 2 && text_start < 0; y++)
+        if (is_magenta(s, x, y) && !is_magenta(axes, x, y)) text_start = x;
+    ASSERT_GE(legend_end, 0) << "no legend drawn";
+    EXPECT_GT(text_start - legend_end, 2 * font.blank) << "the legend crowds the score lines";
+    click_score(run, main);
   }
-  quit(run, main);
+  // The switch clicked last holds the keyboard's focus: the close box ends
+  // the run.
+  run.close_window(main);
+  EXPECT_EQ(run.finish(), 0) << run.out;
 }
