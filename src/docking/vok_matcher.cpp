@@ -335,11 +335,13 @@ int move_by(const pass *p, double R) {
 // Receptor sample r turned (its row, or on the fly) and moved into m1_anlm.
 int place_receptor(const pass *p, int r) {
   match_run *m = &matcher;
-  const double *v = m->anlm_rot + (size_t)m->ar_flags[r] * p->nv;
-  if (m->ar_flags[r] < 0) {
-    if (anlm_rotate(p->N, m->m1_vector, m->tnlm, 0.0, m->ar_samples[2 * r], m->ar_samples[2 * r + 1])) return -1;
-    v = m->tnlm;
-  }
+  // A flag below 0 names no row (-2: turned here), so the row's address is
+  // formed only for a flag of 0 or more.
+  const double *v = m->tnlm;
+  if (m->ar_flags[r] >= 0)
+    v = m->anlm_rot + (size_t)m->ar_flags[r] * p->nv;
+  else if (anlm_rotate(p->N, m->m1_vector, m->tnlm, 0.0, m->ar_samples[2 * r], m->ar_samples[2 * r + 1]))
+    return -1;
   tm_mult(p->N, m->basis, &m->tr, v, m->m1_anlm);
   return 0;
 }

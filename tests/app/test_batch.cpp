@@ -761,7 +761,7 @@ TEST(InterruptedSearch, EndsWith130AndLeavesNothingBehind) {
     EXPECT_EQ(job.out.find("Docked structures "), std::string::npos) << "the search ran to its end";
     EXPECT_TRUE(watch.all_end(10.0)) << "a worker task outlived the run";
     std::set<pid_t> left;
-    for (pid_t p : children_of_this_process())
+    for (pid_t p : children_named("vok"))
       if (!before.count(p)) left.insert(p);
     EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the run left";
     for (pid_t p : left) waitpid(p, nullptr, 0);

@@ -429,9 +429,13 @@ struct gui_run {
     }
   }
 
-  // How long a test waits for a frame the program owes it: a frame of the
-  // software renderer takes well under a second, even on a loaded machine.
-  static constexpr int kFrameLimitMs = 30000;
+  // How long a test waits for a frame the program owes it. A frame of the
+  // software renderer takes well under a second, but the frame that follows
+  // a macro comes after the macro's work (OPEN_TEST builds a shape first),
+  // which under the sanitizers on a loaded machine takes tens of seconds.
+  // No test waits for a frame that should not come, so the bound is that of
+  // every other event.
+  static constexpr int kFrameLimitMs = 120000;
 
   // Reads the view of the main window. With `expose` the view is asked to
   // draw itself (as when a window above it goes away) and the frame it

@@ -135,8 +135,7 @@ protected:
       shmid_ds shm_info;
       EXPECT_EQ(shmctl(id, IPC_STAT, &shm_info), -1) << "segment " << id << " left";
     }
-    std::set<pid_t> left = children_of_this_process();
-    left.erase(run.server.pid);
+    std::set<pid_t> left = children_named("vok");
     EXPECT_TRUE(left.empty()) << left.size() << " worker task(s) outlived the program";
   }
 
@@ -405,6 +404,13 @@ bool writes_on(gui_run &run, double seconds) {
   }
 }
 
+// How long the search may go without a line before the test calls it held
+// up. A search that a menu holds stays held while the menu is open, so the
+// bound need only outlast the longest gap between two lines of a search
+// that runs: a fraction of a second in a plain build, several seconds
+// under the sanitizers on a loaded machine.
+const double kStallSeconds = 60.0;
+
 // A docking of some twenty seconds over 41 separations, each of which a
 // worker task reports as it starts it (a fraction of a second apart): long
 // enough for every menu title to be pressed while it runs.
@@ -418,8 +424,8 @@ const char *const kManySeparationsJob = "DOCKING_MAIN_SEARCH 16\nDOCKING_R12_RAN
 // still for as long as the menu stayed open, even under a greyed title
 // that showed nothing, and Abort clicked meanwhile only closed the menu.
 // During a job a title pressed, held and released opens no menu and the
-// search reports on meanwhile (within 8 s; it reports every fraction of a
-// second), Escape (the key that closes a menu, and quits) neither holds
+// search reports on meanwhile (it reports every fraction of a second),
+// Escape (the key that closes a menu, and quits) neither holds
 // nor ends the run, and Abort then ends the docking (a failed job: Q ends
 // the run with 1).
 TEST_F(DockRun, MenuClickedDuringAJobLetsTheSearchGoOn) {
@@ -430,13 +436,14 @@ TEST_F(DockRun, MenuClickedDuringAJobLetsTheSearchGoOn) {
   for (const char *title : {"File", "Controls", "Graphics", "Macros", "Help"}) {
     run.move_to(main, titles.centre_of(title), titles.bar_y + titles.bar_h / 2);
     run.button(1, true);
-    bool went_on = writes_on(run, 8.0);
+    bool went_on = writes_on(run, kStallSeconds);
     run.button(1, false);
-    ASSERT_TRUE(went_on && writes_on(run, 8.0)) << "the search stood still under " << title << "\n" << run.out;
+    ASSERT_TRUE(went_on && writes_on(run, kStallSeconds))
+        << "the search stood still under " << title << "\n" << run.out;
   }
   run.move_to(main, kViewX, kViewY);
   run.key(XK_Escape);
-  ASSERT_TRUE(writes_on(run, 8.0)) << "the search stood still after Escape\n" << run.out;
+  ASSERT_TRUE(writes_on(run, kStallSeconds)) << "the search stood still after Escape\n" << run.out;
   ASSERT_EQ(run.out.find("Clustering found"), std::string::npos) << "the job ended before the clicks\n" << run.out;
   run.click(progress, kAbortX, kAbortY);
   ASSERT_TRUE(wait_unmapped(progress)) << run.out;

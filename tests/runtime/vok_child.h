@@ -362,6 +362,29 @@ inline std::set<pid_t> children_of_this_process(void) {
   return kids;
 }
 
+// The command name the kernel keeps for process pid: the name of the file
+// it was started from (cut to 15 characters), which a forked copy inherits
+// and a zombie keeps; empty once pid is gone.
+inline std::string proc_comm(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(f, stat);
+  size_t open = stat.find('('), close = stat.rfind(')');
+  return open == std::string::npos || close == std::string::npos ? "" : stat.substr(open + 1, close - open - 1);
+}
+
+// The processes of children_of_this_process() that are copies of the
+// program named `name` (its worker tasks, forked from it, carry its name).
+// What the program started under another name is left out: the sanitizers'
+// symbolizer, which the leak checker starts as the program ends and which
+// this process adopts when it is the subreaper, is not a worker task.
+inline std::set<pid_t> children_named(const std::string &name) {
+  std::set<pid_t> kids;
+  for (pid_t p : children_of_this_process())
+    if (proc_comm(p) == name) kids.insert(p);
+  return kids;
+}
+
 // True once process pid sleeps (state S: blocked in a call such as a
 // semaphore wait).
 inline bool process_sleeping(pid_t pid, double timeout = 10.0) {
