@@ -691,6 +691,9 @@ void gui_quit(void) {
     batch_exit();
     return;
   }
+  // An Abort clicked in the same event pass as the quit has not yet been
+  // counted by the job it stopped, which will never wind down that far.
+  if (vok_job_running() && vok_progress_aborted()) vok_note_failure();
   leave_window(vok_exit_status());
 }
 

@@ -213,6 +213,19 @@ TEST_F(DockRun, QuittingDuringTheJobSaysSoOnceWithoutAnError) {
   }
 }
 
+// Abort then Q at once, both in one event pass while the search still
+// runs: the job was aborted, a failure, though it had not yet wound down
+// far enough to count itself; the run ends with 1.
+TEST_F(DockRun, QuitRightAfterAbortEndsWithFailure) {
+  start("DOCKING_MAIN_SEARCH 16\nDOCKING_RECEPTOR_SAMPLES 92\nDOCKING_LIGAND_SAMPLES 92\n");
+  Window progress = activate();
+  ASSERT_NE(progress, 0u) << run.out;
+  ASSERT_TRUE(run.wait_output("(Task ")) << "no worker task reported\n" << run.out;
+  run.click(progress, kAbortX, kAbortY);
+  quit_and_check_clean(1);
+  EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << run.out;
+}
+
 // A docking movie plays the solutions of a first docking (done by the
 // macro, its panel kept down); during a second docking from the panel the
 // movie shows no frame, and it plays on after.
@@ -558,6 +571,6 @@ TEST_F(DockRun, AbortDuringTheCoefficientRotationsEndsTheJobThere) {
   for (const char *went_on : {"Coefficient rotations done", "Starting docking search", "R = ", "Docked structures",
                               "in a total of"})
     EXPECT_EQ(run.out.find(went_on), std::string::npos) << went_on << "\n" << run.out;
-  quit_and_check_clean();
+  quit_and_check_clean(1);
   EXPECT_EQ(run.out.find("Clustering found"), std::string::npos) << run.out;
 }
