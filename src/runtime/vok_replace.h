@@ -5,10 +5,11 @@
 // final rename stays on one file system and is atomic), closed and checked
 // by the writer, forced to disk, and only then renamed over the name. On any
 // failure the temporary is removed and the earlier file stays as it was. A
-// run that ends before the commit (an exit, ^C^C, SIGTERM, a fatal signal:
-// every way out of the lead passes through exit) removes its pending
-// temporaries from an exit handler, and a worker task removes its own on its
-// way out; only SIGKILL can leave one, named ".<name>.<pid>-<n>.tmp" beside
+// run that ends before the commit (an exit, ^C^C, SIGTERM, a fatal signal)
+// removes its pending temporaries from an exit handler, or, when an ending
+// signal's alarm ends the run with _exit, from that alarm's handler
+// (vok_replace_cleanup only unlinks, so a handler may call it); a worker task
+// removes its own on its way out; only SIGKILL can leave one, named ".<name>.<pid>-<n>.tmp" beside
 // the target (the cache removes those of its own files whose process is
 // gone: vok_replace_temp_owner).
 //

@@ -692,9 +692,21 @@ signal_fn vok_signal(int sig, signal_fn handler) { return signal(sig, handler); 
 
 void vok_sigsys_handler(int) { vok_abort_tasks("\n** SIGSYS received.\n"); }
 
+// Said with write(2) alone: the continued process may have stopped inside
+// any call of the message code.
 void vok_sigcont_handler(int) {
-  vok_msg("Vok process ID %d received SIGCONT\n", (int)getpid());
+  int saved = errno;
+  char digits[24];
+  int n = sizeof digits;
+  digits[--n] = '\0';
+  for (unsigned long pid = (unsigned long)getpid(); n > 0;) {
+    digits[--n] = (char)('0' + pid % 10);
+    if ((pid /= 10) == 0) break;
+  }
+  say_from_handler("Vok process ID ", digits + n);
+  say_from_handler(" received SIGCONT\n", nullptr);
   vok_signal(SIGCONT, vok_sigcont_handler);
+  errno = saved;
 }
 
 void vok_task_close_messages(close_messages_fn fn) { close_messages_hook = fn ? fn : close_nothing; }
