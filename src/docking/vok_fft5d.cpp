@@ -320,11 +320,16 @@ static int fill(fft5d_engine *e) {
   size_t cells = (size_t)e->D[1] * e->D[2] * e->D[3] * e->D[4] * e->D[5];
   double t0 = vok_monotonic_seconds();
   // The whole buffer, not just the slabs of [lo1, hi1]: the transform of the
-  // last distance left values everywhere.
-  memset(e->F, 0, sizeof(complex_float) * cells);
+  // last distance left values everywhere. Slab by slab, hearing the hook
+  // after each: the whole takes seconds on a loaded machine.
+  size_t slab = cells / (size_t)e->D[1];
+  int stop = 0;
+  for (int p = 0; p < e->D[1] && !stop; p++) {
+    memset(e->F + (size_t)p * slab, 0, sizeof(complex_float) * slab);
+    stop = vok_progress_poll();
+  }
   double dt0 = vok_monotonic_seconds() - t0, dt1 = 0, dt2 = 0;
   long n1 = 0, n2 = 0;
-  int stop = 0;
   for (int p = e->lo[1]; p <= e->hi[1] && !stop; p++) {
     double ta = vok_monotonic_seconds();
     memset(e->Y, 0, sizeof(complex_float) * (size_t)e->D[2] * e->T);
