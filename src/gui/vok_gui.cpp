@@ -305,10 +305,13 @@ void gui_ogl::draw() {
   drawing = 1;
   // Without a window manager a change of screen mode makes the window, and
   // with it the context, anew: the lists kept for the old one are dropped.
-  static void *context_seen = nullptr;
-  if (context() != context_seen) {
-    if (context_seen) vok_forget_gl_lists();
-    context_seen = context();
+  // FLTK lowers context_valid() for a new context; the context's address
+  // cannot tell, as the new one may be made where the old one was.
+  static bool had_context = false;
+  if (!context_valid()) {
+    if (had_context) vok_forget_gl_lists();
+    had_context = true;
+    context_valid(1);
   }
   // FLTK marks the view valid after every draw, so a resize made inside a
   // draw (a start-up macro's RESIZE_WINDOW) would leave the old viewport:

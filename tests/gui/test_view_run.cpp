@@ -134,40 +134,45 @@ TEST(ViewRun, ArrowKeysPageThroughTheSolutionsOfADocking) {
 // Without a window manager FLTK makes the main window anew each time: the
 // full-screen one is placed by the program itself (override-redirect), so
 // it carries no title and is known by the old one going; the window given
-// back has its title again.
+// back has its title again. Each new window has a new GL context, which the
+// C library may place where the old one was: the molecules are drawn in
+// it all the same (their lists made anew), round trip after round trip.
 TEST(ViewRun, FullScreenAndBack) {
   gui_run run;
   Window main = open_pair(run, "", "");
   ASSERT_NE(main, 0u) << run.out;
-  run.move_to(main, 400, 300);
-  run.key(XK_f);
-  ASSERT_TRUE(run.wait_destroyed(main)) << run.out;
-  Window full = run.wait_any_mapped();
-  ASSERT_NE(full, 0u) << run.out;
-  int width, height;
-  run.size_of(full, &width, &height);
-  EXPECT_EQ(width, 1280);
-  EXPECT_EQ(height, 1024);
-  gui_run::shot view = run.grab_view(full);
-  EXPECT_EQ(view.width, 1280);
-  EXPECT_EQ(view.height, 1024);
-  run.move_to(full, 400, 300);
-  run.key(XK_f);
-  ASSERT_TRUE(run.wait_destroyed(full)) << run.out;
-  Window back = run.wait_mapped("Vok 5.1");
-  ASSERT_NE(back, 0u) << run.out;
-  run.size_of(back, &width, &height);
-  EXPECT_EQ(width, 800);
-  EXPECT_EQ(height, 600);
-  // The window given back draws once at the full size before its view
-  // takes its own: the molecules show in one of the next frames.
-  // A loaded machine may show a few more of them first.
-  view = grab_until(
-      run, back, [](const gui_run::shot &s) { return (long)s.width * s.height - s.background() > 5000; }, 16);
-  EXPECT_EQ(view.width, 732);
-  EXPECT_EQ(view.height, 532);
-  EXPECT_GT(732L * 532 - view.background(), 5000) << "molecules not drawn";
-  quit(run, back);
+  for (int trip = 1; trip <= 3; trip++) {
+    SCOPED_TRACE("round trip " + std::to_string(trip));
+    run.move_to(main, 400, 300);
+    run.key(XK_f);
+    ASSERT_TRUE(run.wait_destroyed(main)) << run.out;
+    Window full = run.wait_any_mapped();
+    ASSERT_NE(full, 0u) << run.out;
+    int width, height;
+    run.size_of(full, &width, &height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 1024);
+    gui_run::shot view = run.grab_view(full);
+    EXPECT_EQ(view.width, 1280);
+    EXPECT_EQ(view.height, 1024);
+    run.move_to(full, 400, 300);
+    run.key(XK_f);
+    ASSERT_TRUE(run.wait_destroyed(full)) << run.out;
+    main = run.wait_mapped("Vok 5.1");
+    ASSERT_NE(main, 0u) << run.out;
+    run.size_of(main, &width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    // The window given back draws once at the full size before its view
+    // takes its own: the molecules show in one of the next frames.
+    // A loaded machine may show a few more of them first.
+    view = grab_until(
+        run, main, [](const gui_run::shot &s) { return (long)s.width * s.height - s.background() > 5000; }, 16);
+    EXPECT_EQ(view.width, 732);
+    EXPECT_EQ(view.height, 532);
+    ASSERT_GT(732L * 532 - view.background(), 5000) << "molecules not drawn";
+  }
+  quit(run, main);
 }
 
 namespace {
