@@ -665,38 +665,12 @@ TEST(TerminalRun, DoubleInterruptEndsWith130) {
   expect_ipc_gone(named_ipc(t.out));
 }
 
-// A job as a shell starts one: in a process group of its own, SIGINT at its
-// default action (a job started with & from a script would ignore it, which
-// hides what ^C does), its output to a terminal or to a pipe. out_fd is the
-// terminal's master side or the pipe's read end.
+// A job as a shell starts one (fork_job), on the program.
 terminal_run start_job(const std::vector<std::string> &args, bool terminal) {
   scratch_file("startup.mac", "# nothing\n");
   terminal_run t;
-  int out[2] = {-1, -1};
-  if (terminal) {
-    t.pid = forkpty(&t.master, nullptr, nullptr, nullptr);  // a new session: its own group
-  } else {
-    if (pipe(out) != 0) return t;
-    t.pid = fork();
-  }
-  if (t.pid == 0) {
-    if (!terminal) {
-      setpgid(0, 0);
-      int in = open("/dev/null", O_RDONLY);
-      dup2(in, 0);
-      dup2(out[1], 1);
-      dup2(out[1], 2);
-      close(out[0]);
-      close(out[1]);
-    }
-    signal(SIGINT, SIG_DFL);
-    exec_vok(args, {});
-  }
-  if (!terminal) {
-    setpgid(t.pid, t.pid);  // either side may come first
-    close(out[1]);
-    t.master = out[0];
-  }
+  t.pid = fork_job(terminal, &t.master);
+  if (t.pid == 0) exec_vok(args, {});
   if (t.pid > 0) t.pidfd = (int)syscall(SYS_pidfd_open, t.pid, 0);
   return t;
 }

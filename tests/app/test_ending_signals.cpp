@@ -65,22 +65,12 @@ ending::ending_case make_case(const signal_kind &k, const phase &p) {
 }
 
 TEST(EndingSignals, BatchDockingsEndInEveryPhaseWithTheirStatus) {
-  unsigned s = ending::seed();
-  std::mt19937 random(s);
   int tries = ending::tries_per_case(1);
   std::vector<ending::ending_case> cases;
   for (const signal_kind *k : {&kTerminalPair, &kTerminate})
     for (const phase &p : kPhases) cases.push_back(make_case(*k, p));
   cases.push_back(make_case(kPipePair, kPhases[1]));
-  printf("seed %u (VOK_ENDING_SEED repeats it), %d tries per case\n", s, tries);
-  std::vector<std::vector<ending::try_result>> results = ending::run_cases(cases, tries, 4, random);
-  for (size_t i = 0; i < cases.size(); i++) {
-    printf("%s\n", ending::summary(cases[i], results[i]).c_str());
-    for (const ending::try_result &t : results[i])
-      if (!t.problem.empty())
-        ADD_FAILURE() << cases[i].name << ": " << t.problem << "\n--- the run's output, last part:\n"
-                      << t.out.substr(t.out.size() > 3000 ? t.out.size() - 3000 : 0);
-  }
+  ending::check_cases(cases, tries);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #pragma once
 
 #include "vok_test_ipc.h"
+#include <gtest/gtest.h>
+#include "vok_test_procs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -141,20 +143,8 @@ inline void remove_folder(const std::string &dir) {
 // The live (not zombie) processes of process group pgid, from /proc.
 inline std::vector<pid_t> group_members(pid_t pgid) {
   std::vector<pid_t> live;
-  DIR *d = opendir("/proc");
-  while (dirent *e = d ? readdir(d) : nullptr) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat;
-    std::getline(f, stat);
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state;
-    int ppid, pgrp;
-    if (sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 && pgrp == pgid && state != 'Z')
-      live.push_back((pid_t)atoi(e->d_name));
-  }
-  if (d) closedir(d);
+  for (const proc_entry &p : proc_entries())
+    if (p.pgrp == pgid && p.state != 'Z') live.push_back(p.pid);
   return live;
 }
 
@@ -195,25 +185,8 @@ struct run {
     mkdir(dir.c_str(), 0700);
     write_text(dir + "/startup.mac", "# nothing\n");
     if (!kase.macro.empty()) write_text(dir + "/run.mac", kase.macro);
-    int out[2] = {-1, -1}, master = -1;
-    if (kase.terminal) {
-      pid = forkpty(&master, nullptr, nullptr, nullptr);  // a session of its own: its own group
-    } else {
-      if (pipe(out) != 0) return false;
-      pid = fork();
-    }
+    pid = fork_job(kase.terminal, &out_fd);
     if (pid == 0) {
-      if (!kase.terminal) {
-        setpgid(0, 0);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-      }
-      // A job started by a shell takes SIGINT at its default action.
-      signal(SIGINT, SIG_DFL);
       if (chdir(dir.c_str()) != 0) _exit(126);
       if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
       setenv("VOK_ROOT", VOK_SOURCE_DIR, 1);
@@ -228,13 +201,6 @@ struct run {
       _exit(127);
     }
     if (pid < 0) return false;
-    if (kase.terminal) {
-      out_fd = master;
-    } else {
-      setpgid(pid, pid);  // either side may come first
-      close(out[1]);
-      out_fd = out[0];
-    }
     fcntl(out_fd, F_SETFL, O_NONBLOCK);
     pidfd = (int)syscall(SYS_pidfd_open, pid, 0);
     return pidfd >= 0;
@@ -480,6 +446,23 @@ inline std::string summary(const ending_case &c, const std::vector<try_result> &
   if (!times.empty())
     s << "; ending after the signal: median " << times[times.size() / 2] << " s, slowest " << slowest << " s";
   return s.str();
+}
+
+// Runs the cases (on `display` when one is named) with a seed from
+// VOK_ENDING_SEED, prints the seed and each case's summary, and fails the
+// test once for each try that saw a problem, with the end of its output.
+inline void check_cases(const std::vector<ending_case> &cases, int tries, const std::string &display = "") {
+  unsigned s = seed();
+  std::mt19937 random(s);
+  printf("seed %u (VOK_ENDING_SEED repeats it), %d tries per case\n", s, tries);
+  std::vector<std::vector<try_result>> results = run_cases(cases, tries, 4, random, display);
+  for (size_t i = 0; i < cases.size(); i++) {
+    printf("%s\n", summary(cases[i], results[i]).c_str());
+    for (const try_result &t : results[i])
+      if (!t.problem.empty())
+        ADD_FAILURE() << cases[i].name << ": " << t.problem << "\n--- the run's output, last part:\n"
+                      << t.out.substr(t.out.size() > 3000 ? t.out.size() - 3000 : 0);
+  }
 }
 
 }  // namespace ending

@@ -13,6 +13,16 @@
 
 const std::string k2SNI = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_";
 
+// The 2SNI pair opened and set for a docking of some twenty seconds on two
+// worker tasks, each of its 41 distances reported by a task as it starts
+// it: long enough for the window to be used while it runs.
+inline std::string long_job_settings(void) {
+  return "OPEN_RECEPTOR " + k2SNI + "r_u.pdb\nOPEN_LIGAND " + k2SNI + "l_u.pdb\n" +
+         "DOCKING_MAIN_SCAN 0\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\nDOCKING_R12_STEP 1.0\n"
+         "DOCKING_R12_SUBSTEPS 0\nDOCKING_MAIN_SEARCH 16\nDOCKING_R12_RANGE 40\n"
+         "DOCKING_RECEPTOR_SAMPLES 362\nDOCKING_LIGAND_SAMPLES 362\n";
+}
+
 // The menu bar's titles, measured on the first server the test process
 // meets: FLTK keeps its first display, and the fonts are the same on every
 // private server, so later runs reuse the measure rather than reopen.
@@ -172,26 +182,22 @@ inline double separation_slider(gui_run &run, Window main) {
   return 100.0 * ((left + right) / 2.0 - (knob - 1) / 2.0) / (inside - knob);
 }
 
-// Waits until the main window's menu bar is live again, as it is once a job
-// has ended (during one its titles are greyed): the "File" title drawn in
-// black rather than grey. Woken by each frame the program draws into the
-// window; false if the program ended first.
-inline bool wait_controls_live(gui_run &run, Window main, const menu_titles &titles) {
+// Waits until a pixel of the w x h area at (x0, y0) of the window passes
+// `wanted` (a pixel value of the 24-bit screen). Woken by each frame the
+// program draws into the window; false if the program ended first.
+template <class Want>
+inline bool wait_pixel_drawn(gui_run &run, Window window, int x0, int y0, int w, int h, Want wanted) {
   int damage_base, error_base;
   if (!XDamageQueryExtension(run.server.dpy, &damage_base, &error_base)) return false;
-  Damage damage = XDamageCreate(run.server.dpy, main, XDamageReportNonEmpty);
+  Damage damage = XDamageCreate(run.server.dpy, window, XDamageReportNonEmpty);
   XSync(run.server.dpy, False);
-  const int x0 = titles.centre_of("File") - 12, y0 = titles.bar_y + 8, w = 24, h = titles.bar_h - 16;
-  bool live = false;
+  bool drawn = false;
   for (;;) {
-    XImage *title = XGetImage(run.server.dpy, main, x0, y0, w, h, AllPlanes, ZPixmap);
-    for (int j = 0; title && !live && j < h; j++)
-      for (int i = 0; !live && i < w; i++) {
-        unsigned long p = XGetPixel(title, i, j);
-        live = ((p >> 16) & 255) < 60 && ((p >> 8) & 255) < 60 && (p & 255) < 60;
-      }
-    if (title) XDestroyImage(title);
-    if (live) break;
+    XImage *area = XGetImage(run.server.dpy, window, x0, y0, w, h, AllPlanes, ZPixmap);
+    for (int j = 0; area && !drawn && j < h; j++)
+      for (int i = 0; !drawn && i < w; i++) drawn = wanted(XGetPixel(area, i, j));
+    if (area) XDestroyImage(area);
+    if (drawn) break;
     XEvent e;
     do
       if (!run.next_event(&e)) return false;
@@ -200,4 +206,12 @@ inline bool wait_controls_live(gui_run &run, Window main, const menu_titles &tit
   }
   XDamageDestroy(run.server.dpy, damage);
   return true;
+}
+
+// Waits until the main window's menu bar is live again, as it is once a job
+// has ended (during one its titles are greyed): the "File" title drawn in
+// black rather than grey.
+inline bool wait_controls_live(gui_run &run, Window main, const menu_titles &titles) {
+  return wait_pixel_drawn(run, main, titles.centre_of("File") - 12, titles.bar_y + 8, 24, titles.bar_h - 16,
+                          [](unsigned long p) { return ((p >> 16) & 255) < 60 && ((p >> 8) & 255) < 60 && (p & 255) < 60; });
 }

@@ -41,28 +41,22 @@ struct list_probe : gui_browser {
 // it): a click that comes before the browser's first draw is lost. Woken by
 // each frame the program puts into the window; false if the program ended.
 bool wait_row_drawn(gui_run &run, Window browser, int y) {
-  int damage_base, error_base;
-  if (!XDamageQueryExtension(run.server.dpy, &damage_base, &error_base)) return false;
-  Damage damage = XDamageCreate(run.server.dpy, browser, XDamageReportNonEmpty);
-  XSync(run.server.dpy, False);
-  bool drawn = false;
-  for (;;) {
-    XImage *row = XGetImage(run.server.dpy, browser, 12, y - 4, 280, 9, AllPlanes, ZPixmap);
-    for (int j = 0; row && !drawn && j < 9; j++)
-      for (int i = 0; !drawn && i < 280; i++) {
-        unsigned long p = XGetPixel(row, i, j);
-        drawn = ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) < 200;
-      }
-    if (row) XDestroyImage(row);
-    if (drawn) break;
-    XEvent e;
-    do
-      if (!run.next_event(&e)) return false;
-    while (e.type != damage_base + XDamageNotify);
-    XDamageSubtract(run.server.dpy, damage, None, None);
-  }
-  XDamageDestroy(run.server.dpy, damage);
-  return true;
+  return wait_pixel_drawn(run, browser, 12, y - 4, 280, 9,
+                          [](unsigned long p) { return ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) < 200; });
+}
+
+// The program started with VOK_PDB naming `folder` (where the Open browsers
+// start) and File > Open > Receptor's browser mapped; 0 if it did not get
+// there. The main window in `main`.
+Window open_receptor_browser(gui_run &run, const std::string &folder, Window *main) {
+  setenv("VOK_PDB", folder.c_str(), 1);
+  bool launched = run.start_server() && run.launch({"-gui", "-nomessages"});
+  unsetenv("VOK_PDB");
+  *main = launched ? run.wait_mapped("Vok 5.1") : 0;
+  if (!*main) return 0;
+  main_titles(run);  // FLTK's display here is the program's server
+  pick_menu(run, *main, "File", 0, 10, 0, 6);  // Open > Receptor
+  return run.wait_mapped("Open Receptor");
 }
 
 }  // namespace
@@ -75,20 +69,11 @@ TEST(BrowserRun, FileInAUtf8FolderOpensFromTheList) {
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   std::string pair = std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_";
   ASSERT_TRUE(write_file(folder + "/lig.pdb", slurp(pair + "l_b-matched.pdb")));
-  setenv("VOK_PDB", folder.c_str(), 1);
 
   gui_run run;
-  ASSERT_TRUE(run.start_server()) << "no Xvfb";
-  ASSERT_TRUE(run.launch({"-gui", "-nomessages"}));
-  unsetenv("VOK_PDB");
-  Window main = run.wait_mapped("Vok 5.1");
-  ASSERT_NE(main, 0u) << run.out;
-  main_titles(run);  // FLTK's display here is the program's server
-  list_probe probe;
-
-  pick_menu(run, main, "File", 0, 10, 0, 6);  // Open > Receptor
-  Window browser = run.wait_mapped("Open Receptor");
+  Window main, browser = open_receptor_browser(run, folder, &main);
   ASSERT_NE(browser, 0u) << run.out;
+  list_probe probe;
   int y = probe.row_centre(folder, "lig.pdb");
   ASSERT_GT(y, 100);
   ASSERT_TRUE(wait_row_drawn(run, browser, y)) << run.out;
@@ -118,20 +103,11 @@ TEST(BrowserRun, DoubleClickOnAFolderOpensNothingInside) {
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     for (const char *file : {"l_b-matched.pdb", "r_b-matched.pdb"})
       ASSERT_TRUE(write_file(folder + "/1PPE_" + file, slurp(pair + file)));
-    setenv("VOK_PDB", tree.path.c_str(), 1);
 
     gui_run run;
-    ASSERT_TRUE(run.start_server()) << "no Xvfb";
-    ASSERT_TRUE(run.launch({"-gui", "-nomessages"}));
-    unsetenv("VOK_PDB");
-    Window main = run.wait_mapped("Vok 5.1");
-    ASSERT_NE(main, 0u) << run.out;
-    main_titles(run);
-    list_probe probe;
-
-    pick_menu(run, main, "File", 0, 10, 0, 6);  // Open > Receptor
-    Window browser = run.wait_mapped("Open Receptor");
+    Window main, browser = open_receptor_browser(run, tree.path, &main);
     ASSERT_NE(browser, 0u) << run.out;
+    list_probe probe;
     int folder_y = probe.row_centre(tree.path, std::string(name) + "/");
     int ligand_y = probe.row_centre(folder, "1PPE_l_b-matched.pdb");
     int receptor_y = probe.row_centre(folder, "1PPE_r_b-matched.pdb");
@@ -181,20 +157,11 @@ TEST(BrowserRun, TripleClickOnAFolderChangesFolderOnce) {
     for (const std::string &dir : {a, b, b + "/B"}) ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     ASSERT_TRUE(write_file(a + "/mid.pdb", slurp(std::string(VOK_SOURCE_DIR) + "/examples/1PPE/1PPE_l_b-matched.pdb")));
     std::string start = tree.path + c.start;
-    setenv("VOK_PDB", start.c_str(), 1);
 
     gui_run run;
-    ASSERT_TRUE(run.start_server()) << "no Xvfb";
-    ASSERT_TRUE(run.launch({"-gui", "-nomessages"}));
-    unsetenv("VOK_PDB");
-    Window main = run.wait_mapped("Vok 5.1");
-    ASSERT_NE(main, 0u) << run.out;
-    main_titles(run);
-    list_probe probe;
-
-    pick_menu(run, main, "File", 0, 10, 0, 6);  // Open > Receptor
-    Window browser = run.wait_mapped("Open Receptor");
+    Window main, browser = open_receptor_browser(run, start, &main);
     ASSERT_NE(browser, 0u) << run.out;
+    list_probe probe;
     int row_y = probe.row_centre(start, c.row), third_y = probe.row_centre(a, "mid.pdb");
     ASSERT_GT(row_y, 100);
     ASSERT_GT(third_y, row_y);

@@ -52,18 +52,8 @@ TEST(EndingSignalsRun, SpinningAndDockingWindowsEndWithTheirStatus) {
       {"SIGTERM into a docking window", dock, docking_macro(), ending::terminate, {"(Task 1)", 0.0, 4.0}, false,
        {143}},
   };
-  unsigned s = ending::seed();
-  std::mt19937 random(s);
   int tries = ending::tries_per_case(5);
-  printf("seed %u (VOK_ENDING_SEED repeats it), %d tries per case\n", s, tries);
-  std::vector<std::vector<ending::try_result>> results = ending::run_cases(cases, tries, 4, random, server.display);
-  for (size_t i = 0; i < cases.size(); i++) {
-    printf("%s\n", ending::summary(cases[i], results[i]).c_str());
-    for (const ending::try_result &t : results[i])
-      if (!t.problem.empty())
-        ADD_FAILURE() << cases[i].name << ": " << t.problem << "\n--- the run's output, last part:\n"
-                      << t.out.substr(t.out.size() > 3000 ? t.out.size() - 3000 : 0);
-  }
+  ending::check_cases(cases, tries, server.display);
   server.stop();
 }
 

@@ -18,18 +18,8 @@ namespace {
 const int kAbortX = 30, kDismissX = 200, kButtonsY = 232;
 const int kViewX = 100, kViewY = 540;
 
-// The pair and the settings of a docking of some twenty seconds on two
-// worker tasks: long enough for the window to be used while it runs (the
-// tests stop it or end the run before its end).
-std::string job_settings(void) {
-  return "OPEN_RECEPTOR " + k2SNI + "r_u.pdb\nOPEN_LIGAND " + k2SNI + "l_u.pdb\n" +
-         "DOCKING_MAIN_SCAN 0\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\nDOCKING_R12_STEP 1.0\n"
-         "DOCKING_R12_SUBSTEPS 0\nDOCKING_MAIN_SEARCH 16\nDOCKING_R12_RANGE 40\n"
-         "DOCKING_RECEPTOR_SAMPLES 362\nDOCKING_LIGAND_SAMPLES 362\n";
-}
-
 // The docking started by the macro; `more` follows it.
-std::string job_macro(const std::string &more = "") { return job_settings() + "ACTIVATE_DOCKING\n" + more; }
+std::string job_macro(const std::string &more = "") { return long_job_settings() + "ACTIVATE_DOCKING\n" + more; }
 
 // The program on the job's macro, its window mapped and a worker task
 // searching: the main window, and "Vok Progress" in `progress`.
@@ -55,7 +45,7 @@ Window activate_from_panel(gui_run &run, Window main) {
 // event loop.
 Window start_panel_job(gui_run &run, Window *progress) {
   if (!run.start_server()) return 0;
-  if (!run.launch({"-gui", "-nomessages", "-ntask", "2", "-e", scratch_file("settings.mac", job_settings())})) return 0;
+  if (!run.launch({"-gui", "-nomessages", "-ntask", "2", "-e", scratch_file("settings.mac", long_job_settings())})) return 0;
   Window main = run.wait_mapped("Vok 5.1");
   if (!main || !run.wait_output(">2SNI_l_u")) return 0;
   *progress = activate_from_panel(run, main);

@@ -28,16 +28,6 @@ const int kAbortX = 30, kAbortY = 232;
 // A point of the view that the progress panel does not cover.
 const int kViewX = 100, kViewY = 540;
 
-// Progress off, the pair open and set for a docking of some twenty seconds
-// on two worker tasks, each of its 41 distances reported by a task as it
-// starts it.
-std::string progress_off_settings(void) {
-  return "ENABLE_PROGRESS 0\nOPEN_RECEPTOR " + k2SNI + "r_u.pdb\nOPEN_LIGAND " + k2SNI + "l_u.pdb\n" +
-         "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 16\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\n"
-         "DOCKING_R12_RANGE 40\nDOCKING_R12_STEP 1.0\nDOCKING_R12_SUBSTEPS 0\n"
-         "DOCKING_RECEPTOR_SAMPLES 362\nDOCKING_LIGAND_SAMPLES 362\n";
-}
-
 class ProgressOffRun : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -51,7 +41,7 @@ protected:
   // that runs from the event loop, as a user starts one), its worker tasks
   // searching.
   void start_docking(void) {
-    std::string macro = scratch_file("progress_off.mac", progress_off_settings());
+    std::string macro = scratch_file("progress_off.mac", "ENABLE_PROGRESS 0\n" + long_job_settings());
     ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-debug", "-ntask", "2", "-e", macro}));
     main = run.wait_mapped("Vok 5.1");
     ASSERT_NE(main, 0u) << run.out;

@@ -280,18 +280,25 @@ struct run_ids {
   int sem, shm[2];
 };
 
-// A lead set up as the program entry sets one up, then ended one way.
-void lead_run(child_ends e, run_end how) {
+// What the program's entry sets up in a lead: its tasks and locks, the exit
+// handlers that remove them, and the ending handlers (the interrupt clock
+// shared with the test).
+void set_up_lead(void) {
   vok_setup_tasks(kTasks, 0);
   vok_alloc_locks();
-  hit_block *shared = (hit_block *)vok_sm_get(sizeof(hit_block));
-  void *box = vok_sm_get(12);
   atexit(vok_sm_exit);
   atexit(vok_free_locks);
   atexit(vok_kill_tasks);
   vok_task_handlers(nullptr, nullptr);
   vok_setup_signals(0);
   vok_task_interrupt_clock(shared_clock);
+}
+
+// A lead set up as the program entry sets one up, then ended one way.
+void lead_run(child_ends e, run_end how) {
+  set_up_lead();
+  hit_block *shared = (hit_block *)vok_sm_get(sizeof(hit_block));
+  void *box = vok_sm_get(12);
 
   run_ids ids = {vok_lock_id(), {vok_sm_id(shared), vok_sm_id(box)}};
   int t = vok_start_tasks(kTasks);
@@ -394,15 +401,8 @@ TEST(RunEnd, NoSegmentOrSemaphoreSetIsLeftBehind) {
 // semaphore set removed, the temporary of its unfinished save unlinked, the
 // signal's line written. Its segments go with the last process holding them.
 [[noreturn]] void deaf_lead(child_ends e, const std::string &save) {
-  vok_setup_tasks(kTasks, 0);
-  vok_alloc_locks();
+  set_up_lead();
   void *box = vok_sm_get(64);
-  atexit(vok_sm_exit);
-  atexit(vok_free_locks);
-  atexit(vok_kill_tasks);
-  vok_task_handlers(nullptr, nullptr);
-  vok_setup_signals(0);
-  vok_task_interrupt_clock(shared_clock);
   run_ids ids = {vok_lock_id(), {vok_sm_id(box), -1}};
   int t = vok_start_tasks(kTasks);
   if (t >= 0) {

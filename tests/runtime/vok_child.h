@@ -4,6 +4,8 @@
 // child report values (ids, pids, "ready") and a third lets the parent say go.
 #pragma once
 
+#include "vok_test_procs.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -226,22 +228,8 @@ inline std::map<std::string, std::string> folder_files(const std::string &dir) {
 // it lives.
 inline std::vector<pid_t> children_of(pid_t pid) {
   std::vector<pid_t> kids;
-  DIR *d = opendir("/proc");
-  if (!d) return kids;
-  while (dirent *e = readdir(d)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat;
-    std::getline(f, stat);
-    // "pid (command) state ppid ...": the command may hold spaces or ')'.
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state;
-    int ppid;
-    if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid)
-      kids.push_back((pid_t)atoi(e->d_name));
-  }
-  closedir(d);
+  for (const proc_entry &p : proc_entries())
+    if (p.ppid == pid) kids.push_back(p.pid);
   return kids;
 }
 
