@@ -734,11 +734,9 @@ TEST(InterruptedSearch, EndsWith130AndLeavesNothingBehind) {
     EXPECT_EQ(exit_code(job.finish(child_now() + 20.0)), 130) << job.out;
     EXPECT_EQ(job.out.find("Docked structures "), std::string::npos) << "the search ran to its end";
     EXPECT_TRUE(watch.all_end(10.0)) << "a worker task outlived the run";
-    std::set<pid_t> left;
-    for (pid_t p : children_named("vok"))
-      if (!before.count(p)) left.insert(p);
+    std::set<pid_t> left = live_children_named("vok", before);
     EXPECT_TRUE(left.empty()) << left.size() << " process(es) of the run left";
-    for (pid_t p : left) waitpid(p, nullptr, 0);
+    for (pid_t p : left) kill(p, SIGKILL), waitpid(p, nullptr, 0);
     expect_ipc_gone(named_ipc(job.out));
   }
 }

@@ -135,7 +135,7 @@ protected:
       shmid_ds shm_info;
       EXPECT_EQ(shmctl(id, IPC_STAT, &shm_info), -1) << "segment " << id << " left";
     }
-    std::set<pid_t> left = children_named("vok");
+    std::set<pid_t> left = live_children_named("vok");
     EXPECT_TRUE(left.empty()) << left.size() << " worker task(s) outlived the program";
   }
 

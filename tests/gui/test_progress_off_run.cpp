@@ -71,8 +71,7 @@ protected:
       shmid_ds ds;
       EXPECT_EQ(shmctl(id, IPC_STAT, &ds), -1) << "segment " << id << " left";
     }
-    std::set<pid_t> left = children_of_this_process();
-    left.erase(run.server.pid);
+    std::set<pid_t> left = live_children_named("vok");
     EXPECT_TRUE(left.empty()) << left.size() << " worker task(s) outlived the program";
   }
 

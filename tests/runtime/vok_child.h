@@ -373,6 +373,30 @@ inline std::set<pid_t> children_named(const std::string &name) {
   return kids;
 }
 
+// The processes of children_named(name), less those in `before`, that are
+// still alive once those ending have ended: a worker task killed as its
+// lead went (or a copy the leak checker made, between its fork and its
+// exec) is adopted by this process, the subreaper, and may take a moment
+// to die or to take its own name. Waits until none is left alive under the
+// name or `seconds` pass, reaping the dead; what is left outlived the run.
+inline std::set<pid_t> live_children_named(const std::string &name, const std::set<pid_t> &before = {},
+                                           double seconds = 10.0) {
+  std::set<pid_t> live;
+  auto settled = [&] {
+    live.clear();
+    for (pid_t p : children_named(name)) {
+      if (before.count(p)) continue;
+      if (process_gone(p))
+        waitpid(p, nullptr, WNOHANG);
+      else
+        live.insert(p);
+    }
+    return live.empty();
+  };
+  proc_poll(settled, seconds);
+  return live;
+}
+
 // True once process pid sleeps (state S: blocked in a call such as a
 // semaphore wait).
 inline bool process_sleeping(pid_t pid, double timeout = 10.0) {
