@@ -69,9 +69,8 @@ int quit_status(gui_run &run, Window main) {
   return run.finish();
 }
 
-// Q once the job has ended and the controls are live again (a Q that comes
-// while the job winds down stops the job, and is no failure): the run's
-// exit status, -1 if the program ended first.
+// Q once the job has ended and the controls are live again: the run's exit
+// status, -1 if the program ended first.
 int quit_after_job(gui_run &run, Window main) {
   return wait_controls_live(run, main, main_titles(run)) ? quit_status(run, main) : -1;
 }
