@@ -3,6 +3,7 @@
 
 #include "vok_file.h"
 #include "vok_log.h"
+#include "vok_task.h"
 #include "vok_vm.h"
 
 #include <cerrno>
@@ -334,6 +335,9 @@ static int try_now(sembuf *ops, int nops) {
 static int sem_wait_loop(sembuf *ops, int nops) {
   timespec slice = {0, kSliceNs};
   for (;;) {
+    // An ending signal taken just before the wait (while the lead forked
+    // its tasks, say) interrupts no wait: it is looked at before each slice.
+    vok_signal_look();
     if (semtimedop(ls.sid, ops, nops, &slice) == 0) return 0;
     if (errno != EINTR && errno != EAGAIN) return wait_failed;
     if (!watch_hook()) continue;

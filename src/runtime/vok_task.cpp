@@ -573,6 +573,9 @@ int vok_start_tasks(int n) {
   // are let through, so an interrupt during the forks finds every task its
   // way out must stop; two ^C typed while a stage starts stay two.
   for (int t = 0; t < n; t++) {
+    // A run asked to end forks no more: a fork of a large lead takes a
+    // while, and the signals held meanwhile interrupt no wait.
+    vok_signal_look();
     sigset_t old;
     block_for_fork(&old);
     pid_t pid = fork();

@@ -11,6 +11,7 @@
 #include "vok_sort.h"
 #include "vok_special.h"
 #include "vok_system.h"
+#include "vok_task.h"
 #include "vok_vm.h"
 
 // ===========================================================================
@@ -384,6 +385,9 @@ static bool contour_grid(void) {
   bind_slots();
   for (int c = 0; c < 8; c++) corner_offset[c] = idx_c3(shifts[c], ni, nj);
   for (int k = 0; k + 1 < nk && !out_of_memory; k++) {
+    // A run asked to end ends here rather than after the whole surface,
+    // which takes seconds on a loaded machine.
+    vok_signal_look();
     if (k > 0) next_layer(plane);
     process_plane(k);
   }

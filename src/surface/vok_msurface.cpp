@@ -12,6 +12,7 @@
 #include "vok_model.h"
 #include "vok_mol.h"
 #include "vok_system.h"
+#include "vok_task.h"
 #include "vok_anlm.h"
 #include "vok_vm.h"
 
@@ -176,8 +177,10 @@ int vok_sample_8cell(int n_atoms, const point3 *centres, const float *radii, int
       delta_time(timer);
       return -1;
     }
-    for (int a = 0; a < n_atoms; a++)
+    for (int a = 0; a < n_atoms; a++) {
+      if (a % 256 == 0) vok_signal_look();  // a run asked to end ends here
       sample_atom(centres[a], radii[a], ni, nj, nk, origin, grid, h, scratch, scratch + ni, scratch + ni + nj);
+    }
     vok_vm_free(scratch);
   }
   vok_msg("Gaussian sampling over %d atoms done in %.2lf seconds.\n", n_atoms, delta_time(timer));

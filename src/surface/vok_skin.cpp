@@ -247,6 +247,7 @@ static int begin_model(molecule_slot *slot, int k, int N) {
     vok_err("Skin sampling: no model %d in this molecule slot.\n", k);
     return -1;
   }
+  vok_signal_look();  // a run asked to end samples nothing more
   vok_msg("Sampling surface and interior volumes for molecule %s.\n", vok_model_name(slot, k));
   return vok_skin_alloc(slot, k, N, 0);
 }
