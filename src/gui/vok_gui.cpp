@@ -694,9 +694,10 @@ void gui_quit(void) {
     batch_exit();
     return;
   }
-  // An Abort clicked in the same event pass as the quit has not yet been
-  // counted by the job it stopped, which will never wind down that far.
-  if (vok_job_running() && vok_progress_aborted()) vok_note_failure();
+  // An Abort clicked before a quit that comes while the job winds down has
+  // not yet been counted by the job it stopped, which will never get that
+  // far.
+  if (vok_job_running() && vok_progress_abort_asked()) vok_note_failure();
   leave_window(vok_exit_status());
 }
 

@@ -120,6 +120,8 @@ int vok_progress_aborted(void) {
   return depth > 0 && raised();
 }
 
+int vok_progress_abort_asked(void) { return raised(); }
+
 void vok_progress_stop_run(void) {
   run_ending = 1;
   flag->store(1, std::memory_order_relaxed);

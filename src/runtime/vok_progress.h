@@ -57,6 +57,9 @@ void vok_progress_abort(void);
 // open when it was forked), or once the run is to end; else 0. In the lead a
 // run that is to end ends here (vok_signal_look).
 int vok_progress_aborted(void);
+// 1 when an abort was asked for since the last outermost start, whether or
+// not the computation is still open: the flag stays up until the next start.
+int vok_progress_abort_asked(void);
 // For a signal handler (async-signal-safe): the run is to end. Raises the
 // flag, for good.
 void vok_progress_stop_run(void);

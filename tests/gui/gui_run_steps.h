@@ -1,10 +1,15 @@
 // Steps of a user at the running program's window, for the end-to-end tests:
 // the menu bar's titles measured once, a menu row picked, a drag, a lesson
 // saved through the browser, the program's output waited for, the "R:"
-// slider read. Include gtest and gui_run.h first.
+// slider read, what an ended run left checked. Include gtest and gui_run.h
+// first.
 #pragma once
 
+#include "vok_test_ipc.h"
 #include "vok_test_util.h"
+#include "../runtime/vok_child.h"
+
+#include <sys/shm.h>
 
 #include <iterator>
 #include <map>
@@ -214,4 +219,18 @@ inline bool wait_pixel_drawn(gui_run &run, Window window, int x0, int y0, int w,
 inline bool wait_controls_live(gui_run &run, Window main, const menu_titles &titles) {
   return wait_pixel_drawn(run, main, titles.centre_of("File") - 12, titles.bar_y + 8, 24, titles.bar_h - 16,
                           [](unsigned long p) { return ((p >> 16) & 255) < 60 && ((p >> 8) & 255) < 60 && (p & 255) < 60; });
+}
+
+// The program, run with -debug, has ended: the semaphore set and segments
+// it named in `out` are gone, and no worker task is left behind.
+inline void expect_run_clean(const std::string &out) {
+  ipc_ids ids = named_ipc(out);
+  ASSERT_GE(ids.sem, 0) << out;
+  EXPECT_TRUE(semaphore_set_gone(ids.sem)) << "semaphore set left";
+  for (int id : ids.shm) {
+    shmid_ds ds;
+    EXPECT_EQ(shmctl(id, IPC_STAT, &ds), -1) << "segment " << id << " left";
+  }
+  std::set<pid_t> left = live_children_named("vok");
+  EXPECT_TRUE(left.empty()) << left.size() << " worker task(s) outlived the program";
 }

@@ -121,23 +121,9 @@ protected:
     run.move_to(main, kViewX, kViewY);
     run.key(XK_q);
     EXPECT_EQ(run.finish(), status) << run.out;
-    check_clean();
+    expect_run_clean(run.out);
   }
 
-  // The program has ended: its semaphore set and segments are gone, and no
-  // worker task is left behind.
-  void check_clean(void) {
-    ipc_ids ids = named_ipc(run.out);
-    ASSERT_GE(ids.sem, 0) << run.out;
-    semid_ds sem_info;
-    EXPECT_EQ(semctl(ids.sem, 0, IPC_STAT, &sem_info), -1) << "semaphore set left";
-    for (int id : ids.shm) {
-      shmid_ds shm_info;
-      EXPECT_EQ(shmctl(id, IPC_STAT, &shm_info), -1) << "segment " << id << " left";
-    }
-    std::set<pid_t> left = live_children_named("vok");
-    EXPECT_TRUE(left.empty()) << left.size() << " worker task(s) outlived the program";
-  }
 
   gui_run run;
   menu_titles titles;
@@ -203,7 +189,7 @@ TEST_F(DockRun, QuittingDuringTheJobSaysSoOnceWithoutAnError) {
     if (close_box) {
       run.close_window(main);
       EXPECT_EQ(run.finish(), 0) << run.out;
-      check_clean();
+      expect_run_clean(run.out);
     } else {
       quit_and_check_clean();
     }
@@ -505,7 +491,7 @@ TEST_F(DockRun, EndingSignalsDuringAndAfterAMacroJobEndCleanly) {
     if (c.sig == SIGINT) {
       EXPECT_EQ(run.out.find("*Error*"), std::string::npos) << run.out;
     }
-    check_clean();
+    expect_run_clean(run.out);
   }
 }
 

@@ -59,20 +59,13 @@ protected:
            run.out.find("Docking aborted after") != std::string::npos;
   }
 
-  // Q in the view; the program has ended with 0 and left nothing behind.
-  void quit_and_check_clean(void) {
+  // Q in the view; the program has ended with `status` (1 once a job was
+  // aborted) and left nothing behind.
+  void quit_and_check_clean(int status = 0) {
     run.move_to(main, kViewX, kViewY);
     run.key(XK_q);
-    EXPECT_EQ(run.finish(), 0) << run.out;
-    ipc_ids ids = named_ipc(run.out);
-    ASSERT_GE(ids.sem, 0) << run.out;
-    EXPECT_TRUE(semaphore_set_gone(ids.sem)) << "semaphore set left";
-    for (int id : ids.shm) {
-      shmid_ds ds;
-      EXPECT_EQ(shmctl(id, IPC_STAT, &ds), -1) << "segment " << id << " left";
-    }
-    std::set<pid_t> left = live_children_named("vok");
-    EXPECT_TRUE(left.empty()) << left.size() << " worker task(s) outlived the program";
+    EXPECT_EQ(run.finish(), status) << run.out;
+    expect_run_clean(run.out);
   }
 
   gui_run run;
@@ -83,7 +76,8 @@ protected:
 
 // The view draws a frame asked of it during the search; a press on the menu
 // bar brings up the progress panel, and its Abort ends the docking, which
-// says so and keeps nothing.
+// says so and keeps nothing: a failed job, so that Q, even while the job
+// winds down, ends the run with 1.
 TEST_F(ProgressOffRun, TheViewDrawsAndAbortIsReachedFromTheMenuBar) {
   ASSERT_NO_FATAL_FAILURE(start_docking());
   gui_run::shot frame = run.grab_view(main);
@@ -96,7 +90,7 @@ TEST_F(ProgressOffRun, TheViewDrawsAndAbortIsReachedFromTheMenuBar) {
   ASSERT_FALSE(job_over()) << "the panel came only after the job\n" << run.out;
   run.click(progress, kAbortX, kAbortY);
   ASSERT_TRUE(run.wait_output("Docking aborted after")) << run.out;
-  quit_and_check_clean();
+  quit_and_check_clean(1);
   EXPECT_EQ(run.out.find("Docking done"), std::string::npos) << run.out;
   EXPECT_EQ(solution_lines(run.out), 0) << run.out;
 }
