@@ -12,6 +12,7 @@
 #include "vok_search_settings.h"
 #include "vok_state.h"
 #include "vok_system.h"
+#include "vok_task.h"
 #include "vok_vm.h"
 
 #include <cerrno>
@@ -385,6 +386,9 @@ int save_range_multi(int first, int last, const char *dir, const char *prefix, c
   vok_vm_free(widest);
   int written = 0;
   for (int k = first; k <= last; k++) {
+    // Each file is forced to disk, which on a busy machine takes a while: a
+    // run asked to end ends between two files, the ones written whole.
+    vok_signal_look();
     int s = solution_for(k - 1);
     if (s < 0) continue;
     char *path = range_path(dir, prefix, k, ext);
