@@ -234,3 +234,13 @@ inline void expect_run_clean(const std::string &out) {
   std::set<pid_t> left = live_children_named("vok");
   EXPECT_TRUE(left.empty()) << left.size() << " worker task(s) outlived the program";
 }
+
+// Q pressed at (x, y) of the main window's view: the program ends with
+// `status` (1 once a job of the run was aborted, a failure) and leaves
+// nothing behind.
+inline void quit_and_expect_clean(gui_run &run, Window main, int x, int y, int status) {
+  run.move_to(main, x, y);
+  run.key(XK_q);
+  EXPECT_EQ(run.finish(), status) << run.out;
+  expect_run_clean(run.out);
+}

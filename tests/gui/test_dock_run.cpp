@@ -114,15 +114,8 @@ protected:
     return false;
   }
 
-  // Q in the view: the program ends with `status` (1 when a job of the run
-  // was aborted, a failure), its semaphore set and segments gone, and no
-  // worker task left behind.
-  void quit_and_check_clean(int status = 0) {
-    run.move_to(main, kViewX, kViewY);
-    run.key(XK_q);
-    EXPECT_EQ(run.finish(), status) << run.out;
-    expect_run_clean(run.out);
-  }
+  // Q in the view (quit_and_expect_clean).
+  void quit_and_check_clean(int status = 0) { quit_and_expect_clean(run, main, kViewX, kViewY, status); }
 
 
   gui_run run;

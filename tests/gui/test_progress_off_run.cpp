@@ -59,14 +59,8 @@ protected:
            run.out.find("Docking aborted after") != std::string::npos;
   }
 
-  // Q in the view; the program has ended with `status` (1 once a job was
-  // aborted) and left nothing behind.
-  void quit_and_check_clean(int status = 0) {
-    run.move_to(main, kViewX, kViewY);
-    run.key(XK_q);
-    EXPECT_EQ(run.finish(), status) << run.out;
-    expect_run_clean(run.out);
-  }
+  // Q in the view (quit_and_expect_clean).
+  void quit_and_check_clean(int status = 0) { quit_and_expect_clean(run, main, kViewX, kViewY, status); }
 
   gui_run run;
   Window main = 0;
