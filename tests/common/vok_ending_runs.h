@@ -384,10 +384,7 @@ private:
   // by the kernel's hand, a moment after it), its System V objects, its
   // temporaries.
   std::string leftovers(run &r) {
-    double end = now() + 10.0;
-    std::vector<pid_t> left;
-    timespec pause = {0, 1000000};
-    while (!(left = group_members(r.pid)).empty() && now() < end) nanosleep(&pause, nullptr);
+    std::vector<pid_t> left = running_after(group_members(r.pid), 10.0);
     if (!left.empty()) return std::to_string(left.size()) + " process(es) of the run left";
     ipc_ids ids = named_ipc(r.out);
     if (ids.sem >= 0 && semctl(ids.sem, 0, GETVAL) != -1) return "semaphore set left";

@@ -5,11 +5,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <vector>
@@ -74,4 +77,24 @@ inline pid_t fork_job(bool terminal, int *out_fd) {
     if (pid > 0) *out_fd = out[0]; else close(out[0]);
   }
   return pid;
+}
+
+// Waits until every process of `pids` has ended (a zombie has) or `seconds`
+// pass, woken by each one's pidfd as it ends; the ones still running then.
+// One that cannot be watched (gone already) counts as ended.
+inline std::vector<pid_t> running_after(const std::vector<pid_t> &pids, double seconds) {
+  timespec t0, now;
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  std::vector<pid_t> running;
+  for (pid_t p : pids) {
+    int fd = (int)syscall(SYS_pidfd_open, p, 0);
+    if (fd < 0) continue;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    double spent = (double)(now.tv_sec - t0.tv_sec) + 1e-9 * (double)(now.tv_nsec - t0.tv_nsec);
+    int ms = (int)((seconds - spent) * 1000);
+    pollfd w = {fd, POLLIN, 0};
+    if (poll(&w, 1, ms > 0 ? ms : 0) != 1) running.push_back(p);
+    close(fd);
+  }
+  return running;
 }

@@ -373,27 +373,23 @@ inline std::set<pid_t> children_named(const std::string &name) {
   return kids;
 }
 
-// The processes of children_named(name), less those in `before`, that are
-// still alive once those ending have ended: a worker task killed as its
-// lead went (or a copy the leak checker made, between its fork and its
-// exec) is adopted by this process, the subreaper, and may take a moment
-// to die or to take its own name. Waits until none is left alive under the
-// name or `seconds` pass, reaping the dead; what is left outlived the run.
+// The processes of children_named(name), less those in `before`, still
+// running once those ending have ended: a worker task killed as its lead
+// went (or a copy the leak checker made, between its fork and its exec) is
+// adopted by this process, the subreaper, and may take a moment to die or
+// to take its own name. Waits on each for at most `seconds` in all, reaps
+// the dead and names what still runs as a copy of the program: what
+// outlived the run.
 inline std::set<pid_t> live_children_named(const std::string &name, const std::set<pid_t> &before = {},
                                            double seconds = 10.0) {
+  std::vector<pid_t> candidates;
+  for (pid_t p : children_named(name))
+    if (!before.count(p)) candidates.push_back(p);
+  std::vector<pid_t> running = running_after(candidates, seconds);
+  for (pid_t p : candidates) waitpid(p, nullptr, WNOHANG);
   std::set<pid_t> live;
-  auto settled = [&] {
-    live.clear();
-    for (pid_t p : children_named(name)) {
-      if (before.count(p)) continue;
-      if (process_gone(p))
-        waitpid(p, nullptr, WNOHANG);
-      else
-        live.insert(p);
-    }
-    return live.empty();
-  };
-  proc_poll(settled, seconds);
+  for (pid_t p : running)
+    if (proc_comm(p) == name) live.insert(p);
   return live;
 }
 
