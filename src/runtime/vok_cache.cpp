@@ -6,7 +6,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,9 +101,6 @@ static void choose_directory(void) {
   local_directory();
 }
 
-// Whether a process of that pid runs (another user's included).
-static bool process_lives(pid_t pid) { return pid == getpid() || kill(pid, 0) == 0 || errno == EPERM; }
-
 // Worker tasks still running a second after their lead ends are killed
 // outright, with no chance to remove the temporary of a cache file they
 // were writing. Such temporaries of the cache's own files
@@ -117,14 +113,9 @@ static void remove_stale_temporaries(const char *dir) {
     errno = saved;
     return;
   }
-  while (struct dirent *e = readdir(d)) {
-    pid_t pid = strncmp(e->d_name, ".vok_", 5) == 0 ? vok_replace_temp_owner(e->d_name) : 0;
-    struct stat st;
-    if (pid <= 0 || process_lives(pid) || fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode))
-      continue;
-    unlinkat(dirfd(d), e->d_name, 0);
-  }
+  while (struct dirent *e = readdir(d))
+    if (strncmp(e->d_name, ".vok_", 5) == 0 && vok_replace_stale(dirfd(d), e->d_name))
+      unlinkat(dirfd(d), e->d_name, 0);
   closedir(d);
   errno = saved;
 }

@@ -134,17 +134,6 @@ struct run_result {
   std::string skip;  // why the run could not be made as asked
 };
 
-// The user a run "as an ordinary user" becomes when the tests run as root.
-struct user_ids {
-  uid_t uid;
-  gid_t gid;
-};
-user_ids ordinary_user() {
-  if (geteuid() != 0) return {getuid(), getgid()};
-  const passwd *pw = getpwnam("nobody");
-  return pw ? user_ids{pw->pw_uid, pw->pw_gid} : user_ids{65534, 65534};
-}
-
 [[noreturn]] void skip_run(const std::string &why) {
   printf("SKIP: %s\n", why.c_str());
   fflush(stdout);
@@ -172,11 +161,7 @@ void redirect(const std::string &file, int fd) {
 // In the child: becomes the user, then runs vok -batch -noexec -e m.mac in
 // the folder as the shell would start it.
 [[noreturn]] void exec_vok(const std::string &dir, const run_options &o) {
-  if (o.ordinary_user && geteuid() == 0) {
-    user_ids u = ordinary_user();
-    if (setgroups(0, nullptr) != 0 || setresgid(u.gid, u.gid, u.gid) != 0 || setresuid(u.uid, u.uid, u.uid) != 0)
-      skip_run("cannot become an ordinary user");
-  }
+  if (o.ordinary_user && !become_ordinary_user()) skip_run("cannot become an ordinary user");
   if (chdir(dir.c_str()) != 0 || access(".", W_OK) != 0 || access(VOK_BINARY_DIR "/vok", X_OK) != 0 ||
       access(VOK_SOURCE_DIR "/data", R_OK | X_OK) != 0)
     skip_run("the user the run is made as cannot reach the scratch folder, the program or its data");
@@ -195,29 +180,13 @@ void redirect(const std::string &file, int fd) {
   _exit(127);
 }
 
-bool write_proc(const char *file, const std::string &text) {
-  int fd = open(file, O_WRONLY);
-  bool ok = fd >= 0 && write(fd, text.data(), text.size()) == (ssize_t)text.size();
-  if (fd >= 0) close(fd);
-  return ok;
-}
-
 // In the child: a 64 KB file system on the folder, in a mount namespace of
-// the child's own (and a user namespace, for a user who is not root), so
-// that it goes when the run ends and nothing outside sees it.
+// the child's own, so that it goes when the run ends and nothing outside
+// sees it.
 void mount_small_disk(const std::string &dir) {
-  uid_t uid = geteuid();
-  gid_t gid = getegid();
-  if (uid != 0) {
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_proc("/proc/self/setgroups", "deny") ||
-        !write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-      skip_run("no user and mount namespace for a small file system");
-  } else if (unshare(CLONE_NEWNS) != 0) {
-    skip_run("no mount namespace for a small file system");
-  }
-  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0777") != 0)
+  std::string why = private_mounts();
+  if (!why.empty()) skip_run(why + " for a small file system");
+  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,mode=0777") != 0)
     skip_run(std::string("cannot mount a small file system: ") + strerror(errno));
 }
 

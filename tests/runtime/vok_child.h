@@ -10,16 +10,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
 #include <set>
 #include <poll.h>
 #include <string>
 #include <vector>
 #include <map>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -397,4 +402,53 @@ inline std::set<pid_t> live_children_named(const std::string &name, const std::s
 // semaphore wait).
 inline bool process_sleeping(pid_t pid, double timeout = 10.0) {
   return proc_poll([&] { return proc_state(pid) == 'S'; }, timeout);
+}
+
+// ---------------------------------------------------------------------------
+// Another user, other mounts
+
+// The user a child made "as an ordinary user" becomes: nobody when the tests
+// run as root, else the user they run as.
+struct user_ids {
+  uid_t uid;
+  gid_t gid;
+};
+inline user_ids ordinary_user() {
+  if (geteuid() != 0) return {getuid(), getgid()};
+  const passwd *pw = getpwnam("nobody");
+  return pw ? user_ids{pw->pw_uid, pw->pw_gid} : user_ids{65534, 65534};
+}
+
+// In a child: becomes the ordinary user for good; false when it cannot.
+inline bool become_ordinary_user() {
+  if (geteuid() != 0) return true;
+  user_ids u = ordinary_user();
+  return setgroups(0, nullptr) == 0 && setresgid(u.gid, u.gid, u.gid) == 0 && setresuid(u.uid, u.uid, u.uid) == 0;
+}
+
+inline bool write_proc(const char *file, const std::string &text) {
+  int fd = open(file, O_WRONLY);
+  bool ok = fd >= 0 && write(fd, text.data(), text.size()) == (ssize_t)text.size();
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
+// In a child: a mount namespace of its own, every mount in it private, so
+// that what the child mounts goes when it ends and nothing outside sees it.
+// Where the tests do not run as root, a user namespace too, in which the
+// user is root. Empty, or why it could not be had.
+inline std::string private_mounts() {
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  if (uid != 0) {
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_proc("/proc/self/setgroups", "deny") ||
+        !write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return "no user and mount namespace";
+  } else if (unshare(CLONE_NEWNS) != 0) {
+    return "no mount namespace";
+  }
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("cannot make the mounts private: ") + strerror(errno);
+  return "";
 }
