@@ -46,6 +46,7 @@ struct file_stream {
   bool failed;        // a read failed: reported once, and the input ends there
   bool terminal;      // reading a terminal: every line is typed text
   bool strict;        // any NUL byte is a failed read (vok_fstrict)
+  bool begun;         // a byte was taken since the open or rewind: no mark to skip
   bool line_nul;      // a NUL byte ended the text of the line last handed out
   int write_error;    // errno of the first failed write, 0 none
   vok_replacement *replace;  // a named write stream: the file it replaces
@@ -256,12 +257,30 @@ static bool fill(file_stream *fs) {
 }
 
 static inline int next_byte(file_stream *fs) {
+  fs->begun = true;
   if (fs->next < fs->end || fill(fs)) return fs->buf[fs->next++];
   return -1;
 }
 
 // ---------------------------------------------------------------------------
 // Lines of text
+
+// The UTF-8 byte-order mark that some editors write before a file's text.
+// It is no part of the first line: a macro's first keyword, a PDB file's
+// first record or an SD file's first name would not be recognised with it.
+static const unsigned char BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
+
+// Skips a byte-order mark at the very start of the stream, before its first
+// line; nowhere else is one dropped. Its three bytes must come in the first
+// read, as they do from every file, compressed or not, and from a pipe
+// whose writer wrote them at once.
+static void skip_mark(file_stream *fs) {
+  if (fs->begun) return;
+  fs->begun = true;
+  if ((fs->next < fs->end || fill(fs)) && fs->end - fs->next >= 3 &&
+      memcmp(fs->buf + fs->next, BYTE_ORDER_MARK, 3) == 0)
+    fs->next += 3;
+}
 
 // NUL bytes in what should be text. Text holds none, yet a stray one turns
 // up in real files: typed into a remark, left past the last column by an
@@ -350,6 +369,7 @@ static bool drop_after_nul(file_stream *fs, line_scan *s, const unsigned char *p
 // size - 1 are kept. A line that a failed read cuts short is not handed out:
 // it is not the line the file holds.
 static int read_line(file_stream *fs, int size, char *buffer) {
+  skip_mark(fs);
   int keep = buffer && size > 0 ? size - 1 : 0;
   line_scan s = {};
   fs->line_nul = false;
@@ -636,6 +656,7 @@ int vok_rewind(file_stream *fs) {
     return -1;
   }
   fs->line = 0;
+  fs->begun = false;  // the start again, where a mark is skipped
   if (fs->flags & VOK_FS_PIPE) {
     errno = ESPIPE;
     return -1;
@@ -755,6 +776,7 @@ int vok_fwriteln(file_stream *fs, const char *text) {
 
 int vok_fread(file_stream *fs, void *buffer, int n) {
   if (!can_read(fs) || !buffer || n < 0) return -1;
+  fs->begun = true;
   int got = 0;
   while (got < n && (fs->next < fs->end || fill(fs))) {
     int take = std::min(fs->end - fs->next, n - got);

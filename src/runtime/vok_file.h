@@ -28,9 +28,10 @@
 // stream reads as ended there, a line cut by the failure included;
 // vok_ferror then tells the reader that what it has is not the whole file.
 //
-// A NUL byte ends the text of its line for the line reader (the rest of the
-// line is dropped), and NUL bytes that run from a line's start to the end of
-// the input are padding, ignored. Bytes that cannot be text are a failed read:
+// The line reader skips a UTF-8 byte-order mark at the very start of the
+// stream. A NUL byte ends the text of its line (the rest of the line is
+// dropped), and NUL bytes that run from a line's start to the end of the
+// input are padding, ignored. Bytes that cannot be text are a failed read:
 // a first line that starts with a NUL byte (/dev/zero, /dev/full, a file of
 // NUL bytes: refused at that byte, never read on), a later line that starts
 // with one and holds anything after its NULs (a hole in the file), and a

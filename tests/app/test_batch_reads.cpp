@@ -6,7 +6,9 @@
 // the line, the run ends with status 1, and the slot (or the atom table, or
 // the macro queue) keeps what it had; a FIFO delivering a real file loads.
 // A stray NUL byte piped into standard input once ended it there: now that
-// one line is refused and the next runs.
+// one line is refused and the next runs. A macro saved with a byte-order
+// mark failed its first line as an unknown keyword: now the mark at the
+// start of a macro is dropped.
 #include "vok_test_packed.h"
 #include "vok_test_util.h"
 #include "../runtime/vok_child.h"
@@ -99,11 +101,14 @@ TEST(BatchReads, AFileThatCannotBeReadIsRefusedAndTheSlotKeepsItsMolecule) {
   const std::string fifo = scratch_path("fifo.pdb");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::string nul = "line 1 starts with a NUL byte: not text]\n";
-  const std::string stray(1, '\0');
+  const std::string mark = "\xEF\xBB\xBF", stray(1, '\0');
   const std::string open_ligand = "OPEN_LIGAND " + kLigand + "\n";
   const std::string loaded_ligand = "Loaded PDB file: " + kLigand + ", ";
   const std::string stray_mac = scratch_file(
       "stray.mac", "OPEN_RECEPTOR " + kReceptor + "\nOPEN_LIGAND " + kLigand + stray + "\n");
+  const std::string marked_mac = scratch_file("marked.mac", mark + open_ligand);
+  const std::string marked_later_mac =
+      scratch_file("marked_later.mac", open_ligand + mark + "OPEN_RECEPTOR " + kReceptor + "\n");
 
   struct read_case {
     const char *name;
@@ -161,6 +166,12 @@ TEST(BatchReads, AFileThatCannotBeReadIsRefusedAndTheSlotKeepsItsMolecule) {
        {"Loaded PDB file: " + kComplex}},
       {"standard input of NUL bytes", {}, std::string(4096, '\0'), 1,
        {"*Error* Failed to read stream.\n** [" + nul}},
+      {"a macro with a byte-order mark", {"-e", marked_mac}, "", 0, {loaded_ligand}, {"*Error*"}},
+      {"standard input with a byte-order mark", {}, mark + open_ligand, 0, {loaded_ligand},
+       {"*Error*"}},
+      {"a byte-order mark after the first line", {"-e", marked_later_mac}, "", 1,
+       {loaded_ligand, "*Error* Line 2 of macro " + marked_later_mac + ": unknown keyword "},
+       {"Loaded PDB file: " + kReceptor}},
       {"a receptor through a FIFO", {}, reopen_macro("RECEPTOR", kReceptor, fifo, "fifo"), 0,
        {"Loaded PDB file: " + fifo + ", (223 residues, 2092 atoms, 1 models)\n"}, {"*Error*"}, "fifo",
        "", true},

@@ -4,7 +4,8 @@
 // came before the failure (half a receptor, said "Loaded" after the error)
 // or read the device for ever. Now each loads nothing, names the file and
 // the line, and the slot keeps the molecule it had; a FIFO delivering a real
-// file still loads, and so does a file with a stray NUL byte.
+// file still loads, and so does a file with a stray NUL byte or a
+// byte-order mark.
 //
 // The fixtures are made at test time from the bundled examples and from the
 // SD fixtures of this folder (data/README.md); where a cut compressed file
@@ -256,12 +257,14 @@ TEST(ReadFailures, WholeCompressedFilesAndAFifoLoadInFull) {
   EXPECT_EQ(r.said.find("*Error*"), std::string::npos) << r.said;
 }
 
-// A stray NUL byte, as a hand edit or an editor leaves one: the files were
-// refused whole ("reading failed at line N"). Now each loads every atom of
+// A stray NUL byte, as a hand edit or an editor leaves one, and a UTF-8
+// byte-order mark: the NUL files were refused whole ("reading failed at line
+// N"), and the mark hid the first ATOM record. Now each loads every atom of
 // the clean file, as an independent reader (Biopython for the PDB file, Open
-// Babel for the SD file) finds them: a NUL ends its line's text, and padding
-// after the last line is ignored.
-TEST(ReadFailures, AStrayNulByteLoadsEveryAtom) {
+// Babel for the SD file) finds them: a NUL ends its line's text, padding
+// after the last line is ignored, and the mark at the file's start is
+// dropped.
+TEST(ReadFailures, AStrayNulByteOrAByteOrderMarkLoadsEveryAtom) {
   const std::string pdb = slurp(kLigand), sd = slurp(kLigandSd), nul(1, '\0');
   const int ligand_atoms = oracle_atoms("examples/1PPE/1PPE_l_u.pdb");
   const int sd_atoms = sdf_oracle_atoms("1ppe_l_u.sdf");
@@ -282,6 +285,8 @@ TEST(ReadFailures, AStrayNulByteLoadsEveryAtom) {
       {"a NUL just past column 80 of an ATOM line", "column81_nul.pdb",
        pdb.substr(0, column_81) + nul + pdb.substr(column_81), ligand_atoms},
       {"512 NUL bytes of padding after END", "padded.pdb", pdb + pad, ligand_atoms},
+      {"a byte-order mark before the first ATOM line", "marked.pdb", "\xEF\xBB\xBF" + pdb,
+       ligand_atoms},
       {"an SD file padded with NUL bytes", "padded.sdf", sd + pad, sd_atoms},
   };
   for (const auto &f : files) {

@@ -258,10 +258,11 @@ TEST_F(FileStreams, DamagedCompressedFilesAreReportedOnce) {
 // one endless line of NULs, a file of NULs, a hole of NULs in place of a
 // line, an endless device read after some text) must still be refused, and
 // at once: they were once read for ever. The token reader and a strict
-// stream take no NUL at all. Each read runs in a child, so a reader that
-// never returns fails the test.
+// stream take no NUL at all. A byte-order mark is dropped at the start of
+// the stream only. Each read runs in a child, so a reader that never
+// returns fails the test.
 TEST_F(FileStreams, ANulByteEndsItsLineAndBytesThatAreNoTextAreRefused) {
-  const std::string nul(1, '\0'), pad(512, '\0');
+  const std::string nul(1, '\0'), pad(512, '\0'), mark = "\xEF\xBB\xBF";
   const std::string nul_in_line3 = "one\ntwo\nthr" + nul + "ee\nfour\n";
   write_raw(path("nul.txt"), nul_in_line3);
   write_as(kind::gzip, path("nul.txt.gz"), nul_in_line3);
@@ -273,6 +274,8 @@ TEST_F(FileStreams, ANulByteEndsItsLineAndBytesThatAreNoTextAreRefused) {
   write_raw(path("holed.txt"), "one\n" + std::string(8, '\0') + "\ntwo\n");
   write_raw(path("nul_led.txt"), "one\n" + nul + "two\n");
   write_raw(path("long_run.txt"), "one\n" + std::string((1 << 20) + 1, '\0'));
+  write_raw(path("marked.txt"), mark + "one\n" + mark + "two\n");
+  write_as(kind::gzip, path("marked.txt.gz"), mark + "one\n");
   enum reader { lines, tokens, strict_lines };
   const struct {
     std::string file;  // a shell command to read from when command is set
@@ -298,6 +301,8 @@ TEST_F(FileStreams, ANulByteEndsItsLineAndBytesThatAreNoTextAreRefused) {
       {path("nul_led.txt"), lines, "one|", 2, "starts with a NUL byte"},
       {path("long_run.txt"), lines, "one|", 2, "runs on in NUL bytes"},
       {"echo one; exec cat /dev/zero", lines, "one|", 2, "runs on in NUL bytes", true},
+      {path("marked.txt"), lines, "one|\xEF\xBB\xBFtwo|", 0, ""},
+      {path("marked.txt.gz"), lines, "one|", 0, ""},
   };
   for (const auto &c : cases) {
     const char *how[] = {" by lines", " by tokens", " strictly"};
