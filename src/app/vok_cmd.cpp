@@ -125,10 +125,13 @@ enum { LINE_KEPT = VOK_MACRO_LINE + 2 };  // buffer size: one character over, an
 // Opens the macro file at path into the next entry of the stack and reads it
 // whole. False, with errno set, when it cannot be opened, or cannot be read
 // to its end (a device, a cut .gz file: the stream has said where), since
-// the first part of a macro run alone is not what the macro does.
+// the first part of a macro run alone is not what the macro does. Nor is a
+// macro with a line that a NUL byte cut: the stream is strict, and any NUL
+// makes the read fail.
 static bool load_macro(const std::string &path) {
   file_stream *f = vok_fopen(path.c_str(), "r");
   if (!f) return false;
+  vok_fstrict(f);
   macro_entry &m = macro_stack[n_macro];
   m = macro_entry{};
   m.name = path;
@@ -193,9 +196,12 @@ static void nest_macro(const char *name) {
   push_macro();
 }
 
-// The next line of the top macro into line; false at its end.
-static bool next_line(std::string *line) {
+// The next line of the top macro into line; false at its end. *nul tells
+// that a NUL byte ended the line's text: a line of standard input, which is
+// run a line at a time (a file holding one is refused whole when opened).
+static bool next_line(std::string *line, bool *nul) {
   macro_entry &m = macro_stack[n_macro - 1];
+  *nul = false;
   if (m.f) {
     char buf[LINE_KEPT];
     // At a terminal the run waits for its user's next line: ^C^C must end
@@ -205,6 +211,7 @@ static bool next_line(std::string *line) {
     int n = vok_freadln(m.f, (int)sizeof buf, buf);
     if (n < 0) return false;
     *line = line_text(buf, n);
+    *nul = vok_fnul(m.f) != 0;
   } else {
     if (m.next >= m.lines.size()) return false;
     *line = m.lines[m.next++];
@@ -379,11 +386,18 @@ void execute_command_stream(int echo) {
   while (n_macro > 0) {
     // A run asked to end by a signal ends between two lines.
     vok_signal_look();
-    if (!next_line(&text)) {
+    bool nul = false;
+    if (!next_line(&text, &nul)) {
       if (!pop_macro()) return;
       continue;
     }
     if (echo && n_macro == 1) vok_msg(">> %s\n", shown(text).c_str());
+    if (nul) {
+      // A ^@ typed at a terminal, or a NUL piped in: what the line would run
+      // is cut there, so it runs nothing, and the next line is read.
+      vok_err("%sthe line holds a NUL byte: it is not run.\n", where().c_str());
+      continue;
+    }
     if ((int)text.size() > VOK_MACRO_LINE) {
       // Run cut, the line would name another file than the one meant.
       vok_err("%sthe line is longer than %d characters: it is not run.\n", where().c_str(),

@@ -405,8 +405,8 @@ int vok_chem_read(const char *path, const char *default_name, data_search search
   }
   char line[LINE_MAX + 2], text[LINE_MAX + 2];
   int good = 0, number = 0;
-  // A line that cannot be read (a NUL byte, a cut compressed file) ends the
-  // loop with the stream's report.
+  // A line that cannot be read (bytes that are no text, a cut compressed file)
+  // ends the loop with the stream's report.
   while (vok_freadln(fs, LINE_MAX + 1, line) >= 0) {
     number++;
     vok_table_line(line, text, sizeof text);  // text keeps the comment for reports

@@ -44,6 +44,10 @@ struct file_stream {
   bool at_end;        // bzip2: no more data will come
   bool later_stream;  // bzip2: the handle reads a second or later stream
   bool failed;        // a read failed: reported once, and the input ends there
+  bool terminal;      // reading a terminal: every line is typed text
+  bool strict;        // any NUL byte is a failed read (vok_fstrict)
+  bool begun;         // a byte was taken since the open or rewind: no mark to skip
+  bool line_nul;      // a NUL byte ended the text of the line last handed out
   int write_error;    // errno of the first failed write, 0 none
   vok_replacement *replace;  // a named write stream: the file it replaces
 };
@@ -107,13 +111,10 @@ static void report_read_failure(file_stream *fs, const char *why) {
   vok_err("Failed to read %s.\n** [%s]\n", stream_label(fs), why);
 }
 
-// Text never holds a NUL byte. Bytes that do are no text file: a device
-// such as /dev/zero or /dev/full, which would be read for ever as one
-// endless line, or a binary file under a text name. A pipe or FIFO that
-// delivers text is read like any file.
-static void report_nul(file_stream *fs) {
-  char why[64];
-  snprintf(why, sizeof why, "line %d holds a NUL byte: not text", fs->line + 1);
+// Reports a NUL byte that makes the stream no text, naming its line.
+static void report_nul(file_stream *fs, const char *what) {
+  char why[96];
+  snprintf(why, sizeof why, "line %d %s: not text", fs->line + 1, what);
   report_read_failure(fs, why);
 }
 
@@ -256,39 +257,144 @@ static bool fill(file_stream *fs) {
 }
 
 static inline int next_byte(file_stream *fs) {
+  fs->begun = true;
   if (fs->next < fs->end || fill(fs)) return fs->buf[fs->next++];
   return -1;
 }
 
-// One line: the bytes up to the next newline, of which the first size - 1
-// are kept, are taken from the buffer a run at a time. A line that a failed
-// read cuts short is not handed out: it is not the line the file holds.
+// ---------------------------------------------------------------------------
+// Lines of text
+
+// The UTF-8 byte-order mark that some editors write before a file's text.
+// It is no part of the first line: a macro's first keyword, a PDB file's
+// first record or an SD file's first name would not be recognised with it.
+static const unsigned char BYTE_ORDER_MARK[3] = {0xEF, 0xBB, 0xBF};
+
+// Skips a byte-order mark at the very start of the stream, before its first
+// line; nowhere else is one dropped. Its three bytes must come in the first
+// read, as they do from every file, compressed or not, and from a pipe
+// whose writer wrote them at once.
+static void skip_mark(file_stream *fs) {
+  if (fs->begun) return;
+  fs->begun = true;
+  if ((fs->next < fs->end || fill(fs)) && fs->end - fs->next >= 3 &&
+      memcmp(fs->buf + fs->next, BYTE_ORDER_MARK, 3) == 0)
+    fs->next += 3;
+}
+
+// NUL bytes in what should be text. Text holds none, yet a stray one turns
+// up in real files: typed into a remark, left past the last column by an
+// editor, or as padding after the last line (a file filled with zeros to a
+// block's end). So a NUL byte ends the text of its line, the rest of the
+// line up to its newline is dropped, and only bytes that cannot be text
+// make a failed read:
+// - a first line that starts with a NUL byte: the stream holds no text at
+//   all (/dev/zero, /dev/full, a file of NUL bytes, a binary file). It is
+//   refused at that byte, so an endless device is never read on;
+// - a later line that starts with a NUL byte and then holds any other byte,
+//   its newline included: NULs where a crash or a binary file left no text,
+//   so what is read is not the file. NUL bytes that run from a line's start
+//   to the end of the input are padding after the last line, and ignored;
+// - more NUL bytes in a row than padding ever holds (NUL_RUN_MAX), wherever
+//   they are: an endless device read after some text.
+// A terminal's lines are typed: the first two do not apply to it, and a
+// line whose text a NUL byte ended is one line for its reader to refuse
+// (vok_fnul). A strict stream, a macro file, takes no NUL byte at all.
+enum { NUL_RUN_MAX = 1 << 20 };
+
+// A line as it is scanned, one buffer's part at a time.
+struct line_scan {
+  int kept;   // bytes stored
+  bool text;  // a byte came before the line's first NUL
+  bool cut;   // a NUL byte has ended the line's text
+  int run;    // NUL bytes in a row, after the text
+};
+
+// Stores the part's text, the bytes before any NUL, as far as keep allows;
+// the number of bytes that were text. A NUL after them ends the text.
+static int take_text(line_scan *s, const unsigned char *p, int len, int keep, char *buffer) {
+  const unsigned char *nul = (const unsigned char *)memchr(p, '\0', (size_t)len);
+  int text = nul ? (int)(nul - p) : len;
+  int take = std::min(text, keep - s->kept);
+  if (take > 0) {
+    memcpy(buffer + s->kept, p, (size_t)take);
+    s->kept += take;
+  }
+  s->text |= text > 0;
+  s->cut = nul != nullptr;
+  return text;
+}
+
+// The NUL that ended the line's text has come: false when it refuses the
+// stream at once (reported).
+static bool nul_allowed(file_stream *fs, const line_scan &s) {
+  if (!s.text && fs->line == 0 && !fs->terminal) {
+    report_nul(fs, "starts with a NUL byte");
+    return false;
+  }
+  if (fs->strict) {
+    report_nul(fs, "holds a NUL byte");
+    return false;
+  }
+  return true;
+}
+
+// A byte other than NUL in a line that started with NULs: false when that
+// makes the line a hole (reported).
+static bool after_leading_nuls(file_stream *fs, const line_scan &s) {
+  if (s.text || fs->terminal) return true;
+  report_nul(fs, "starts with a NUL byte");
+  return false;
+}
+
+// Walks the dropped bytes of the part, from the NUL that ended the text to
+// the newline (which follows when newline is true): false when they refuse
+// the stream (reported).
+static bool drop_after_nul(file_stream *fs, line_scan *s, const unsigned char *p, int len,
+                           bool newline) {
+  for (int i = 0; i < len; i++) {
+    if (p[i] != '\0') {
+      if (!after_leading_nuls(fs, *s)) return false;
+      s->run = 0;
+    } else if (++s->run > NUL_RUN_MAX) {
+      report_nul(fs, "runs on in NUL bytes");
+      return false;
+    }
+  }
+  return !newline || after_leading_nuls(fs, *s);
+}
+
+// One line: the bytes up to the next newline are taken from the buffer a
+// part at a time, and of its text (the bytes before any NUL) the first
+// size - 1 are kept. A line that a failed read cuts short is not handed out:
+// it is not the line the file holds.
 static int read_line(file_stream *fs, int size, char *buffer) {
+  skip_mark(fs);
   int keep = buffer && size > 0 ? size - 1 : 0;
-  int n = 0;
+  line_scan s = {};
+  fs->line_nul = false;
   while (fs->next < fs->end || fill(fs)) {
     const unsigned char *p = fs->buf + fs->next;
     int avail = fs->end - fs->next;
     const unsigned char *nl = (const unsigned char *)memchr(p, '\n', (size_t)avail);
     int len = nl ? (int)(nl - p) : avail;
-    if (memchr(p, '\0', (size_t)len)) {
-      report_nul(fs);
-      break;
+    int text = 0;
+    if (!s.cut) {
+      text = take_text(&s, p, len, keep, buffer);
+      if (s.cut && !nul_allowed(fs, s)) break;
     }
-    int take = std::min(len, keep - n);
-    if (take > 0) {
-      memcpy(buffer + n, p, (size_t)take);
-      n += take;
-    }
+    if (s.cut && !drop_after_nul(fs, &s, p + text, len - text, nl != nullptr)) break;
     fs->next += nl ? len + 1 : len;
     if (nl) {
-      if (buffer && size > 0) buffer[n] = '\0';
+      if (buffer && size > 0) buffer[s.kept] = '\0';
       fs->line++;
-      return n;
+      fs->line_nul = s.cut;
+      return s.kept;
     }
   }
-  if (fs->failed) n = 0;
+  int n = fs->failed ? 0 : s.kept;
   if (buffer && size > 0) buffer[n] = '\0';
+  fs->line_nul = n > 0 && s.cut;
   return n > 0 ? n : -1;
 }
 
@@ -341,6 +447,9 @@ static file_stream *open_stream(const char *path, int fd, const char *mode, int 
     stream_free(fs);
     return nullptr;
   }
+  // A terminal hands over what its user types (read_line).
+  fs->terminal =
+      !is_write(fs) && fs->file && !(fs->flags & VOK_FS_BZIP2) && isatty(fileno(fs->file));
   return fs;
 }
 
@@ -547,6 +656,7 @@ int vok_rewind(file_stream *fs) {
     return -1;
   }
   fs->line = 0;
+  fs->begun = false;  // the start again, where a mark is skipped
   if (fs->flags & VOK_FS_PIPE) {
     errno = ESPIPE;
     return -1;
@@ -584,6 +694,12 @@ int vok_freadln(file_stream *fs, int size, char *buffer) {
 }
 
 int vok_ferror(const file_stream *fs) { return fs && fs->failed ? 1 : 0; }
+
+int vok_fnul(const file_stream *fs) { return fs && fs->line_nul ? 1 : 0; }
+
+void vok_fstrict(file_stream *fs) {
+  if (fs) fs->strict = true;
+}
 
 int vok_fprintf(file_stream *fs, const char *format, ...) {
   char text[PRINT_MAX + 1];
@@ -660,6 +776,7 @@ int vok_fwriteln(file_stream *fs, const char *text) {
 
 int vok_fread(file_stream *fs, void *buffer, int n) {
   if (!can_read(fs) || !buffer || n < 0) return -1;
+  fs->begun = true;
   int got = 0;
   while (got < n && (fs->next < fs->end || fill(fs))) {
     int take = std::min(fs->end - fs->next, n - got);
@@ -687,8 +804,8 @@ int vok_freadtok(file_stream *fs, const char *delimiters, int size, char *buffer
   int n = 0, c;
   bool in_token = false;
   while ((c = vok_fgetc(fs)) != -1) {
-    if (c == '\0') {
-      report_nul(fs);
+    if (c == '\0') {  // numbers and names: a NUL among them is damage
+      report_nul(fs, "holds a NUL byte");
       break;
     }
     if (c == '\n') fs->line++;

@@ -23,12 +23,22 @@
 //
 // Opening failures return null without a message (errno tells why); the
 // caller words its own. A read that fails (a device error, compressed data
-// that turn out corrupt or cut short, a NUL byte where the line or token
-// readers expect text) is reported once, naming the file, and the stream
-// reads as ended there, a line cut by the failure included; vok_ferror then
-// tells the reader that what it has is not the whole file. Text never holds
-// a NUL byte, so this is also what ends an endless device (/dev/zero) or a
-// binary file read as text, while a pipe or FIFO delivering text reads on.
+// that turn out corrupt or cut short, bytes that are no text where the line
+// or token readers expect text) is reported once, naming the file, and the
+// stream reads as ended there, a line cut by the failure included;
+// vok_ferror then tells the reader that what it has is not the whole file.
+//
+// The line reader skips a UTF-8 byte-order mark at the very start of the
+// stream. A NUL byte ends the text of its line (the rest of the line is
+// dropped), and NUL bytes that run from a line's start to the end of the
+// input are padding, ignored. Bytes that cannot be text are a failed read:
+// a first line that starts with a NUL byte (/dev/zero, /dev/full, a file of
+// NUL bytes: refused at that byte, never read on), a later line that starts
+// with one and holds anything after its NULs (a hole in the file), and a
+// run of more than a megabyte of NUL bytes. At a terminal only the last
+// applies: a typed line holding a NUL is handed out, and vok_fnul tells its
+// reader. A strict stream (vok_fstrict) and the token reader take no NUL
+// byte at all. A pipe or FIFO delivering text reads like a file.
 #pragma once
 
 #include <cstddef>
@@ -88,14 +98,23 @@ int vok_fflush(file_stream *fs);
 int vok_rewind(file_stream *fs);
 // The next byte, or -1 at the end of input.
 int vok_fgetc(file_stream *fs);
-// One line without its newline into buffer (at most size - 1 bytes kept);
-// its length, or -1 at the end of input or after a failed read. A line
-// holding a NUL byte is a failed read ("line N holds a NUL byte").
+// One line without its newline into buffer: its text, the bytes before any
+// NUL byte, of which at most size - 1 are kept; its length, or -1 at the end
+// of input or after a failed read ("line N starts with a NUL byte: not
+// text", and the others above).
 int vok_freadln(file_stream *fs, int size, char *buffer);
 // 1 when a read of the stream has failed (already reported): the input ended
 // early, and a reader must not take what it got for the whole file. 0
 // otherwise and for null. A rewind does not clear it.
 int vok_ferror(const file_stream *fs);
+// 1 when a NUL byte ended the text of the line vok_freadln handed out last,
+// so that a reader of typed commands can refuse the line; 0 otherwise and
+// for null.
+int vok_fnul(const file_stream *fs);
+// Makes every NUL byte the line reader meets a failed read ("line N holds a
+// NUL byte: not text"), padding included: for a file that must be taken
+// whole or not at all, such as a macro. Null is ignored.
+void vok_fstrict(file_stream *fs);
 // Formatted write of at most 1023 characters.
 int vok_fprintf(file_stream *fs, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // The number of newlines read so far; the name given at opening ("stream"
@@ -132,8 +151,8 @@ int vok_fputc(file_stream *fs, int c);
 int vok_fputs(file_stream *fs, const char *text);
 // One token into buffer (at most size - 1 bytes kept): the bytes between any
 // two of the delimiter characters or newlines, empty tokens skipped; its
-// length, or -1 at the end of input or after a failed read (a NUL byte, as
-// for vok_freadln).
+// length, or -1 at the end of input or after a failed read (any NUL byte:
+// the tables read by tokens hold numbers and names, where one is damage).
 int vok_freadtok(file_stream *fs, const char *delimiters, int size, char *buffer);
 // Every remaining token of the stream (as vok_freadtok, tokens of at most
 // 1023 bytes) in a guarded, null-terminated array of guarded strings, grown

@@ -643,6 +643,36 @@ TEST(TerminalRun, NoWindowsToOpen) {
   EXPECT_NE(t.out.find("-batch"), std::string::npos) << t.out;
 }
 
+// One ^@ (a NUL byte) typed at a terminal once ended the session: the line
+// reader took the stream for no text, and the next typed line never ran.
+// Now a typed line holding a NUL, alone or after a keyword, is one bad line,
+// named in an error and not run, and the session reads on to its end (^D).
+TEST(TerminalRun, ATypedNulIsOneBadLineAndTheSessionGoesOn) {
+  terminal_run t = start_on_terminal({"-batch", "-noexec", "-e", "-"});
+  ASSERT_GT(t.pid, 0);
+  double end = child_now() + 30.0;
+  auto wait_for = [&](const std::string &text) {
+    while (t.out.find(text) == std::string::npos && child_now() < end)
+      if (!t.read_some(1000) && t.ended()) break;
+    return t.out.find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(wait_for("Reading commands from stdin")) << t.out;
+  const std::string nul(1, '\0');
+  const std::string typed =
+      nul + "\nOPEN_COMPLEX " + kComplex + nul + "x\nOPEN_LIGAND " + kLigand + "\n";
+  ASSERT_EQ(write(t.master, typed.data(), typed.size()), (ssize_t)typed.size());
+  const std::string loaded = "Loaded PDB file: " + kLigand + ", ";
+  EXPECT_TRUE(wait_for(loaded)) << t.out;
+  ASSERT_EQ(write(t.master, "\x04", 1), 1);  // ^D: the end of the session's input
+  EXPECT_EQ(exit_code(t.finish(end)), 1) << t.out;
+  for (int line : {1, 2})
+    EXPECT_NE(t.out.find("*Error* Line " + std::to_string(line) +
+                         " of macro stdin: the line holds a NUL byte: it is not run."),
+              std::string::npos)
+        << t.out;
+  EXPECT_EQ(t.out.find("Loaded PDB file: " + kComplex), std::string::npos) << t.out;
+}
+
 // ^C^C at a terminal ends a batch run with 130, the shell's status for an
 // interrupt (once it said 0, as if the run had finished), and its objects go
 // with it. The run waits for commands on the terminal; once it says so,

@@ -5,6 +5,10 @@
 // RUN_MACRO /dev/zero read for ever. Now each is an error naming the file and
 // the line, the run ends with status 1, and the slot (or the atom table, or
 // the macro queue) keeps what it had; a FIFO delivering a real file loads.
+// A stray NUL byte piped into standard input once ended it there: now that
+// one line is refused and the next runs. A macro saved with a byte-order
+// mark failed its first line as an unknown keyword: now the mark at the
+// start of a macro is dropped.
 #include "vok_test_packed.h"
 #include "vok_test_util.h"
 #include "../runtime/vok_child.h"
@@ -96,7 +100,15 @@ TEST(BatchReads, AFileThatCannotBeReadIsRefusedAndTheSlotKeepsItsMolecule) {
                                     "\nSAVE_RECEPTOR " + dir + "/holed.pdb\n");
   const std::string fifo = scratch_path("fifo.pdb");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string nul = "line 1 holds a NUL byte: not text]\n";
+  const std::string nul = "line 1 starts with a NUL byte: not text]\n";
+  const std::string mark = "\xEF\xBB\xBF", stray(1, '\0');
+  const std::string open_ligand = "OPEN_LIGAND " + kLigand + "\n";
+  const std::string loaded_ligand = "Loaded PDB file: " + kLigand + ", ";
+  const std::string stray_mac = scratch_file(
+      "stray.mac", "OPEN_RECEPTOR " + kReceptor + "\nOPEN_LIGAND " + kLigand + stray + "\n");
+  const std::string marked_mac = scratch_file("marked.mac", mark + open_ligand);
+  const std::string marked_later_mac =
+      scratch_file("marked_later.mac", open_ligand + mark + "OPEN_RECEPTOR " + kReceptor + "\n");
 
   struct read_case {
     const char *name;
@@ -144,6 +156,22 @@ TEST(BatchReads, AFileThatCannotBeReadIsRefusedAndTheSlotKeepsItsMolecule) {
       {"a macro with a line of NUL bytes", {"-e", holed_mac}, "", 1,
        {"*Error* Failed to read " + holed_mac + ".\n** [line 2 holds a NUL byte: not text]\n"},
        {"Loaded PDB file"}, "", dir + "/holed.pdb"},
+      // The stream alone would hand out the line cut at its NUL.
+      {"a macro with a NUL after a keyword's value", {"-e", stray_mac}, "", 1,
+       {"*Error* Failed to read " + stray_mac + ".\n** [line 2 holds a NUL byte: not text]\n"},
+       {"Loaded PDB file"}},
+      {"standard input with a NUL in its first line", {},
+       "OPEN_COMPLEX " + kComplex + stray + "x\n" + open_ligand, 1,
+       {"*Error* Line 1 of macro stdin: the line holds a NUL byte: it is not run.\n", loaded_ligand},
+       {"Loaded PDB file: " + kComplex}},
+      {"standard input of NUL bytes", {}, std::string(4096, '\0'), 1,
+       {"*Error* Failed to read stream.\n** [" + nul}},
+      {"a macro with a byte-order mark", {"-e", marked_mac}, "", 0, {loaded_ligand}, {"*Error*"}},
+      {"standard input with a byte-order mark", {}, mark + open_ligand, 0, {loaded_ligand},
+       {"*Error*"}},
+      {"a byte-order mark after the first line", {"-e", marked_later_mac}, "", 1,
+       {loaded_ligand, "*Error* Line 2 of macro " + marked_later_mac + ": unknown keyword "},
+       {"Loaded PDB file: " + kReceptor}},
       {"a receptor through a FIFO", {}, reopen_macro("RECEPTOR", kReceptor, fifo, "fifo"), 0,
        {"Loaded PDB file: " + fifo + ", (223 residues, 2092 atoms, 1 models)\n"}, {"*Error*"}, "fifo",
        "", true},

@@ -202,11 +202,11 @@ TEST_F(ChemTables, AtomDataThatCannotBeReadKeepsTheTable) {
     int line;
   };
   const unreadable files[] = {
-      {"/dev/full", "line 1 holds a NUL byte: not text", 1},
-      {"/dev/zero", "line 1 holds a NUL byte: not text", 1},
+      {"/dev/full", "line 1 starts with a NUL byte: not text", 1},
+      {"/dev/zero", "line 1 starts with a NUL byte: not text", 1},
       {scratch_file("cut.dat.gz", gz), "unexpected end of file", packed_lines_left(gz, packed_gzip) + 1},
       {scratch_file("holed.dat", "XXX  N   9.9 -0.4 b 3 0 0\n" + std::string(100, '\0') + "\n"),
-       "line 2 holds a NUL byte: not text", 2},
+       "line 2 starts with a NUL byte: not text", 2},
   };
   for (const unreadable &f : files) {
     SCOPED_TRACE(f.path);

@@ -4,7 +4,8 @@
 // came before the failure (half a receptor, said "Loaded" after the error)
 // or read the device for ever. Now each loads nothing, names the file and
 // the line, and the slot keeps the molecule it had; a FIFO delivering a real
-// file still loads.
+// file still loads, and so does a file with a stray NUL byte or a
+// byte-order mark.
 //
 // The fixtures are made at test time from the bundled examples and from the
 // SD fixtures of this folder (data/README.md); where a cut compressed file
@@ -28,6 +29,7 @@
 namespace {
 
 const std::string kReceptor = VOK_SOURCE_DIR "/examples/1PPE/1PPE_r_u.pdb";
+const std::string kLigand = VOK_SOURCE_DIR "/examples/1PPE/1PPE_l_u.pdb";
 const std::string kLigandSd = VOK_TEST_DATA "/1ppe_l_u.sdf";
 const std::string kLigandsSd = VOK_TEST_DATA "/7ddo_ligands.sdf";
 
@@ -40,6 +42,19 @@ int oracle_atoms(const std::string &relative) {
   for (std::string line; std::getline(in, line);) {
     std::istringstream row(line);
     if (row >> path >> models >> residues >> atoms && path == relative) return atoms;
+  }
+  return -1;
+}
+
+// The atoms of the first record of an SD fixture, as data/sdf_counts.txt
+// gives them from Open Babel.
+int sdf_oracle_atoms(const std::string &file) {
+  std::ifstream in(VOK_TEST_DATA "/sdf_counts.txt");
+  std::string name;
+  int record, atoms;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream row(line);
+    if (row >> name >> record >> atoms && name == file && record == 1) return atoms;
   }
   return -1;
 }
@@ -154,23 +169,23 @@ std::vector<bad_file> bad_files() {
   // Bytes that are not text at all.
   for (const char *device : {"/dev/zero", "/dev/full"})
     files.push_back({device, device,
-                     {failed_read(device, "line 1 holds a NUL byte: not text"),
+                     {failed_read(device, "line 1 starts with a NUL byte: not text"),
                       not_loaded("PDB", device, 1)}});
   std::string zeros(4096, '\0');
   std::string nul_pdb = scratch_file("zeros.pdb", zeros);
   files.push_back({"a PDB file of NUL bytes", nul_pdb,
-                   {failed_read(nul_pdb, "line 1 holds a NUL byte: not text"),
+                   {failed_read(nul_pdb, "line 1 starts with a NUL byte: not text"),
                     not_loaded("PDB", nul_pdb, 1)}});
   std::string nul_sd = scratch_file("zeros.sdf", zeros);
   files.push_back({"an SD file of NUL bytes", nul_sd,
-                   {failed_read(nul_sd, "line 1 holds a NUL byte: not text"),
+                   {failed_read(nul_sd, "line 1 starts with a NUL byte: not text"),
                     "*Error* No molecule found in SDF file: " + nul_sd + "\n"}});
   // A block of NULs where line 500 was, as a crash can leave in a file
   // being written: the rest of the file reads, but it is not the file.
   std::string holed = first_lines(pdb, 499) + zeros + "\n" + pdb.substr(first_lines(pdb, 500).size());
   std::string holed_path = scratch_file("holed.pdb", holed);
   files.push_back({"a PDB file with NUL bytes for a line", holed_path,
-                   {failed_read(holed_path, "line 500 holds a NUL byte: not text"),
+                   {failed_read(holed_path, "line 500 starts with a NUL byte: not text"),
                     not_loaded("PDB", holed_path, 500)}});
   return files;
 }
@@ -240,6 +255,50 @@ TEST(ReadFailures, WholeCompressedFilesAndAFifoLoadInFull) {
   EXPECT_EQ(r.file_after, fifo);
   EXPECT_EQ(written, 0);
   EXPECT_EQ(r.said.find("*Error*"), std::string::npos) << r.said;
+}
+
+// A stray NUL byte, as a hand edit or an editor leaves one, and a UTF-8
+// byte-order mark: the NUL files were refused whole ("reading failed at line
+// N"), and the mark hid the first ATOM record. Now each loads every atom of
+// the clean file, as an independent reader (Biopython for the PDB file, Open
+// Babel for the SD file) finds them: a NUL ends its line's text, padding
+// after the last line is ignored, and the mark at the file's start is
+// dropped.
+TEST(ReadFailures, AStrayNulByteOrAByteOrderMarkLoadsEveryAtom) {
+  const std::string pdb = slurp(kLigand), sd = slurp(kLigandSd), nul(1, '\0');
+  const int ligand_atoms = oracle_atoms("examples/1PPE/1PPE_l_u.pdb");
+  const int sd_atoms = sdf_oracle_atoms("1ppe_l_u.sdf");
+  ASSERT_GT(ligand_atoms, 0);
+  ASSERT_GT(sd_atoms, 0);
+  // The 80 columns of the tenth line, an ATOM record; its newline follows.
+  const size_t column_81 = first_lines(pdb, 9).size() + 80;
+  ASSERT_EQ(pdb.compare(column_81 - 80, 6, "ATOM  "), 0);
+  ASSERT_EQ(pdb[column_81], '\n');
+  const std::string pad(512, '\0');
+  const struct {
+    const char *name;
+    std::string file, text;
+    int atoms;
+  } files[] = {
+      {"a NUL inside a REMARK", "remark_nul.pdb", "REMARK   1 CHECKED" + nul + " BY HAND\n" + pdb,
+       ligand_atoms},
+      {"a NUL just past column 80 of an ATOM line", "column81_nul.pdb",
+       pdb.substr(0, column_81) + nul + pdb.substr(column_81), ligand_atoms},
+      {"512 NUL bytes of padding after END", "padded.pdb", pdb + pad, ligand_atoms},
+      {"a byte-order mark before the first ATOM line", "marked.pdb", "\xEF\xBB\xBF" + pdb,
+       ligand_atoms},
+      {"an SD file padded with NUL bytes", "padded.sdf", sd + pad, sd_atoms},
+  };
+  for (const auto &f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = scratch_file(f.file, f.text);
+    reopen r = open_over_receptor(path);
+    ASSERT_TRUE(r.finished) << "the open did not return";
+    EXPECT_EQ(r.returned, 1) << r.said;
+    EXPECT_EQ(r.atoms_after, f.atoms) << r.said;
+    EXPECT_EQ(r.file_after, path);
+    EXPECT_EQ(r.said.find("*Error*"), std::string::npos) << r.said;
+  }
 }
 
 }  // namespace

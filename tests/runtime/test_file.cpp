@@ -252,38 +252,74 @@ TEST_F(FileStreams, DamagedCompressedFilesAreReportedOnce) {
   }
 }
 
-// Text never holds a NUL byte: a line or token reader that meets one reports
-// the file and the line once and reads no further, and vok_ferror says so.
-// /dev/zero and /dev/full, one endless line of NULs, were read for ever.
-// Each read runs in a child, so a reader that never returns fails the test.
-TEST_F(FileStreams, TextReadersStopAtANulByte) {
-  const std::string nul_in_line3("one\ntwo\nthr\0ee\nfour\n", 19);
+// What the readers make of NUL bytes. Text holds none, yet a stray one in a
+// real file (typed into a line, padding after the last line) once refused
+// the whole file; bytes that are no text at all (/dev/zero and /dev/full,
+// one endless line of NULs, a file of NULs, a hole of NULs in place of a
+// line, an endless device read after some text) must still be refused, and
+// at once: they were once read for ever. The token reader and a strict
+// stream take no NUL at all. A byte-order mark is dropped at the start of
+// the stream only. Each read runs in a child, so a reader that never
+// returns fails the test.
+TEST_F(FileStreams, ANulByteEndsItsLineAndBytesThatAreNoTextAreRefused) {
+  const std::string nul(1, '\0'), pad(512, '\0'), mark = "\xEF\xBB\xBF";
+  const std::string nul_in_line3 = "one\ntwo\nthr" + nul + "ee\nfour\n";
   write_raw(path("nul.txt"), nul_in_line3);
   write_as(kind::gzip, path("nul.txt.gz"), nul_in_line3);
   write_raw(path("clean.txt"), "one two\nthree\n");
+  write_raw(path("padded.txt"), "one\ntwo\n" + pad);
+  write_raw(path("padded_line.txt"), "one\ntwo" + pad);
+  write_as(kind::bzip2, path("padded.txt.bz2"), "one\ntwo\n" + pad);
+  write_raw(path("zeros.txt"), std::string(4096, '\0'));
+  write_raw(path("holed.txt"), "one\n" + std::string(8, '\0') + "\ntwo\n");
+  write_raw(path("nul_led.txt"), "one\n" + nul + "two\n");
+  write_raw(path("long_run.txt"), "one\n" + std::string((1 << 20) + 1, '\0'));
+  write_raw(path("marked.txt"), mark + "one\n" + mark + "two\n");
+  write_as(kind::gzip, path("marked.txt.gz"), mark + "one\n");
+  enum reader { lines, tokens, strict_lines };
   const struct {
-    std::string file;
-    bool tokens;       // read with vok_freadtok, else vok_freadln
-    const char *read;  // what came out, each piece followed by '|'
-    int nul_line;      // the line named, 0 for a clean read
+    std::string file;  // a shell command to read from when command is set
+    reader by;
+    const char *read;  // each line or token followed by '|', '~' first when a NUL cut it
+    int failed_line;   // the line named, 0 for a clean read
+    const char *why;
+    bool command;
   } cases[] = {
-      {"/dev/zero", false, "", 1},
-      {"/dev/full", true, "", 1},
-      {path("nul.txt"), false, "one|two|", 3},
-      {path("nul.txt"), true, "one|two|", 3},
-      {path("nul.txt.gz"), false, "one|two|", 3},
-      {path("clean.txt"), true, "one|two|three|", 0},
+      {"/dev/zero", lines, "", 1, "starts with a NUL byte"},
+      {"/dev/full", tokens, "", 1, "holds a NUL byte"},
+      {path("zeros.txt"), lines, "", 1, "starts with a NUL byte"},
+      {path("nul.txt"), lines, "one|two|thr~|four|", 0, ""},
+      {path("nul.txt.gz"), lines, "one|two|thr~|four|", 0, ""},
+      {path("nul.txt"), tokens, "one|two|", 3, "holds a NUL byte"},
+      {path("nul.txt"), strict_lines, "one|two|", 3, "holds a NUL byte"},
+      {path("clean.txt"), tokens, "one|two|three|", 0, ""},
+      {path("padded.txt"), lines, "one|two|", 0, ""},
+      {path("padded_line.txt"), lines, "one|two~|", 0, ""},
+      {path("padded.txt.bz2"), lines, "one|two|", 0, ""},
+      {path("padded.txt"), strict_lines, "one|two|", 3, "holds a NUL byte"},
+      {path("holed.txt"), lines, "one|", 2, "starts with a NUL byte"},
+      {path("nul_led.txt"), lines, "one|", 2, "starts with a NUL byte"},
+      {path("long_run.txt"), lines, "one|", 2, "runs on in NUL bytes"},
+      {"echo one; exec cat /dev/zero", lines, "one|", 2, "runs on in NUL bytes", true},
+      {path("marked.txt"), lines, "one|\xEF\xBB\xBFtwo|", 0, ""},
+      {path("marked.txt.gz"), lines, "one|", 0, ""},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.file + (c.tokens ? " by tokens" : " by lines"));
+    const char *how[] = {" by lines", " by tokens", " strictly"};
+    SCOPED_TRACE(c.file + how[c.by]);
     child_run run = child_start([&](child_ends) {
       message_capture heard;
-      file_stream *fs = vok_fopen(c.file.c_str(), "r");
+      file_stream *fs = c.command ? vok_popen_read("sh", "-c", c.file.c_str())
+                                  : vok_fopen(c.file.c_str(), "r");
       if (!fs) _exit(3);
+      if (c.by == strict_lines) vok_fstrict(fs);
       std::string read;
       char buf[64];
-      while ((c.tokens ? vok_freadtok(fs, " ", sizeof buf, buf) : vok_freadln(fs, sizeof buf, buf)) >= 0)
-        read += std::string(buf) + "|";
+      auto next = [&] {
+        return c.by == tokens ? vok_freadtok(fs, " ", sizeof buf, buf)
+                              : vok_freadln(fs, sizeof buf, buf);
+      };
+      while (next() >= 0) read += std::string(buf) + (vok_fnul(fs) ? "~" : "") + "|";
       // Nothing more comes, byte by byte either.
       bool ended = vok_freadln(fs, sizeof buf, buf) == -1 && vok_fgetc(fs) == -1;
       printf("%s\n%d %d\n%s", read.c_str(), vok_ferror(fs), ended, heard.text().c_str());
@@ -293,10 +329,10 @@ TEST_F(FileStreams, TextReadersStopAtANulByte) {
     EXPECT_EQ(exit_code(status), 0) << "the read did not end:\n" << run.out;
     if (status == -1) continue;
     std::string said;
-    if (c.nul_line)
-      said = "*Error* Failed to read " + c.file + ".\n** [line " + std::to_string(c.nul_line) +
-             " holds a NUL byte: not text]\n";
-    EXPECT_EQ(run.out, std::string(c.read) + "\n" + (c.nul_line ? "1" : "0") + " 1\n" + said);
+    if (c.failed_line)
+      said = "*Error* Failed to read " + (c.command ? std::string("pipe") : c.file) +
+             ".\n** [line " + std::to_string(c.failed_line) + " " + c.why + ": not text]\n";
+    EXPECT_EQ(run.out, std::string(c.read) + "\n" + (c.failed_line ? "1" : "0") + " 1\n" + said);
   }
 }
 
