@@ -219,10 +219,33 @@ TEST(BatchRun, ExitStatus) {
       {"help", {"help"}, "", 1,
        {"\nUsage: vok [-options] [file(s)]\n\n", "print this text and exit\n"}, {"starting at"}},
       {"-HELP", {"-HELP"}, "", 1, {"\nUsage: vok [-options] [file(s)]\n\n"}, {"starting at"}},
-      {"-e as the last word", {"-e"}, "", 1, {"\nUsage: vok [-options] [file(s)]\n\n"},
+      // What the command line lacks is said before the usage text (once
+      // the usage text came alone).
+      {"-e as the last word", {"-batch", "-e"}, "", 1,
+       {"*Error* -e must be followed by at least one macro file.\n\nUsage: vok [-options] [file(s)]\n\n"},
        {"starting at"}},
-      {"a fourth macro", {"-e", quiet, quiet, quiet, quiet}, "", 0,
-       {"*Error* A maximum of 3 macro files can be given on the command line\n"}},
+      {"-pdb as the last word", {"-pdb"}, "", 1,
+       {"*Error* -pdb must be followed by at least one structure file.\n\nUsage: "}, {"starting at"}},
+      {"-log as the last word", {"-log"}, "", 1,
+       {"*Error* -log must be followed by the name of the log file.\n\nUsage: "}, {"starting at"}},
+      // Too many files is a failure of the run, which goes on with the
+      // first three (it once ended with 0).
+      {"a fourth macro", {"-batch", "-e", quiet, quiet, quiet, quiet}, "", 1,
+       {"*Error* A maximum of 3 macro files can be given on the command line\n", "Vok stopping: "}},
+      {"a fourth structure file", {kLigand, kLigand, kLigand, kLigand}, "", 1,
+       {"*Error* A maximum of 3 structure files can be given on the command line\n", "Vok stopping: "}},
+      // A task count or priority that is no whole number within range runs
+      // as the value the warning names (once it was taken without a word).
+      {"-ntask of a word", {"-ntask", "abc"}, "", 0, {"*Warning* -ntask \"abc\" is not a whole number: using 0.\n",
+                                                       "Vok subtasks:    0\n"}},
+      {"-ntask with a tail", {"-ntask", "2x"}, "", 0, {"*Warning* -ntask \"2x\" is not a whole number: using 2.\n",
+                                                       "Vok subtasks:    2\n"}},
+      {"-ncpu of a word", {"-ncpu", "banana"}, "", 0,
+       {"*Warning* -ncpu \"banana\" is not a whole number: using 0.\n", "Vok subtasks:    0\n"}},
+      {"-nice of a word", {"-nice", "abc"}, "", 0, {"*Warning* -nice \"abc\" is not a whole number: using 0.\n"}},
+      {"a negative -ntask", {"-ntask", "-5"}, "", 0, {"*Warning* -ntask -5 is outside 0 to 16: using 0.\n"}},
+      {"-ntask past any integer", {"-ntask", "99999999999999999999"}, "", 0,
+       {"*Warning* -ntask 99999999999999999999 is outside 0 to 16: using 16.\n", "Vok subtasks:    16\n"}},
   };
   for (const status_case &c : cases) {
     SCOPED_TRACE(c.name);
