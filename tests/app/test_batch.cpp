@@ -574,6 +574,42 @@ TEST(BatchRun, ControlBytesFromFilesAreShownEscaped) {
   EXPECT_EQ(run.out.find('\x07'), std::string::npos) << run.out;
 }
 
+// The README's examples of how a run says what failed and how it shows a
+// text from a macro are what the run prints: a line refused as written
+// names its macro and line, a failure met while a line runs does not, and a
+// control byte is shown as \t, \r or \xNN. The README once said that every
+// error named its line and every control byte was \xNN.
+TEST(BatchRun, ReadmeShowsErrorsAndEscapesAsTheyArePrinted) {
+  const std::string readme = slurp(std::string(VOK_SOURCE_DIR) + "/README.md");
+  ASSERT_FALSE(readme.empty());
+  // The README's lines run together, as a sentence broken over two lines
+  // reads.
+  const std::string prose = std::regex_replace(readme, std::regex("\n *"), " ");
+  const std::string bytes = work_dir() + "/a\tb\rc\x01.pdb";
+  const struct {
+    const char *name;
+    std::string documented;  // in the README
+    std::string input;       // the macro, on standard input
+    std::string printed;     // in the run's output
+  } cases[] = {
+      {"a line refused as written", "`*Error* Line N of macro F: unknown keyword ECHO`", "ECHO hello\n",
+       "\n*Error* Line 1 of macro stdin: unknown keyword ECHO\n"},
+      {"a failure while a line runs",
+       "`*Error* The ligand has no model 2 to dock: it has 1. Docking is not run.`",
+       "OPEN_RECEPTOR " + kLigand + "\nOPEN_LIGAND " + kLigand + "\nDOCK_LIGAND_MODEL 2\nACTIVATE_DOCKING\n",
+       "\n*Error* The ligand has no model 2 to dock: it has 1. Docking is not run.\n"},
+      {"control bytes", "a tab as `\\t`, a carriage return as `\\r`, any other as `\\xNN`",
+       "OPEN_RECEPTOR " + bytes + "\n", "Failed to open PDB file: " + work_dir() + "/a\\tb\\rc\\x01.pdb"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(prose.find(c.documented), std::string::npos) << "the README does not say " << c.documented;
+    child_run run = start_vok({"-noexec"}, c.input);
+    EXPECT_EQ(exit_code(child_finish(run, 60.0)), 1) << run.out;
+    EXPECT_NE(run.out.find(c.printed), std::string::npos) << c.printed << "\n" << run.out;
+  }
+}
+
 // However a run with worker tasks ends, its semaphore set and shared memory
 // go with it. A redirected run without -noexec moves into the background:
 // the command returns 0 at once and the background run finishes its work
