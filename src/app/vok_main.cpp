@@ -86,6 +86,7 @@ static const start_option kOptions[] = {
     {"-nostereo", START_SET, &start_request::stereo, 0},
     {"-nos", START_SET, &start_request::stereo, 0},
     {"-message_monitor", START_MONITOR, &start_request::message_port, 0, INT_MIN, INT_MAX},
+    {"-keywords", START_SET, &start_request::list_keywords, 1},
 };
 
 static const start_option *find_start_option(const char *word) {
@@ -247,6 +248,7 @@ static const char *const kUsageOptions[][2] = {
     {"-noligand, -2", "two structure files are receptor and complex: superposes them"},
     {"-stereo, -s", "ask for a stereo window (the default)"},
     {"-nostereo, -nos", "ask for a mono window"},
+    {"-keywords", "list the macro keywords with the kinds of their values, and exit"},
     {"help, -help, --help, -h", "print this text and exit"},
 };
 
@@ -425,6 +427,10 @@ int vok_main(int argc, char **argv) {
   if (!vok_read_command_line(&req, argc, argv)) {
     show_usage(prog);
     return 1;
+  }
+  if (req.list_keywords) {
+    vok_list_keywords();
+    return 0;
   }
   // A path cut to fit would name another file: one too long ends the run
   // before anything is opened or written.

@@ -14,7 +14,8 @@
 // (-ntask: 0 to VOK_MAX_TASKS) is brought into it with a warning naming the
 // value used; an unknown option is a warning and the reading goes on; a
 // fourth file of either kind is an error that ends the reading with what was
-// read, and the run, which goes on, ends with 1.
+// read, and the run, which goes on, ends with 1. -keywords asks for the list
+// of macro keywords (vok_list_keywords) in place of a run.
 //
 // Roles: the GUI lead when standard input is a terminal (or -gui), else the
 // batch lead. The batch road reads standard input when no macro is named;
@@ -49,6 +50,7 @@ struct start_request {
   const char *mac_files[VOK_MAX_FILES];
   int cache_refused;          // the cache VOK_CACHE names cannot be used: a failure
   int files_refused;          // more files than VOK_MAX_FILES were named: a failure
+  int list_keywords;          // -keywords: list the macro keywords and end
 };
 
 // Reads VOK_CPUS, VOK_MESSAGES, VOK_STEREO, then argv[1..argc-1], into *req.

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,12 +67,14 @@ std::string read_text(const std::string &path) {
 
 // A stand-in for vok that records that it ran (with the VOK_ROOT it was
 // given), prints its words and the macro it was given (the last word), and
-// exits with $STUB_STATUS.
+// exits with $STUB_STATUS. Asked for the keywords, it passes the question
+// to the built program.
 struct stub_vok {
   scratch_dir dir{"vok_dock_stub"};
   std::string bin = dir.path + "/vok", ran = dir.path + "/ran";
   stub_vok() {
     write_text(bin, "#!/bin/sh\n"
+                    "[ \"$*\" != -keywords ] || exec '" VOK_BINARY_DIR "/vok' -keywords\n"
                     "printf '%s' \"${VOK_ROOT-unset}\" > '" + ran + "'\n"
                     "echo \"words: $*\"\n"
                     "for w; do last=$w; done\n"
@@ -106,6 +109,27 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
       {"an empty value", {"a.pdb", "b.pdb", "-docking_refine", "", "-ntask", "2"},
        "option -docking_refine needs a value"},
       {"-ntask not a number", {"a.pdb", "b.pdb", "-ntask", "four"}, "-ntask: four is not a number"},
+      // Task counts that vok would not take as they are (it once ran with
+      // no tasks).
+      {"-ntask below 0", {"a.pdb", "b.pdb", "-ntask", "-5"}, "-ntask: -5 is not a number of tasks (0 or more)"},
+      {"-ntask past any integer", {"a.pdb", "b.pdb", "-ntask", "99999999999999999999"},
+       "-ntask: 99999999999999999999 is not a number of tasks"},
+      {"-ncpu past any integer", {"a.pdb", "b.pdb", "-ncpu", "-2147483649"},
+       "-ncpu: -2147483649 is not a number of processors"},
+      // A keyword takes as many values as it has (its second value was once
+      // taken for the complex, and the mistake showed after the docking).
+      {"a keyword short of its second value", {"a.pdb", "b.pdb", "-harmonic_angle", "1"},
+       "option -harmonic_angle needs 2 values"},
+      {"a file where a keyword's number goes", {"a.pdb", "b.pdb", "-harmonic_angle", "1", "c.pdb"},
+       "-harmonic_angle: c.pdb is not a whole number"},
+      {"an empty second value", {"a.pdb", "b.pdb", "-harmonic_angle", "1", ""},
+       "option -harmonic_angle needs a value"},
+      {"a real where a whole number goes", {"a.pdb", "b.pdb", "-docking_main_search", "1.5"},
+       "-docking_main_search: 1.5 is not a whole number"},
+      {"a whole number past any integer", {"a.pdb", "b.pdb", "-docking_main_search", "2147483648"},
+       "-docking_main_search: 2147483648 is not a whole number"},
+      {"a word where a real goes", {"a.pdb", "b.pdb", "-rotate", "1", "x", "3"}, "-rotate: x is not a number"},
+      {"a space in a text value", {"a.pdb", "b.pdb", "-run_macro", "my job.mac"}, "'my job.mac' holds a space"},
       {"-save without directory", {"a.pdb", "b.pdb", "-save", "3"},
        "option -save needs a count and a directory"},
       {"-save 0", {"a.pdb", "b.pdb", "-save", "0", save.path}, "-save: 0 is not a number"},
@@ -183,6 +207,19 @@ TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
        0,
        "OPEN_COMPLEX c.pdb\nMOVING_THING 1\nMOLECULE_SEPARATION 26.5\nCOMMIT_EDITS\n"
        "DOCKING_MAIN_SEARCH 16\nACTIVATE_DOCKING\n"},
+      // Each keyword with as many values as its row of the program's table
+      // has: two, none, three with signs and exponents, a text; and
+      // RUN_MACRO, which the interpreter reads itself (once these were cut
+      // at one value, made one out of the next option, or refused).
+      {"keywords of two, none and three values",
+       {"r.pdb", "l.pdb", "-harmonic_angle", "1", "30", "-no_logo", "-rotate", "-1", "+2.5", "3e1",
+        "-docking_main_search", "16"},
+       "0",
+       0,
+       "OPEN_LIGAND l.pdb\nHARMONIC_ANGLE 1 30\nNO_LOGO\nROTATE -1 +2.5 3e1\nDOCKING_MAIN_SEARCH 16\n"
+       "ACTIVATE_DOCKING\n"},
+      {"RUN_MACRO", {"r.pdb", "l.pdb", "-run_macro", "setup.mac"}, "0", 0,
+       "OPEN_LIGAND l.pdb\nRUN_MACRO setup.mac\nACTIVATE_DOCKING\n"},
       {"vok fails", {"r.pdb", "l.pdb"}, "1", 1, "ACTIVATE_DOCKING\n"},
       {"vok fails otherwise", {"r.pdb", "l.pdb"}, "3", 1, "ACTIVATE_DOCKING\n"},
       // An interrupted run ends the script with the interrupt's status, as
@@ -283,8 +320,9 @@ TEST(MakeRun, FollowsTheBuildFolder) {
   }
 }
 
-// Every keyword of Vok's table is taken as an option, in lower case, and
-// becomes its macro line.
+// Every keyword of Vok's table is taken as an option, in lower case, with
+// as many values as its row has, and becomes its macro line (once every
+// keyword took one value, whatever its row).
 TEST(DockScript, KnowsEveryKeywordOfTheTable) {
   stub_vok stub;
   std::vector<std::string> args = {"r.pdb", "l.pdb"};
@@ -292,11 +330,17 @@ TEST(DockScript, KnowsEveryKeywordOfTheTable) {
   for (int i = 0; i < vok_n_keywords; i++) {
     std::string k = vok_keywords[i].keyword;
     if (k == "DOCKING_CORRELATION") continue;  // its own range check
+    // A keyword listed twice runs as its first row.
+    if (vok_find_keyword(k.c_str()) != &vok_keywords[i]) continue;
     std::string option = "-" + k;
     for (char &ch : option) ch = (char)tolower((unsigned char)ch);
     args.push_back(option);
-    args.push_back("1");
-    lines += k + " 1\n";
+    lines += k;
+    for (size_t v = 0; v < strlen(vok_keywords[i].kinds); v++) {
+      args.push_back("1");
+      lines += " 1";
+    }
+    lines += "\n";
   }
   child_run run = start_script(args, {{"VOK_BIN", stub.bin}});
   EXPECT_EQ(exit_code(child_finish(run, 60.0)), 0) << run.out.substr(0, 2000);
