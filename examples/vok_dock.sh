@@ -30,7 +30,9 @@
 # 2 for a bad command line, which is caught before anything runs (a keyword
 # vok does not know, too few values for it, a number it would not read);
 # vok's own 128 + N when a signal N ended it (130 for ^C, 143 for a kill),
-# so that a caller sees the interrupt rather than a failed run.
+# so that a caller sees the interrupt rather than a failed run. A SIGTERM,
+# SIGHUP or SIGINT sent to the script goes on to vok, and the script waits
+# for vok's end: ending the script ends its docking, tasks and all.
 #
 # The program is $VOK_BIN when set, else build/vok of this checkout. It
 # runs with VOK_ROOT set to this checkout unless VOK_ROOT is set already.
@@ -232,9 +234,50 @@ printf '%s\n' "${lines[@]}" > "$macro"
 # them, without its two warnings about guessing.
 export VOK_ROOT=${VOK_ROOT:-$here}
 
-# Standard input is not read: the macro is the whole run.
-"$vok" -noexec -batch ${vok_opts[@]+"${vok_opts[@]}"} -e "$macro" < /dev/null
-status=$?
+# The run goes in the background of this shell, which waits for it: a shell
+# runs its traps only between commands, so with vok in the foreground a
+# SIGTERM to the script (a workflow manager ending its job, Python's
+# terminate()) would wait for the whole docking, or end the script alone and
+# leave vok docking. Each ending signal the script takes goes on to vok, and
+# the script waits again until vok has ended and says how.
+vok_pid=""
+pending=""
+waiting=""
+forward() {
+  waiting=1
+  if [ -n "$vok_pid" ]; then kill -"$1" "$vok_pid" 2>/dev/null; else pending=$1; fi
+}
+# True when the script's process group holds its terminal (it was started
+# there in the foreground): a ^C typed there reaches vok, which shares the
+# group, without the script's help. Passed on as well, one ^C would make a
+# ^C^C, so the script then lets vok alone judge it; an interrupt sent to a
+# script that does not hold its terminal goes on to vok. (A trap for it at a
+# terminal would also meet a SIGTERM arriving at the same moment: bash then
+# may run one of the two traps only.)
+holds_terminal() {
+  local stat
+  read -r stat < /proc/$$/stat 2>/dev/null || return 1
+  set -- ${stat##*) }
+  [ "$3" = "$6" ]
+}
+trap 'forward TERM' TERM
+trap 'forward HUP' HUP
+if holds_terminal; then trap '' INT; else trap 'forward INT' INT; fi
+# Standard input is not read: the macro is the whole run. A command started
+# with & ignores ^C unless told otherwise; vok hears it as at a terminal.
+(
+  trap - INT QUIT
+  exec "$vok" -noexec -batch ${vok_opts[@]+"${vok_opts[@]}"} -e "$macro" < /dev/null
+) &
+vok_pid=$!
+[ -z "$pending" ] || kill -"$pending" "$vok_pid" 2>/dev/null
+while :; do
+  waiting=""
+  wait "$vok_pid"
+  status=$?
+  # A wait that a signal cut short is waited again.
+  [ -n "$waiting" ] || break
+done
 [ $status -lt 128 ] || exit $status
 [ $status -eq 0 ] || exit 1
 exit 0

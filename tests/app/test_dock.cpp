@@ -1,8 +1,9 @@
 // The docking script examples/vok_dock.sh: what it refuses before anything
 // runs, the macro it writes, its exit status, and real runs of the built
 // program through it (ranked lists that do not depend on the task count, the
-// separation a docking searches about, saved solutions); and a docking run
-// of the built program ended from outside.
+// separation a docking searches about, saved solutions); a docking ended by
+// ending the script; and a docking run of the built program ended from
+// outside.
 #include "../runtime/vok_child.h"
 #include "vok_cmd.h"
 #include "vok_lock.h"
@@ -35,9 +36,11 @@ typedef std::vector<std::pair<std::string, std::string>> env_list;
 
 // Runs the script with the words and the environment: the test's, without
 // the two variables that change the script's defaults (CTest sets VOK_ROOT),
-// and with env added.
+// and with env added. The script runs in a session of its own, away from
+// any terminal the tests were started from.
 child_run start_script(const std::vector<std::string> &args, const env_list &env) {
   return child_start([=](child_ends) {
+    setsid();
     unsetenv("VOK_ROOT");
     unsetenv("VOK_CPUS");
     for (const auto &e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
@@ -651,6 +654,91 @@ TEST(DockProgram, EndedFromOutsideLeavesNoProcessOrIpcBehind) {
       });
       EXPECT_EQ(exit_code(child_finish(next, 10.0)), 0) << next.out;
     }
+    EXPECT_EQ(semaphore_set_of_key(vok_lock_key(lead)), -1) << "semaphore set left behind";
+  }
+}
+
+namespace {
+
+// The script run as a job a user starts at a terminal: a session of its own
+// on a new terminal, whose master side is the run's out_fd.
+child_run start_script_on_terminal(const std::vector<std::string> &args, const env_list &env) {
+  child_run run;
+  run.pid = fork_job(true, &run.out_fd);
+  if (run.pid == 0) {
+    unsetenv("VOK_ROOT");
+    unsetenv("VOK_CPUS");
+    for (const auto &e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
+    std::vector<char *> argv = {(char *)"vok_dock.sh"};
+    for (const std::string &a : args) argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    execv(kScript.c_str(), argv.data());
+    _exit(127);
+  }
+  if (run.out_fd >= 0) fcntl(run.out_fd, F_SETFL, O_NONBLOCK);
+  return run;
+}
+
+}  // namespace
+
+// The script's docking over 2 tasks, ended through the script once its
+// search has begun (the first "R = " line of each task, so both are forked).
+// SIGTERM or SIGINT sent to the script, as a workflow manager or Python's
+// terminate() sends it, goes on to vok; the script waits for vok and ends
+// with vok's status for the signal. A ^C typed at the script's terminal
+// reaches vok once, from the terminal, and not a second time through the
+// script, which would make it a ^C^C: after one the run goes on, and a
+// SIGTERM still ends it with 143. However it ends, vok and its tasks are
+// gone when the script is, and so are its System V objects. Once the script
+// ended at once and left vok docking.
+TEST(DockScript, EndingTheScriptEndsItsDocking) {
+  const std::vector<std::string> args = {kExamples + "r_u.pdb", kExamples + "l_u.pdb", "-docking_main_search", "12",
+                                         "-docking_main_scan", "0", "-ntask", "2"};
+  const env_list env = {{"VOK_BIN", VOK_BINARY_DIR "/vok"}, {"VOK_ROOT", VOK_SOURCE_DIR},
+                        {"VOK_CACHE", shared_cache()}};
+  const struct {
+    const char *name;
+    bool at_terminal;  // run at a terminal, and ^C typed there first
+    int sig;           // then sent to the script's pid
+    int status;
+  } rows[] = {
+      {"SIGTERM", false, SIGTERM, 143},
+      {"SIGINT", false, SIGINT, 130},
+      {"^C at the terminal, then SIGTERM", true, SIGTERM, 143},
+  };
+  // The runs go side by side, each told to end once its search has begun.
+  std::vector<child_run> runs;
+  for (const auto &r : rows) runs.push_back(r.at_terminal ? start_script_on_terminal(args, env) : start_script(args, env));
+  for (size_t i = 0; i < runs.size(); i++) {
+    const auto &r = rows[i];
+    child_run &run = runs[i];
+    SCOPED_TRACE(r.name);
+    if (!child_says(run, "(Task 0)", 120.0) || !child_says(run, "(Task 1)", 120.0)) {
+      kill(run.pid, SIGTERM);
+      child_finish(run, 30.0);
+      ADD_FAILURE() << "the search never began\n" << run.out;
+      continue;
+    }
+    std::vector<pid_t> vok = children_of(run.pid);
+    if (vok.size() != 1) {
+      kill(run.pid, SIGTERM);
+      child_finish(run, 30.0);
+      ADD_FAILURE() << "the script runs vok alone, not " << vok.size() << " processes";
+      continue;
+    }
+    const pid_t lead = vok[0];
+    std::vector<pid_t> all = children_of(lead);
+    EXPECT_EQ(all.size(), 2u) << "two tasks";
+    all.push_back(lead);
+    process_watch watch(all);
+    if (r.at_terminal) {
+      EXPECT_EQ(write(run.out_fd, "\x03", 1), 1);
+    }
+    kill(run.pid, r.sig);
+    int status = child_finish(run, 30.0);
+    EXPECT_EQ(exit_code(status), r.status) << run.out;
+    EXPECT_TRUE(watch.all_end(10.0)) << "vok or a task outlived the script";
+    EXPECT_EQ(segments_made_by(lead), 0) << "segments left behind";
     EXPECT_EQ(semaphore_set_of_key(vok_lock_key(lead)), -1) << "semaphore set left behind";
   }
 }
