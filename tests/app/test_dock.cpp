@@ -166,6 +166,7 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
+    unlink(stub.ran.c_str());  // a case that failed leaves the others their own say
     child_run run = start_script(c.args, {{"VOK_BIN", stub.bin}});
     EXPECT_EQ(exit_code(child_finish(run, 20.0)), 2) << run.out;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
@@ -685,12 +686,12 @@ child_run start_script_on_terminal(const std::vector<std::string> &args, const e
 // search has begun (the first "R = " line of each task, so both are forked).
 // SIGTERM or SIGINT sent to the script, as a workflow manager or Python's
 // terminate() sends it, goes on to vok; the script waits for vok and ends
-// with vok's status for the signal. A ^C typed at the script's terminal
-// reaches vok once, from the terminal, and not a second time through the
-// script, which would make it a ^C^C: after one the run goes on, and a
-// SIGTERM still ends it with 143. However it ends, vok and its tasks are
-// gone when the script is, and so are its System V objects. Once the script
-// ended at once and left vok docking.
+// with vok's status for the signal. At a terminal, a ^C typed there reaches
+// vok from the terminal (the script passes on only an interrupt that did
+// not come that way, lest one ^C make a ^C^C), the script waits on, and a
+// SIGTERM still ends the run with 143. However it ends, vok and its tasks
+// are gone when the script is, and so are its System V objects. Once the
+// script ended at once and left vok docking.
 TEST(DockScript, EndingTheScriptEndsItsDocking) {
   const std::vector<std::string> args = {kExamples + "r_u.pdb", kExamples + "l_u.pdb", "-docking_main_search", "12",
                                          "-docking_main_scan", "0", "-ntask", "2"};
