@@ -16,7 +16,7 @@
 #   KEYWORD value ... for each -keyword value ..., in the order given (any
 #     macro keyword, followed by as many values as it takes: none for
 #     -no_logo, two for -harmonic_angle 1 30; e.g. -docking_main_search 25
-#     -docking_correlation 1);
+#     -docking_correlation 1; `vok -keywords` lists them);
 #   ACTIVATE_DOCKING, or with -match KIND: MATCHING_SEARCH_MODE KIND and
 #     ACTIVATE_MATCHING;
 #   with -save N DIR: SAVE_RANGE 1 N DIR dock pdb (DIR/dock0001.pdb ...).
@@ -32,7 +32,9 @@
 # vok's own 128 + N when a signal N ended it (130 for ^C, 143 for a kill),
 # so that a caller sees the interrupt rather than a failed run. A SIGTERM,
 # SIGHUP or SIGINT sent to the script goes on to vok, and the script waits
-# for vok's end: ending the script ends its docking, tasks and all.
+# for vok's end: ending the script ends its docking, tasks and all. (A ^C
+# typed at the script's terminal reaches vok directly, and vok's own rule
+# holds: ^C^C, or a single ^C when the output is redirected.)
 #
 # The program is $VOK_BIN when set, else build/vok of this checkout. It
 # runs with VOK_ROOT set to this checkout unless VOK_ROOT is set already.
