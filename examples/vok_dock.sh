@@ -13,20 +13,28 @@
 #     move the ligand to R Angstrom from the receptor (centre to centre) as
 #     the docking's start separation, in place of the distance at which
 #     opening placed the pair;
-#   KEYWORD value for each -keyword value, in the order given (any macro
-#     keyword, e.g. -docking_main_search 25 -docking_correlation 1);
+#   KEYWORD value ... for each -keyword value ..., in the order given (any
+#     macro keyword, followed by as many values as it takes: none for
+#     -no_logo, two for -harmonic_angle 1 30; e.g. -docking_main_search 25
+#     -docking_correlation 1; `vok -keywords` lists them);
 #   ACTIVATE_DOCKING, or with -match KIND: MATCHING_SEARCH_MODE KIND and
 #     ACTIVATE_MATCHING;
 #   with -save N DIR: SAVE_RANGE 1 N DIR dock pdb (DIR/dock0001.pdb ...).
-# -ntask and -ncpu go to vok itself: the number of worker tasks. Without
-# either (and without VOK_CPUS) the run uses every processor (-ncpu -1).
+# -ntask and -ncpu go to vok itself: the number of worker tasks (-ntask 0
+# or more; -ncpu -1 for every processor). Without either (and without
+# VOK_CPUS) the run uses every processor (-ncpu -1).
 # -h or --help prints this text.
 #
 # Exit status: 0 when the run succeeded; 1 when vok failed (a file that
 # cannot be read, a job that kept no solution, a save that wrote nothing);
-# 2 for a bad command line, which is caught before anything runs; vok's own
-# 128 + N when a signal N ended it (130 for ^C, 143 for a kill), so that a
-# caller sees the interrupt rather than a failed run.
+# 2 for a bad command line, which is caught before anything runs (a keyword
+# vok does not know, too few values for it, a number it would not read);
+# vok's own 128 + N when a signal N ended it (130 for ^C, 143 for a kill),
+# so that a caller sees the interrupt rather than a failed run. A SIGTERM,
+# SIGHUP or SIGINT sent to the script goes on to vok, and the script waits
+# for vok's end: ending the script ends its docking, tasks and all. (A ^C
+# typed at the script's terminal reaches vok directly, and vok's own rule
+# holds: ^C^C, or a single ^C when the output is redirected.)
 #
 # The program is $VOK_BIN when set, else build/vok of this checkout. It
 # runs with VOK_ROOT set to this checkout unless VOK_ROOT is set already.
@@ -47,19 +55,54 @@ bad() {
   exit 2
 }
 
-# The macro keywords Vok knows, read once from its keyword table (a row per
-# line: {"KEYWORD", id, ...}) into the set `known`.
+cannot_run() {
+  echo "vok_dock.sh: cannot run $vok (build Vok first, or set VOK_BIN)" >&2
+  exit 1
+}
+
+# The macro keywords the program knows, asked of it once (vok -keywords: a
+# line "KEYWORD KINDS" each) into `known`: the kinds of its values, one
+# letter a value (i a whole number, d a number, s a word, r a text), so that
+# each keyword takes as many words as the program will read.
 declare -A known=()
 read_keywords() {
-  local k
-  while read -r k; do known[$k]=1; done < <(sed -n 's/^ *{"\([A-Z0-9_]*\)", [0-9].*/\1/p' "$here/src/app/vok_keywords.cpp")
-  [ ${#known[@]} -gt 0 ] || {
-    echo "vok_dock.sh: cannot read the keyword table $here/src/app/vok_keywords.cpp" >&2
-    exit 1
-  }
+  local list k kinds
+  [ -x "$vok" ] || cannot_run
+  list=$("$vok" -keywords < /dev/null) || cannot_run
+  while read -r k kinds; do
+    # A program too old to answer says other things.
+    [[ $k =~ ^[A-Z0-9_]+$ && $kinds =~ ^[idsr]*$ ]] || {
+      echo "vok_dock.sh: $vok does not list its macro keywords (build Vok again)" >&2
+      exit 1
+    }
+    # The first row of a keyword is the one the program runs.
+    [ -n "${known[$k]+set}" ] || known[$k]=$kinds
+  done <<< "$list"
+  [ ${#known[@]} -gt 0 ] || cannot_run
 }
 
 is_int() { [[ $1 =~ ^-?[0-9]+$ ]]; }
+
+# A whole number as vok reads one: optional sign, digits, and no more than
+# a 32-bit int holds.
+fits_int() {
+  [[ $1 =~ ^([+-]?)0*([0-9]+)$ ]] || return 1
+  local digits=${BASH_REMATCH[2]} limit=2147483647
+  [ "${BASH_REMATCH[1]}" != - ] || limit=2147483648
+  [ ${#digits} -lt ${#limit} ] || { [ ${#digits} -eq ${#limit} ] && ! [[ $digits > $limit ]]; }
+}
+
+# A real number as vok reads one, in decimal.
+is_real() { [[ $1 =~ ^[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?$ ]]; }
+
+# Value $2 of option $1 of kind $3 (a letter of the keyword table).
+check_kind() {
+  plain_word "$2" "value of $1"
+  case $3 in
+    i) fits_int "$2" || bad "$1: $2 is not a whole number" ;;
+    d) is_real "$2" || bad "$1: $2 is not a number" ;;
+  esac
+}
 
 # A word that goes into the macro: a space would split it and "#" would
 # start a comment there.
@@ -112,12 +155,38 @@ while [ $# -gt 0 ]; do
       continue
       ;;
   esac
+  case $word in
+    -ntask | -ncpu | -match | -r12 | -docking_correlation) ;;
+    *)
+      key=${word#-}
+      key=${key^^}
+      [ ${#known[@]} -gt 0 ] || read_keywords
+      [[ $key =~ ^[A-Z0-9_]+$ ]] && [ -n "${known[$key]+set}" ] ||
+        bad "unknown option $word: Vok has no keyword $key"
+      kinds=${known[$key]}
+      count=${#kinds}
+      [ $count -le 1 ] || [ $# -ge $count ] || bad "option $word needs $count values"
+      line=$key
+      for ((k = 0; k < count; k++)); do
+        [ $# -ge 1 ] && [ -n "$1" ] || bad "option $word needs a value"
+        check_kind "$word" "$1" "${kinds:k:1}"
+        line+=" $1"
+        shift
+      done
+      settings+=("$line")
+      continue
+      ;;
+  esac
   [ $# -ge 1 ] && [ -n "$1" ] || bad "option $word needs a value"
   value=$1
   shift
   case $word in
-    -ntask | -ncpu)
-      is_int "$value" || bad "$word: $value is not a number"
+    -ntask)
+      fits_int "$value" && [[ $value != -* ]] || bad "-ntask: $value is not a number of tasks (0 or more)"
+      vok_opts+=("$word" "$value")
+      ;;
+    -ncpu)
+      fits_int "$value" || bad "-ncpu: $value is not a number of processors (-1: all)"
       vok_opts+=("$word" "$value")
       ;;
     -match)
@@ -131,15 +200,6 @@ while [ $# -gt 0 ]; do
     -docking_correlation)
       [[ $value =~ ^[0-3]$ ]] || bad "-docking_correlation: $value is not a correlation type (0-3)"
       settings+=("DOCKING_CORRELATION $value")
-      ;;
-    *)
-      key=${word#-}
-      key=${key^^}
-      [ ${#known[@]} -gt 0 ] || read_keywords
-      [[ $key =~ ^[A-Z0-9_]+$ ]] && [ -n "${known[$key]+set}" ] ||
-        bad "unknown option $word: Vok has no keyword $key"
-      plain_word "$value" "value of $word"
-      settings+=("$key $value")
       ;;
   esac
 done
@@ -164,10 +224,7 @@ for line in "${lines[@]}"; do
   [ ${#line} -le $max_line ] || bad "macro line over $max_line characters: $line"
 done
 
-[ -x "$vok" ] || {
-  echo "vok_dock.sh: cannot run $vok (build Vok first, or set VOK_BIN)" >&2
-  exit 1
-}
+[ -x "$vok" ] || cannot_run
 
 macro=$(mktemp "${TMPDIR:-/tmp}/vok_dock.XXXXXX.mac") || exit 1
 trap 'rm -f "$macro"' EXIT
@@ -179,9 +236,50 @@ printf '%s\n' "${lines[@]}" > "$macro"
 # them, without its two warnings about guessing.
 export VOK_ROOT=${VOK_ROOT:-$here}
 
-# Standard input is not read: the macro is the whole run.
-"$vok" -noexec -batch ${vok_opts[@]+"${vok_opts[@]}"} -e "$macro" < /dev/null
-status=$?
+# The run goes in the background of this shell, which waits for it: a shell
+# runs its traps only between commands, so with vok in the foreground a
+# SIGTERM to the script (a workflow manager ending its job, Python's
+# terminate()) would wait for the whole docking, or end the script alone and
+# leave vok docking. Each ending signal the script takes goes on to vok, and
+# the script waits again until vok has ended and says how.
+vok_pid=""
+pending=""
+waiting=""
+forward() {
+  waiting=1
+  if [ -n "$vok_pid" ]; then kill -"$1" "$vok_pid" 2>/dev/null; else pending=$1; fi
+}
+# True when the script's process group holds its terminal (it was started
+# there in the foreground): a ^C typed there reaches vok, which shares the
+# group, without the script's help. Passed on as well, one ^C would make a
+# ^C^C, so the script then lets vok alone judge it; an interrupt sent to a
+# script that does not hold its terminal goes on to vok. (A trap for it at a
+# terminal would also meet a SIGTERM arriving at the same moment: bash then
+# may run one of the two traps only.)
+holds_terminal() {
+  local stat
+  read -r stat < /proc/$$/stat 2>/dev/null || return 1
+  set -- ${stat##*) }
+  [ "$3" = "$6" ]
+}
+trap 'forward TERM' TERM
+trap 'forward HUP' HUP
+if holds_terminal; then trap '' INT; else trap 'forward INT' INT; fi
+# Standard input is not read: the macro is the whole run. A command started
+# with & ignores ^C unless told otherwise; vok hears it as at a terminal.
+(
+  trap - INT QUIT
+  exec "$vok" -noexec -batch ${vok_opts[@]+"${vok_opts[@]}"} -e "$macro" < /dev/null
+) &
+vok_pid=$!
+[ -z "$pending" ] || kill -"$pending" "$vok_pid" 2>/dev/null
+while :; do
+  waiting=""
+  wait "$vok_pid"
+  status=$?
+  # A wait that a signal cut short is waited again.
+  [ -n "$waiting" ] || break
+done
 [ $status -lt 128 ] || exit $status
 [ $status -eq 0 ] || exit 1
 exit 0

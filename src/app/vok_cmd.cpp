@@ -65,6 +65,14 @@ const vok_keyword *vok_state_row(int id) {
   return id >= 0 && id < VOK_N_STATES ? by_id[id] : nullptr;
 }
 
+void vok_list_keywords(void) {
+  auto say = [](const char *keyword, const char *kinds) {
+    vok_msg("%s%s%s\n", keyword, *kinds ? " " : "", kinds);
+  };
+  for (int i = 0; i < vok_n_keywords; i++) say(vok_keywords[i].keyword, vok_keywords[i].kinds);
+  say("RUN_MACRO", vok_state_row(STATE_RUN_MACRO)->kinds);
+}
+
 // ---------------------------------------------------------------------------
 // Texts as shown
 

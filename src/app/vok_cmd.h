@@ -96,6 +96,11 @@ const vok_keyword *vok_find_keyword(const char *word);
 // The first row of a state id, keywords first, then the unnamed states;
 // null for an id without a row (the ids that do nothing, or out of range).
 const vok_keyword *vok_state_row(int id);
+// Prints every macro keyword and the kinds of its values, one a line
+// ("HARMONIC_ANGLE id", "NO_LOGO" for none), RUN_MACRO among them, which the
+// interpreter reads itself: what vok -keywords answers, so that a script
+// that writes macro lines takes each keyword's values as the program will.
+void vok_list_keywords(void);
 // The limit of value k (from 0) of the state a keyword names; every numeric
 // value of every keyword has one. Null for a text value, a value the state
 // does not take, or an id no keyword names.

@@ -22,8 +22,12 @@
 #include "vok_surface_ramps.h"
 #include "vok_system.h"
 #include "vok_task.h"
+#include "vok_text.h"
 #include "vok_tm_alt.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -50,13 +54,14 @@ struct start_option {
   const char *word;
   start_kind kind;
   int start_request::*field;
-  int value;
+  int value;      // what START_SET sets and START_ADD adds
+  int low, high;  // the numbers a value option takes as they are
 };
 
 static const start_option kOptions[] = {
-    {"-nice", START_INT, &start_request::nice_val, 0},
-    {"-ncpu", START_INT, &start_request::ncpus_requested, 0},
-    {"-ntask", START_INT, &start_request::ntask_requested, 0},
+    {"-nice", START_INT, &start_request::nice_val, 0, INT_MIN, INT_MAX},
+    {"-ncpu", START_INT, &start_request::ncpus_requested, 0, INT_MIN, INT_MAX},
+    {"-ntask", START_INT, &start_request::ntask_requested, 0, 0, VOK_MAX_TASKS},
     {"-debug", START_ADD, &start_request::debug, 1},
     {"-messages", START_SET, &start_request::message_window, 1},
     {"-nomessages", START_SET, &start_request::message_window, 0},
@@ -80,7 +85,8 @@ static const start_option kOptions[] = {
     {"-s", START_SET, &start_request::stereo, 1},
     {"-nostereo", START_SET, &start_request::stereo, 0},
     {"-nos", START_SET, &start_request::stereo, 0},
-    {"-message_monitor", START_MONITOR, &start_request::message_port, 0},
+    {"-message_monitor", START_MONITOR, &start_request::message_port, 0, INT_MIN, INT_MAX},
+    {"-keywords", START_SET, &start_request::list_keywords, 1},
 };
 
 static const start_option *find_start_option(const char *word) {
@@ -100,6 +106,35 @@ static int asks_for_help(const char *word) {
 
 enum { READ_ON, READ_STOP, READ_USAGE };
 
+// The value of option o as a number: the word read as a whole number, taken
+// as it is within o's range. Any other word is read as far as it is a number
+// (nothing read is 0) and brought into the range, with a warning naming the
+// value used, since a typing slip there would silently change the tasks or
+// the priority of the whole run.
+static int option_number(const start_option *o, const char *word) {
+  char *end = nullptr;
+  errno = 0;
+  long x = strtol(word, &end, 10);
+  const bool whole = end != word && *end == '\0';
+  const bool beyond = errno == ERANGE || x < o->low || x > o->high;
+  const long used = std::min<long>(std::max<long>(x, o->low), o->high);
+  if (!whole)
+    vok_wrn("%s \"%s\" is not a whole number: using %ld.\n", o->word, str_shown(word, 0).c_str(), used);
+  else if (beyond)
+    vok_wrn("%s %s is outside %d to %d: using %ld.\n", o->word, str_shown(word, 0).c_str(), o->low,
+            o->high, used);
+  return (int)used;
+}
+
+// An option that needs a file name as the last word: said, then the usage.
+static int lacks_file(const start_option *o) {
+  const char *what = o->kind == START_LOG      ? "the name of the log file"
+                     : o->kind == START_MACROS ? "at least one macro file"
+                                               : "at least one structure file";
+  vok_err("%s must be followed by %s.\n", o->word, what);
+  return READ_USAGE;
+}
+
 // Acts on option o at argv[*i]; moves *i past a value it takes.
 static int read_start_option(start_request *req, const start_option *o, int argc, char **argv,
                              int *i, int *macro_mode) {
@@ -107,11 +142,11 @@ static int read_start_option(start_request *req, const start_option *o, int argc
   switch (o->kind) {
     case START_SET: req->*o->field = o->value; return READ_ON;
     case START_ADD: req->*o->field += o->value; return READ_ON;
-    case START_FILES: *macro_mode = 0; return last ? READ_USAGE : READ_ON;
+    case START_FILES: *macro_mode = 0; return last ? lacks_file(o) : READ_ON;
     case START_BROWSE: req->*o->field = o->value; *macro_mode = 0; return READ_ON;
-    case START_MACROS: *macro_mode = 1; return last ? READ_USAGE : READ_ON;
+    case START_MACROS: *macro_mode = 1; return last ? lacks_file(o) : READ_ON;
     case START_LOG:
-      if (last) return READ_USAGE;
+      if (last) return lacks_file(o);
       req->*o->field = o->value;
       req->log_file = argv[++*i];
       return READ_ON;
@@ -122,18 +157,19 @@ static int read_start_option(start_request *req, const start_option *o, int argc
     case START_INT: break;
   }
   if (last) return READ_STOP;
-  req->*o->field = (int)strtol(argv[++*i], nullptr, 10);
+  req->*o->field = option_number(o, argv[++*i]);
   return READ_ON;
 }
 
 // A file word of the current mode; past the third, an error that ends the
-// reading.
+// reading, and a failure of the run that goes on with the three.
 static int add_file(start_request *req, const char *word, int macro_mode) {
   int &n = macro_mode ? req->n_macros : req->n_files;
   const char **list = macro_mode ? req->mac_files : req->mol_files;
   if (n == VOK_MAX_FILES) {
     vok_err("A maximum of %d %s files can be given on the command line\n", VOK_MAX_FILES,
             macro_mode ? "macro" : "structure");
+    req->files_refused = 1;
     return READ_STOP;
   }
   list[n++] = word;
@@ -212,6 +248,7 @@ static const char *const kUsageOptions[][2] = {
     {"-noligand, -2", "two structure files are receptor and complex: superposes them"},
     {"-stereo, -s", "ask for a stereo window (the default)"},
     {"-nostereo, -nos", "ask for a mono window"},
+    {"-keywords", "list the macro keywords with the kinds of their values, and exit"},
     {"help, -help, --help, -h", "print this text and exit"},
 };
 
@@ -304,7 +341,7 @@ void gui_final_setup(const start_request *req) {
   vok_run_startup();
   // What the user asked for begins here: from now on a failure counts.
   vok_count_failures();
-  if (req->cache_refused) vok_note_failure();
+  if (req->cache_refused || req->files_refused) vok_note_failure();
   if (req->logging) vok_update_state(POST_SESSION_LOG, 1);
   if (!req->auto_pos) vok_update_state(POST_AUTO_POSITIONING, 0);
   static const int kOpen[2][VOK_MAX_FILES] = {
@@ -390,6 +427,10 @@ int vok_main(int argc, char **argv) {
   if (!vok_read_command_line(&req, argc, argv)) {
     show_usage(prog);
     return 1;
+  }
+  if (req.list_keywords) {
+    vok_list_keywords();
+    return 0;
   }
   // A path cut to fit would name another file: one too long ends the run
   // before anything is opened or written.

@@ -7,11 +7,15 @@
 // complex) and, after -e, up to three macro files, run in order. Any word
 // that is not an option is a file of the current mode: -pdb and -browse
 // switch to structure files, -e to macros. "help" or "-help" (any case), or
-// -pdb, -e, -log or -l as the last word, asks for the usage text. A value
-// option (-nice, -ncpu, -ntask, -message_monitor) as the last word ends the
-// reading with its value unchanged; an unknown option is a warning and the
-// reading goes on; a fourth file of either kind is an error that ends the
-// reading with what was read.
+// -pdb, -e, -log or -l as the last word, asks for the usage text (those four
+// after an error saying what they lack). A value option (-nice, -ncpu,
+// -ntask, -message_monitor) as the last word ends the reading with its value
+// unchanged; a value that is not a whole number within the option's range
+// (-ntask: 0 to VOK_MAX_TASKS) is brought into it with a warning naming the
+// value used; an unknown option is a warning and the reading goes on; a
+// fourth file of either kind is an error that ends the reading with what was
+// read, and the run, which goes on, ends with 1. -keywords asks for the list
+// of macro keywords (vok_list_keywords) in place of a run.
 //
 // Roles: the GUI lead when standard input is a terminal (or -gui), else the
 // batch lead. The batch road reads standard input when no macro is named;
@@ -45,6 +49,8 @@ struct start_request {
   int n_macros;
   const char *mac_files[VOK_MAX_FILES];
   int cache_refused;          // the cache VOK_CACHE names cannot be used: a failure
+  int files_refused;          // more files than VOK_MAX_FILES were named: a failure
+  int list_keywords;          // -keywords: list the macro keywords and end
 };
 
 // Reads VOK_CPUS, VOK_MESSAGES, VOK_STEREO, then argv[1..argc-1], into *req.

@@ -21,7 +21,7 @@
 
 namespace {
 
-const int kMaxTasks = 16;
+const int kMaxTasks = VOK_MAX_TASKS;
 // Two interrupts closer than this end an interactive run.
 const double kDoubleInterrupt = 0.2;
 

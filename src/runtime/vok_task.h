@@ -73,6 +73,8 @@
 
 // The id that ends a task's stream of results.
 #define VOK_TASK_END (-1)
+// The most worker tasks a run forks.
+enum { VOK_MAX_TASKS = 16 };
 
 typedef void (*task_exit_fn)(void);
 typedef void (*task_abort_fn)(const char *message);

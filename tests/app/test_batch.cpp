@@ -219,10 +219,33 @@ TEST(BatchRun, ExitStatus) {
       {"help", {"help"}, "", 1,
        {"\nUsage: vok [-options] [file(s)]\n\n", "print this text and exit\n"}, {"starting at"}},
       {"-HELP", {"-HELP"}, "", 1, {"\nUsage: vok [-options] [file(s)]\n\n"}, {"starting at"}},
-      {"-e as the last word", {"-e"}, "", 1, {"\nUsage: vok [-options] [file(s)]\n\n"},
+      // What the command line lacks is said before the usage text (once
+      // the usage text came alone).
+      {"-e as the last word", {"-batch", "-e"}, "", 1,
+       {"*Error* -e must be followed by at least one macro file.\n\nUsage: vok [-options] [file(s)]\n\n"},
        {"starting at"}},
-      {"a fourth macro", {"-e", quiet, quiet, quiet, quiet}, "", 0,
-       {"*Error* A maximum of 3 macro files can be given on the command line\n"}},
+      {"-pdb as the last word", {"-pdb"}, "", 1,
+       {"*Error* -pdb must be followed by at least one structure file.\n\nUsage: "}, {"starting at"}},
+      {"-log as the last word", {"-log"}, "", 1,
+       {"*Error* -log must be followed by the name of the log file.\n\nUsage: "}, {"starting at"}},
+      // Too many files is a failure of the run, which goes on with the
+      // first three (it once ended with 0).
+      {"a fourth macro", {"-batch", "-e", quiet, quiet, quiet, quiet}, "", 1,
+       {"*Error* A maximum of 3 macro files can be given on the command line\n", "Vok stopping: "}},
+      {"a fourth structure file", {kLigand, kLigand, kLigand, kLigand}, "", 1,
+       {"*Error* A maximum of 3 structure files can be given on the command line\n", "Vok stopping: "}},
+      // A task count or priority that is no whole number within range runs
+      // as the value the warning names (once it was taken without a word).
+      {"-ntask of a word", {"-ntask", "abc"}, "", 0, {"*Warning* -ntask \"abc\" is not a whole number: using 0.\n",
+                                                       "Vok subtasks:    0\n"}},
+      {"-ntask with a tail", {"-ntask", "2x"}, "", 0, {"*Warning* -ntask \"2x\" is not a whole number: using 2.\n",
+                                                       "Vok subtasks:    2\n"}},
+      {"-ncpu of a word", {"-ncpu", "banana"}, "", 0,
+       {"*Warning* -ncpu \"banana\" is not a whole number: using 0.\n", "Vok subtasks:    0\n"}},
+      {"-nice of a word", {"-nice", "abc"}, "", 0, {"*Warning* -nice \"abc\" is not a whole number: using 0.\n"}},
+      {"a negative -ntask", {"-ntask", "-5"}, "", 0, {"*Warning* -ntask -5 is outside 0 to 16: using 0.\n"}},
+      {"-ntask past any integer", {"-ntask", "99999999999999999999"}, "", 0,
+       {"*Warning* -ntask 99999999999999999999 is outside 0 to 16: using 16.\n", "Vok subtasks:    16\n"}},
   };
   for (const status_case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -549,6 +572,42 @@ TEST(BatchRun, ControlBytesFromFilesAreShownEscaped) {
     EXPECT_NE(run.out.find(s), std::string::npos) << s << "\n" << run.out;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\x07'), std::string::npos) << run.out;
+}
+
+// The README's examples of how a run says what failed and how it shows a
+// text from a macro are what the run prints: a line refused as written
+// names its macro and line, a failure met while a line runs does not, and a
+// control byte is shown as \t, \r or \xNN. The README once said that every
+// error named its line and every control byte was \xNN.
+TEST(BatchRun, ReadmeShowsErrorsAndEscapesAsTheyArePrinted) {
+  const std::string readme = slurp(std::string(VOK_SOURCE_DIR) + "/README.md");
+  ASSERT_FALSE(readme.empty());
+  // The README's lines run together, as a sentence broken over two lines
+  // reads.
+  const std::string prose = std::regex_replace(readme, std::regex("\n *"), " ");
+  const std::string bytes = work_dir() + "/a\tb\rc\x01.pdb";
+  const struct {
+    const char *name;
+    std::string documented;  // in the README
+    std::string input;       // the macro, on standard input
+    std::string printed;     // in the run's output
+  } cases[] = {
+      {"a line refused as written", "`*Error* Line N of macro F: unknown keyword ECHO`", "ECHO hello\n",
+       "\n*Error* Line 1 of macro stdin: unknown keyword ECHO\n"},
+      {"a failure while a line runs",
+       "`*Error* The ligand has no model 2 to dock: it has 1. Docking is not run.`",
+       "OPEN_RECEPTOR " + kLigand + "\nOPEN_LIGAND " + kLigand + "\nDOCK_LIGAND_MODEL 2\nACTIVATE_DOCKING\n",
+       "\n*Error* The ligand has no model 2 to dock: it has 1. Docking is not run.\n"},
+      {"control bytes", "a tab as `\\t`, a carriage return as `\\r`, any other as `\\xNN`",
+       "OPEN_RECEPTOR " + bytes + "\n", "Failed to open PDB file: " + work_dir() + "/a\\tb\\rc\\x01.pdb"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(prose.find(c.documented), std::string::npos) << "the README does not say " << c.documented;
+    child_run run = start_vok({"-noexec"}, c.input);
+    EXPECT_EQ(exit_code(child_finish(run, 60.0)), 1) << run.out;
+    EXPECT_NE(run.out.find(c.printed), std::string::npos) << c.printed << "\n" << run.out;
+  }
 }
 
 // However a run with worker tasks ends, its semaphore set and shared memory

@@ -1,8 +1,9 @@
 // The docking script examples/vok_dock.sh: what it refuses before anything
 // runs, the macro it writes, its exit status, and real runs of the built
 // program through it (ranked lists that do not depend on the task count, the
-// separation a docking searches about, saved solutions); and a docking run
-// of the built program ended from outside.
+// separation a docking searches about, saved solutions); a docking ended by
+// ending the script; and a docking run of the built program ended from
+// outside.
 #include "../runtime/vok_child.h"
 #include "vok_cmd.h"
 #include "vok_lock.h"
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,9 +36,11 @@ typedef std::vector<std::pair<std::string, std::string>> env_list;
 
 // Runs the script with the words and the environment: the test's, without
 // the two variables that change the script's defaults (CTest sets VOK_ROOT),
-// and with env added.
+// and with env added. The script runs in a session of its own, away from
+// any terminal the tests were started from.
 child_run start_script(const std::vector<std::string> &args, const env_list &env) {
   return child_start([=](child_ends) {
+    setsid();
     unsetenv("VOK_ROOT");
     unsetenv("VOK_CPUS");
     for (const auto &e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
@@ -66,12 +70,14 @@ std::string read_text(const std::string &path) {
 
 // A stand-in for vok that records that it ran (with the VOK_ROOT it was
 // given), prints its words and the macro it was given (the last word), and
-// exits with $STUB_STATUS.
+// exits with $STUB_STATUS. Asked for the keywords, it passes the question
+// to the built program.
 struct stub_vok {
   scratch_dir dir{"vok_dock_stub"};
   std::string bin = dir.path + "/vok", ran = dir.path + "/ran";
   stub_vok() {
     write_text(bin, "#!/bin/sh\n"
+                    "[ \"$*\" != -keywords ] || exec '" VOK_BINARY_DIR "/vok' -keywords\n"
                     "printf '%s' \"${VOK_ROOT-unset}\" > '" + ran + "'\n"
                     "echo \"words: $*\"\n"
                     "for w; do last=$w; done\n"
@@ -106,6 +112,27 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
       {"an empty value", {"a.pdb", "b.pdb", "-docking_refine", "", "-ntask", "2"},
        "option -docking_refine needs a value"},
       {"-ntask not a number", {"a.pdb", "b.pdb", "-ntask", "four"}, "-ntask: four is not a number"},
+      // Task counts that vok would not take as they are (it once ran with
+      // no tasks).
+      {"-ntask below 0", {"a.pdb", "b.pdb", "-ntask", "-5"}, "-ntask: -5 is not a number of tasks (0 or more)"},
+      {"-ntask past any integer", {"a.pdb", "b.pdb", "-ntask", "99999999999999999999"},
+       "-ntask: 99999999999999999999 is not a number of tasks"},
+      {"-ncpu past any integer", {"a.pdb", "b.pdb", "-ncpu", "-2147483649"},
+       "-ncpu: -2147483649 is not a number of processors"},
+      // A keyword takes as many values as it has (its second value was once
+      // taken for the complex, and the mistake showed after the docking).
+      {"a keyword short of its second value", {"a.pdb", "b.pdb", "-harmonic_angle", "1"},
+       "option -harmonic_angle needs 2 values"},
+      {"a file where a keyword's number goes", {"a.pdb", "b.pdb", "-harmonic_angle", "1", "c.pdb"},
+       "-harmonic_angle: c.pdb is not a whole number"},
+      {"an empty second value", {"a.pdb", "b.pdb", "-harmonic_angle", "1", ""},
+       "option -harmonic_angle needs a value"},
+      {"a real where a whole number goes", {"a.pdb", "b.pdb", "-docking_main_search", "1.5"},
+       "-docking_main_search: 1.5 is not a whole number"},
+      {"a whole number past any integer", {"a.pdb", "b.pdb", "-docking_main_search", "2147483648"},
+       "-docking_main_search: 2147483648 is not a whole number"},
+      {"a word where a real goes", {"a.pdb", "b.pdb", "-rotate", "1", "x", "3"}, "-rotate: x is not a number"},
+      {"a space in a text value", {"a.pdb", "b.pdb", "-run_macro", "my job.mac"}, "'my job.mac' holds a space"},
       {"-save without directory", {"a.pdb", "b.pdb", "-save", "3"},
        "option -save needs a count and a directory"},
       {"-save 0", {"a.pdb", "b.pdb", "-save", "0", save.path}, "-save: 0 is not a number"},
@@ -139,6 +166,7 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
+    unlink(stub.ran.c_str());  // a case that failed leaves the others their own say
     child_run run = start_script(c.args, {{"VOK_BIN", stub.bin}});
     EXPECT_EQ(exit_code(child_finish(run, 20.0)), 2) << run.out;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
@@ -183,6 +211,19 @@ TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
        0,
        "OPEN_COMPLEX c.pdb\nMOVING_THING 1\nMOLECULE_SEPARATION 26.5\nCOMMIT_EDITS\n"
        "DOCKING_MAIN_SEARCH 16\nACTIVATE_DOCKING\n"},
+      // Each keyword with as many values as its row of the program's table
+      // has: two, none, three with signs and exponents, a text; and
+      // RUN_MACRO, which the interpreter reads itself (once these were cut
+      // at one value, made one out of the next option, or refused).
+      {"keywords of two, none and three values",
+       {"r.pdb", "l.pdb", "-harmonic_angle", "1", "30", "-no_logo", "-rotate", "-1", "+2.5", "3e1",
+        "-docking_main_search", "16"},
+       "0",
+       0,
+       "OPEN_LIGAND l.pdb\nHARMONIC_ANGLE 1 30\nNO_LOGO\nROTATE -1 +2.5 3e1\nDOCKING_MAIN_SEARCH 16\n"
+       "ACTIVATE_DOCKING\n"},
+      {"RUN_MACRO", {"r.pdb", "l.pdb", "-run_macro", "setup.mac"}, "0", 0,
+       "OPEN_LIGAND l.pdb\nRUN_MACRO setup.mac\nACTIVATE_DOCKING\n"},
       {"vok fails", {"r.pdb", "l.pdb"}, "1", 1, "ACTIVATE_DOCKING\n"},
       {"vok fails otherwise", {"r.pdb", "l.pdb"}, "3", 1, "ACTIVATE_DOCKING\n"},
       // An interrupted run ends the script with the interrupt's status, as
@@ -283,8 +324,9 @@ TEST(MakeRun, FollowsTheBuildFolder) {
   }
 }
 
-// Every keyword of Vok's table is taken as an option, in lower case, and
-// becomes its macro line.
+// Every keyword of Vok's table is taken as an option, in lower case, with
+// as many values as its row has, and becomes its macro line (once every
+// keyword took one value, whatever its row).
 TEST(DockScript, KnowsEveryKeywordOfTheTable) {
   stub_vok stub;
   std::vector<std::string> args = {"r.pdb", "l.pdb"};
@@ -292,11 +334,17 @@ TEST(DockScript, KnowsEveryKeywordOfTheTable) {
   for (int i = 0; i < vok_n_keywords; i++) {
     std::string k = vok_keywords[i].keyword;
     if (k == "DOCKING_CORRELATION") continue;  // its own range check
+    // A keyword listed twice runs as its first row.
+    if (vok_find_keyword(k.c_str()) != &vok_keywords[i]) continue;
     std::string option = "-" + k;
     for (char &ch : option) ch = (char)tolower((unsigned char)ch);
     args.push_back(option);
-    args.push_back("1");
-    lines += k + " 1\n";
+    lines += k;
+    for (size_t v = 0; v < strlen(vok_keywords[i].kinds); v++) {
+      args.push_back("1");
+      lines += " 1";
+    }
+    lines += "\n";
   }
   child_run run = start_script(args, {{"VOK_BIN", stub.bin}});
   EXPECT_EQ(exit_code(child_finish(run, 60.0)), 0) << run.out.substr(0, 2000);
@@ -607,6 +655,91 @@ TEST(DockProgram, EndedFromOutsideLeavesNoProcessOrIpcBehind) {
       });
       EXPECT_EQ(exit_code(child_finish(next, 10.0)), 0) << next.out;
     }
+    EXPECT_EQ(semaphore_set_of_key(vok_lock_key(lead)), -1) << "semaphore set left behind";
+  }
+}
+
+namespace {
+
+// The script run as a job a user starts at a terminal: a session of its own
+// on a new terminal, whose master side is the run's out_fd.
+child_run start_script_on_terminal(const std::vector<std::string> &args, const env_list &env) {
+  child_run run;
+  run.pid = fork_job(true, &run.out_fd);
+  if (run.pid == 0) {
+    unsetenv("VOK_ROOT");
+    unsetenv("VOK_CPUS");
+    for (const auto &e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
+    std::vector<char *> argv = {(char *)"vok_dock.sh"};
+    for (const std::string &a : args) argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    execv(kScript.c_str(), argv.data());
+    _exit(127);
+  }
+  if (run.out_fd >= 0) fcntl(run.out_fd, F_SETFL, O_NONBLOCK);
+  return run;
+}
+
+}  // namespace
+
+// The script's docking over 2 tasks, ended through the script once its
+// search has begun (the first "R = " line of each task, so both are forked).
+// SIGTERM or SIGINT sent to the script, as a workflow manager or Python's
+// terminate() sends it, goes on to vok; the script waits for vok and ends
+// with vok's status for the signal. At a terminal, a ^C typed there reaches
+// vok from the terminal (the script passes on only an interrupt that did
+// not come that way, lest one ^C make a ^C^C), the script waits on, and a
+// SIGTERM still ends the run with 143. However it ends, vok and its tasks
+// are gone when the script is, and so are its System V objects. Once the
+// script ended at once and left vok docking.
+TEST(DockScript, EndingTheScriptEndsItsDocking) {
+  const std::vector<std::string> args = {kExamples + "r_u.pdb", kExamples + "l_u.pdb", "-docking_main_search", "12",
+                                         "-docking_main_scan", "0", "-ntask", "2"};
+  const env_list env = {{"VOK_BIN", VOK_BINARY_DIR "/vok"}, {"VOK_ROOT", VOK_SOURCE_DIR},
+                        {"VOK_CACHE", shared_cache()}};
+  const struct {
+    const char *name;
+    bool at_terminal;  // run at a terminal, and ^C typed there first
+    int sig;           // then sent to the script's pid
+    int status;
+  } rows[] = {
+      {"SIGTERM", false, SIGTERM, 143},
+      {"SIGINT", false, SIGINT, 130},
+      {"^C at the terminal, then SIGTERM", true, SIGTERM, 143},
+  };
+  // The runs go side by side, each told to end once its search has begun.
+  std::vector<child_run> runs;
+  for (const auto &r : rows) runs.push_back(r.at_terminal ? start_script_on_terminal(args, env) : start_script(args, env));
+  for (size_t i = 0; i < runs.size(); i++) {
+    const auto &r = rows[i];
+    child_run &run = runs[i];
+    SCOPED_TRACE(r.name);
+    if (!child_says(run, "(Task 0)", 120.0) || !child_says(run, "(Task 1)", 120.0)) {
+      kill(run.pid, SIGTERM);
+      child_finish(run, 30.0);
+      ADD_FAILURE() << "the search never began\n" << run.out;
+      continue;
+    }
+    std::vector<pid_t> vok = children_of(run.pid);
+    if (vok.size() != 1) {
+      kill(run.pid, SIGTERM);
+      child_finish(run, 30.0);
+      ADD_FAILURE() << "the script runs vok alone, not " << vok.size() << " processes";
+      continue;
+    }
+    const pid_t lead = vok[0];
+    std::vector<pid_t> all = children_of(lead);
+    EXPECT_EQ(all.size(), 2u) << "two tasks";
+    all.push_back(lead);
+    process_watch watch(all);
+    if (r.at_terminal) {
+      EXPECT_EQ(write(run.out_fd, "\x03", 1), 1);
+    }
+    kill(run.pid, r.sig);
+    int status = child_finish(run, 30.0);
+    EXPECT_EQ(exit_code(status), r.status) << run.out;
+    EXPECT_TRUE(watch.all_end(10.0)) << "vok or a task outlived the script";
+    EXPECT_EQ(segments_made_by(lead), 0) << "segments left behind";
     EXPECT_EQ(semaphore_set_of_key(vok_lock_key(lead)), -1) << "semaphore set left behind";
   }
 }

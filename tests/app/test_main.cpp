@@ -78,7 +78,32 @@ TEST(CommandLine, OptionsEnvironmentAndFiles) {
        {}, "*Warning* Ignoring unrecognised option: -v2d\n"},
       {"the value of -nice and -log is never taken for a file", nullptr,
        {"-nice", "5", "a.pdb", "-log", "run.log"}, 0, 0, 0, 0, {"a.pdb"}, ""},
-      {"a value that is no number reads as 0", nullptr, {"-ntask", "many"}, 0, 0, 0, 0, {}, ""},
+      // A value that is not a whole number within the option's range is read
+      // as far as it is a number and brought into the range, with a warning
+      // naming the value used; once each was taken without a word.
+      {"a value that is no number reads as 0", nullptr, {"-ntask", "many"}, 0, 0, 0, 0, {},
+       "*Warning* -ntask \"many\" is not a whole number: using 0.\n"},
+      {"a number with a tail reads as far as it goes", nullptr, {"-ntask", "4x"}, 0, 4, 0, 0, {},
+       "*Warning* -ntask \"4x\" is not a whole number: using 4.\n"},
+      {"-ncpu of a word", "4", {"-ncpu", "banana"}, 0, 0, 0, 0, {},
+       "*Warning* -ncpu \"banana\" is not a whole number: using 0.\n"},
+      {"-nice of a word", nullptr, {"-nice", "abc"}, 0, 0, 0, 0, {},
+       "*Warning* -nice \"abc\" is not a whole number: using 0.\n"},
+      {"an empty value", nullptr, {"-ntask", ""}, 0, 0, 0, 0, {}, "*Warning* -ntask \"\" is not a whole number: using 0.\n"},
+      {"a negative task count", nullptr, {"-ntask", "-5"}, 0, 0, 0, 0, {},
+       "*Warning* -ntask -5 is outside 0 to 16: using 0.\n"},
+      {"more tasks than are forked", nullptr, {"-ntask", "17"}, 0, 16, 0, 0, {},
+       "*Warning* -ntask 17 is outside 0 to 16: using 16.\n"},
+      {"a task count past any integer", nullptr, {"-ntask", "99999999999999999999"}, 0, 16, 0, 0, {},
+       "*Warning* -ntask 99999999999999999999 is outside 0 to 16: using 16.\n"},
+      {"a processor count past any integer", nullptr, {"-ncpu", "99999999999999999999"}, 2147483647, 0, 0,
+       0, {}, "*Warning* -ncpu 99999999999999999999 is outside -2147483648 to 2147483647: using 2147483647.\n"},
+      {"a processor count below any integer", nullptr, {"-ncpu", "-99999999999999999999"}, -2147483647 - 1, 0,
+       0, 0, {}, "using -2147483648.\n"},
+      {"whole numbers within range say nothing", nullptr, {"-ntask", "16", "-ncpu", "+3", "-nice", "-20"}, 3,
+       16, 0, 0, {}, ""},
+      {"a control byte in a value is shown escaped", nullptr, {"-nice", "1\x1b"}, 0, 0, 0, 0, {},
+       "*Warning* -nice \"1\\x1b\" is not a whole number: using 1.\n"},
       {"a fourth file ends the reading", nullptr, {"a", "b", "c", "d", "-ntask", "4"}, 0, 0, 0, 0,
        {"a", "b", "c"}, "*Error* A maximum of 3 structure files can be given on the command line\n"},
       {"-e turns to macro files, -pdb back", nullptr, {"r.pdb", "-e", "m1", "m2", "-pdb", "l.pdb"},
@@ -92,9 +117,14 @@ TEST(CommandLine, OptionsEnvironmentAndFiles) {
       {"-HELP in any case", nullptr, {"-HELP"}, 0, 0, 0, 0, {}, "", {}, 0},
       {"--help, as other programs take it", nullptr, {"--help"}, 0, 0, 0, 0, {}, "", {}, 0},
       {"-h", nullptr, {"a.pdb", "-h", "b.pdb"}, 0, 0, 0, 0, {"a.pdb"}, "", {}, 0},
-      {"-e as the last word", nullptr, {"-e"}, 0, 0, 0, 0, {}, "", {}, 0},
-      {"-pdb as the last word", nullptr, {"-pdb"}, 0, 0, 0, 0, {}, "", {}, 0},
-      {"-log without its file", nullptr, {"-l"}, 0, 0, 0, 0, {}, "", {}, 0},
+      // The usage text follows an error saying what is missing (once it came
+      // alone).
+      {"-e as the last word", nullptr, {"-e"}, 0, 0, 0, 0, {},
+       "*Error* -e must be followed by at least one macro file.\n", {}, 0},
+      {"-pdb as the last word", nullptr, {"-pdb"}, 0, 0, 0, 0, {},
+       "*Error* -pdb must be followed by at least one structure file.\n", {}, 0},
+      {"-log without its file", nullptr, {"-l"}, 0, 0, 0, 0, {},
+       "*Error* -l must be followed by the name of the log file.\n", {}, 0},
   };
   for (const read_case &c : cases) {
     SCOPED_TRACE(c.name);
