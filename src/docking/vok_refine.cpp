@@ -219,13 +219,14 @@ int vok_refine(const molecule_slot *receptor, const molecule_slot *ligand, int r
 
   *elapsed = timer >= 0 ? delta_time(timer) : 0.0;
   vok_msg("\n");
+  // Cut short by an abort, the refinement has no summary: its counts are
+  // part of the list, and the run closes as aborted.
+  if (vok_progress_aborted()) return done;
   vok_msg("Detected %d orientations with main-chain bumps.\n", count_bumped(bumps, done));
   vok_msg("Molecular mechanics used %d energy evaluations (%.2lf energies/sec).\n", (int)evaluations,
           per_second(evaluations, *elapsed));
-  // Cut short by an abort, the refinement is not done: the run closes as aborted.
-  if (!vok_progress_aborted())
-    vok_msg("Molecular mechanics done in %s (%.2lf orientations/sec).\n\n", elapsed_time_string(*elapsed),
-            per_second(done, *elapsed));
+  vok_msg("Molecular mechanics done in %s (%.2lf orientations/sec).\n\n", elapsed_time_string(*elapsed),
+          per_second(done, *elapsed));
   return done;
 }
 
