@@ -157,10 +157,11 @@ void collect(const refine_job &job, int ntask, collection *c) {
   }
 }
 
-// The forked path runs every orientation unless an abort stops the tasks.
-// Should the stage be lost (a task died), the lead refines what did not come
-// back itself; after an abort it refines nothing more. -1 when the lead's work memory or the private hit block could
-// not be had (nothing done).
+// The forked path runs every orientation unless an abort stops the tasks, or
+// a task dies: the stage is then lost and the job fails, stopping as an
+// aborted one does (vok_task.h). The lead refines what did not come back
+// itself, unless either stopped the job. -1 when the lead's work memory or
+// the private hit block could not be had (nothing done).
 int refine_forked(const refine_job &job, int ntask, uint32_t *evaluations) {
   size_t n = (size_t)job.count;
   collection c = {(uint8_t *)vok_vm_get_0(n), (float(*)[5])vok_vm_get(n * sizeof(float[5])), 0};

@@ -265,7 +265,9 @@ static int stage_lost(void) {
   return !live_tasks();
 }
 
-// Abandon hook: the lead gave up waiting on its tasks.
+// Abandon hook: the lead gave up waiting on its tasks. What the stage
+// handed over is only part of its answer, so the computation it belongs to
+// fails: it stops as an aborted one does, keeping nothing.
 static void end_stage(void) {
   int bad = 0;
   for (int i = 0; i < ts.nchild; i++)
@@ -276,6 +278,7 @@ static void end_stage(void) {
   if (!bad) vok_err("Worker tasks ended before handing over all their results.\n");
   kill_stage();
   vok_wrn("Stage stopped: its results are incomplete.\n");
+  vok_progress_fail();
 }
 
 // ---------------------------------------------------------------------------

@@ -21,10 +21,12 @@
 // or every task has ended without the stream being complete, the wait gives
 // up: the dead tasks are reported, the rest of the stage is stopped and
 // reaped, the locks are reset, and vok_read_acquire returns -1, which ends the
-// stage's collection with what it received. While it waits, the lead also
-// sends the last progress report again (vok_progress_poll) several times a
-// second, so that the window stays alive and an abort is heard; the tasks
-// watch the abort flag themselves and end their streams early.
+// stage's collection with what it received. That is only part of the
+// stage's answer: the computation it belongs to fails (vok_progress_fail)
+// and stops as an aborted one does, keeping nothing. While it waits, the
+// lead also sends the last progress report again (vok_progress_poll) several
+// times a second, so that the window stays alive and an abort is heard; the
+// tasks watch the abort flag themselves and end their streams early.
 //
 // Signals (vok_setup_signals): two interrupts less than 0.2 s apart end the
 // run through the registered exit handler, which leaves with the shell's
