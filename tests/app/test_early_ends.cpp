@@ -1,5 +1,6 @@
 // Runs of the built program that end early: a job that loses a worker task
-// in its search. Each run goes in a process group and a scratch folder of
+// in its search, and a run told to end while its output is stuck in a pipe
+// that nobody reads. Each run goes in a process group and a scratch folder of
 // its own (vok_ending_runs.h); the moments come from what the run says, never
 // from a fixed wait.
 #include "vok_ending_runs.h"
@@ -148,6 +149,34 @@ TEST(LostWorker, TheJobFailsAndTheEarlierResultsStayWhole) {
     close(r.pidfd);
     ending::remove_folder(r.dir);
   }
+}
+
+// A run whose output goes to a pipe that nobody reads (`vok ... | less` left
+// waiting): once the pipe is full, every write of the run waits, so its main
+// flow never looks at a SIGTERM, and the alarm must end the run. The alarm's
+// own line once went out through a blocking write too, and the run stayed
+// there until the reader went. Now it ends with 143 soon after the alarm's
+// 3 s: the bound below only tells a run that ended from one that never
+// will, whatever the machine's load.
+TEST(FullPipe, SigtermEndsTheRunThroughItsAlarm) {
+  ending::ending_case kase = {"SIGTERM with a full pipe", kArgs, docking_job(), ending::terminate, {}, false, {143}};
+  ending::run r;
+  ASSERT_TRUE(r.start(kase, 1, ""));
+  ASSERT_TRUE(wait_for(r, "(Task 1)", 180.0)) << r.out;
+  // The pipe filled to its last byte: nothing the run writes can go in.
+  ASSERT_TRUE(r.stall());
+  kill(r.pid, SIGTERM);
+  // Nothing is read meanwhile: the run's end shows on its pidfd alone.
+  pollfd done = {r.pidfd, POLLIN, 0};
+  bool ended = poll(&done, 1, 60000) == 1;
+  EXPECT_TRUE(ended) << "still running 60 s after SIGTERM";
+  ASSERT_TRUE(wait_end(r, ended ? 10.0 : 0.0));
+  ASSERT_TRUE(WIFEXITED(r.wait_status)) << r.wait_status;
+  EXPECT_EQ(WEXITSTATUS(r.wait_status), 143);
+  expect_nothing_left(r);
+  close(r.out_fd);
+  close(r.pidfd);
+  ending::remove_folder(r.dir);
 }
 
 }  // namespace
