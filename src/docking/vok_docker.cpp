@@ -301,14 +301,14 @@ static void end_run(void) {
   vok_progress_end();
 }
 
-// The closing line, then end_run. An aborted run says so and keeps no
-// solution: a list merged from the pairs docked so far, or from a search cut
-// short, would pass for the run's answer.
+// The closing line, then end_run. An aborted run, or one that lost a worker
+// task, says so and keeps no solution: a list merged from the pairs docked
+// so far, or from a search cut short, would pass for the run's answer.
 static void close_run(docking_results *results, int timer) {
   double seconds = timer >= 0 ? delta_time(timer) : 0.0;
   if (dock.aborting) {
     delete_docking_solutions(results);
-    vok_msg("\nDocking aborted after %s: no solutions kept.\n\n", elapsed_time_string(seconds));
+    vok_job_stopped("Docking", seconds);
   } else {
     vok_msg("\nDocking done in a total of %s.\n\n", elapsed_time_string(seconds));
   }
@@ -318,6 +318,14 @@ static void close_run(docking_results *results, int timer) {
 
 // ---------------------------------------------------------------------------
 // Public functions
+
+void vok_job_stopped(const char *job, double seconds) {
+  if (vok_progress_failed())
+    vok_msg("\n%s failed after %s: a worker task was lost, no solutions kept.\n\n", job,
+            elapsed_time_string(seconds));
+  else
+    vok_msg("\n%s aborted after %s: no solutions kept.\n\n", job, elapsed_time_string(seconds));
+}
 
 void print_score_header(void) {
   vok_msg("\nDocking correlation summary by RMS deviation and steric clashes\n");

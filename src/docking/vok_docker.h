@@ -16,7 +16,9 @@
 // pair_id, so the requested R12 and the distance range are clamped to
 // [0, 63.9]. An abort (vok_progress.h), heard within every phase, ends the
 // run with no solutions and "Docking aborted after %s: no solutions
-// kept.\n" in place of the closing "Docking done in a total of %s.\n".
+// kept.\n" in place of the closing "Docking done in a total of %s.\n"; a
+// worker task lost in any phase ends it the same way, with "Docking failed
+// after %s: a worker task was lost, no solutions kept.\n".
 #pragma once
 
 #include "vok_molecule.h"
@@ -27,6 +29,12 @@
 // run, which is reported through vok_err).
 void vok_docker(const search_params *params, docking_results *results, molecule_slot *receptor_slot,
                 molecule_slot *ligand_slot);
+
+// The closing line of a job ("Docking", "Matching") stopped before its end
+// after seconds: "<job> aborted after ...: no solutions kept.", or, when it
+// lost a worker task (vok_progress_failed), "<job> failed after ...: a
+// worker task was lost, no solutions kept.", each between blank lines.
+void vok_job_stopped(const char *job, double seconds);
 
 // The solution table: its four header lines, and one row (nothing for an RMS
 // below 0 or above 10; the RMS column by its size, energies in %9.2e when

@@ -300,6 +300,9 @@ static void start(pass *p, const char *line) {
 // count against a cut-off that tightened at moments set by the tasks' order.
 static void report(pass *p, bool forked) {
   p->hits = tally_soln(dock.vid_zero, &dock.found_zero);
+  // A pass an abort cut short has no summary: its counts and times are part
+  // of a pass, and the run closes as aborted.
+  if (dock.aborting || vok_progress_aborted()) return;
   double elapsed = delta_time(p->clock);
   double tried = p->done * p->span;
   const pass_text *t = p->text;
@@ -310,10 +313,8 @@ static void report(pass *p, bool forked) {
   else
     vok_msg(t->found, p->hits, tried);
   vok_msg(dock.found_zero ? " including start guess.\n" : " but NOT including start guess.\n");
-  // A pass an abort cut short is not done: the run closes as aborted.
-  if (!dock.aborting && !vok_progress_aborted())
-    vok_msg(forked ? t->done_fork : t->done_serial, elapsed_time_string(elapsed),
-            elapsed > 0 ? (int)(tried / elapsed) : 0);
+  vok_msg(forked ? t->done_fork : t->done_serial, elapsed_time_string(elapsed),
+          elapsed > 0 ? (int)(tried / elapsed) : 0);
   if (p->kind == KIND_REFINE)
     vok_msg("Starting orientation [alpha=0] (Energy=%.2lf) ranked %d in the search.\n", p->e_start, p->rank + 1);
 }
@@ -365,11 +366,11 @@ static void collect(pass *p, int ntask, double total) {
   vok_wait_tasks();
 }
 
-// A worker's close: its rate line (scan and search), the end marker with
-// its count, and the exit.
+// A worker's close: its rate line (scan and search; none for a share an
+// abort cut short), the end marker with its count, and the exit.
 [[noreturn]] static void end_worker(pass *p) {
   release_translations();
-  if (p->kind != KIND_REFINE)
+  if (p->kind != KIND_REFINE && !vok_progress_aborted())
     vok_msg("Task: %d: Vok: %.2lf s, FFT: %.2lf s, FFT Rate: %d/s.\n", p->task, p->t_prep, p->t_fft,
             p->t_fft > 0 ? (int)(p->done * p->span / p->t_fft) : 0);
   if (p->kind == KIND_SCAN)

@@ -470,9 +470,11 @@ void fft_found_line(int dims, int hits, double total, int found) {
   vok_msg(found ? " including start guess.\n" : " but NOT including start guess.\n");
 }
 
-// Not after an abort: the pass was cut short, and the run closes as aborted.
+// A pass an abort cut short: its counts and times are part of a pass, and
+// the run closes as aborted, so it has no summary.
+static bool cut_short(void) { return dock.aborting || vok_progress_aborted(); }
+
 static void done_line(const fft3d_engine *e, int transforms, double seconds) {
-  if (dock.aborting || vok_progress_aborted()) return;
   double o = orientations(e, transforms);
   vok_msg("Done %d 3D FFTs for %.0lf orientations in %s (%d/s).\n", transforms, o, elapsed_time_string(seconds),
           seconds > 0 ? (int)(o / seconds) : 0);
@@ -615,12 +617,14 @@ int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, co
   e.hit = push_hit;
   int rc = 0;
   for (int r = e.first; r <= e.last && rc == 0; r++) rc = one_distance(&e, r, -1);
-  times_line(&e, nullptr, 0);
   keep_times(&e);
   tally_hits(&e);
-  vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
-  fft_found_line(3, e.hits, orientations(&e, e.transforms), e.found);
-  done_line(&e, e.transforms, e.t_rot + e.t_acc + e.t_fft + e.t_scan);
+  if (!cut_short()) {
+    times_line(&e, nullptr, 0);
+    vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
+    fft_found_line(3, e.hits, orientations(&e, e.transforms), e.found);
+    done_line(&e, e.transforms, e.t_rot + e.t_acc + e.t_fft + e.t_scan);
+  }
   engine_free(&e);
   return rc < 0 ? -1 : 0;
 }
@@ -632,7 +636,7 @@ int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, co
   e->hit = post_hit;
   for (int r = e->first; r <= e->last; r++)
     if (((r % ntask) + ntask) % ntask == t && one_distance(e, r, t) != 0) break;
-  times_line(e, "Task %d: ", t);
+  if (!vok_progress_aborted()) times_line(e, "Task %d: ", t);
   keep_times(e);
   if (e->scan)
     post_scan_block((uint32_t)VOK_TASK_END, e->transforms, 0.0);
@@ -694,10 +698,14 @@ int vok_3d_search_fork(int N, int scan, double progress_total, const int *fft_mi
     if (t >= 0) task_run(&e, t, ntask);
     int transforms = 0;
     rc = collect(&e, ntask, &transforms);
+    e.transforms = transforms;
+    keep_times(&e);
     tally_hits(&e);
-    fft_found_line(3, e.hits, orientations(&e, transforms), e.found);
-    vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
-    done_line(&e, transforms, vok_monotonic_seconds() - t0);
+    if (!cut_short()) {
+      fft_found_line(3, e.hits, orientations(&e, transforms), e.found);
+      vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
+      done_line(&e, transforms, vok_monotonic_seconds() - t0);
+    }
   }
   if (built) engine_free(&e);
   free_scan_block();

@@ -42,7 +42,8 @@
 #include <cstdint>
 
 // Times of the last serial engine call, or of the last worker task in that
-// task (seconds): set-up (tables, G, LM, plan), fetching the translation
+// task, or in the lead of a forked call its own set-up and the transforms of
+// all its tasks (seconds): set-up (tables, G, LM, plan), fetching the translation
 // matrices (once per distance), rotation and translation of the receptor,
 // accumulation, fill, transform, scan; and the samples scored (a transform
 // serves two).

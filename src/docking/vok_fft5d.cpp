@@ -402,6 +402,9 @@ static int one_distance(fft5d_engine *e, int r) {
 }
 
 static void report(const fft5d_engine *e) {
+  // A pass an abort cut short has no summary: its counts and times are part
+  // of a pass, and the run closes as aborted.
+  if (dock.aborting || vok_progress_aborted()) return;
   const fft5d_stats &s = e->st;
   double orient = (double)s.transforms * e->D[1] * e->D[2] * e->D[3] * e->D[4] * e->D[5];
   double gf = s.matrices + s.sm_load + s.phase0 + s.phase1 + s.phase2, fft = s.fft + s.setup;
@@ -413,10 +416,8 @@ static void report(const fft5d_engine *e) {
           fft > 0 ? (int)(orient / fft) : 0);
   fft_found_line(5, s.hits, orient, e->found);
   double all = gf + fft + s.scan;
-  // Not after an abort: the pass was cut short, and the run closes as aborted.
-  if (!dock.aborting && !vok_progress_aborted())
-    vok_msg("Done %d 5D FFTs for %.0lf orientations in %s (%d/s).\n", s.transforms, orient,
-            elapsed_time_string(all), all > 0 ? (int)(orient / all) : 0);
+  vok_msg("Done %d 5D FFTs for %.0lf orientations in %s (%d/s).\n", s.transforms, orient,
+          elapsed_time_string(all), all > 0 ? (int)(orient / all) : 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -383,12 +383,13 @@ void close_pass(pass *p) {
   // results kept would depend on when the threshold fell, which in a forked
   // pass the tasks' order decides.
   p->found = own::tally_soln(&m->found_zero);
+  // A pass an abort cut short has no summary: its counts and times are part
+  // of a pass, and the run closes as aborted.
+  if (m->aborting || vok_progress_aborted()) return;
   vok_msg("Estart = %.2lf -> rank %d\n\n", m->s0, m->rank);
   vok_msg(p->kind->found, p->found, total);
   vok_msg(m->found_zero ? " including start guess.\n" : " but *not* including start guess.\n");
-  // A pass an abort cut short is not done: the run closes as aborted.
-  if (!m->aborting && !vok_progress_aborted())
-    vok_msg(p->kind->done, elapsed_time_string(seconds), seconds > 0 ? (int)(total / seconds) : 0);
+  vok_msg(p->kind->done, elapsed_time_string(seconds), seconds > 0 ? (int)(total / seconds) : 0);
   if (p->kind == &kPicker)
     vok_msg("Starting orientation [alpha=0] (Energy=%.2lf) ranked %d in the search.\n", m->s0, m->rank);
 }

@@ -4,6 +4,7 @@
 #include "vok_cache.h"
 #include "vok_coeffs.h"
 #include "vok_complex.h"
+#include "vok_docker.h"
 #include "vok_fit.h"
 #include "vok_log.h"
 #include "vok_matcher.h"
@@ -370,7 +371,7 @@ int working_size(const search_params *p, int nd, double rr, double rl, double ra
 void closing_lines(const search_params *p, int slot) {
   double s = delta_time(slot);
   if (matcher.aborting) {
-    vok_msg("\nMatching aborted after %s: no solutions kept.\n\n", elapsed_time_string(s));
+    vok_job_stopped("Matching", s);
     vok_msg_brk();
     return;
   }

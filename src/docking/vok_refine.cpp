@@ -157,10 +157,11 @@ void collect(const refine_job &job, int ntask, collection *c) {
   }
 }
 
-// The forked path runs every orientation unless an abort stops the tasks.
-// Should the stage be lost (a task died), the lead refines what did not come
-// back itself; after an abort it refines nothing more. -1 when the lead's work memory or the private hit block could
-// not be had (nothing done).
+// The forked path runs every orientation unless an abort stops the tasks, or
+// a task dies: the stage is then lost and the job fails, stopping as an
+// aborted one does (vok_task.h). The lead refines what did not come back
+// itself, unless either stopped the job. -1 when the lead's work memory or
+// the private hit block could not be had (nothing done).
 int refine_forked(const refine_job &job, int ntask, uint32_t *evaluations) {
   size_t n = (size_t)job.count;
   collection c = {(uint8_t *)vok_vm_get_0(n), (float(*)[5])vok_vm_get(n * sizeof(float[5])), 0};
@@ -219,13 +220,14 @@ int vok_refine(const molecule_slot *receptor, const molecule_slot *ligand, int r
 
   *elapsed = timer >= 0 ? delta_time(timer) : 0.0;
   vok_msg("\n");
+  // Cut short by an abort, the refinement has no summary: its counts are
+  // part of the list, and the run closes as aborted.
+  if (vok_progress_aborted()) return done;
   vok_msg("Detected %d orientations with main-chain bumps.\n", count_bumped(bumps, done));
   vok_msg("Molecular mechanics used %d energy evaluations (%.2lf energies/sec).\n", (int)evaluations,
           per_second(evaluations, *elapsed));
-  // Cut short by an abort, the refinement is not done: the run closes as aborted.
-  if (!vok_progress_aborted())
-    vok_msg("Molecular mechanics done in %s (%.2lf orientations/sec).\n\n", elapsed_time_string(*elapsed),
-            per_second(done, *elapsed));
+  vok_msg("Molecular mechanics done in %s (%.2lf orientations/sec).\n\n", elapsed_time_string(*elapsed),
+          per_second(done, *elapsed));
   return done;
 }
 

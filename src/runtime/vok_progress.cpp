@@ -29,6 +29,10 @@ std::atomic<int> *flag = &local_flag;
 pid_t flag_owner = 0;
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler raises the flag");
 
+// Raised in the lead when a computation lost a worker task; the outermost
+// start lowers it with the flag.
+int failed = 0;
+
 // Raised by a signal handler when the run is to end; nothing lowers it.
 volatile sig_atomic_t run_ending = 0;
 
@@ -73,6 +77,7 @@ int vok_progress_start(void) {
   vok_signal_look();
   if (depth++ > 0) return vok_progress_aborted();
   own_flag();
+  failed = 0;
   flag->store(0, std::memory_order_relaxed);
   // A handler that raised it meanwhile keeps it up.
   if (run_ending) flag->store(1, std::memory_order_relaxed);
@@ -111,6 +116,13 @@ int vok_progress_poll(void) {
 }
 
 void vok_progress_abort(void) { flag->store(1, std::memory_order_relaxed); }
+
+void vok_progress_fail(void) {
+  failed = 1;
+  vok_progress_abort();
+}
+
+int vok_progress_failed(void) { return failed; }
 
 int vok_progress_aborted(void) {
   if (run_ending) {

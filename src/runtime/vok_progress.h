@@ -20,6 +20,11 @@
 // cheap enough for a task to make once per item of its share. Every report
 // returns the flag, callback or not.
 //
+// A computation that lost a worker task (vok_task.h) stops like an abort
+// too: its results would be part of the answer, which must not pass for the
+// whole. vok_progress_fail raises the flag and notes why, for the closing
+// lines; the outermost start lowers both.
+//
 // A run asked to end by a signal (vok_task.h) stops like an abort, at once:
 // vok_progress_stop_run raises the flag and a word of its own that no start
 // lowers, so that the tasks stop at their next look and the lead unwinds
@@ -53,6 +58,12 @@ int vok_progress2(int stage, double done, double total);
 int vok_progress_poll(void);
 // Raises the abort flag.
 void vok_progress_abort(void);
+// Raises the abort flag for a computation that cannot complete (a worker
+// task was lost): it stops as an aborted one does, and vok_progress_failed
+// tells its closing lines why. Lead only.
+void vok_progress_fail(void);
+// 1 when vok_progress_fail was called since the last outermost start.
+int vok_progress_failed(void);
 // 1 when the flag is up and a computation is open (in a worker task: was
 // open when it was forked), or once the run is to end; else 0. In the lead a
 // run that is to end ends here (vok_signal_look).

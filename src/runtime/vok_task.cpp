@@ -16,6 +16,8 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/sem.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,20 +254,28 @@ static void report_dead_task(int i) {
 // or once every task has ended. In a task: its lead is gone.
 //
 // The lead waits on its tasks for most of a forked stage, and a task may fill
-// no block for many seconds: each look also sends the last progress report
-// again, so that the window stays alive and an Abort pressed meanwhile
-// raises the flag the tasks watch.
+// no block for many seconds: while the stage goes on, each look also sends
+// the last progress report again, so that the window stays alive and an
+// Abort pressed meanwhile raises the flag the tasks watch. The tasks are
+// looked at first: the report may print (the hint of a lone ^C) or pass
+// events, and output that waits must not keep the lead from seeing that
+// its tasks have ended.
 static int stage_lost(void) {
   if (!ts.lead_iam) return getppid() != ts.lead_pid;
   if (ts.nchild < 1) return 0;
-  vok_progress_poll();
+  // A run asked to end ends here, before its stopped tasks count as lost.
+  if (ends.kind != END_NONE) vok_signal_look();
   refresh_tasks();
   for (int i = 0; i < ts.nchild; i++)
     if (ended_badly(i)) return 1;
-  return !live_tasks();
+  if (!live_tasks()) return 1;
+  vok_progress_poll();
+  return 0;
 }
 
-// Abandon hook: the lead gave up waiting on its tasks.
+// Abandon hook: the lead gave up waiting on its tasks. What the stage
+// handed over is only part of its answer, so the computation it belongs to
+// fails: it stops as an aborted one does, keeping nothing.
 static void end_stage(void) {
   int bad = 0;
   for (int i = 0; i < ts.nchild; i++)
@@ -276,6 +286,7 @@ static void end_stage(void) {
   if (!bad) vok_err("Worker tasks ended before handing over all their results.\n");
   kill_stage();
   vok_wrn("Stage stopped: its results are incomplete.\n");
+  vok_progress_fail();
 }
 
 // ---------------------------------------------------------------------------
@@ -295,17 +306,40 @@ static void end_stage(void) {
 // closing banner) never run in a task.
 static void task_exit_guard(int status, void *) { leave_task(status); }
 
-// Writes the two texts as one line with write(2), which is all a handler may
-// use to speak: the standard streams and the message window's link may be
-// half-way through a write of the code it interrupted.
+// Writes n bytes to standard output without ever waiting: a handler that
+// waited on a pipe nobody reads, or on a terminal held by ^S, would keep the
+// run from ending, and the alarm's handler runs with every signal held. A
+// file takes the bytes at once. A pipe or a terminal is written through a
+// non-blocking description of its own, opened anew, so that the flags of
+// the one the run shares with its shell stay as they are; a socket takes a
+// send that does not wait. A line that does not fit is dropped.
+static void write_without_waiting(const char *bytes, size_t n) {
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) != 0) return;
+  ssize_t r;
+  if (S_ISREG(st.st_mode)) {
+    r = write(STDOUT_FILENO, bytes, n);
+  } else if (S_ISSOCK(st.st_mode)) {
+    r = send(STDOUT_FILENO, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else {
+    int fd = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    r = write(fd, bytes, n);
+    close(fd);
+  }
+  (void)r;
+}
+
+// Writes the two texts as one line, which is all a handler may do to speak:
+// the standard streams and the message window's link may be half-way
+// through a write of the code it interrupted.
 static void say_from_handler(const char *a, const char *b) {
   char line[256];
   size_t n = 0;
   const char *texts[2] = {a, b};
   for (const char *t : texts)
     for (; t && *t && n < sizeof line; t++) line[n++] = *t;
-  ssize_t r = write(STDOUT_FILENO, line, n);
-  (void)r;
+  write_without_waiting(line, n);
 }
 
 // A task's way out from a handler: its line, its temporaries removed, _exit.
@@ -695,7 +729,7 @@ signal_fn vok_signal(int sig, signal_fn handler) { return signal(sig, handler); 
 
 void vok_sigsys_handler(int) { vok_abort_tasks("\n** SIGSYS received.\n"); }
 
-// Said with write(2) alone: the continued process may have stopped inside
+// Said from the handler alone: the continued process may have stopped inside
 // any call of the message code.
 void vok_sigcont_handler(int) {
   int saved = errno;

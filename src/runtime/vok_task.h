@@ -21,10 +21,13 @@
 // or every task has ended without the stream being complete, the wait gives
 // up: the dead tasks are reported, the rest of the stage is stopped and
 // reaped, the locks are reset, and vok_read_acquire returns -1, which ends the
-// stage's collection with what it received. While it waits, the lead also
-// sends the last progress report again (vok_progress_poll) several times a
-// second, so that the window stays alive and an abort is heard; the tasks
-// watch the abort flag themselves and end their streams early.
+// stage's collection with what it received. That is only part of the
+// stage's answer: the computation it belongs to fails (vok_progress_fail)
+// and stops as an aborted one does, keeping nothing. While it waits, the
+// lead looks at its tasks and then sends the last progress report again
+// (vok_progress_poll) several times a second, so that the window stays alive
+// and an abort is heard; the tasks watch the abort flag themselves and end
+// their streams early.
 //
 // Signals (vok_setup_signals): two interrupts less than 0.2 s apart end the
 // run through the registered exit handler, which leaves with the shell's
@@ -52,18 +55,21 @@
 // check of a search, each wait of the lead on its tasks, each macro line, and
 // in the window each event pass and the wake-up pipe, which FLTK watches.
 // Should the main flow not look within 3 seconds (a long computation with
-// no look in it, an exit handler that is stuck), the alarm ends the run
-// itself with the same status, doing only what a handler may: the stage's
-// tasks killed, the semaphore set removed, the pending temporaries unlinked,
-// the signal's line written with write(2), _exit. The segments need nothing:
+// no look in it, an exit handler that is stuck, a write blocked on a pipe
+// nobody reads), the alarm ends the run itself with the same status, doing
+// only what a handler may: the stage's tasks killed, the semaphore set
+// removed, the pending temporaries unlinked, the signal's line written
+// without waiting (dropped when standard output cannot take it at once),
+// _exit. The segments need nothing:
 // they are marked for removal when made. Once an ending is under way a
 // further ending signal changes nothing. A fault cannot wait for a look (its
 // instruction would fault again): the fatal path runs in its handler, with
 // the same alarm as its bound.
 //
 // A task asked to stop (SIGTSTP) or to quit (SIGUSR1) by its lead, or told
-// to end from outside, leaves from its handler: it writes its one line with
-// write(2), removes its temporaries and leaves by _exit.
+// to end from outside, leaves from its handler: it writes its one line (as
+// the alarm does, without waiting), removes its temporaries and leaves by
+// _exit.
 //
 // Lead gone: every task asks the kernel for SIGKILL when its lead ends, so no
 // task outlives its lead, even a lead killed outright.

@@ -490,10 +490,12 @@ int abort_progress(int stage, float percent) {
   return abort_at.asking;
 }
 
-// What a pass, a model pair or the search prints as it completes.
+// What a pass, a model pair or the search prints as it completes, and what
+// a pass prints to sum itself up.
 const char *const kDoneLines[] = {"Coefficient rotations done", " pass done in", " search done in", " FFTs for ",
                                   "Matching correlations for", "Matched structures", "Docked structures",
-                                  "in a total of", "Evaluated "};
+                                  "in a total of", "Evaluated ", " pass found ", " search found ", " -> rank ",
+                                  "Starting orientation [alpha=0]"};
 }  // namespace
 
 TEST_F(app_fixture, AnAbortedJobKeepsNoSolutionAndFails) {

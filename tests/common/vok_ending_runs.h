@@ -1,10 +1,14 @@
 // Runs of the vok program ended by signals at random moments, as a user at a
 // terminal or a job scheduler ends them: ^C^C (two SIGINTs to the run's
-// process group, a random gap apart) or SIGTERM to the group, sent a random
-// time after the run has said a chosen text. Several runs go at once, each in
-// a process group and a scratch folder of its own; every run must end within
-// a bound with an expected status, and leave no process of its group, no
-// System V object (named by -debug) and no temporary file behind.
+// process group, a random gap apart), a lone ^C and ^C^C a random time after
+// it, or SIGTERM to the group, sent a random time after the run has said a
+// chosen text. A run's output to a pipe may also stall from that text on, as
+// when its reader has stopped reading (`vok ... | less` left waiting): the
+// pipe is filled to its last byte and no more is read until the run has
+// ended. Several runs go at once, each in a process group and a scratch
+// folder of its own; every run must end within a bound with an expected
+// status, and leave no process of its group, no System V object (named by
+// -debug) and no temporary file behind.
 //
 // Nothing here waits a fixed time for the program: the moment of a signal is
 // the input of a try (a random delay after a handshake text), and every wait
@@ -56,7 +60,11 @@ inline double now(void) {
 }
 
 // How a try signals its run.
-enum how { interrupt_pair, terminate };
+enum how { interrupt_pair, lone_interrupt_then_pair, terminate };
+
+// A lone ^C and the pair after it are at least this far apart, so that the
+// run never takes them for a pair (0.2 s).
+const double kLoneApart = 0.3;
 
 // When: a random time in [lo, hi] seconds after the run first says `after`.
 struct moment {
@@ -74,6 +82,7 @@ struct ending_case {
   bool terminal;                  // output to a terminal (a pty) rather than a pipe
   std::vector<int> statuses;      // the statuses the run may end with
   int weight = 1;                 // tries of this case per try asked for
+  bool stalled = false;           // from `after` on the output pipe (not a terminal) is full and unread
 };
 
 // What one try saw.
@@ -172,6 +181,9 @@ struct run {
   int wait_status = 0;
   double started = -1, said_at = -1, signal_at = -1, first_signal = -1, ended_at = -1;
   double gap = 0, first_taken = -1;  // a ^C pair: the gap, and when the first was taken
+  double lone_at = -1, lone_taken = -1;  // a lone ^C before the pair: sent, taken
+  double last_taken = -1;         // stalled output: when the last interrupt was taken
+  bool stalled = false;           // the output pipe is full and no longer read
   size_t hints_seen = 0;
   int interrupts_sent = 0;
 
@@ -207,6 +219,7 @@ struct run {
   }
 
   void read_output(void) {
+    if (stalled && !exited) return;
     char buf[4096];
     ssize_t n;
     while (out_fd >= 0 && (n = read(out_fd, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
@@ -234,6 +247,24 @@ struct run {
   void send(int sig) {
     if (first_signal < 0) first_signal = now();
     kill(-pid, sig);
+  }
+
+  // Fills the output pipe through a non-blocking description of its own
+  // (the run's stays blocking) until not one more byte goes in; from then
+  // on every write of the run waits. False for a terminal, or when the pipe
+  // cannot be opened.
+  bool stall(void) {
+    if (c->terminal) return false;
+    int fill = open(("/proc/self/fd/" + std::to_string(out_fd)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fill < 0) return false;
+    static const std::string block(65536, '.');
+    while (write(fill, block.data(), block.size()) > 0) {
+    }
+    while (write(fill, ".", 1) > 0) {
+    }
+    close(fill);
+    stalled = true;
+    return true;
   }
 };
 
@@ -287,9 +318,10 @@ private:
     for (auto &l : live) {
       run *r = l.first;
       fds.push_back({r->pidfd, POLLIN, 0});
-      if (r->out_fd >= 0) fds.push_back({r->out_fd, POLLIN, 0});
+      if (r->out_fd >= 0 && !r->stalled) fds.push_back({r->out_fd, POLLIN, 0});
       if (r->signal_at > 0 && r->first_signal < 0) wake = std::min(wake, r->signal_at);
-      if (r->c->signal == interrupt_pair && r->interrupts_sent == 1) wake = std::min(wake, now() + 0.002);
+      if (r->c->signal != terminate && r->interrupts_sent == 1) wake = std::min(wake, now() + 0.002);
+      if (r->lone_at > 0 && r->lone_taken < 0) wake = std::min(wake, now() + 0.002);
     }
     int ms = (int)std::max(0.0, (wake - now()) * 1000.0);
     poll(fds.data(), fds.size(), ms);
@@ -304,35 +336,60 @@ private:
     double t = now();
     if (r.said_at < 0) {
       if (r.out.find(r.c->when.after) == std::string::npos) return t - r.started > kStartBound;
+      if (r.c->stalled && !r.stall()) return true;
       r.said_at = t;
       r.signal_at = t + uniform(r.c->when.lo, r.c->when.hi);
       r.gap = uniform(0.0, 0.15);
       return false;
     }
     if (r.first_signal < 0) {
-      if (t >= r.signal_at) {
-        r.hints_seen = r.hints();
-        r.send(r.c->signal == terminate ? SIGTERM : SIGINT);
-        r.interrupts_sent = 1;
-      }
+      if (t < r.signal_at) return false;
+      if (r.c->signal == lone_interrupt_then_pair && !lone_interrupt_taken(r, t))
+        return r.lone_at > 0 && t - r.lone_at > kEndingBound;
+      r.hints_seen = r.hints();
+      r.send(r.c->signal == terminate ? SIGTERM : SIGINT);
+      r.interrupts_sent = 1;
       return false;
     }
-    if (r.c->signal == interrupt_pair) more_interrupts(r);
+    if (r.c->signal != terminate) more_interrupts(r);
     return t - r.first_signal > kEndingBound;
   }
 
+  // The lone ^C before a pair: sent at the moment; once the run has taken
+  // it, the pair's moment is set a random time later, as far again as the
+  // moment's range, at least kLoneApart on. True once that moment has come.
+  bool lone_interrupt_taken(run &r, double t) {
+    if (r.lone_at < 0) {
+      kill(-r.pid, SIGINT);
+      r.lone_at = t;
+      return false;
+    }
+    if (r.lone_taken < 0) {
+      if (pending(r.pid, SIGINT)) return false;
+      r.lone_taken = t;
+      r.signal_at = t + kLoneApart + uniform(0.0, r.c->when.hi - r.c->when.lo);
+      return false;
+    }
+    return true;
+  }
+
+  // A run whose output stalls says nothing more, so the hint cannot be
+  // seen: one more interrupt goes a second after the last was taken.
   void more_interrupts(run &r) {
     if (r.interrupts_sent >= 8 || pending(r.pid, SIGINT)) return;
     double t = now();
+    if (r.last_taken < 0) r.last_taken = t;
     if (r.interrupts_sent == 1) {
       if (r.first_taken < 0) r.first_taken = t;
       if (t - r.first_taken < r.gap) return;
       r.send(SIGINT);
       r.interrupts_sent = 2;
-    } else if (r.hints() > r.hints_seen) {
+      r.last_taken = -1;
+    } else if (r.hints() > r.hints_seen || (r.stalled && t - r.last_taken > 1.0)) {
       r.hints_seen = r.hints();
       r.send(SIGINT);
       r.interrupts_sent++;
+      r.last_taken = -1;
     }
   }
 

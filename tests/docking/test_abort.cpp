@@ -10,7 +10,8 @@
 // prints, so the lines that measure the work done after the flag are counted
 // in a page shared with the tasks: the distances begun ("R = "), the
 // refinement's ticks (".") and the lines that say a phase, a pair or the run
-// is done. Without the abort the small molecules below give each phase more
+// is done, or sum a pass up (its hits, rank, times and rates: a pass cut
+// short has none to give). Without the abort the small molecules below give each phase more
 // distances, spans or ticks than the bound, so a phase that ignores the flag
 // shows as work done after it; the coefficient rotations, a few rows here,
 // show by their closing line.
@@ -48,10 +49,13 @@ struct shared_counts {
   std::atomic<int> done;      // lines that say something is done, from then on
 };
 
-// What a phase, a model pair or the run prints as it completes.
+// What a phase, a model pair or the run prints as it completes, and what a
+// pass prints to sum itself up.
 const char *const kDoneLines[] = {
     "Coefficient rotations done", " scan done in", " search done in", " pass done in", " FFTs for ",
     "Molecular mechanics done",   "steric overlaps in", "Docked structures", "in a total of",
+    " scan found ", " search found ", " pass found ", " -> rank ", "GF phase-", "GF: ", "FFT Rate: ",
+    "main-chain bumps", "energy evaluations",
 };
 
 bool says_done(const char *text) {
@@ -93,9 +97,11 @@ const phase kPhases[] = {
     {"rotations of the scan's survivors", [](search_params &p) { p.main_scan = 6, p.main_search = 8; },
      "Surviving rotational steps", "Starting docking search"},
     {"scan", [](search_params &p) { p.main_scan = 6, p.main_search = 8; }, "R = ", "Main pass"},
+    {"scan 3D", [](search_params &p) { p.main_scan = 6, p.main_search = 8, p.fft_type = 3; }, "R = ", "Main pass"},
     {"search 1D", [](search_params &) {}, "R = ", "Saving top"},
     {"search 3D", [](search_params &p) { p.fft_type = 3; }, "R = ", "Saving top"},
     {"search 5D", [](search_params &p) { p.fft_type = 5; }, "R = ", "Saving top"},
+    {"search 5D at its start", [](search_params &p) { p.fft_type = 5; }, "Starting 5D FFT", "Saving top"},
     {"refinement", [](search_params &p) { p.refine = 3; }, "soft molecular mechanics", "overlaps for top"},
     {"rescoring", [](search_params &p) { p.refine = 1; }, "overlaps for top", "Saving top"},
 };

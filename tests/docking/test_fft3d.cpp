@@ -480,26 +480,25 @@ TEST_F(Forked, AfterACullOnlyHitsBelowTheLoweredCutoffEnter) {
   }
 }
 
-// The orientations a pass says it searched ("3D search found n/total"), -1
-// when it does not say.
-double orientations_searched(const std::string &said) {
-  size_t at = said.find("3D search found ");
-  int hits;
-  double total = -1.0;
-  if (at == std::string::npos || sscanf(said.c_str() + at, "3D search found %d/%lf", &hits, &total) != 2) return -1.0;
-  return total;
+// What a pass says once it is over: that it is done, and its summary (the
+// hits it found out of the orientations it searched, the start's rank, the
+// times and rates); a pass cut short says none of it.
+bool sums_itself_up(const std::string &said) {
+  for (const char *line : {" 3D FFTs for ", "3D search found ", " -> rank ", "FFT Rate: "})
+    if (said.find(line) != std::string::npos) return true;
+  return false;
 }
 
 // Serial, the progress hook's answer stops the engine after its first
 // transform; forked inside a computation, each task stops at its first
-// sample once the flag is up. Cut short, neither says it is done.
+// sample once the flag is up (the lead counts the transforms its tasks
+// report). Cut short, neither says it is done or sums its pass up.
 TEST_F(Forked, AbortStopsTheSerialAndTheForkedEngine) {
   quiet q;
   fork_pass p;
   std::vector<hit> full = run_engine(false, p.g, 4, kPi, 1e30);
   vok_progress_callback(aborting_hook);
   dock.aborting = 0;
-  double one = -1.0;  // the orientations of one transform
   {
     message_capture cap;
     run_engine(false, p.g, 4, kPi, 1e30);
@@ -507,10 +506,8 @@ TEST_F(Forked, AbortStopsTheSerialAndTheForkedEngine) {
     fft3d_times t;
     vok_fft3d_last_times(&t);
     EXPECT_EQ(t.transforms, 1);
-    one = orientations_searched(cap.text());
-    EXPECT_EQ(cap.text().find(" 3D FFTs for "), std::string::npos) << cap.text();
+    EXPECT_FALSE(sums_itself_up(cap.text())) << cap.text();
   }
-  ASSERT_GT(one, 0.0);
   vok_setup_tasks(4, 0);
   dock.aborting = 0;
   vok_progress_start();
@@ -518,10 +515,11 @@ TEST_F(Forked, AbortStopsTheSerialAndTheForkedEngine) {
   {
     message_capture cap;
     run_engine(true, p.g, 4, kPi, 1e30);
-    double all = orientations_searched(cap.text());
-    ASSERT_GE(all, 0.0) << cap.text();
-    EXPECT_LE(all / one, 4.0) << "one transform a task";
-    EXPECT_EQ(cap.text().find(" 3D FFTs for "), std::string::npos) << cap.text();
+    fft3d_times t;
+    vok_fft3d_last_times(&t);
+    EXPECT_GE(t.transforms, 1);
+    EXPECT_LE(t.transforms, 4) << "one transform a task";
+    EXPECT_FALSE(sums_itself_up(cap.text())) << cap.text();
   }
   vok_progress_end();
   EXPECT_EQ(vok_wait_tasks(), 0);

@@ -231,9 +231,9 @@ TEST(Run5d, AbortStopsAfterOneTransformAndAnEmptyRangeDoesNone) {
     fft5d_stats s;
     vok_fft5d_last_stats(&s);
     EXPECT_EQ(s.transforms, 1);
-    // One transform's 2000 orientations searched; cut short, the pass is not done.
-    EXPECT_NE(cap.text().find("/2000 within threshold"), std::string::npos) << cap.text();
-    EXPECT_EQ(cap.text().find(" 5D FFTs for "), std::string::npos) << cap.text();
+    // Cut short, the pass is not done and has no summary.
+    for (const char *line : {" 5D FFTs for ", "5D search found ", "GF phase-", "GF: "})
+      EXPECT_EQ(cap.text().find(line), std::string::npos) << line << "\n" << cap.text();
   }
   dock.aborting = 0;
   grid5d empty(kSmall, 10, 9);
