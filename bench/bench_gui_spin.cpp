@@ -67,8 +67,8 @@ static int spinning_window(void) {
   char name[] = "vok";
   char *argv[] = {name, nullptr};
   if (!gui_open_road(name, argv, 0)) return 0;
-  // The first draw runs the start-up; the molecule opens after it.
-  for (int k = 0; k < 1000 && !(gui_view() && gui_view()->valid()); k++) Fl::wait(0.01);
+  // The start-up; the molecule opens after it.
+  gui_start_up();
   std::string path = scratch_path("tiled_receptor.pdb");
   int atoms = write_tiled_receptor(path, 5);
   if (atoms < 9000) return 0;

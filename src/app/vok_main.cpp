@@ -355,7 +355,7 @@ void gui_final_setup(const start_request *req) {
   vok_logger_buffer(0);
 }
 
-// What the GUI road's first draw sets up.
+// What the GUI road sets up once its window is shown.
 static start_request gui_request;
 
 void vok_gui_final_setup(void) { gui_final_setup(&gui_request); }

@@ -90,8 +90,8 @@ int vok_final_setup(int batch, const char *prog);
 // session log and -nopos; the structure files into their slots; the macro
 // files in order.
 void gui_final_setup(const start_request *req);
-// The same for the command line the GUI road started with; the window's
-// first draw calls it.
+// The same for the command line the GUI road started with; the window calls
+// it once shown, before its view's first frame.
 void vok_gui_final_setup(void);
 // Called by the start-up posts once the structure files are open and before
 // the macro files run; null (nothing) until the window installs it. The

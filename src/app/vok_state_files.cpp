@@ -48,7 +48,9 @@ static void release_moving(int slot) {
 
 // Closing the receptor or the ligand discards the docking results, which
 // were made with it. The ligand's solution is let go before its lists are
-// dropped, since the lists show the ligand where the solution put it.
+// dropped, since the lists show the ligand where the solution put it. The
+// view's text names what is open: it is made again once the slot is empty
+// (letting the solution go made it while the molecule was still there).
 static void close_state(int id, const state_args *a, const vok_keyword *row) {
   state_record(row, a);
   int slot = slot_of(id);
@@ -65,6 +67,7 @@ static void close_state(int id, const state_args *a, const vok_keyword *row) {
   }
   close_molecule(&molecule[slot]);
   release_moving(slot);
+  format_solution();
   state_redraw();
 }
 
@@ -80,6 +83,7 @@ static void close_all_state(int, const state_args *a, const vok_keyword *row) {
   remove_molecule_lists(-1);
   delete_docking_solutions(&docking);
   for (int slot = 0; slot < MOL_N_SLOTS; slot++) close_molecule(&molecule[slot]);
+  format_solution();
   vok_set_user_centre(pt_zero());
   app.scene_rotation = app.scene_translation = tf_identity();
   app.home_rotation = app.home_translation = tf_identity();

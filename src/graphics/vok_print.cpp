@@ -91,6 +91,7 @@ int vok_print_scene_gl(const char *path, int type, int eps) {
 }
 
 void vok_print_set_drawer(print_drawer draw) { scene_drawer = draw ? draw : draw_main_scene; }
+print_drawer vok_print_drawer(void) { return scene_drawer; }
 
 int vok_print_needs_bitmap(void) {
   if (!molecule) return 0;

@@ -35,11 +35,14 @@ int vok_print_scene_gl(const char *path, int type, int eps);
 // the scene then goes to PostScript as a bitmap.
 int vok_print_needs_bitmap(void);
 
-// What the routes draw: draw_main_scene by default. A test installs a
-// drawing of its own to print a scene the renderer would not make; null
-// restores the default.
+// What the routes draw: draw_main_scene by default. The window installs its
+// own drawing of the view, so that a picture is drawn as the view is; a
+// test installs a drawing of its own to print a scene the renderer would
+// not make; null restores the default.
 typedef void (*print_drawer)(int eye);
 void vok_print_set_drawer(print_drawer draw);
+// The drawer in force.
+print_drawer vok_print_drawer(void);
 
 // The routes; each returns 1 when the file was written whole, else 0 after a
 // message. rgba is the background (0..1) handed to PostScript.

@@ -25,7 +25,9 @@
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Slider.H>
 #include <FL/Fl_Value_Slider.H>
+#include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +99,7 @@ Fl_Slider *zoom_slider = nullptr;
 Fl_Value_Slider *r12_slider = nullptr;
 Fl_Slider *normal_slider = nullptr;
 Fl_Menu_Bar *menu_bar = nullptr;
+Fl_Button *messages_button = nullptr;
 double normal_current_value = 0;
 double distance_value = 0;
 int normal_shown = 0;
@@ -509,6 +512,46 @@ gui_button *icon_button(int x, int y, const char *word, const char *tip, int blo
   return b;
 }
 
+// The top row, from the strip's 32 pixels to the logo's in the last 32: the
+// menu bar, 316 wide, and "Messages", 95 wide, right of it. FLTK stretches
+// and squeezes a widget that lies over the view's span with the window, and
+// the bar squeezed so lost its last titles, which could then not be
+// clicked (Help at 480 x 460, Graphics at the minimum size). The bar keeps
+// its width and never gets narrower than its titles; where the row is too
+// short for both, "Messages" gives up the room, its label made smaller to
+// fit.
+const int kBarX = 32, kBarWidth = 316, kMessagesWidth = 95, kRowGap = 2;
+
+// The width the bar's titles take: FLTK lays them out from 6 pixels in, each
+// as wide as its label and 16 more; as much again is kept at the end.
+int titles_width(void) {
+  int width = 12;
+  for (const Fl_Menu_Item *t = menu_bar->menu(); t && t->text; t = t->next()) width += t->measure(nullptr, menu_bar) + 16;
+  return width;
+}
+
+// The largest label size, up to 14, at which the label fits the width.
+int label_size_within(const Fl_Widget *w, int width) {
+  int size = 14;
+  for (; size > 8; size--) {
+    fl_font(w->labelfont(), size);
+    if (fl_width(w->label()) + 8 <= width) break;
+  }
+  return size;
+}
+
+void place_top_row(int w) {
+  if (!menu_bar) return;
+  int right = w - 32 - kRowGap;
+  int room = right - kBarX - (messages_button ? kMessagesWidth + kRowGap : 0);
+  int bar = std::max(titles_width(), std::min(kBarWidth, room));
+  menu_bar->resize(kBarX, 1, bar, 30);
+  if (!messages_button) return;
+  int x = std::max(right - kMessagesWidth, kBarX + bar + kRowGap);
+  messages_button->resize(x, 1, std::max(right - x, 0), 30);
+  messages_button->labelsize(label_size_within(messages_button, messages_button->w()));
+}
+
 void add_logo(int w) {
   char path[1024];
   snprintf(path, sizeof path, "%s/data/vok22x22.jpg", vok_getenv("VOK_ROOT"));
@@ -539,10 +582,11 @@ gui_display::gui_display() : gui_win("Vok 5.1", centred(Fl::w(), 800), centred(F
   menu_bar->textsize(13);
   gui_set_menu_blocker(block_menu);
   if (gui_redirect_messages()) {
-    Fl_Button *messages = new Fl_Button(w - 129, 1, 95, 30, "Messages");
+    Fl_Button *messages = messages_button = new Fl_Button(w - 129, 1, 95, 30, "Messages");
     messages->shortcut(FL_ALT + 'm');
     messages->tooltip("show message window (Alt/m)");
     messages->callback(messages_cb);
+    messages->align(FL_ALIGN_CLIP);
     new Fl_Box(w - 127, 0, 2, 600);
   }
   current_mode = new Fl_Box(5, 5, 22, 22);
@@ -620,6 +664,11 @@ gui_display::gui_display() : gui_win("Vok 5.1", centred(Fl::w(), 800), centred(F
   gui_set_view(view);
   resizable(ogl_win_group);
   end();
+}
+
+void gui_display::resize(int x, int y, int w, int h) {
+  gui_win::resize(x, y, w, h);
+  place_top_row(w);
 }
 
 // Shown, made anew (Ctrl+B switches its border so) or raised by a click that

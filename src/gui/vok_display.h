@@ -14,6 +14,9 @@ public:
   gui_display();
   // Shows or raises the window, "Vok Progress" kept above it.
   void show() override;
+  // The window's widgets follow its size; the menu bar keeps room for all
+  // its titles.
+  void resize(int x, int y, int w, int h) override;
   int b() const { return 32; }
   void dismiss() { iconize(); }
 };

@@ -11,6 +11,7 @@
 #include "vok_log.h"
 #include "vok_main.h"
 #include "vok_messages.h"
+#include "vok_print.h"
 #include "vok_progress.h"
 #include "vok_progress_panel.h"
 #include "vok_render.h"
@@ -61,6 +62,7 @@ int frame_count = 0;
 double frame_time = 0;
 int busy_count = 0;
 int view_drawing = 0;  // inside gui_ogl::draw
+int start_up_due = 0;  // the road's start-up has not begun: the view shows no frame yet
 int border_pending = 0;  // a change of border waits for the draw to end
 
 // The batch road's ways out, kept for runs without windows.
@@ -289,17 +291,26 @@ void close_handler(Fl_Window *w, void *) {
 
 gui_ogl::gui_ogl(int x, int y, int w, int h) : Fl_Gl_Window(x, y, w, h) { end(); }
 
-// A macro of the start-up runs inside the first draw, and a job it starts
-// lets events through, which may ask this view to draw again: that inner
-// flush neither draws nor shows the half-made frame (a swap would put
-// whatever the back buffer holds on the screen), and the start-up runs
-// once. The outer draw shows the scene when it is done.
+// A draw never nests: should anything it calls let events through, a flush
+// asked for meanwhile neither draws nor shows the half-made frame (a swap
+// would put whatever the back buffer holds on the screen). The outer draw
+// shows the scene when it is done. No frame is drawn before the start-up
+// (gui_start_up): the first one shows what it opened.
 void gui_ogl::flush() {
-  if (!view_drawing) Fl_Gl_Window::flush();
+  if (!view_drawing && !start_up_due) Fl_Gl_Window::flush();
+}
+
+// The view's scene in the view's font, on the screen and in a picture alike:
+// the labels and menus drawn since the last frame changed the font GL text
+// is measured in, and a picture printed from a macro or a menu comes between
+// them. Measured in another font, the score lines wrapped elsewhere and
+// started further left in the picture than on the screen.
+static void draw_view_scene(int eye) {
+  gui_use_glfont();
+  draw_main_scene(eye);
 }
 
 void gui_ogl::draw() {
-  static int set_up = 0;
   int &drawing = view_drawing;
   if (drawing) return;
   drawing = 1;
@@ -320,22 +331,15 @@ void gui_ogl::draw() {
     gui_ogl_resize();
     valid(1);
   }
-  if (!set_up) {
-    set_up = 1;
-    vok_gui_final_setup();
-  }
-  // The labels and menus drawn since the last frame changed the font GL
-  // text is measured in.
-  gui_use_glfont();
   double start = vok_elapsed_time();
   if (gui_have_stereo()) {
     glDrawBuffer(GL_BACK_LEFT);
-    draw_main_scene(-1);
+    draw_view_scene(-1);
     glDrawBuffer(GL_BACK_RIGHT);
-    draw_main_scene(1);
+    draw_view_scene(1);
   } else {
     glDrawBuffer(GL_BACK);
-    draw_main_scene(0);
+    draw_view_scene(0);
   }
   finish_main_scene();
   user_draw_time = vok_elapsed_time() - start;
@@ -433,6 +437,7 @@ static void signal_woke(int fd, void *) {
 
 int gui_open_road(const char *prog, char **argv, int stereo) {
   gui_mode = 1;
+  start_up_due = 1;
   // Someone watches a window's messages as they come, in a terminal or a
   // file being followed: each line goes out when it is complete.
   setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -461,8 +466,26 @@ int gui_open_road(const char *prog, char **argv, int stereo) {
   return 1;
 }
 
+// The start-up once ran inside the view's first draw, where no frame could
+// be drawn: a job it started left the view bare until it ended. It runs
+// here, outside any draw, before any event is handled, with the view's
+// context current and its size taken, as a draw has them; the view's first
+// frame comes after it, or in the first pass for events of a job it starts.
+void gui_start_up(void) {
+  if (!start_up_due) return;
+  start_up_due = 0;
+  if (ogl_win && ogl_win->shown()) {
+    ogl_win->redraw();  // the frame held back
+    ogl_win->make_current();
+    gui_ogl_resize();
+    ogl_win->valid(1);
+  }
+  vok_gui_final_setup();
+}
+
 void vok_gui(const char *prog, int, char **argv, int stereo) {
   if (!gui_open_road(prog, argv, stereo)) exit(1);
+  gui_start_up();
   double last = vok_elapsed_time();
   for (;;) {
     double t = vok_elapsed_time();
@@ -621,11 +644,10 @@ void gui_post_resize_window(int w, int h) {
 }
 
 // The window is made anew with its new border (on top of the others; it
-// keeps "Vok Progress" above it). A start-up macro runs inside the view's
-// first draw, and its job lets events through: a window made anew under
-// that draw would leave it to finish in a view that is gone (an X error
-// that ended the program), so there the change waits until the draw is
-// over.
+// keeps "Vok Progress" above it). A window made anew under the view's draw
+// would leave the draw to finish in a view that is gone (an X error that
+// ended the program), so a change asked for while the view draws waits
+// until the draw is over.
 static void apply_border(void) {
   Fl_Window *main = gui_main_window();
   if (!main) return;
@@ -753,11 +775,13 @@ static void print_frame_buffer(void) {
   vok_msg("\n");
 }
 
-// The start-up's files are open inside the first draw and its macros come
-// next: a frame drawn now (never shown; the draw goes on to draw its own)
-// measures the pointer's scale that the macros' moves are scaled by.
+// The start-up's files are open and its macros come next: a frame drawn now
+// (never shown; the next frame is drawn whole) measures the pointer's scale
+// that the macros' moves are scaled by.
 static void measure_first_frame(void) {
-  if (gui_mode && view_drawing) draw_main_scene(0);
+  if (!gui_mode || !ogl_win || !ogl_win->shown()) return;
+  ogl_win->make_current();
+  draw_view_scene(0);
 }
 
 // A click or a macro's BUTTON_PICK arrives outside the view's draw, where
@@ -790,5 +814,6 @@ void gui_install_shell_hooks(void) {
   vok_set_busy_cursor_hook(gui_busy_count);
   vok_gui_road = vok_gui;
   vok_files_opened = measure_first_frame;
+  vok_print_set_drawer(draw_view_scene);
   print_info_graphics = print_frame_buffer;
 }

@@ -26,6 +26,12 @@ void vok_gui(const char *prog, int argc, char **argv, int stereo);
 // the windows shown. 0 when the program cannot go on (said); vok_gui then
 // exits with 1. A benchmark drives the loop itself after it.
 int gui_open_road(const char *prog, char **argv, int stereo);
+// The start-up's posts (the start-up macro, the command line's files, its
+// macro files: vok_gui_final_setup) before any event is handled and before
+// the view's first frame, outside any draw, so that a job they start lets
+// the view draw as a panel's job does. Once, after gui_open_road, which
+// holds the view's frames back until then; vok_gui calls it before its loop.
+void gui_start_up(void);
 // One pass of the event loop: wait < 0 handles what is ready, > 0 waits up to
 // that many seconds, 0 blocks for an event. 1 when it asked for a redraw.
 int gui_process_events(double wait);

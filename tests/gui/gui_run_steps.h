@@ -66,14 +66,22 @@ inline void start_learning(gui_run &run, Window main) {
   ASSERT_TRUE(run.wait_output("Learning on")) << run.out;
 }
 
-// Macros > Save, the path typed into the browser's File and Enter.
-inline void save_lesson(gui_run &run, Window main, const std::string &path) {
-  pick_menu(run, main, "Macros", 2, 4);
-  Window browser = run.wait_mapped("Save Macro");
+// A menu row that opens the file browser titled `browser` (row `sub_row`
+// of a submenu when given), the path typed into the browser's File and
+// Enter.
+inline void choose_file(gui_run &run, Window main, const std::string &title, int row, int rows, int sub_row,
+                        int sub_rows, const std::string &browser_title, const std::string &path) {
+  pick_menu(run, main, title, row, rows, sub_row, sub_rows);
+  Window browser = run.wait_mapped(browser_title);
   ASSERT_NE(browser, 0u) << run.out;
   run.click(browser, 150, 422);  // the File input
   run.type(path);
   run.key(XK_Return);
+}
+
+// Macros > Save, the path typed into the browser's File and Enter.
+inline void save_lesson(gui_run &run, Window main, const std::string &path) {
+  choose_file(run, main, "Macros", 2, 4, -1, 0, "Save Macro", path);
 }
 
 // The lines of a text file.

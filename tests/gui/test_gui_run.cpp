@@ -114,7 +114,7 @@ TEST(GuiRun, LessonMadeInTheWindowRecordsEachGestureAndReplays) {
     ASSERT_TRUE(run.launch({"-gui", "-nomessages", k2SNI + "r_u.pdb", k2SNI + "l_u.pdb"}));
     Window main = run.wait_mapped("Vok 5.1");
     ASSERT_NE(main, 0u) << run.out;
-    // The first draw opens the molecules; the user starts once they show.
+    // The start-up opens the molecules; the user starts once they show.
     ASSERT_TRUE(run.wait_output(">2SNI_l_u")) << run.out;
     start_learning(run, main);
     run.move_to(main, 400, 300);
@@ -165,8 +165,8 @@ TEST(GuiRun, LessonMadeInTheWindowRecordsEachGestureAndReplays) {
   Window main = run.wait_mapped("Vok 5.1");
   ASSERT_NE(main, 0u) << run.out;
   ASSERT_TRUE(run.wait_resized(main, 595 + 68, 420 + 68)) << run.out;
-  // The window takes its size inside the first draw, which goes on at the
-  // old one: the picture is read once two frames agree.
+  // The window takes its size in the start-up, and a frame may still come
+  // at the old one: the picture is read once two frames agree.
   gui_run::shot replayed = run.grab_view(main);
   replayed = grab_until(run, main, [&](const gui_run::shot &s) {
     bool settled = scene_difference(s, replayed) == 0;
@@ -189,8 +189,8 @@ TEST(GuiRun, LessonMadeInTheWindowRecordsEachGestureAndReplays) {
   run.stop();
 }
 
-// A docking macro given with -e runs inside the first draw, and the job lets
-// events through while it runs: the draw that asks for is not a second
+// A docking macro given with -e runs in the start-up, and the job lets
+// events through while it runs: the frames drawn meanwhile start no second
 // start-up, so the job runs once.
 TEST(GuiRun, DockingMacroRunsOnce) {
   gui_run run;
@@ -234,4 +234,103 @@ TEST(GuiRun, MacroPickInTheWindowIdentifiesAnAtom) {
   ASSERT_NE(at, std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" Q=", at), std::string::npos) << run.out;
   run.stop();
+}
+
+namespace {
+
+// Waits until the window is unmapped or destroyed (false if the program
+// ended first).
+bool wait_gone(gui_run &run, Window w) {
+  XEvent e;
+  while (run.next_event(&e))
+    if ((e.type == UnmapNotify && e.xunmap.window == w) || (e.type == DestroyNotify && e.xdestroywindow.window == w))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+// FLTK squeezed the menu bar with the window: after RESIZE_WINDOW 480 460 it
+// ended inside "Macros", and "Help" was drawn outside it, where a click did
+// nothing; at the window's minimum size (415 x 440) "Graphics" was cut off.
+// Each title, clicked where it is drawn, opens its own menu below it (the
+// menu's left edge under the title), with the "Messages" button in the row
+// and without it; Escape closes the menu again.
+TEST(GuiRun, EveryMenuTitleOpensItsMenuInASmallWindow) {
+  const struct {
+    const char *name;
+    bool messages;       // messages to the message window: the button in the row
+    bool by_macro;       // RESIZE_WINDOW in a start-up macro, else the user's resize
+    int width, height;  // the main window's
+  } kCases[] = {
+      {"RESIZE_WINDOW 480 460, Messages button", true, true, 480 + 68, 460 + 68},
+      {"minimum size, Messages button", true, false, 415, 440},
+      {"RESIZE_WINDOW 480 460", false, true, 480 + 68, 460 + 68},
+      {"minimum size", false, false, 415, 440},
+  };
+  const std::vector<std::string> kTitles = {"File", "Controls", "Graphics", "Macros", "Help"};
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    gui_run run;
+    ASSERT_TRUE(run.start_server()) << "no Xvfb";
+    std::vector<std::string> args = {"-gui", c.messages ? "-messages" : "-nomessages"};
+    if (c.by_macro) args.insert(args.end(), {"-e", scratch_file("small.mac", "RESIZE_WINDOW 480 460\n")});
+    ASSERT_TRUE(run.launch(args));
+    // The message window maps beside the main one, in either order: no
+    // later window is taken for a menu.
+    Window main = 0, monitor = 0;
+    for (XEvent e; (!main || (c.messages && !monitor)) && run.next_event(&e);) {
+      if (e.type != MapNotify) continue;
+      std::string title = run.title(e.xmap.window);
+      if (title == "Vok 5.1") main = e.xmap.window;
+      if (title == "Vok Messages") monitor = e.xmap.window;
+    }
+    ASSERT_NE(main, 0u) << run.out;
+    // The message window opens over the main window: the user puts the two
+    // side by side, the main one in the top left corner (and takes it down
+    // to the minimum size by its corner).
+    Display *dpy = run.server.dpy;
+    Window view = run.wait_view(main);
+    if (monitor) {
+      XWindowAttributes m;
+      XGetWindowAttributes(dpy, monitor, &m);
+      XMoveWindow(dpy, monitor, WidthOfScreen(DefaultScreenOfDisplay(dpy)) - m.width,
+                  HeightOfScreen(DefaultScreenOfDisplay(dpy)) - m.height);
+    }
+    if (c.by_macro)
+      XMoveWindow(dpy, main, 0, 0);
+    else
+      XMoveResizeWindow(dpy, main, 0, 0, (unsigned)c.width, (unsigned)c.height);
+    XSync(dpy, False);
+    // The view follows the window once the program has laid it out anew
+    // (wait_view watches it, so a change after this look is reported).
+    int view_w = 0, view_h = 0;
+    run.size_of(view, &view_w, &view_h);
+    if (view_w != c.width - 68 || view_h != c.height - 68) {
+      ASSERT_TRUE(run.wait_resized(view, c.width - 68, c.height - 68)) << run.out;
+    }
+    const menu_titles &titles = main_titles(run);
+    int main_x, main_y;
+    Window child;
+    XTranslateCoordinates(run.server.dpy, main, DefaultRootWindow(run.server.dpy), 0, 0, &main_x, &main_y, &child);
+    for (size_t i = 0; i < kTitles.size(); i++) {
+      SCOPED_TRACE(kTitles[i]);
+      int centre = titles.centre_of(kTitles[i]);
+      ASSERT_LT(centre, c.width - 32) << "the title lies outside the window";
+      run.click(main, centre, titles.bar_y + titles.bar_h / 2);
+      Window popup = run.wait_any_mapped();
+      ASSERT_NE(popup, 0u) << "no menu opened\n" << run.out;
+      XWindowAttributes a;
+      XGetWindowAttributes(run.server.dpy, popup, &a);
+      // Between this title's centre and the previous title's.
+      int previous = i ? titles.centre_of(kTitles[i - 1]) : titles.bar_x;
+      EXPECT_GT(a.x - main_x, previous) << "another title's menu";
+      EXPECT_LE(a.x - main_x, centre) << "another title's menu";
+      run.key(XK_Escape);
+      ASSERT_TRUE(wait_gone(run, popup)) << run.out;
+    }
+    run.close_window(main);
+    EXPECT_EQ(run.finish(), 0) << run.out;
+    run.stop();
+  }
 }

@@ -8,6 +8,8 @@
 #include "gui_run.h"
 #include "gui_run_steps.h"
 
+#include <array>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -134,9 +136,10 @@ TEST(JobWindowRun, SeparationSliderIsGreyedDuringAJob) {
 // every window: during a job from the docking panel it hid "Vok Progress",
 // and the click meant for Abort fell on the view, so the docking ran on to
 // its end. The panel stays above the new window, and Abort stops the
-// docking. A job of the start-up macro runs inside the view's first draw:
-// there the window is made anew once the draw is over (made anew under it,
-// it ended the program with an X error as the job ended).
+// docking. A job of the start-up macro once ran inside the view's first
+// draw, where the window made anew under the draw ended the program with an
+// X error as the job ended: the new window is looked for once the docking
+// has stopped, whenever it came.
 TEST(JobWindowRun, BorderSwitchedDuringAJobLeavesAbortInReach) {
   for (bool from_macro : {false, true}) {
     SCOPED_TRACE(from_macro ? "job of the start-up macro" : "job from the docking panel");
@@ -150,7 +153,7 @@ TEST(JobWindowRun, BorderSwitchedDuringAJobLeavesAbortInReach) {
     }
     EXPECT_TRUE(abort_job(run, progress)) << "the docking ran on\n" << run.out;
     if (from_macro) {
-      main = run.wait_mapped("Vok 5.1");  // made anew after the draw
+      main = run.wait_mapped("Vok 5.1");  // the window made anew
       ASSERT_NE(main, 0u) << run.out;
     }
     EXPECT_EQ(quit_after_job(run, main), 1) << run.out;
@@ -197,5 +200,84 @@ TEST(JobWindowRun, RunWithAnAbortedJobEndsWithOne) {
     ASSERT_NE(main, 0u) << run.out;
     ASSERT_TRUE(abort_job(run, progress)) << run.out;
     EXPECT_EQ(macro_exits ? run.finish() : quit_after_job(run, main), 1) << run.out;
+  }
+}
+
+namespace {
+
+// The part of the view that a window above it covers, in the view's pixels:
+// left, top, right, bottom (exclusive); all 0 without such a window.
+std::array<int, 4> covered_part(gui_run &run, Window view, Window above) {
+  if (!above) return {0, 0, 0, 0};
+  XWindowAttributes a;
+  XGetWindowAttributes(run.server.dpy, above, &a);
+  int x, y;
+  Window child;
+  XTranslateCoordinates(run.server.dpy, above, view, 0, 0, &x, &y, &child);
+  return {x, y, x + a.width, y + a.height};
+}
+
+// The molecules in a picture of the view: thousands of its pixels differ
+// from the corner's, the scene's background, outside the part a window above
+// covers. A view that has not drawn is bare: one colour all over.
+bool shows_molecules(const gui_run::shot &s, const std::array<int, 4> &covered) {
+  long drawn = 0;
+  for (int y = 0; y < s.height; y++)
+    for (int x = 0; x < s.width; x++)
+      if (x < covered[0] || x >= covered[2] || y < covered[1] || y >= covered[3])
+        drawn += memcmp(s.at(x, y), s.rgb.data(), 3) != 0;
+  return drawn > 5000;
+}
+
+// Waits until the view, as the server holds it, shows the molecules: at
+// once when it already does, else woken by each frame the program puts into
+// it. False if the program ended first.
+bool wait_molecules(gui_run &run, Window main, Window above) {
+  Window view = run.wait_view(main);
+  if (!run.watch(view)) return false;
+  std::array<int, 4> covered = covered_part(run, view, above);
+  for (;;) {
+    XDamageSubtract(run.server.dpy, run.damage, None, None);
+    XSync(run.server.dpy, False);
+    if (shows_molecules(run.read_view(view), covered)) return true;
+    XEvent e;
+    do
+      if (!run.next_event(&e)) return false;
+    while (e.type != run.damage_base + XDamageNotify);
+  }
+}
+
+}  // namespace
+
+// A job of the start-up macro ran inside the view's first draw, where no
+// frame could be drawn: the view stayed bare for the whole docking, with
+// progress on or off, and drew only once the job was over. The pair shows
+// while the search runs, and a frame asked of the view (as when a window
+// above it goes away) comes during the search, as for a job of the docking
+// panel. Q then ends the job and the run.
+TEST(JobWindowRun, StartUpMacrosJobLetsTheViewDraw) {
+  for (bool progress : {true, false}) {
+    SCOPED_TRACE(progress ? "progress on" : "progress off");
+    gui_run run;
+    ASSERT_TRUE(run.start_server()) << "no Xvfb";
+    std::string macro = std::string("ENABLE_PROGRESS ") + (progress ? "1\n" : "0\n") + job_macro();
+    ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-ntask", "2", "-e", scratch_file("job.mac", macro)}));
+    Window main = run.wait_mapped("Vok 5.1");
+    ASSERT_NE(main, 0u) << run.out;
+    Window panel = progress ? run.wait_mapped("Vok Progress") : 0;
+    ASSERT_TRUE(!progress || panel) << run.out;
+    // A worker task has begun the search.
+    ASSERT_TRUE(run.wait_output("(Task ")) << run.out;
+    auto job_over = [&run] {
+      run.drain();
+      return run.out.find("Docking done") != std::string::npos || run.out.find("Clustering found") != std::string::npos;
+    };
+    ASSERT_TRUE(wait_molecules(run, main, panel)) << run.out;
+    EXPECT_FALSE(job_over()) << "the view drew only after the job\n" << run.out;
+    gui_run::shot frame = run.grab_view(main);
+    EXPECT_TRUE(shows_molecules(frame, covered_part(run, run.wait_view(main), panel))) << "no frame drawn";
+    EXPECT_FALSE(job_over()) << "the frame came only after the job\n" << run.out;
+    EXPECT_EQ(quit_status(run, main), 0) << run.out;
+    EXPECT_NE(run.out.find("The running job was stopped: Vok is quitting."), std::string::npos) << run.out;
   }
 }

@@ -8,8 +8,12 @@
 #include "gui_run.h"
 #include "gui_run_steps.h"
 
+#include "../graphics/picture_files.h"
+
 #include <FL/fl_draw.H>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -178,4 +182,186 @@ TEST(ScoreRun, ScoreLinesWrapInsideTheViewAtEverySize) {
   // the run.
   run.close_window(main);
   EXPECT_EQ(run.finish(), 0) << run.out;
+}
+
+namespace {
+
+// The pure magenta pixels of the top half of a picture of the view (a
+// shot read from the screen or a PNG the program wrote, rows top first):
+// the text there when the foreground is magenta, the axes' legend with it
+// unless the axes are off.
+struct magenta_mask {
+  int width = 0, height = 0;
+  std::vector<bool> set;
+  template <class Picture>
+  explicit magenta_mask(const Picture &p) : width(p.width), height(p.height / 2) {
+    set.resize((size_t)width * height);
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const unsigned char *c = p.at(x, y);
+        set[(size_t)y * width + x] = c[0] == 255 && c[1] == 0 && c[2] == 255;
+      }
+  }
+  long count(void) const { return (long)std::count(set.begin(), set.end(), true); }
+  // Pixels set in one mask and not the other; -1 for masks of other sizes.
+  long differing(const magenta_mask &o) const {
+    if (o.width != width || o.height != height) return -1;
+    long n = 0;
+    for (size_t i = 0; i < set.size(); i++) n += set[i] != o.set[i];
+    return n;
+  }
+  // The first column holding magenta, -1 for none.
+  int first_column(void) const {
+    for (int x = 0; x < width; x++)
+      for (int y = 0; y < height; y++)
+        if (set[(size_t)y * width + x]) return x;
+    return -1;
+  }
+  // The bands of rows holding magenta, each as its first and last row: one
+  // band a line of text.
+  std::vector<std::pair<int, int>> bands(void) const {
+    std::vector<std::pair<int, int>> b;
+    for (int y = 0; y < height; y++) {
+      bool inked = false;
+      for (int x = 0; x < width && !inked; x++) inked = set[(size_t)y * width + x];
+      if (inked && (b.empty() || b.back().second != y - 1))
+        b.push_back({y, y});
+      else if (inked)
+        b.back().second = y;
+    }
+    return b;
+  }
+};
+
+// The program's word that it wrote the picture, and the picture.
+png_picture written_png(gui_run &run, const std::string &path) {
+  EXPECT_TRUE(run.wait_output("Picture written to " + path)) << run.out;
+  return read_png(path);
+}
+
+}  // namespace
+
+// The view's title names the molecules that are open. Closing the receptor
+// (File > Close > Receptor, or CLOSE_RECEPTOR) left "Receptor: 2SNI_r_u" in
+// the view and in the pictures printed after, whatever was drawn since.
+// After each change (a macro run through Macros > Run) the text in the view,
+// and in a picture the macro printed, is the text of a run that opened only
+// what is now open.
+TEST(ScoreRun, TheViewNamesOnlyTheMoleculesOpen) {
+  int magenta = colour_number("magenta");
+  ASSERT_GE(magenta, 0);
+  const std::string look = "FOREGROUND_COLOUR " + std::to_string(magenta) + "\nDISPLAY_AXES 0\n";
+  const std::string receptor = "OPEN_RECEPTOR " + k2SNI + "r_u.pdb\n", ligand = "OPEN_LIGAND " + k2SNI + "l_u.pdb\n";
+  // The references: runs that never close anything.
+  const struct {
+    const char *name;
+    std::string opened;
+  } kReferences[] = {{"receptor", receptor}, {"ligand", ligand}, {"pair", receptor + ligand}};
+  std::map<std::string, png_picture> shown;
+  for (const auto &r : kReferences) {
+    SCOPED_TRACE(r.name);
+    gui_run run;
+    ASSERT_TRUE(run.start_server()) << "no Xvfb";
+    std::string png = scratch_path(std::string(r.name) + ".png");
+    std::string macro = look + r.opened + "PRINT_PNG " + png + "\nEXIT\n";
+    ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-e", scratch_file("reference.mac", macro)}));
+    ASSERT_EQ(run.finish(), 0) << run.out;
+    shown[r.name] = read_png(png);
+    ASSERT_TRUE(shown[r.name].ok) << run.out;
+    ASSERT_GT(magenta_mask(shown[r.name]).count(), 200) << "no title drawn";
+  }
+
+  gui_run run;
+  Window main = open_pair(run, "title.mac", look);
+  ASSERT_NE(main, 0u) << run.out;
+  const struct {
+    const char *name;
+    std::string lines;
+    const char *open;  // the reference
+  } kSteps[] = {
+      {"receptor closed", "CLOSE_RECEPTOR\n", "ligand"},
+      {"receptor opened again", receptor, "pair"},
+      {"ligand closed", "CLOSE_LIGAND\n", "receptor"},
+  };
+  int k = 0;
+  for (const auto &step : kSteps) {
+    SCOPED_TRACE(step.name);
+    std::string png = scratch_path("step" + std::to_string(++k) + ".png");
+    std::string macro = scratch_file("step" + std::to_string(k) + ".mac", step.lines + "PRINT_PNG " + png + "\n");
+    choose_file(run, main, "Macros", 0, 4, -1, 0, "Run Macro", macro);
+    png_picture picture = written_png(run, png);
+    ASSERT_TRUE(picture.ok) << run.out;
+    // A frame asked for once the macro has run.
+    gui_run::shot screen = run.grab_view(main);
+    ASSERT_FALSE(screen.rgb.empty()) << run.out;
+    magenta_mask expected(shown[step.open]);
+    EXPECT_EQ(magenta_mask(screen).differing(expected), 0) << "the view's text";
+    EXPECT_EQ(magenta_mask(picture).differing(expected), 0) << "the picture's text";
+  }
+  quit(run, main);
+}
+
+// A picture printed by a macro run from the menu in a small window
+// (480 x 460) wrapped the score lines elsewhere than the view ("Bumps: -1"
+// ending a line rather than starting the next) and started them further
+// left: it was measured in whatever font the menus and the browser had drawn
+// with last. Its text is the view's, row for row and pixel for pixel.
+TEST(ScoreRun, PictureScoreLinesAreTheViewsInASmallWindow) {
+  int magenta = colour_number("magenta");
+  ASSERT_GE(magenta, 0);
+  std::ostringstream macro;
+  macro << "OPEN_RECEPTOR " << k2SNI << "r_u.pdb\nOPEN_LIGAND " << k2SNI << "l_u.pdb\n"
+        << "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 10\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\n"
+           "DOCKING_R12_RANGE 16\nDOCKING_R12_STEP 1.0\nDOCKING_R12_SUBSTEPS 0\n"
+           "DOCKING_RECEPTOR_SAMPLES 12\nDOCKING_LIGAND_SAMPLES 12\n"
+        << "FOREGROUND_COLOUR " << magenta << "\nACTIVATE_DOCKING\n";
+  gui_run run;
+  ASSERT_TRUE(run.start_server()) << "no Xvfb";
+  ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-ntask", "1", "-e", scratch_file("small.mac", macro.str())}));
+  Window main = run.wait_mapped("Vok 5.1");
+  ASSERT_NE(main, 0u) << run.out;
+  ASSERT_TRUE(run.wait_output("Clustering found")) << run.out;
+  // Once the job is over, Macros > Run, its browser put aside; then the
+  // window taken down to a 480 x 460 view, as a user drags its corner.
+  ASSERT_TRUE(wait_controls_live(run, main, main_titles(run))) << run.out;
+  pick_menu(run, main, "Macros", 0, 4);
+  Window browser = run.wait_mapped("Run Macro");
+  ASSERT_NE(browser, 0u) << run.out;
+  Display *dpy = run.server.dpy;
+  XWindowAttributes b;
+  XGetWindowAttributes(dpy, browser, &b);
+  XMoveWindow(dpy, browser, WidthOfScreen(DefaultScreenOfDisplay(dpy)) - b.width,
+              HeightOfScreen(DefaultScreenOfDisplay(dpy)) - b.height);
+  Window view = run.wait_view(main);
+  XMoveResizeWindow(dpy, main, 0, 0, 480 + 68, 460 + 68);
+  XSync(dpy, False);
+  int view_w = 0, view_h = 0;
+  run.size_of(view, &view_w, &view_h);
+  if (view_w != 480 || view_h != 460) {
+    ASSERT_TRUE(run.wait_resized(view, 480, 460)) << run.out;
+  }
+  // Both score lines, wrapped in the small view. Right after the resize the
+  // server may show the old frame cut to the new size: the picture is read
+  // once two frames agree.
+  gui_run::shot screen;
+  screen = grab_until(run, main, [&screen](const gui_run::shot &s) {
+    bool settled = s.width == 480 && magenta_text(s).pixels > 2000 && scene_difference(s, screen) == 0;
+    screen = s;
+    return settled;
+  });
+  ASSERT_EQ(screen.width, 480) << run.out;
+  ASSERT_EQ(screen.height, 460);
+  std::string png = scratch_path("small.png");
+  run.click(browser, 150, 422);  // the File input
+  run.type(scratch_file("print.mac", "PRINT_PNG " + png + "\n"));
+  run.key(XK_Return);
+  png_picture picture = written_png(run, png);
+  ASSERT_TRUE(picture.ok) << run.out;
+  ASSERT_EQ(picture.width, 480);
+  ASSERT_EQ(picture.height, 460);
+  magenta_mask on_screen(screen), printed(picture);
+  EXPECT_EQ(printed.bands(), on_screen.bands()) << "the lines wrap elsewhere";
+  EXPECT_EQ(printed.first_column(), on_screen.first_column()) << "the text starts elsewhere";
+  EXPECT_EQ(printed.differing(on_screen), 0);
+  quit(run, main);
 }
