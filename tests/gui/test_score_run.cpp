@@ -95,6 +95,17 @@ view_font measure_view_font(gui_run &run) {
   return {fl_height(), (int)fl_width(" ")};
 }
 
+// A docking of the 2SNI pair over a few seconds, its text in magenta.
+std::string magenta_docking_macro(int magenta) {
+  std::ostringstream macro;
+  macro << "OPEN_RECEPTOR " << k2SNI << "r_u.pdb\nOPEN_LIGAND " << k2SNI << "l_u.pdb\n"
+        << "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 10\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\n"
+           "DOCKING_R12_RANGE 16\nDOCKING_R12_STEP 1.0\nDOCKING_R12_SUBSTEPS 0\n"
+           "DOCKING_RECEPTOR_SAMPLES 12\nDOCKING_LIGAND_SAMPLES 12\n"
+        << "FOREGROUND_COLOUR " << magenta << "\nACTIVATE_DOCKING\n";
+  return macro.str();
+}
+
 // The right strip's "Score" switch, which hides and shows the score lines:
 // the fourth button, its centre 139 pixels down the 800 x 600 window it was
 // laid out in. FLTK keeps the strip at its distance from the right edge and
@@ -117,15 +128,10 @@ void click_score(gui_run &run, Window main) {
 TEST(ScoreRun, ScoreLinesWrapInsideTheViewAtEverySize) {
   int magenta = colour_number("magenta");
   ASSERT_GE(magenta, 0);
-  std::ostringstream macro;
-  macro << "OPEN_RECEPTOR " << k2SNI << "r_u.pdb\nOPEN_LIGAND " << k2SNI << "l_u.pdb\n"
-        << "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 10\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\n"
-           "DOCKING_R12_RANGE 16\nDOCKING_R12_STEP 1.0\nDOCKING_R12_SUBSTEPS 0\n"
-           "DOCKING_RECEPTOR_SAMPLES 12\nDOCKING_LIGAND_SAMPLES 12\n"
-        << "FOREGROUND_COLOUR " << magenta << "\nACTIVATE_DOCKING\n";
+  const std::string macro = magenta_docking_macro(magenta);
   gui_run run;
   ASSERT_TRUE(run.start_server()) << "no Xvfb";
-  ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-ntask", "1", "-e", scratch_file("score_run.mac", macro.str())}));
+  ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-ntask", "1", "-e", scratch_file("score_run.mac", macro)}));
   Window main = run.wait_mapped("Vok 5.1");
   ASSERT_NE(main, 0u) << run.out;
   ASSERT_TRUE(run.wait_output("Clustering found")) << run.out;
@@ -309,15 +315,10 @@ TEST(ScoreRun, TheViewNamesOnlyTheMoleculesOpen) {
 TEST(ScoreRun, PictureScoreLinesAreTheViewsInASmallWindow) {
   int magenta = colour_number("magenta");
   ASSERT_GE(magenta, 0);
-  std::ostringstream macro;
-  macro << "OPEN_RECEPTOR " << k2SNI << "r_u.pdb\nOPEN_LIGAND " << k2SNI << "l_u.pdb\n"
-        << "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 10\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\n"
-           "DOCKING_R12_RANGE 16\nDOCKING_R12_STEP 1.0\nDOCKING_R12_SUBSTEPS 0\n"
-           "DOCKING_RECEPTOR_SAMPLES 12\nDOCKING_LIGAND_SAMPLES 12\n"
-        << "FOREGROUND_COLOUR " << magenta << "\nACTIVATE_DOCKING\n";
+  const std::string macro = magenta_docking_macro(magenta);
   gui_run run;
   ASSERT_TRUE(run.start_server()) << "no Xvfb";
-  ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-ntask", "1", "-e", scratch_file("small.mac", macro.str())}));
+  ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-ntask", "1", "-e", scratch_file("small.mac", macro)}));
   Window main = run.wait_mapped("Vok 5.1");
   ASSERT_NE(main, 0u) << run.out;
   ASSERT_TRUE(run.wait_output("Clustering found")) << run.out;
