@@ -25,6 +25,8 @@ static void drop_all_lists(void) {
 }
 
 static print_drawer scene_drawer = draw_main_scene;
+static void leave_view(void) {}
+static print_preparer view_preparer = leave_view;
 
 static void viewport(GLint v[4]) { glGetIntegerv(GL_VIEWPORT, v); }
 
@@ -74,6 +76,7 @@ static int image_pixmap(const char *path, int (*write)(const char *, const rgb_i
 
 int vok_print_scene_gl(const char *path, int type, int eps) {
   if (!path) path = "";  // the writers then refuse it by name
+  view_preparer();
   switch (type) {
   case 0: {
     double rgba[4] = {0, 0, 0, 1};
@@ -92,6 +95,8 @@ int vok_print_scene_gl(const char *path, int type, int eps) {
 
 void vok_print_set_drawer(print_drawer draw) { scene_drawer = draw ? draw : draw_main_scene; }
 print_drawer vok_print_drawer(void) { return scene_drawer; }
+void vok_print_set_preparer(print_preparer prepare) { view_preparer = prepare ? prepare : leave_view; }
+print_preparer vok_print_preparer(void) { return view_preparer; }
 
 int vok_print_needs_bitmap(void) {
   if (!molecule) return 0;

@@ -9,13 +9,15 @@
 // overflow the buffer and sort slowly. JPEG and PNG are always the frame
 // buffer.
 //
-// Every route draws the mono (eye 0) view into the current draw buffer and
-// reads the picture back from that buffer (not GL's read buffer, which a
-// stereo window leaves on the other eye) at the size of the GL viewport. A vector picture drops
-// every display list before and after it renders, so that the picture's
-// primitives pass their style tokens and the next frame rebuilds lists
-// without them. Buffers come from the guarded allocator and are freed on
-// every path. A GL context must be current.
+// Every route first lets the window bring its view up to date (the print
+// preparer below), then draws the mono (eye 0) view into the current draw
+// buffer and reads the picture back from that buffer (not GL's read buffer,
+// which a stereo window leaves on the other eye) at the size of the GL
+// viewport. A vector picture drops every display list before and after it
+// renders, so that the picture's primitives pass their style tokens and the
+// next frame rebuilds lists without them. Buffers come from the guarded
+// allocator and are freed on every path. A GL context must be current (the
+// window's preparer makes its view's so).
 //
 // Failures: file errors are reported by the writers and name the file; a
 // scene that overflows the feedback buffer (app.feedback_size bytes) is
@@ -43,6 +45,16 @@ typedef void (*print_drawer)(int eye);
 void vok_print_set_drawer(print_drawer draw);
 // The drawer in force.
 print_drawer vok_print_drawer(void);
+// What a picture asks of the view before it reads the viewport's size:
+// nothing by default (a test sets its own viewport). The window installs
+// the bringing of its view up to date, since the view takes a new size
+// (a macro's RESIZE_WINDOW just before) only at its next frame: its
+// context current, the resize carried out, the viewport and projection at
+// the view's size. Null restores the default.
+typedef void (*print_preparer)(void);
+void vok_print_set_preparer(print_preparer prepare);
+// The preparer in force.
+print_preparer vok_print_preparer(void);
 
 // The routes; each returns 1 when the file was written whole, else 0 after a
 // message. rgba is the background (0..1) handed to PostScript.

@@ -310,27 +310,53 @@ static void draw_view_scene(int eye) {
   draw_main_scene(eye);
 }
 
+// What a draw takes of the view before drawing into its current context,
+// and what work done outside a draw (the start-up, a picture) takes first.
+// Without a window manager a change of screen mode makes the window, and
+// with it the context, anew: the lists kept for the old one are dropped.
+// FLTK lowers context_valid() for a new context; the context's address
+// cannot tell, as the new one may be made where the old one was. FLTK marks
+// the view valid after every draw, so the size is compared too: a resize
+// made since (a macro's RESIZE_WINDOW) is taken even when no draw came
+// between.
+static void take_view(void) {
+  static bool had_context = false;
+  if (!ogl_win->context_valid()) {
+    if (had_context) vok_forget_gl_lists();
+    had_context = true;
+    ogl_win->context_valid(1);
+  }
+  if (!ogl_win->valid() || ogl_win->w() != x_dim_main || ogl_win->h() != y_dim_main) {
+    gui_ogl_resize();
+    ogl_win->valid(1);
+  }
+}
+
+// A picture is read at the GL viewport's size, which the view takes only
+// at its next frame: a RESIZE_WINDOW just before a PRINT_PNG in a macro gave
+// a picture of the old size. The resize FLTK has asked for is carried out
+// by the server first. Mesa's software renderer (that of an X server
+// without a GPU, as under xvfb-run) follows its window's size only once it
+// has shown a frame: before the view's first (a start-up macro runs then)
+// it went on drawing at the size of the frame drawn unseen to measure the
+// pointer's scale, the rest of the picture empty. So a view whose size has
+// changed since its last frame draws and shows one now, as it would next
+// anyway; then the view is taken as a draw takes it and the viewport set to
+// it before the picture asks.
+static void ready_view_for_picture(void) {
+  if (!ogl_win || !ogl_win->shown()) return;
+  XSync(fl_display, False);
+  if (ogl_win->w() != x_dim_main || ogl_win->h() != y_dim_main) ogl_win->flush();
+  ogl_win->make_current();
+  take_view();
+  glViewport(0, 0, x_dim_main, y_dim_main);
+}
+
 void gui_ogl::draw() {
   int &drawing = view_drawing;
   if (drawing) return;
   drawing = 1;
-  // Without a window manager a change of screen mode makes the window, and
-  // with it the context, anew: the lists kept for the old one are dropped.
-  // FLTK lowers context_valid() for a new context; the context's address
-  // cannot tell, as the new one may be made where the old one was.
-  static bool had_context = false;
-  if (!context_valid()) {
-    if (had_context) vok_forget_gl_lists();
-    had_context = true;
-    context_valid(1);
-  }
-  // FLTK marks the view valid after every draw, so a resize made inside a
-  // draw (a start-up macro's RESIZE_WINDOW) would leave the old viewport:
-  // the size itself is compared too.
-  if (!valid() || w() != x_dim_main || h() != y_dim_main) {
-    gui_ogl_resize();
-    valid(1);
-  }
+  take_view();
   double start = vok_elapsed_time();
   if (gui_have_stereo()) {
     glDrawBuffer(GL_BACK_LEFT);
@@ -477,8 +503,7 @@ void gui_start_up(void) {
   if (ogl_win && ogl_win->shown()) {
     ogl_win->redraw();  // the frame held back
     ogl_win->make_current();
-    gui_ogl_resize();
-    ogl_win->valid(1);
+    take_view();
   }
   vok_gui_final_setup();
 }
@@ -815,5 +840,6 @@ void gui_install_shell_hooks(void) {
   vok_gui_road = vok_gui;
   vok_files_opened = measure_first_frame;
   vok_print_set_drawer(draw_view_scene);
+  vok_print_set_preparer(ready_view_for_picture);
   print_info_graphics = print_frame_buffer;
 }

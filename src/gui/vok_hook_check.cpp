@@ -58,7 +58,7 @@ static const hook_row kHookTable[] = {
     HOOK(post_windows_mouse, kShell), HOOK(post_resize_window, kShell), HOOK(gui_set_screenmode, kShell),
     GETTER("busy_cursor_hook", vok_busy_cursor_hook(), kShell), HOOK(vok_gui_road, kShell),
     HOOK(vok_files_opened, kShell), HOOK(print_info_graphics, kShell),
-    GETTER("print_drawer", vok_print_drawer(), kShell),
+    GETTER("print_drawer", vok_print_drawer(), kShell), GETTER("print_preparer", vok_print_preparer(), kShell),
     // The window's services and pointer-mode switches.
     GETTER("gl_text_hook", vok_gl_text_hook(), kHooks),
     GETTER("gl_text_width_hook", vok_gl_text_width_hook(), kHooks),

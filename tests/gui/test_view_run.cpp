@@ -41,6 +41,97 @@ TEST(ViewRun, PictureOfTheStartUpMacroIsTheView) {
   quit(run, main);
 }
 
+namespace {
+
+// A picture read back, as a shot of the view to compare with the server's.
+gui_run::shot as_shot(const png_picture &p) {
+  gui_run::shot s;
+  s.width = p.width, s.height = p.height, s.rgb = p.rgb;
+  return s;
+}
+
+// The size a PostScript picture gives in its bounding box ("0 0 w h").
+std::pair<int, int> bounding_box(const std::string &path) {
+  std::string text = slurp(path);
+  size_t at = text.find("%%BoundingBox: 0 0 ");
+  int w = -1, h = -1;
+  if (at != std::string::npos) sscanf(text.c_str() + at, "%%%%BoundingBox: 0 0 %d %d", &w, &h);
+  return {w, h};
+}
+
+}  // namespace
+
+// RESIZE_WINDOW then PRINT_PNG in one macro printed the view at its old
+// size (732 x 532): the view took the new size only at its next frame,
+// after the macro. The picture has the size the view takes (the one asked
+// for; for 0 0 the window fills the screen) and, once the window has
+// settled there, the view's pixels; a PostScript picture printed next gives
+// the same size. The macro runs at start-up, before the view's first frame
+// (where Xvfb's renderer still drew at the first size, the rest of the
+// picture empty), and from Macros > Run in a window that has drawn, with a
+// picture at the first size before the resize.
+TEST(ViewRun, PictureAfterResizeWindowHasTheNewSize) {
+  const struct {
+    const char *name;
+    const char *size;   // RESIZE_WINDOW's arguments
+    int width, height;  // the view's new size; 0 0: the window fills the screen
+    bool start_up;      // else from the menu, after a picture at the first size
+  } kCases[] = {
+      {"start-up macro", "800 600", 800, 600, true},
+      {"start-up macro, the screen's size", "0 0", 0, 0, true},
+      {"macro run from the menu", "640 480", 640, 480, false},
+  };
+  int k = 0;
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string tag = std::to_string(++k);
+    std::string before = scratch_path("before" + tag + ".png");
+    std::string png = scratch_path("resized" + tag + ".png"), eps = scratch_path("resized" + tag + ".eps");
+    std::string macro = (c.start_up ? "" : "PRINT_PNG " + before + "\n") + "RESIZE_WINDOW " + c.size +
+                        "\nPRINT_PNG " + png + "\nPRINT_EPS " + eps + "\n";
+    std::string name = "resize" + tag + ".mac";
+    gui_run run;
+    Window main = open_pair(run, name, c.start_up ? macro : "");
+    ASSERT_NE(main, 0u) << run.out;
+    if (!c.start_up) {
+      ASSERT_EQ(run.grab_view(main).width, 732) << run.out;  // a frame at the first size
+      choose_file(run, main, "Macros", 0, 4, -1, 0, "Run Macro", scratch_file(name, macro));
+    }
+    ASSERT_TRUE(run.wait_output("Picture written to " + eps)) << run.out;
+    // The window as the resize leaves it, once the server has it so.
+    Window view = run.wait_view(main), sized = c.width ? view : main;
+    int want_w = c.width ? c.width : 1280, want_h = c.width ? c.height : 1024, w = 0, h = 0;
+    run.size_of(sized, &w, &h);
+    if (w != want_w || h != want_h) {
+      ASSERT_TRUE(run.wait_resized(sized, want_w, want_h)) << run.out;
+    }
+    int view_w = 0, view_h = 0;
+    run.size_of(view, &view_w, &view_h);
+    if (!c.start_up) {
+      png_picture first = read_png(before);
+      EXPECT_EQ(first.width, 732);
+      EXPECT_EQ(first.height, 532);
+    }
+    png_picture picture = read_png(png);
+    ASSERT_TRUE(picture.ok) << run.out;
+    EXPECT_EQ(picture.width, view_w);
+    EXPECT_EQ(picture.height, view_h);
+    EXPECT_EQ(bounding_box(eps), std::make_pair(view_w, view_h));
+    // Right after the resize the server may show the old frame cut to the
+    // new size: the view is read once two frames agree.
+    gui_run::shot screen;
+    screen = grab_until(run, main, [&screen, view_w](const gui_run::shot &s) {
+      bool settled = s.width == view_w && scene_difference(s, screen) == 0;
+      screen = s;
+      return settled;
+    });
+    ASSERT_EQ(screen.width, view_w) << run.out;
+    EXPECT_GT((long)view_w * view_h - screen.background(), 5000) << "molecules not drawn";
+    EXPECT_EQ(scene_difference(as_shot(picture), screen), 0) << "the picture is not the view";
+    quit(run, main);
+  }
+}
+
 // After ENABLE_SPIN 1, a right drag released while the mouse still moves
 // leaves the scene turning: the program draws new pictures on its own. One
 // released after the mouse stood still turns the scene by the drag alone,
