@@ -95,15 +95,22 @@ view_font measure_view_font(gui_run &run) {
   return {fl_height(), (int)fl_width(" ")};
 }
 
-// A docking of the 2SNI pair over a few seconds, its text in magenta.
-std::string magenta_docking_macro(int magenta) {
+// Starts the window on a docking of the 2SNI pair over a few seconds, its
+// text in magenta, and waits for its solutions: the main window, or 0 (with
+// the reason in run.out) when it could not be had.
+Window start_magenta_docking(gui_run &run, const std::string &macro_name) {
+  int magenta = colour_number("magenta");
+  if (magenta < 0 || !run.start_server()) return 0;
   std::ostringstream macro;
   macro << "OPEN_RECEPTOR " << k2SNI << "r_u.pdb\nOPEN_LIGAND " << k2SNI << "l_u.pdb\n"
         << "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 10\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\n"
            "DOCKING_R12_RANGE 16\nDOCKING_R12_STEP 1.0\nDOCKING_R12_SUBSTEPS 0\n"
            "DOCKING_RECEPTOR_SAMPLES 12\nDOCKING_LIGAND_SAMPLES 12\n"
         << "FOREGROUND_COLOUR " << magenta << "\nACTIVATE_DOCKING\n";
-  return macro.str();
+  if (!run.launch({"-gui", "-nomessages", "-ntask", "1", "-e", scratch_file(macro_name, macro.str())})) return 0;
+  Window main = run.wait_mapped("Vok 5.1");
+  if (!main || !run.wait_output("Clustering found")) return 0;
+  return main;
 }
 
 // The right strip's "Score" switch, which hides and shows the score lines:
@@ -126,15 +133,9 @@ void click_score(gui_run &run, Window main) {
 // wrapped lines were once drawn a step apart smaller than the font, over
 // each other, and the legend crowded the first line, a word's space from it.
 TEST(ScoreRun, ScoreLinesWrapInsideTheViewAtEverySize) {
-  int magenta = colour_number("magenta");
-  ASSERT_GE(magenta, 0);
-  const std::string macro = magenta_docking_macro(magenta);
   gui_run run;
-  ASSERT_TRUE(run.start_server()) << "no Xvfb";
-  ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-ntask", "1", "-e", scratch_file("score_run.mac", macro)}));
-  Window main = run.wait_mapped("Vok 5.1");
+  Window main = start_magenta_docking(run, "score_run.mac");
   ASSERT_NE(main, 0u) << run.out;
-  ASSERT_TRUE(run.wait_output("Clustering found")) << run.out;
   view_font font = measure_view_font(run);
   ASSERT_GT(font.line, 0);
 
@@ -313,15 +314,9 @@ TEST(ScoreRun, TheViewNamesOnlyTheMoleculesOpen) {
 // left: it was measured in whatever font the menus and the browser had drawn
 // with last. Its text is the view's, row for row and pixel for pixel.
 TEST(ScoreRun, PictureScoreLinesAreTheViewsInASmallWindow) {
-  int magenta = colour_number("magenta");
-  ASSERT_GE(magenta, 0);
-  const std::string macro = magenta_docking_macro(magenta);
   gui_run run;
-  ASSERT_TRUE(run.start_server()) << "no Xvfb";
-  ASSERT_TRUE(run.launch({"-gui", "-nomessages", "-ntask", "1", "-e", scratch_file("small.mac", macro)}));
-  Window main = run.wait_mapped("Vok 5.1");
+  Window main = start_magenta_docking(run, "small.mac");
   ASSERT_NE(main, 0u) << run.out;
-  ASSERT_TRUE(run.wait_output("Clustering found")) << run.out;
   // Once the job is over, Macros > Run, its browser put aside; then the
   // window taken down to a 480 x 460 view, as a user drags its corner.
   ASSERT_TRUE(wait_controls_live(run, main, main_titles(run))) << run.out;
