@@ -704,11 +704,17 @@ TEST(ReplacedFile, RefusedWhereTheShellIsRefused) {
     fs::copy_file(program, copy);
     chmod(copy.c_str(), 0755);
     const std::string bytes = slurp(copy);
-    child_run c = child_start([&](child_ends) {
+    // The report pipe closes on exec: its end of file says the program runs
+    // (the kernel refuses writes to it from then on); a byte says it could not.
+    child_run c = child_start([&](child_ends ends) {
+      fcntl(ends.report, F_SETFD, FD_CLOEXEC);
       execl(copy.c_str(), "runs", "60", (char *)nullptr);
+      char failed = 1;
+      if (write(ends.report, &failed, 1) != 1) _exit(126);
       _exit(127);
     });
-    EXPECT_TRUE(proc_poll([&] { return proc_comm(c.pid) == "runs"; }, 30.0)) << "the program did not start";
+    char failed;
+    EXPECT_EQ(read(c.report_fd, &failed, 1), 0) << "the program did not start";
     errno = 0;
     EXPECT_EQ(write_stream(copy, "new text\n"), -2);
     EXPECT_EQ(errno, ETXTBSY);
