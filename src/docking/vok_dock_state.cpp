@@ -2,6 +2,7 @@
 
 #include "vok_anlm.h"
 #include "vok_log.h"
+#include "vok_progress.h"
 #include "vok_vm.h"
 
 #include <cstddef>
@@ -74,6 +75,8 @@ static void free_tops(dock_tops *t) {
   for (void *p : all) free_ptr(p);
   *t = dock_tops{};
 }
+
+bool dock_pass_cut_short(void) { return dock.aborting || vok_progress_aborted(); }
 
 int dock_run_alloc_work(dock_run *r, int N) {
   free_work(r);

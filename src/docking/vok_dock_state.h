@@ -136,6 +136,12 @@ struct dock_run {
 
 extern dock_run dock;
 
+// Whether the pass under way was cut short by an abort (the run's, or one
+// heard through the progress flag, a lost worker task's included). Such a
+// pass prints no summary: its counts and times are part of a pass, and the
+// run closes as aborted.
+bool dock_pass_cut_short(void);
+
 // Sets order, nv, nh, nc, m_range and m_stride for order N from nh_sea and
 // nc_sea, and allocates the work arrays for them (twist arrays, reduction
 // work, twist series, coefficient vectors; all zero-filled) and initialises

@@ -300,9 +300,7 @@ static void start(pass *p, const char *line) {
 // count against a cut-off that tightened at moments set by the tasks' order.
 static void report(pass *p, bool forked) {
   p->hits = tally_soln(dock.vid_zero, &dock.found_zero);
-  // A pass an abort cut short has no summary: its counts and times are part
-  // of a pass, and the run closes as aborted.
-  if (dock.aborting || vok_progress_aborted()) return;
+  if (dock_pass_cut_short()) return;
   double elapsed = delta_time(p->clock);
   double tried = p->done * p->span;
   const pass_text *t = p->text;

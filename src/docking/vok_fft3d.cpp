@@ -470,10 +470,6 @@ void fft_found_line(int dims, int hits, double total, int found) {
   vok_msg(found ? " including start guess.\n" : " but NOT including start guess.\n");
 }
 
-// A pass an abort cut short: its counts and times are part of a pass, and
-// the run closes as aborted, so it has no summary.
-static bool cut_short(void) { return dock.aborting || vok_progress_aborted(); }
-
 static void done_line(const fft3d_engine *e, int transforms, double seconds) {
   double o = orientations(e, transforms);
   vok_msg("Done %d 3D FFTs for %.0lf orientations in %s (%d/s).\n", transforms, o, elapsed_time_string(seconds),
@@ -619,7 +615,7 @@ int vok_3d_search(int N, int scan, double progress_total, const int *fft_min, co
   for (int r = e.first; r <= e.last && rc == 0; r++) rc = one_distance(&e, r, -1);
   keep_times(&e);
   tally_hits(&e);
-  if (!cut_short()) {
+  if (!dock_pass_cut_short()) {
     times_line(&e, nullptr, 0);
     vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
     fft_found_line(3, e.hits, orientations(&e, e.transforms), e.found);
@@ -701,7 +697,7 @@ int vok_3d_search_fork(int N, int scan, double progress_total, const int *fft_mi
     e.transforms = transforms;
     keep_times(&e);
     tally_hits(&e);
-    if (!cut_short()) {
+    if (!dock_pass_cut_short()) {
       fft_found_line(3, e.hits, orientations(&e, transforms), e.found);
       vok_msg("Estart = %.2lf -> rank %d\n\n", e.estart, e.rank + 1);
       done_line(&e, transforms, vok_monotonic_seconds() - t0);

@@ -402,9 +402,7 @@ static int one_distance(fft5d_engine *e, int r) {
 }
 
 static void report(const fft5d_engine *e) {
-  // A pass an abort cut short has no summary: its counts and times are part
-  // of a pass, and the run closes as aborted.
-  if (dock.aborting || vok_progress_aborted()) return;
+  if (dock_pass_cut_short()) return;
   const fft5d_stats &s = e->st;
   double orient = (double)s.transforms * e->D[1] * e->D[2] * e->D[3] * e->D[4] * e->D[5];
   double gf = s.matrices + s.sm_load + s.phase0 + s.phase1 + s.phase2, fft = s.fft + s.setup;
