@@ -131,14 +131,18 @@ static std::string line_text(const char *buf, int n) {
 enum { LINE_KEPT = VOK_MACRO_LINE + 2 };  // buffer size: one character over, and the zero
 
 // Opens the macro file at path into the next entry of the stack and reads it
-// whole. False, with errno set, when it cannot be opened, or cannot be read
-// to its end (a device, a cut .gz file: the stream has said where), since
-// the first part of a macro run alone is not what the macro does. Nor is a
-// macro with a line that a NUL byte cut: the stream is strict, and any NUL
-// makes the read fail.
-static bool load_macro(const std::string &path) {
+// whole. False when it cannot be opened, which is said here as a failure to
+// open the kind of file `what` names (name as the user gave it), or cannot
+// be read to its end (a folder, a device, a cut .gz file), which the stream
+// has said itself, with its reason: the first part of a macro run alone is
+// not what the macro does. Nor is a macro with a line that a NUL byte cut:
+// the stream is strict, and any NUL makes the read fail.
+static bool load_macro(const std::string &path, const char *what, const std::string &name) {
   file_stream *f = vok_fopen(path.c_str(), "r");
-  if (!f) return false;
+  if (!f) {
+    vok_err("Failed to open %s: %s\n** [%s]\n", what, shown(name).c_str(), strerror(errno));
+    return false;
+  }
   vok_fstrict(f);
   macro_entry &m = macro_stack[n_macro];
   m = macro_entry{};
@@ -149,7 +153,6 @@ static bool load_macro(const std::string &path) {
   vok_fclose(f);
   if (whole) return true;
   m = macro_entry{};
-  errno = EIO;
   return false;
 }
 
@@ -195,10 +198,7 @@ static void nest_macro(const char *name) {
   }
   std::string path = find_macro(name);
   if (path.empty()) return;  // refused by name: too long to hold
-  if (!load_macro(path)) {
-    vok_err("Failed to open macro file: %s\n** [%s]\n", shown(name).c_str(), strerror(errno));
-    return;
-  }
+  if (!load_macro(path, "macro file", name)) return;
   vok_msg("Running macro: %s\n", shown(path).c_str());
   list_macro(macro_stack[n_macro], n_macro);
   push_macro();
@@ -449,11 +449,11 @@ int vok_run_macro(const char *name) {
   std::string path = find_macro(name);
   if (*name && path.empty()) return 0;  // refused by name: too long to hold
   if (path == "-") return run_stdin();
-  if (!*name || !load_macro(path)) {
-    vok_err("Failed to open macro file: %s\n** [%s]\n", shown(path).c_str(),
-            *name ? strerror(errno) : "no file name given");
+  if (!*name) {
+    vok_err("Failed to open macro file: %s\n** [%s]\n", "", "no file name given");
     return 0;
   }
+  if (!load_macro(path, "macro file", path)) return 0;
   vok_msg("\nRunning macro: %s\n", shown(path).c_str());
   list_macro(macro_stack[n_macro], n_macro);
   push_macro();
@@ -467,10 +467,7 @@ int vok_run_startup(void) {
   const char *found = vok_startup_path();
   if (!found || n_macro >= VOK_MAX_MACROS) return 0;
   std::string path = found;
-  if (!load_macro(path)) {
-    vok_err("Failed to open VOK_STARTUP file: %s\n** [%s]\n", shown(path).c_str(), strerror(errno));
-    return 0;
-  }
+  if (!load_macro(path, "VOK_STARTUP file", path)) return 0;
   vok_msg("\nRunning VOK_STARTUP file: %s\n", shown(path).c_str());
   push_macro();
   execute_command_stream(0);

@@ -159,9 +159,10 @@ const limit_row kRows[] = {
     {"ENABLE_PROGRESS", {kAnyInt}},
     {"POPUP_PROGRESS", {kAnyInt}},
     {"DISC_CACHE", {kAnyInt}},  // another value reports the cache
-    // Orientation numbers of a range: a number without a solution is
-    // skipped, and the state saves only the numbers the results hold.
-    {"SAVE_RANGE", {kAnyInt, kAnyInt}},
+    // Orientation numbers of a range: the first counts from 1, and the
+    // state saves only the numbers the results hold (a last past them is
+    // the usual "save up to N").
+    {"SAVE_RANGE", {floored(1, INT_MAX), kAnyInt}},
 
     // --- Molecule styles: switches, modes and colour numbers (an unknown
     // colour number draws in the default colour).

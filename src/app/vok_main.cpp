@@ -241,7 +241,7 @@ static const char *const kUsageOptions[][2] = {
     {"-nogui, -batch", "run macros without windows even when stdin is a terminal"},
     {"-browse, -browser", "same as -pdb, and open the window to browse the files"},
     {"-pdb files", "load up to 3 structure files (receptor, ligand, complex)"},
-    {"-e macfile(s)", "run up to 3 macro files (\"-\" is standard input)"},
+    {"-e macfile(s)", "execute up to 3 macro files"},
     {"-log logfile, -l logfile", "write a log of the whole session to the file"},
     {"-pos", "position the ligand near the receptor (the default)"},
     {"-nopos", "leave the ligand's coordinates as they are"},

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -33,6 +35,9 @@ enum { LINK_HOPS = 40 };
 // Folders whose stale temporaries this process remembers, and how many of
 // them it keeps for one folder (a folder with more is read on every save).
 enum { FOLDERS_KEPT = 4, STALE_KEPT = 32 };
+// Lookups of one name while other processes' saves keep replacing the file
+// it names, before the save gives up.
+enum { LOOKUPS = 16 };
 
 // A record is taken under the lock; the exit handler reads armed, temp,
 // made and target without it (it may run inside a signal handler that
@@ -247,6 +252,24 @@ static bool mount_point(const char *name) {
   struct stat folder;
   split_name(name, dir);
   return stat(dir, &folder) == 0 && makedev(sx.stx_dev_major, sx.stx_dev_minor) != folder.st_dev;
+}
+
+// Whether the folder of a name is append-only (chattr +a): files may be
+// made and written there, but none renamed or removed, so a temporary would
+// be made and then stay, its rename refused. statx says so without reading
+// the folder; a kernel or file system that does not is asked by ioctl.
+static bool append_only_folder(const char *name) {
+  char dir[PATH_MAX];
+  split_name(name, dir);
+  struct statx sx;
+  if (statx(AT_FDCWD, dir, 0, STATX_BASIC_STATS, &sx) == 0 && (sx.stx_attributes_mask & STATX_ATTR_APPEND))
+    return (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
+  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool append = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+  close(fd);
+  return append;
 }
 
 // Whether ">" could open the file for writing, asked without opening it for
@@ -548,9 +571,11 @@ static int open_descriptor(const char *path, int n) {
   return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
-// The target in place: emptied now, as ">" would, and kept in r->fd.
-static int open_in_place(vok_replacement *r) {
-  if ((r->fd = open(r->target, O_WRONLY | O_NOFOLLOW | O_CLOEXEC)) < 0) return -1;
+// The target in place: emptied now, as ">" would, and kept in r->fd; made,
+// as ">" makes it, when it is new.
+static int open_in_place(vok_replacement *r, bool create) {
+  int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0);
+  if ((r->fd = open(r->target, flags, 0666)) < 0) return -1;
   if (ftruncate(r->fd, 0) != 0) return -1;
   return caller_fd(r);
 }
@@ -594,17 +619,26 @@ static bool make_placeholder(vok_replacement *r, const char *path, struct stat *
 // system's reason, and so is a name the kernel's lookup refuses.
 static int open_named(vok_replacement *r, const char *path, bool through_link) {
   struct stat st;
-  bool exists = look_up(path, &st);
-  if (!exists) {
-    if (errno != ENOENT) return -1;
-    remove_stale(r->target);
-    if (!through_link) return create_temp(r, nullptr) == TEMP_MADE ? caller_fd(r) : -1;
-    if (!make_placeholder(r, path, &st)) return -1;
-  }
-  // The name found by hand must be the file the kernel reached.
-  if (!same_file(r->target, st)) {
-    errno = EAGAIN;
-    return -1;
+  bool exists = false;
+  // The name found by hand must be the file the kernel reached. Another
+  // run saving the same name may replace the file between the two looks:
+  // while the name still stands for a regular file, look again.
+  for (int look = 0; look < LOOKUPS; look++) {
+    if (!(exists = look_up(path, &st))) {
+      if (errno != ENOENT) return -1;
+      remove_stale(r->target);
+      if (!through_link) {
+        if (append_only_folder(r->target)) return open_in_place(r, true);
+        return create_temp(r, nullptr) == TEMP_MADE ? caller_fd(r) : -1;
+      }
+      if (!make_placeholder(r, path, &st)) return -1;
+    }
+    struct stat now;
+    if (same_file(r->target, st)) break;
+    if (r->made || lstat(r->target, &now) != 0 || !S_ISREG(now.st_mode) || look == LOOKUPS - 1) {
+      errno = EAGAIN;
+      return -1;
+    }
   }
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
@@ -614,10 +648,10 @@ static int open_named(vok_replacement *r, const char *path, bool through_link) {
   // A file the save made itself is the user's to write, whatever the umask.
   if (!r->made && !may_write(r->target, st)) return -1;
   if (exists) remove_stale(r->target);
-  if (st.st_nlink > 1 || mount_point(r->target)) return open_in_place(r);
+  if (st.st_nlink > 1 || mount_point(r->target) || append_only_folder(r->target)) return open_in_place(r, false);
   switch (create_temp(r, &st)) {
     case TEMP_MADE: return caller_fd(r);
-    case TEMP_IN_PLACE: return open_in_place(r);
+    case TEMP_IN_PLACE: return open_in_place(r, false);
     case TEMP_FAILED: break;
   }
   return -1;

@@ -46,7 +46,11 @@
 //     (only root can give a file away), an attribute the user may not read
 //     or set;
 //   - a file in a folder that refuses the temporary for want of permission
-//     (the user's own file in a folder the user may not write to).
+//     (the user's own file in a folder the user may not write to);
+//   - a file in an append-only folder (chattr +a), where files may be made
+//     and written but none renamed or removed: a temporary there could
+//     neither take the name nor go. A new file there is made in place too,
+//     as ">" makes it, and a failed save leaves it as far as it got.
 //
 // The new file is the old one's equal to everyone who uses it: the
 // temporary is made open to its owner alone, given the old file's owner,
@@ -72,7 +76,8 @@ struct vok_replacement;
 // caller to write and to close itself before commit or abandon. Null on
 // failure, with errno set and nothing created or changed (no free record:
 // EMFILE; a file the user may not write: EACCES; a name the kernel's lookup
-// refuses: its reason; the name found changed under the lookup: EAGAIN).
+// refuses: its reason; the name kept leading to another file than the
+// kernel's lookup reached, or to no regular file: EAGAIN).
 vok_replacement *vok_replace_open(const char *path, int *fd);
 // After the caller wrote everything and closed its descriptor without an
 // error: the file takes its name (a file written in place is forced to

@@ -343,11 +343,18 @@ TEST(BatchRun, SettingsTheDesignDefinesRunWithAWarning) {
   add("ACTIVATE_DOCKING", "", "");
   add("MAX_DOCKING_SOLUTIONS 0", "MAX_DOCKING_SOLUTIONS 0 becomes 1, since the value must lie within 1 to 1000000.\n",
       "");
+  // A range that starts below 1 saves from 1 on (once without a word).
+  std::filesystem::create_directories(work_dir() + "/out");
+  add("SAVE_RANGE 0 2 out low pdb", "SAVE_RANGE 0 becomes 1, since the value must be at least 1.\n",
+      "Saving orientation 1 ");
+  add("SAVE_RANGE -3 1 out neg pdb", "SAVE_RANGE -3 becomes 1, since the value must be at least 1.\n",
+      "Saving orientation 1 ");
   child_run run = start_vok({"-noexec"}, macro_of(lines));
   EXPECT_EQ(exit_code(child_finish(run, 120.0)), 0) << run.out;
   EXPECT_EQ(run.out.find("*Error*"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Clst Soln"), std::string::npos) << "the models set first were docked\n" << run.out;
   expect_each_says(run.out, lines);
+  for (const char *name : {"low0001.pdb", "neg0001.pdb"}) EXPECT_TRUE(exists(work_dir() + "/out/" + name)) << name;
 }
 
 // A run that ends with 1 says why on a line starting *Error*, right after
@@ -412,6 +419,11 @@ TEST(BatchRun, HelpListsEveryOption) {
       for (std::string name; names >> name;) listed.insert(name);
     }
     for (const std::string &o : options) EXPECT_TRUE(listed.count(o)) << o << " not listed:\n" << run.out;
+    // The text promised once that "-" read standard input after -e, which
+    // the reader never did (it warns about "-" as about any unknown option).
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\n -e macfile\\(s\\) +execute up to 3 macro files\n")))
+        << run.out;
+    EXPECT_EQ(run.out.find("standard input"), std::string::npos) << run.out;
   }
 }
 

@@ -99,7 +99,9 @@ void limits_test::sweep_edge_values() {
       int errors = vok_error_count();
       std::string said;
       std::string lesson = lesson_of(line, &said);
-      bool refused = vok_error_count() > errors;
+      // An error of the state after the line ran (SAVE_RANGE with no results
+      // to save) is no refusal of its values: the line was recorded.
+      bool refused = vok_error_count() > errors && lesson.empty();
       // A missing number is refused unless the state ignores it.
       bool in_limits = true, warned = false;
       for (int k = 0; row.kinds[k]; k++) {

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/fs.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -781,4 +783,84 @@ TEST(FailedSaveKeepsTheOldFile, KilledSaveTemporaryGoesWithTheNextSave) {
     for (const auto &f : folder_files(dir.path)) names.insert(f.first);
     EXPECT_EQ(names, (std::set<std::string>{"big.pdb.bz2", live, other}));
   }
+}
+
+// Runs saving one name at the same moment (three batch runs writing their
+// poses to one file) each replace it whole, and none is refused: once a
+// save failed with "Resource temporarily unavailable" when another run's
+// rename replaced the file between the kernel's lookup of the name and the
+// check that the name is the file reached.
+TEST(ReplacedFile, RivalSavesOfOneNameAreNeverRefused) {
+  enum { RUNS = 3, SAVES = 400 };
+  scratch_dir dir("vok_replace");
+  const std::string path = dir.file("same.pdb");
+  ASSERT_TRUE(write_file(path, kEarlier));
+  auto text_of = [](int run) { return std::string(2000, (char)('a' + run)) + "\n"; };
+  std::vector<child_run> runs;
+  for (int k = 0; k < RUNS; k++)
+    runs.push_back(child_start([&, k](child_ends e) {
+      child_wait_go(e);
+      int refused = 0;
+      for (int i = 0; i < SAVES; i++)
+        if (write_stream(path, text_of(k)) != 0) {
+          if (!refused++) printf("save %d: %s\n", i, strerror(errno));
+        }
+      child_report(e, &refused, sizeof refused);
+    }));
+  for (child_run &c : runs) child_go(c);
+  for (child_run &c : runs) {
+    int refused = -1;
+    EXPECT_TRUE(child_read(c, &refused, sizeof refused, 300.0));
+    EXPECT_EQ(refused, 0) << "saves refused";
+    EXPECT_EQ(exit_code(child_finish(c, 60.0)), 0) << c.out;
+  }
+  const std::string last = slurp(path);
+  bool whole = false;
+  for (int k = 0; k < RUNS; k++) whole = whole || last == text_of(k);
+  EXPECT_TRUE(whole) << "the file is no run's whole text: " << last.size() << " bytes";
+  EXPECT_EQ(folder_files(dir.path).size(), 1u) << "a temporary was left";
+}
+
+// A folder where files may be made and written but none renamed or removed
+// (chattr +a) is written in place, as ">" writes there, and no temporary is
+// made: once both a save over a file and a new file failed with "Operation
+// not permitted", each leaving a temporary nothing could remove.
+TEST(ReplacedFile, AppendOnlyFolderWrittenInPlace) {
+  scratch_dir dir("vok_replace");
+  const std::string folder = dir.file("kept");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(write_file(folder + "/f.pdb", kEarlier));
+  // The flag comes off before the scratch folder goes, whatever fails.
+  struct append_only {
+    int fd;
+    bool set = false;
+    explicit append_only(const std::string &dir) : fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+      int flags = 0;
+      if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_APPEND_FL;
+        set = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+      }
+    }
+    ~append_only() {
+      int flags = 0;
+      if (set && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags &= ~FS_APPEND_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      }
+      if (fd >= 0) close(fd);
+    }
+  } flag(folder);
+  if (!flag.set) GTEST_SKIP() << "the file system or the user cannot make a folder append-only";
+  const struct {
+    const char *name, *file;
+  } cases[] = {{"over a file", "f.pdb"}, {"a new file", "new.pdb"}, {"a compressed new file", "new.pdb.gz"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.file;
+    EXPECT_EQ(write_stream(path, "new text\n"), 0) << strerror(errno);
+    EXPECT_EQ(read_stream(path), "new text\n");
+  }
+  std::set<std::string> names;
+  for (const auto &f : folder_files(folder)) names.insert(f.first);
+  EXPECT_EQ(names, (std::set<std::string>{"f.pdb", "new.pdb", "new.pdb.gz"})) << "a temporary was left";
 }
