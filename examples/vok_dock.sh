@@ -5,8 +5,9 @@
 # Usage: vok_dock.sh REC LIG [COMPLEX] [-r12 R] [-keyword value ...]
 #                    [-ntask n|-ncpu n] [-save N DIR] [-match KIND]
 #
-# The script writes a macro and runs it with `vok -noexec -batch -e MACRO`,
-# which lists the macro and then runs it:
+# The script hands vok a macro on its standard input, `vok -noexec -batch
+# -e /dev/stdin`, which lists the macro and then runs it (no file is made,
+# so none is left behind, whatever ends the script):
 #   OPEN_RECEPTOR REC, OPEN_LIGAND LIG, OPEN_COMPLEX COMPLEX (the reference
 #     against which every solution's RMS is measured);
 #   with -r12 R: MOVING_THING 1, MOLECULE_SEPARATION R, COMMIT_EDITS, which
@@ -28,17 +29,30 @@
 # Exit status: 0 when the run succeeded; 1 when vok failed (a file that
 # cannot be read, a job that kept no solution, a save that wrote nothing);
 # 2 for a bad command line, which is caught before anything runs (a keyword
-# vok does not know, too few values for it, a number it would not read);
-# vok's own 128 + N when a signal N ended it (130 for ^C, 143 for a kill),
-# so that a caller sees the interrupt rather than a failed run. A SIGTERM,
-# SIGHUP or SIGINT sent to the script goes on to vok, and the script waits
+# vok does not know, too few values for it, a value vok would refuse: vok
+# judges every line of the macro, with `vok -check`, by the rules its runs
+# go by); vok's own 128 + N when a signal N ended it (130 for ^C, 143 for a
+# kill), so that a caller sees the interrupt rather than a failed run. A
+# SIGTERM or SIGINT sent to the script goes on to vok, and the script waits
 # for vok's end: ending the script ends its docking, tasks and all. (A ^C
 # typed at the script's terminal reaches vok directly, and vok's own rule
-# holds: ^C^C, or a single ^C when the output is redirected.)
+# holds: ^C^C, or a single ^C when the output is redirected.) A SIGHUP goes
+# on to vok as well, which ends on it (129) only when its output goes to a
+# terminal: with the output in a file or a pipe (`vok_dock.sh ... > log &`)
+# vok ignores it, so that a closed terminal does not end the docking, and
+# the script waits on for its end; end such a run with SIGTERM. Any of the
+# three that comes before the docking has started ends the script at once,
+# with the same status as vok's.
 #
 # The program is $VOK_BIN when set, else build/vok of this checkout. It
 # runs with VOK_ROOT set to this checkout unless VOK_ROOT is set already.
 set -u
+
+# Until the docking starts there is nothing to pass a signal on to: an
+# ending signal ends the script there and then, with a signal's status.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 vok=${VOK_BIN:-$here/build/vok}
@@ -60,6 +74,13 @@ cannot_run() {
   exit 1
 }
 
+# A program older than this script, which does not answer what it is asked
+# ($1) and says other things instead.
+too_old() {
+  echo "vok_dock.sh: $vok does not $1 (build Vok again)" >&2
+  exit 1
+}
+
 # The macro keywords the program knows, asked of it once (vok -keywords: a
 # line "KEYWORD KINDS" each) into `known`: the kinds of its values, one
 # letter a value (i a whole number, d a number, s a word, r a text), so that
@@ -71,10 +92,7 @@ read_keywords() {
   list=$("$vok" -keywords < /dev/null) || cannot_run
   while read -r k kinds; do
     # A program too old to answer says other things.
-    [[ $k =~ ^[A-Z0-9_]+$ && $kinds =~ ^[idsr]*$ ]] || {
-      echo "vok_dock.sh: $vok does not list its macro keywords (build Vok again)" >&2
-      exit 1
-    }
+    [[ $k =~ ^[A-Z0-9_]+$ && $kinds =~ ^[idsr]*$ ]] || too_old "list its macro keywords"
     # The first row of a keyword is the one the program runs.
     [ -n "${known[$k]+set}" ] || known[$k]=$kinds
   done <<< "$list"
@@ -226,9 +244,19 @@ done
 
 [ -x "$vok" ] || cannot_run
 
-macro=$(mktemp "${TMPDIR:-/tmp}/vok_dock.XXXXXX.mac") || exit 1
-trap 'rm -f "$macro"' EXIT
-printf '%s\n' "${lines[@]}" > "$macro"
+# Each line judged by vok itself, by the rules its interpreter runs it by,
+# and none run: a value out of its keyword's range or a number vok cannot
+# hold is refused here, in vok's words, and not after a docking run on the
+# value as it was. It says nothing of a line it would run.
+said=$("$vok" -check "${lines[@]}" < /dev/null 2>&1)
+case $? in
+  0) [ -z "$said" ] || too_old "judge macro lines" ;;
+  1)
+    printf '%s\n' "$said" >&2
+    bad "vok refuses the macro line(s) above: nothing was run"
+    ;;
+  *) cannot_run ;;
+esac
 
 # Every processor unless the command line or VOK_CPUS says otherwise.
 [ ${#vok_opts[@]} -gt 0 ] || [ -n "${VOK_CPUS:-}" ] || vok_opts=(-ncpu -1)
@@ -247,7 +275,19 @@ pending=""
 waiting=""
 forward() {
   waiting=1
-  if [ -n "$vok_pid" ]; then kill -"$1" "$vok_pid" 2>/dev/null; else pending=$1; fi
+  if [ -n "$vok_pid" ]; then send "$1"; else pending=$1; fi
+}
+# Sends signal $1 to vok. Between its fork and its exec, vok's process is
+# still this shell, which ignores ^C there (a command started with &) or
+# keeps a signal in a flag of its own that the exec drops: a signal sent
+# then would be lost, and the docking would run to its end. So it goes once
+# the process is no longer this shell (its name in /proc is another), or
+# has ended; where /proc does not tell, at once.
+send() {
+  local self="" stat
+  read -r self < /proc/$$/comm 2>/dev/null
+  while read -r stat < "/proc/$vok_pid/stat" && [[ $stat == *"($self) "[!Z]* ]]; do :; done 2>/dev/null
+  kill -"$1" "$vok_pid" 2>/dev/null
 }
 # True when the script's process group holds its terminal (it was started
 # there in the foreground): a ^C typed there reaches vok, which shares the
@@ -265,19 +305,28 @@ holds_terminal() {
 trap 'forward TERM' TERM
 trap 'forward HUP' HUP
 if holds_terminal; then trap '' INT; else trap 'forward INT' INT; fi
-# Standard input is not read: the macro is the whole run. A command started
-# with & ignores ^C unless told otherwise; vok hears it as at a terminal.
+# The macro is vok's standard input (the here-string ends its last line),
+# read whole before its first line runs. A command started with & ignores
+# ^C unless told otherwise; vok hears it as at a terminal.
+printf -v macro '%s\n' "${lines[@]}"
 (
   trap - INT QUIT
-  exec "$vok" -noexec -batch ${vok_opts[@]+"${vok_opts[@]}"} -e "$macro" < /dev/null
+  exec "$vok" -noexec -batch ${vok_opts[@]+"${vok_opts[@]}"} -e /dev/stdin <<< "${macro%$'\n'}"
 ) &
 vok_pid=$!
-[ -z "$pending" ] || kill -"$pending" "$vok_pid" 2>/dev/null
+[ -z "$pending" ] || send "$pending"
+status=""
 while :; do
   waiting=""
-  wait "$vok_pid"
-  status=$?
-  # A wait that a signal cut short is waited again.
+  wait "$vok_pid" 2>/dev/null
+  got=$?
+  # A wait that a signal cut short is waited again. But the signal may come
+  # just after a wait that had vok's status: its trap brings the loop back
+  # here with vok gone, and bash answers that it has no such child (127, or
+  # -1 in some versions). The status had stands (vok's own are 0, 1 and
+  # 128 + N).
+  if [ -n "$status" ] && { [ "$got" -eq 127 ] || [ "$got" -lt 0 ] || [ "$got" -gt 255 ]; }; then break; fi
+  status=$got
   [ -n "$waiting" ] || break
 done
 [ $status -lt 128 ] || exit $status

@@ -262,18 +262,21 @@ static std::string outside_note(const vok_keyword *row, const char *t, int outco
          vok_limit_words(limit) + ".\n";
 }
 
-// The keyword's values converted by its kinds and checked, then its state.
-// A line with more values than the keyword takes, a number that does not
-// parse or fit, or a setting outside what its job can use is refused with
-// an error naming the line, the keyword and the value: nothing changes. A
-// value outside its limit that the state gives a meaning of its own runs as
-// the value the state takes, with a warning naming it.
-static void run_row(const vok_keyword *row, const char *const *tok, int n) {
+// The keyword's values converted by its kinds and checked, then, with run
+// set, its state. A line with more values than the keyword takes, a number
+// that does not parse or fit, or a setting outside what its job can use is
+// refused with an error naming the line, the keyword and the value: nothing
+// changes. A value outside its limit that the state gives a meaning of its
+// own runs as the value the state takes, with a warning naming it. Without
+// run the line is only judged, ahead of the run it belongs to: a limit that
+// hangs on what that run will have opened (a model number) is left to it,
+// and nothing is said of a value that would run. False when refused.
+static bool run_row(const vok_keyword *row, const char *const *tok, int n, bool run) {
   const int want = (int)strlen(row->kinds);
   if (n > want) {
     vok_err("%s%s takes %d value%s, not %d: the line is not run.\n", where().c_str(), row->keyword,
             want, want == 1 ? "" : "s", n);
-    return;
+    return false;
   }
   state_args a{};
   a.n = want;
@@ -292,28 +295,30 @@ static void run_row(const vok_keyword *row, const char *const *tok, int n) {
     const char *need = kind == 'i' ? "a whole number" : "a number";
     if (!t) {
       vok_err("%s%s needs %s: the line is not run.\n", where().c_str(), row->keyword, need);
-      return;
+      return false;
     }
     if (kind == 'i' ? !parse_int(t, &a.i[k]) : !parse_real(t, &a.d[k])) {
       vok_err("%s%s needs %s, not \"%s\": the line is not run.\n", where().c_str(), row->keyword,
               need, shown(t).c_str());
-      return;
+      return false;
     }
-    if (!limit) continue;
+    if (!limit || (!run && limit->last)) continue;
     double used;
     int outcome = vok_limit_take(*limit, kind == 'i' ? (double)a.i[k] : a.d[k], &used);
     if (outcome == VOK_VALUE_REFUSED) {
       vok_err("%s%s %s is refused: the value must %s. The setting is unchanged.\n",
               where().c_str(), row->keyword, shown(t).c_str(), vok_limit_words(*limit).c_str());
-      return;
+      return false;
     }
     if (outcome == VOK_VALUE_WITHIN) continue;
     notes.push_back(outside_note(row, t, outcome, used, *limit));
     if (kind == 'i') a.i[k] = (int)used;
     else a.d[k] = used;
   }
+  if (!run) return true;
   for (const std::string &note : notes) vok_wrn("%s", note.c_str());
   vok_update_state_args(row->id, &a);
+  return true;
 }
 
 // An error, so that it stands out among the listing and names where the
@@ -342,10 +347,10 @@ void vok_run_cmd(const char *keyword, const char *t1, const char *t2, const char
     std::string text = tok[0];
     for (int k = 1; k < n; k++) text += std::string(" ") + tok[k];
     const char *one = text.c_str();
-    run_row(row, &one, 1);
+    run_row(row, &one, 1, true);
     return;
   }
-  run_row(row, tok, n);
+  run_row(row, tok, n, true);
 }
 
 // The blanks at both ends of a text dropped, in place.
@@ -358,25 +363,26 @@ static char *trimmed(char *s) {
 }
 
 // Cuts the comment, splits the line at single spaces (a tab belongs to its
-// token) and runs it. A path runs to the end of the line, blanks included.
-static void run_line(char *line) {
+// token) and runs it, or with run unset only judges it (run_row). A path
+// runs to the end of the line, blanks included. False when refused.
+static bool run_line(char *line, bool run) {
   char *hash = strchr(line, '#');
   if (hash) *hash = '\0';
   char *p = line;
   while (*p == ' ') p++;
-  if (!*p) return;
+  if (!*p) return true;
   char *keyword = p;
   while (*p && *p != ' ') p++;
   if (*p) *p++ = '\0';
   char *rest = trimmed(p);
   if (strcasecmp(keyword, "RUN_MACRO") == 0) {
-    nest_macro(rest);
-    return;
+    if (run) nest_macro(rest);
+    return true;
   }
   const vok_keyword *row = vok_find_keyword(keyword);
   if (!row) {
     not_recognised(keyword);
-    return;
+    return false;
   }
   std::vector<const char *> tok;
   if (takes_rest(row)) {
@@ -385,7 +391,21 @@ static void run_line(char *line) {
     char *save = nullptr;
     for (char *t = strtok_r(rest, " ", &save); t; t = strtok_r(nullptr, " ", &save)) tok.push_back(t);
   }
-  run_row(row, tok.data(), (int)tok.size());
+  return run_row(row, tok.data(), (int)tok.size(), run);
+}
+
+// Run cut, a line over the limit would name another file than the one meant.
+static bool fits_line(const std::string &text) {
+  if ((int)text.size() <= VOK_MACRO_LINE) return true;
+  vok_err("%sthe line is longer than %d characters: it is not run.\n", where().c_str(),
+          (int)VOK_MACRO_LINE);
+  return false;
+}
+
+int vok_check_line(const char *text) {
+  std::string line = text ? text : "";
+  if (!fits_line(line)) return 0;
+  return run_line(&line[0], false) ? 1 : 0;
 }
 
 void execute_command_stream(int echo) {
@@ -406,14 +426,9 @@ void execute_command_stream(int echo) {
       vok_err("%sthe line holds a NUL byte: it is not run.\n", where().c_str());
       continue;
     }
-    if ((int)text.size() > VOK_MACRO_LINE) {
-      // Run cut, the line would name another file than the one meant.
-      vok_err("%sthe line is longer than %d characters: it is not run.\n", where().c_str(),
-              (int)VOK_MACRO_LINE);
-      continue;
-    }
+    if (!fits_line(text)) continue;
     memcpy(line, text.c_str(), text.size() + 1);
-    run_line(line);
+    run_line(line, true);
   }
 }
 

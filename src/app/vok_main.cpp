@@ -47,7 +47,8 @@ enum start_kind {
   START_BROWSE,   // structure-file mode and the GUI road
   START_MACROS,   // macro-file mode; usage when last
   START_LOG,      // the next word names the log; usage when last
-  START_MONITOR   // the message-window role on the port of the next word
+  START_MONITOR,  // the message-window role on the port of the next word
+  START_CHECK     // every word after it is a macro line to judge
 };
 
 struct start_option {
@@ -87,6 +88,7 @@ static const start_option kOptions[] = {
     {"-nos", START_SET, &start_request::stereo, 0},
     {"-message_monitor", START_MONITOR, &start_request::message_port, 0, INT_MIN, INT_MAX},
     {"-keywords", START_SET, &start_request::list_keywords, 1},
+    {"-check", START_CHECK, nullptr, 0},
 };
 
 static const start_option *find_start_option(const char *word) {
@@ -154,6 +156,10 @@ static int read_start_option(start_request *req, const start_option *o, int argc
       req->gui_mode = req->message_window = 0;
       req->message_monitor = 1;
       break;
+    case START_CHECK:
+      req->check_lines = (const char *const *)argv + *i + 1;
+      req->n_check_lines = argc - *i - 1;
+      return READ_STOP;
     case START_INT: break;
   }
   if (last) return READ_STOP;
@@ -249,6 +255,7 @@ static const char *const kUsageOptions[][2] = {
     {"-stereo, -s", "ask for a stereo window (the default)"},
     {"-nostereo, -nos", "ask for a mono window"},
     {"-keywords", "list the macro keywords with the kinds of their values, and exit"},
+    {"-check lines", "judge macro lines (one a word) without running them, and exit"},
     {"help, -help, --help, -h", "print this text and exit"},
 };
 
@@ -416,6 +423,16 @@ static int batch_road(start_request *req, const char *prog) {
   return 0;
 }
 
+// -check: every line judged (vok_check_line), so that a script that writes
+// a macro hears of each line the run would refuse before it starts the run.
+// 0 when every line would run, else 1.
+static int check_lines(const start_request *req) {
+  int refused = 0;
+  for (int i = 0; i < req->n_check_lines; i++)
+    if (!vok_check_line(req->check_lines[i])) refused = 1;
+  return refused;
+}
+
 int vok_main(int argc, char **argv) {
   const char *prog = argv[0];
   // Each line leaves as it is written, so progress shows in a pipe, a log or
@@ -432,6 +449,7 @@ int vok_main(int argc, char **argv) {
     vok_list_keywords();
     return 0;
   }
+  if (req.check_lines) return check_lines(&req);
   // A path cut to fit would name another file: one too long ends the run
   // before anything is opened or written.
   if (!vok_start_paths_fit(&req)) return 1;

@@ -15,7 +15,9 @@
 // value used; an unknown option is a warning and the reading goes on; a
 // fourth file of either kind is an error that ends the reading with what was
 // read, and the run, which goes on, ends with 1. -keywords asks for the list
-// of macro keywords (vok_list_keywords) in place of a run.
+// of macro keywords (vok_list_keywords) in place of a run; -check takes every
+// word after it as a macro line and judges each (vok_check_line) in place of
+// a run, which then ends with 0, or 1 when a line would be refused.
 //
 // Roles: the GUI lead when standard input is a terminal (or -gui), else the
 // batch lead. The batch road reads standard input when no macro is named;
@@ -51,6 +53,8 @@ struct start_request {
   int cache_refused;          // the cache VOK_CACHE names cannot be used: a failure
   int files_refused;          // more files than VOK_MAX_FILES were named: a failure
   int list_keywords;          // -keywords: list the macro keywords and end
+  const char *const *check_lines;  // -check: the words after it, to judge and end; else null
+  int n_check_lines;
 };
 
 // Reads VOK_CPUS, VOK_MESSAGES, VOK_STEREO, then argv[1..argc-1], into *req.

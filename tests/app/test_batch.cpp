@@ -216,6 +216,15 @@ TEST(BatchRun, ExitStatus) {
        {"Auto positioning molecules off.\n"}},
       {"-2: the second file is the complex", {"-2", kLigand, kComplex}, "", 0,
        {"Complex fitted to Receptor model-1"}},
+      // Lines judged and none run: no start-up, silence for lines that
+      // would run, vok's own error for each it would refuse, and status 1.
+      {"-check of lines that would run", {"-check", "DOCKING_MAIN_SEARCH 25", "ZOOM_FACTOR 20"}, "", 0, {},
+       {"starting at", "*Error*", "*Warning*", "Usage"}},
+      {"-check of lines vok refuses", {"-check", "DOCKING_MAIN_SEARCH 250", "DOCKING_MAIN_SCAN 4",
+                                       "MOLECULE_SEPARATION 1e400"}, "", 1,
+       {"*Error* DOCKING_MAIN_SEARCH 250 is refused: the value must lie within 1 to 33.",
+        "*Error* MOLECULE_SEPARATION needs a number, not \"1e400\""},
+       {"starting at", "SCAN"}},
       {"help", {"help"}, "", 1,
        {"\nUsage: vok [-options] [file(s)]\n\n", "print this text and exit\n"}, {"starting at"}},
       {"-HELP", {"-HELP"}, "", 1, {"\nUsage: vok [-options] [file(s)]\n\n"}, {"starting at"}},

@@ -167,6 +167,56 @@ TEST_F(cmd_test, LongLineWritesNothing) {
   EXPECT_EQ(vok_error_count(), errors + 1);
 }
 
+// A line judged ahead of its run (what vok -check does for a script that
+// writes a macro) is refused in the words the run would use, without the
+// macro's line, and nothing of it runs: no setting, file or macro. A value
+// the run would clamp passes unsaid, and so does a model number, which the
+// run judges against the molecules it will have opened (none are here).
+TEST_F(cmd_test, JudgedLinesRunNothing) {
+  const std::string sets = scratch_file("sets.mac", "DOCKING_MAIN_SCAN 9\n");
+  const std::string rec = k1PPE + "r_u.pdb";
+  const struct {
+    const char *name;
+    std::string line;
+    int runs;
+    std::string says;  // "" when nothing
+  } cases[] = {
+      {"a value within", "DOCKING_MAIN_SEARCH 20", 1, ""},
+      {"a value the state makes its floor", "max_docking_solutions 0 # none kept", 1, ""},
+      {"a model number", "DISPLAY_RECEPTOR_MODEL 3", 1, ""},
+      {"a file to open", "OPEN_RECEPTOR " + rec, 1, ""},
+      {"another macro", "RUN_MACRO " + sets, 1, ""},
+      {"a blank line", "  ", 1, ""},
+      {"a value out of range", "DOCKING_MAIN_SEARCH 250", 0,
+       "*Error* DOCKING_MAIN_SEARCH 250 is refused: the value must lie within 1 to 33. The setting "
+       "is unchanged.\n"},
+      {"the second value out of range", "MAKE_TM 8 0", 0, "*Error* MAKE_TM 0 is refused"},
+      {"a number no double holds", "MOLECULE_SEPARATION 1e400", 0,
+       "*Error* MOLECULE_SEPARATION needs a number, not \"1e400\": the line is not run.\n"},
+      {"too many values", "DOCKING_MAIN_SCAN 4 5", 0,
+       "*Error* DOCKING_MAIN_SCAN takes 1 value, not 2: the line is not run.\n"},
+      {"an unknown keyword", "DOCKING_SPEED 3", 0, "*Error* Unknown keyword DOCKING_SPEED\n"},
+      {"a line over 131 characters", "OPEN_RECEPTOR " + std::string(120, 'p'), 0,
+       "*Error* the line is longer than 131 characters: it is not run.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    vok_init_state();
+    const int search = ds.main_search, scan = ds.main_scan, kept = ds.max_solutions;
+    message_capture out;
+    EXPECT_EQ(vok_check_line(c.line.c_str()), c.runs);
+    if (c.says.empty()) {
+      EXPECT_EQ(out.text(), "");
+    } else {
+      EXPECT_NE(out.text().find(c.says), std::string::npos) << out.text();
+    }
+    EXPECT_EQ(ds.main_search, search);
+    EXPECT_EQ(ds.main_scan, scan);
+    EXPECT_EQ(ds.max_solutions, kept);
+    EXPECT_EQ(molecule[0].loaded, 0);
+  }
+}
+
 TEST_F(cmd_test, FileMacroIsListedAndNestedListingIsIndented) {
   scratch_file("inner_vok.mac", "DOCKING_MAIN_SEARCH 6\n");
   setenv("VOK_MACROS", work_dir().c_str(), 1);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cctype>
 #include <cstdio>
@@ -20,9 +21,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -37,12 +42,16 @@ typedef std::vector<std::pair<std::string, std::string>> env_list;
 // Runs the script with the words and the environment: the test's, without
 // the two variables that change the script's defaults (CTest sets VOK_ROOT),
 // and with env added. The script runs in a session of its own, away from
-// any terminal the tests were started from.
+// any terminal the tests were started from. A stand-in for vok can say on
+// the run's report pipe (STUB_READY_FD) that it has started, and wait on
+// its go pipe (STUB_GO_FD), which stays silent until the run is finished.
 child_run start_script(const std::vector<std::string> &args, const env_list &env) {
-  return child_start([=](child_ends) {
+  return child_start([=](child_ends ends) {
     setsid();
     unsetenv("VOK_ROOT");
     unsetenv("VOK_CPUS");
+    setenv("STUB_READY_FD", std::to_string(ends.report).c_str(), 1);
+    setenv("STUB_GO_FD", std::to_string(ends.go).c_str(), 1);
     for (const auto &e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
     std::vector<char *> argv = {(char *)"vok_dock.sh"};
     for (const std::string &a : args) argv.push_back((char *)a.c_str());
@@ -70,14 +79,14 @@ std::string read_text(const std::string &path) {
 
 // A stand-in for vok that records that it ran (with the VOK_ROOT it was
 // given), prints its words and the macro it was given (the last word), and
-// exits with $STUB_STATUS. Asked for the keywords, it passes the question
-// to the built program.
+// exits with $STUB_STATUS. Asked for the keywords, or to judge macro lines,
+// it passes the question to the built program.
 struct stub_vok {
   scratch_dir dir{"vok_dock_stub"};
   std::string bin = dir.path + "/vok", ran = dir.path + "/ran";
   stub_vok() {
     write_text(bin, "#!/bin/sh\n"
-                    "[ \"$*\" != -keywords ] || exec '" VOK_BINARY_DIR "/vok' -keywords\n"
+                    "case $1 in -keywords | -check) exec '" VOK_BINARY_DIR "/vok' \"$@\" ;; esac\n"
                     "printf '%s' \"${VOK_ROOT-unset}\" > '" + ran + "'\n"
                     "echo \"words: $*\"\n"
                     "for w; do last=$w; done\n"
@@ -163,6 +172,25 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
       {"matching kind 5", {"a.pdb", "b.pdb", "-match", "5"}, "-match: 5 is not a matching kind (0-4)"},
       {"matching kind -1", {"a.pdb", "b.pdb", "-match", "-1"}, "-match: -1 is not a matching kind"},
       {"matching kind 2.0", {"a.pdb", "b.pdb", "-match", "2.0"}, "-match: 2.0 is not a matching kind"},
+      // Values vok itself refuses, judged by vok before anything runs (once
+      // the docking ran to its end on the setting as it was, and then the
+      // script ended 1): out of the keyword's range, a number no double
+      // holds, one value of two, and a line the script makes of its own
+      // option.
+      {"an order past vok's limit", {"a.pdb", "b.pdb", "-docking_main_search", "250"},
+       "DOCKING_MAIN_SEARCH 250 is refused: the value must lie within 1 to 33."},
+      {"a number too large for vok", {"a.pdb", "b.pdb", "-molecule_separation", "1e400"},
+       "MOLECULE_SEPARATION needs a number, not \"1e400\""},
+      {"a value vok has no use for", {"a.pdb", "b.pdb", "-docking_fft_type", "2"},
+       "DOCKING_FFT_TYPE 2 is refused: the value must be 1, 3 or 5."},
+      {"the second of two values", {"a.pdb", "b.pdb", "-make_tm", "8", "0"},
+       "MAKE_TM 0 is refused: the value must lie above 0, up to 64."},
+      {"a start separation past any vok places", {"a.pdb", "b.pdb", "-r12", "2000000"},
+       "MOLECULE_SEPARATION 2000000 is refused"},
+      {"each refused line is said", {"a.pdb", "b.pdb", "-docking_r12_step", "0", "-docking_main_scan", "40"},
+       "DOCKING_R12_STEP 0 is refused: the value must lie within 0.05 to 64. The setting is unchanged.\n"
+       "*Error* DOCKING_MAIN_SCAN 40 is refused: the value must lie within 0 to 33. The setting is unchanged.\n"
+       "vok_dock.sh: vok refuses the macro line(s) above: nothing was run\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,6 +252,16 @@ TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
        "ACTIVATE_DOCKING\n"},
       {"RUN_MACRO", {"r.pdb", "l.pdb", "-run_macro", "setup.mac"}, "0", 0,
        "OPEN_LIGAND l.pdb\nRUN_MACRO setup.mac\nACTIVATE_DOCKING\n"},
+      // Values vok runs as another (a floor, a cap, a fall-back) with a
+      // warning are no bad command line, nor is a model number, which vok
+      // judges once the files are open.
+      {"values vok clamps or replaces",
+       {"r.pdb", "l.pdb", "-max_docking_solutions", "0", "-docking_receptor_samples", "5000", "-save_symmetry",
+        "7", "-display_ligand_model", "2"},
+       "0",
+       0,
+       "OPEN_LIGAND l.pdb\nMAX_DOCKING_SOLUTIONS 0\nDOCKING_RECEPTOR_SAMPLES 5000\nSAVE_SYMMETRY 7\n"
+       "DISPLAY_LIGAND_MODEL 2\nACTIVATE_DOCKING\n"},
       {"vok fails", {"r.pdb", "l.pdb"}, "1", 1, "ACTIVATE_DOCKING\n"},
       {"vok fails otherwise", {"r.pdb", "l.pdb"}, "3", 1, "ACTIVATE_DOCKING\n"},
       // An interrupted run ends the script with the interrupt's status, as
@@ -289,6 +327,106 @@ TEST(DockScript, HelpAndTheRunsDefaults) {
       EXPECT_FALSE(exists(stub.ran)) << "vok was started";
     } else {
       EXPECT_EQ(read_text(stub.ran), c.root);
+    }
+  }
+}
+
+namespace {
+
+// A stand-in for vok that takes every line it is asked to judge and, run,
+// says that it has started, then waits to be ended: 143 on SIGTERM and 130
+// on SIGINT, as vok ends. It starts no process of its own (a nap started
+// with & could miss the signal that ends it and outlive the test), and a
+// run the test gives up on ends it with 1.
+struct waiting_vok {
+  scratch_dir dir{"vok_dock_waiting"};
+  std::string bin = dir.path + "/vok";
+  waiting_vok() {
+    write_text(bin, "#!/bin/sh\n"
+                    "[ \"$1\" != -check ] || exit 0\n"
+                    "trap 'exit 143' TERM\n"
+                    "trap 'exit 130' INT\n"
+                    "printf r >&\"$STUB_READY_FD\"\n"
+                    "read -r never <&\"$STUB_GO_FD\"\n"
+                    "exit 1\n");
+    chmod(bin.c_str(), 0755);
+  }
+};
+
+// Lets the moment for a signal come: a pause of the time given, whatever
+// signal the test process takes meanwhile.
+void pause_for(double seconds) {
+  timespec t = {(time_t)seconds, (long)((seconds - (double)(time_t)seconds) * 1e9)};
+  while (nanosleep(&t, &t) == -1 && errno == EINTR) {
+  }
+}
+
+// Sends sig to the process group the run's first step makes, once it has
+// made it.
+void signal_group(pid_t pid, int sig) {
+  while (kill(-pid, sig) == -1 && errno == ESRCH && kill(pid, 0) == 0) sched_yield();
+}
+
+// Whether a wait status is an end by signal sig: the status vok gives it,
+// 128 + sig, or the signal itself, when it came before the script had set
+// its first trap.
+bool ended_by(int status, int sig) {
+  if (status == -1) return false;
+  return WIFEXITED(status) ? WEXITSTATUS(status) == 128 + sig : WIFSIGNALED(status) && WTERMSIG(status) == sig;
+}
+
+}  // namespace
+
+// The script's process group signalled (kill -- -PGID, ^C, ^C^C) at random
+// moments: half the tries at any moment up to the longest the stand-in for
+// vok took to start, half once it says it has started (up to 2 ms on),
+// ^C^C with its second ^C up to 10 ms after the first. Whatever the moment,
+// the script ends with the status vok gives the signal and leaves nothing
+// in its TMPDIR. Once about one end in six was 1: a signal just after vok
+// had ended sent the script back to wait on a vok it had already waited
+// for. And a temporary macro stayed behind when a SIGTERM came before the
+// script's trap for it was set, or the second ^C killed the rm removing it.
+TEST(DockScript, EndsWithVoksStatusAndLeavesNothingWhateverTheMoment) {
+  waiting_vok stand_in;
+  scratch_dir tmp("vok_dock_tmp");
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  auto up_to = [&](double seconds) { return std::uniform_real_distribution<double>(0.0, seconds)(random); };
+  const struct {
+    const char *name;
+    std::vector<int> sigs;
+  } rows[] = {{"SIGTERM", {SIGTERM}}, {"^C", {SIGINT}}, {"^C^C", {SIGINT, SIGINT}}};
+  const int kTries = 30;
+  double longest_start = 0.0;
+  for (const auto &r : rows) {
+    for (int t = 0; t < kTries; t++) {
+      const bool started = t % 2 == 0;  // the first try measures a start
+      SCOPED_TRACE(std::string(r.name) + (started ? " once vok has started" : " at any moment") + ", try " +
+                   std::to_string(t));
+      child_run run = start_script({"r.pdb", "l.pdb"}, {{"VOK_BIN", stand_in.bin}, {"TMPDIR", tmp.path}});
+      const double t0 = child_now();
+      char ready;
+      if (!started) {
+        pause_for(up_to(longest_start));
+      } else if (child_read(run, &ready, 1, 60.0)) {
+        longest_start = std::max(longest_start, child_now() - t0);
+        pause_for(up_to(0.002));
+      } else {
+        ADD_FAILURE() << "the stand-in never started";
+      }
+      for (size_t k = 0; k < r.sigs.size(); k++) {
+        if (k > 0) pause_for(up_to(0.010));
+        signal_group(run.pid, r.sigs[k]);
+      }
+      const int status = child_finish(run, 30.0);
+      EXPECT_TRUE(ended_by(status, r.sigs[0])) << "wait status " << status << "\n" << run.out;
+      std::vector<std::filesystem::path> left;
+      for (const auto &entry : std::filesystem::directory_iterator(tmp.path)) left.push_back(entry.path());
+      for (const auto &path : left) {
+        ADD_FAILURE() << "left behind: " << path;
+        std::filesystem::remove_all(path);  // the next try starts clean
+      }
     }
   }
 }
@@ -742,4 +880,27 @@ TEST(DockScript, EndingTheScriptEndsItsDocking) {
     EXPECT_EQ(segments_made_by(lead), 0) << "segments left behind";
     EXPECT_EQ(semaphore_set_of_key(vok_lock_key(lead)), -1) << "semaphore set left behind";
   }
+}
+
+// A SIGHUP sent to the script goes on to vok, which ignores it in a batch
+// run whose output goes to a file or a pipe (a closed terminal does not end
+// such a docking): the docking runs to its end and the script ends 0, as
+// its help says. Once the help said that a SIGHUP ended the docking.
+TEST(DockScript, AHangupLeavesARedirectedDockingRunning) {
+  child_run help = start_script({"--help"}, {});
+  child_finish(help, 20.0);
+  EXPECT_NE(help.out.find("vok ignores it, so that a closed terminal does not end the docking"), std::string::npos)
+      << help.out;
+  std::vector<std::string> args = {kExamples + "r_b-matched.pdb", kExamples + "l_b-matched.pdb", "-ntask", "2"};
+  args.insert(args.end(), kQuickDocking.begin(), kQuickDocking.end());
+  child_run run = start_script(args, {{"VOK_BIN", VOK_BINARY_DIR "/vok"}, {"VOK_ROOT", VOK_SOURCE_DIR},
+                                      {"VOK_CACHE", shared_cache()}});
+  if (!child_says(run, "(Task 0)", 120.0)) {
+    kill(run.pid, SIGTERM);
+    child_finish(run, 30.0);
+    FAIL() << "the search never began\n" << run.out;
+  }
+  kill(run.pid, SIGHUP);
+  EXPECT_EQ(exit_code(child_finish(run, 240.0)), 0) << run.out;
+  EXPECT_FALSE(ranked_rows(run.out).empty()) << run.out;
 }
