@@ -221,12 +221,47 @@ inline bool wait_pixel_drawn(gui_run &run, Window window, int x0, int y0, int w,
   return true;
 }
 
+// Whether a window mapped above `main` overlaps the box (x, y, w, h) of
+// the screen. Without a window manager every window is the root's child,
+// and the root lists its children bottom first.
+inline bool covered_above(gui_run &run, Window main, int x, int y, int w, int h) {
+  Display *dpy = run.server.dpy;
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return false;
+  bool above = false, covered = false;
+  for (unsigned i = 0; i < n && !covered; i++) {
+    if (children[i] == main) {
+      above = true;
+      continue;
+    }
+    XWindowAttributes a;
+    if (!above || !XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
+    int b = 2 * a.border_width;
+    covered = a.x < x + w && x < a.x + a.width + b && a.y < y + h && y < a.y + a.height + b;
+  }
+  if (children) XFree(children);
+  return covered;
+}
+
 // Waits until the main window's menu bar is live again, as it is once a job
-// has ended (during one its titles are greyed): the "File" title drawn in
-// black rather than grey.
+// has ended (during one its titles are greyed): a title drawn in black
+// rather than grey. The title read is the first that no window covers (a
+// panel over the bar would give its own pixels there; the docking panel
+// opens over "File"); false when all are covered.
 inline bool wait_controls_live(gui_run &run, Window main, const menu_titles &titles) {
-  return wait_pixel_drawn(run, main, titles.centre_of("File") - 12, titles.bar_y + 8, 24, titles.bar_h - 16,
-                          [](unsigned long p) { return ((p >> 16) & 255) < 60 && ((p >> 8) & 255) < 60 && (p & 255) < 60; });
+  Window child;
+  int rx, ry;
+  XTranslateCoordinates(run.server.dpy, main, DefaultRootWindow(run.server.dpy), 0, 0, &rx, &ry, &child);
+  const int w = 24, y = titles.bar_y + 8, h = titles.bar_h - 16;
+  for (const std::string &label : titles.labels) {
+    int x = titles.centre_of(label) - w / 2;
+    if (covered_above(run, main, rx + x, ry + y, w, h)) continue;
+    return wait_pixel_drawn(run, main, x, y, w, h, [](unsigned long p) {
+      return ((p >> 16) & 255) < 60 && ((p >> 8) & 255) < 60 && (p & 255) < 60;
+    });
+  }
+  return false;
 }
 
 // The program, run with -debug, has ended: the semaphore set and segments

@@ -91,7 +91,12 @@ protected:
   }
 
   // Controls > Docking, then its Activate: the progress panel as it maps.
+  // A job prints its table and shows its solution before its last report,
+  // whose event pass still takes a press on the menu bar as one during the
+  // job (it brings up the progress panel, not the menu): the press waits
+  // until the bar is live.
   Window activate(void) {
+    if (!wait_controls_live(run, main, titles)) return 0;
     run.click(main, titles.centre_of("Controls"), titles.bar_y + titles.bar_h / 2);
     Window popup = run.wait_any_mapped();
     if (!popup) return 0;
@@ -149,11 +154,16 @@ TEST_F(DockRun, AbortEndsTheSearchWithoutASolutionTable) {
   run.click(progress, kAbortX, kAbortY);
   ASSERT_TRUE(wait_unmapped(progress)) << run.out;
   std::string aborted = run.out;
+  // The panel goes at the job's last report, whose event pass still greys
+  // Activate, and Page Down browses nothing until the job has ended: each
+  // waits for the live controls.
+  ASSERT_TRUE(wait_controls_live(run, main, titles)) << run.out;
   run.click(panel, kActivateX, kActivateY);
   ASSERT_NE(progress = run.wait_mapped("Vok Progress"), 0u) << run.out;
   ASSERT_TRUE(wait_unmapped(progress)) << run.out;
   ASSERT_TRUE(wait_output_until(run, [](const std::string &out) { return lines_after_table(out, 0) >= 1; }))
       << run.out;
+  ASSERT_TRUE(wait_controls_live(run, main, titles)) << run.out;
   run.move_to(main, kViewX, kViewY);
   run.key(XK_Page_Down);
   EXPECT_TRUE(wait_output_until(run, [](const std::string &out) { return lines_after_table(out, 0) >= 2; }))
@@ -306,6 +316,8 @@ TEST_F(DockRun, PageDownRedrawsTheViewAndTheSliderShowsTheSeparation) {
   int shown = last_solution(run.out);
   ASSERT_EQ(r12.count(shown), 1u) << shown;
   EXPECT_NEAR(separation_slider(run, main), r12[shown], 0.5) << "solution " << shown;
+  // Page Down browses nothing until the job has ended.
+  ASSERT_TRUE(wait_controls_live(run, main, titles)) << run.out;
   run.begin_frames(main);
   run.key(XK_Page_Down);
   gui_run::shot second =
