@@ -163,6 +163,16 @@ void stage_report(int stage, float percent) {
   set_bar(bar, percent);
 }
 
+// The job's last event pass comes before the panel goes: a press on the
+// menu bar in it still counts as one during the job and brings the panel
+// up, which would otherwise stay after the job.
+void end_report(float percent) {
+  abort_button->deactivate();
+  if (events_due(0, percent)) gui_process_events(-1.0);
+  if (panel->shown()) panel->dismiss();
+  progress_active = 0;
+}
+
 // The report itself, on the lead. Showing, drawing and putting away the panel
 // and the event pass all go through the X library.
 void report(int stage, float percent) {
@@ -170,13 +180,10 @@ void report(int stage, float percent) {
     start_report(percent);
   else if (!progress_active)
     return;
-  else if (stage == 0) {
-    abort_button->deactivate();
-    if (panel->shown()) panel->dismiss();
-    progress_active = 0;
-  } else {
+  else if (stage == 0)
+    return end_report(percent);
+  else
     stage_report(stage, percent);
-  }
   if (events_due(stage, percent)) gui_process_events(-1.0);
 }
 

@@ -36,14 +36,10 @@ const int kAbortX = 30, kAbortY = 232;
 // in the middle of the screen, over the middle of the main window).
 const int kViewX = 100, kViewY = 540;
 
-std::string scratch(const std::string &name) {
-  return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + name + std::to_string(getpid());
-}
-
 // The pair and settings that make a docking of a few seconds; `more` runs
 // after them.
 std::string write_macro(const std::string &more) {
-  std::string path = scratch("vok_dock_run") + ".mac";
+  std::string path = scratch_path("vok_dock_run.mac");
   std::ofstream f(path);
   f << "OPEN_RECEPTOR " << k2SNI << "r_u.pdb\nOPEN_LIGAND " << k2SNI << "l_u.pdb\n"
     << "DOCKING_MAIN_SCAN 0\nDOCKING_MAIN_SEARCH 10\nDOCKING_GRID_SIZE 1.0\nDOCKING_FFT_TYPE 1\n"
@@ -286,7 +282,7 @@ int last_solution(const std::string &out) {
 // separation. The separations come from a summary of the same docking run
 // by the start-up macro from the same start.
 TEST_F(DockRun, PageDownRedrawsTheViewAndTheSliderShowsTheSeparation) {
-  std::string summary = scratch("vok_dock_summary") + ".sum";
+  std::string summary = scratch_path("vok_dock_summary.sum");
   // Home puts the molecules back at the start separation, which the panel's
   // docking then starts from as the macro's did: the same solutions.
   start("POPUP_PROGRESS 0\nACTIVATE_DOCKING\nPOPUP_PROGRESS 1\nSAVE_SUMMARY " + summary + "\nKEYPAD_HOME\n");
@@ -368,7 +364,7 @@ TEST_F(DockRun, ActivateDuringAMacroJobStartsNoSecondJob) {
   ASSERT_NE(popup, 0u) << run.out;
   run.pick_row(popup, 2, 9);
   ASSERT_NE(panel = run.wait_mapped("Docking Control"), 0u) << run.out;
-  std::string job = scratch("vok_dock_job") + ".mac";
+  std::string job = scratch_path("vok_dock_job.mac");
   std::ofstream(job) << kLongMacroJob;
   run_macro_file(run, main, job);
   Window progress = run.wait_mapped("Vok Progress");

@@ -4,6 +4,7 @@
 
 #include "gui_run.h"
 #include "vok_messages.h"
+#include "vok_test_util.h"
 
 #include <csignal>
 #include <fstream>
@@ -13,10 +14,6 @@ namespace {
 
 const std::string k2SNI = std::string(VOK_SOURCE_DIR) + "/examples/2SNI/2SNI_";
 const char kMain[] = "Vok 5.1", kMonitor[] = "Vok Messages";
-
-std::string scratch(const std::string &name) {
-  return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + name + std::to_string(getpid());
-}
 
 // Waits until a window of each title has been mapped; the windows in the
 // order of the titles.
@@ -136,7 +133,7 @@ int save_on_exit_x(gui_run &run) {
 TEST(MessagesRun, TheMonitorShowsRaisesSavesAndEndsWithTheProgram) {
   gui_run run;
   ASSERT_TRUE(run.start_server()) << "no Xvfb";
-  std::string saved = scratch("vok_messages_saved") + ".log";
+  std::string saved = scratch_path("vok_messages_saved.log");
   unlink(saved.c_str());
   ASSERT_TRUE(run.launch({"-gui", "-messages", k2SNI + "r_u.pdb", k2SNI + "l_u.pdb"}));
   std::vector<Window> w = wait_all_mapped(run, {kMain, kMonitor});

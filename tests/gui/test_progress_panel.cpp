@@ -189,6 +189,21 @@ TEST_F(Progress, EventsPassAtMostEveryThirtyMillisecondsAndOnStartAndEnd) {
   EXPECT_EQ(gui_progress(3, 42.0f), 1);
 }
 
+// A press on the menu bar brings up the panel while a job runs, and the
+// end report's event pass is still within the job: a press that lands
+// there (a user reaching for a menu as the job ends) once brought the panel
+// back after the report had put it away, and it stayed after the job. The
+// press comes as a due timeout, which fires in that pass.
+TEST_F(Progress, APressInTheEndReportsPassLeavesNoPanelAfterTheJob) {
+  gui_progress(-1, 0.0f);
+  ASSERT_TRUE(part(WINDOW)->visible());
+  Fl::add_timeout(0.0, [](void *) { gui_create_progress(); });
+  event_pass pass;
+  gui_progress(0, 100.0f);
+  ASSERT_EQ(pass.fired, 1) << "the end report let no events through";
+  EXPECT_FALSE(part(WINDOW)->visible()) << "the panel stayed after the job";
+}
+
 // The panel is on the screen and drawn when the start report returns: the
 // search's first phase may send nothing for a second or two. Read back from
 // the server at once, the five bars show their own colour, not the blank of
