@@ -353,8 +353,10 @@ struct waiting_vok {
   }
 };
 
-// Lets the moment for a signal come: a pause of the time given, whatever
-// signal the test process takes meanwhile.
+// Picks the random moment at which a try sends its signal: the try's input,
+// not a wait for the script or the stand-in (the stand-in's start is known
+// from its report). Whatever signal the test process takes, the pause
+// keeps its length.
 void pause_for(double seconds) {
   timespec t = {(time_t)seconds, (long)((seconds - (double)(time_t)seconds) * 1e9)};
   while (nanosleep(&t, &t) == -1 && errno == EINTR) {
