@@ -131,12 +131,12 @@ static std::string line_text(const char *buf, int n) {
 enum { LINE_KEPT = VOK_MACRO_LINE + 2 };  // buffer size: one character over, and the zero
 
 // Opens the macro file at path into the next entry of the stack and reads it
-// whole. False when it cannot be opened, which is said here as a failure to
-// open the kind of file `what` names (name as the user gave it), or cannot
-// be read to its end (a folder, a device, a cut .gz file), which the stream
-// has said itself, with its reason: the first part of a macro run alone is
-// not what the macro does. Nor is a macro with a line that a NUL byte cut:
-// the stream is strict, and any NUL makes the read fail.
+// whole. False when it cannot be opened (name as the user gave it) or cannot
+// be read to its end (a folder, a device, a cut .gz file), either said as a
+// failure of the kind of file `what` names, with its reason: the first part
+// of a macro run alone is not what the macro does. Nor is a macro with a
+// line that a NUL byte cut: the stream is strict, and any NUL makes the read
+// fail.
 static bool load_macro(const std::string &path, const char *what, const std::string &name) {
   file_stream *f = vok_fopen(path.c_str(), "r");
   if (!f) {
@@ -144,6 +144,7 @@ static bool load_macro(const std::string &path, const char *what, const std::str
     return false;
   }
   vok_fstrict(f);
+  vok_fwhat(f, what);
   macro_entry &m = macro_stack[n_macro];
   m = macro_entry{};
   m.name = path;
@@ -185,10 +186,6 @@ static void list_macro(const macro_entry &m, int depth) {
 // twice would otherwise go on with each caller's next line, and run its
 // lines about a million times.
 static void nest_macro(const char *name) {
-  if (!*name) {
-    vok_err("Failed to open macro file: %s\n** [%s]\n", "", "RUN_MACRO needs a file name");
-    return;
-  }
   if (n_macro >= VOK_MAX_MACROS) {
     vok_err("Maximum number of macros loaded - %s%s not run: every running macro stops.\n",
             where().c_str(), shown(name).c_str());
@@ -376,6 +373,10 @@ static bool run_line(char *line, bool run) {
   if (*p) *p++ = '\0';
   char *rest = trimmed(p);
   if (strcasecmp(keyword, "RUN_MACRO") == 0) {
+    if (!*rest) {
+      vok_err("Failed to open macro file: %s\n** [%s]\n", "", "RUN_MACRO needs a file name");
+      return false;
+    }
     if (run) nest_macro(rest);
     return true;
   }
@@ -395,17 +396,27 @@ static bool run_line(char *line, bool run) {
 }
 
 // Run cut, a line over the limit would name another file than the one meant.
+// A line of a macro is named by its number, a line judged alone by its text.
 static bool fits_line(const std::string &text) {
   if ((int)text.size() <= VOK_MACRO_LINE) return true;
-  vok_err("%sthe line is longer than %d characters: it is not run.\n", where().c_str(),
-          (int)VOK_MACRO_LINE);
+  const std::string at = n_macro > 0 ? where() : "\"" + shown(text) + "\": ";
+  vok_err("%sthe line is longer than %d characters: it is not run.\n", at.c_str(), (int)VOK_MACRO_LINE);
   return false;
 }
 
 int vok_check_line(const char *text) {
-  std::string line = text ? text : "";
-  if (!fits_line(line)) return 0;
-  return run_line(&line[0], false) ? 1 : 0;
+  // A text holding newlines is the lines a macro file holding it would
+  // have, each read as the run reads it: without the "\r" of a "\r\n".
+  const std::string all = text ? text : "";
+  int runs = 1;
+  size_t start = 0;
+  do {
+    size_t end = std::min(all.find('\n', start), all.size());
+    std::string line = line_text(all.data() + start, (int)(end - start));
+    if (!fits_line(line) || !run_line(&line[0], false)) runs = 0;
+    start = end + 1;
+  } while (start < all.size());
+  return runs;
 }
 
 void execute_command_stream(int echo) {

@@ -124,13 +124,16 @@ std::string vok_limit_words(const vok_limit &l);
 // does nothing else; values are checked as for a macro line.
 void vok_run_cmd(const char *keyword, const char *t1, const char *t2, const char *t3,
                  const char *t4, const char *t5);
-// Judges one macro line as the interpreter would run it, and runs nothing:
-// the same error, without "Line N of macro F: ", for a line too long, an
-// unknown keyword, too many values, a number that does not parse or fit, or
-// a value its limit refuses. A value the state would clamp or replace
-// passes, unsaid (the run warns of it); so does a model number, whose limit
-// hangs on the molecules the run will have opened, and RUN_MACRO, whose
-// file is not looked for. 1 when the line would run, 0 after an error.
+// Judges one macro line as the interpreter would read and run it, and runs
+// nothing: a text holding newlines is the lines a macro file would make of
+// it, and a line's closing "\r" is dropped. The same error as the run's,
+// without "Line N of macro F: ", for an unknown keyword, too many values, a
+// number that does not parse or fit, a value its limit refuses or RUN_MACRO
+// without a name; a line too long is named by its text. A value the state
+// would clamp or replace passes, unsaid (the run warns of it); so does a
+// model number, whose limit hangs on the molecules the run will have
+// opened, and a RUN_MACRO's file, which is not looked for. 1 when every
+// line would run, 0 after an error.
 int vok_check_line(const char *text);
 // Runs the macro stack until it is empty (at once when no macro runs).
 // With echo set, each line of the outermost macro is printed as ">> LINE"

@@ -46,6 +46,7 @@ struct file_stream {
   bool failed;        // a read failed: reported once, and the input ends there
   bool terminal;      // reading a terminal: every line is typed text
   bool strict;        // any NUL byte is a failed read (vok_fstrict)
+  const char *what;   // what the file is, named by a failed read (vok_fwhat)
   bool begun;         // a byte was taken since the open or rewind: no mark to skip
   bool line_nul;      // a NUL byte ended the text of the line last handed out
   int write_error;    // errno of the first failed write, 0 none
@@ -108,7 +109,10 @@ static void report_read_failure(file_stream *fs, const char *why) {
   if (fs->failed) return;
   fs->failed = true;
   fs->next = fs->end = 0;
-  vok_err("Failed to read %s.\n** [%s]\n", stream_label(fs), why);
+  if (fs->what)
+    vok_err("Failed to read %s: %s.\n** [%s]\n", fs->what, stream_label(fs), why);
+  else
+    vok_err("Failed to read %s.\n** [%s]\n", stream_label(fs), why);
 }
 
 // Reports a NUL byte that makes the stream no text, naming its line.
@@ -699,6 +703,10 @@ int vok_fnul(const file_stream *fs) { return fs && fs->line_nul ? 1 : 0; }
 
 void vok_fstrict(file_stream *fs) {
   if (fs) fs->strict = true;
+}
+
+void vok_fwhat(file_stream *fs, const char *what) {
+  if (fs) fs->what = what;
 }
 
 int vok_fprintf(file_stream *fs, const char *format, ...) {

@@ -115,6 +115,11 @@ int vok_fnul(const file_stream *fs);
 // NUL byte: not text"), padding included: for a file that must be taken
 // whole or not at all, such as a macro. Null is ignored.
 void vok_fstrict(file_stream *fs);
+// Names what the stream's file is for the reader ("macro file"), so that a
+// failed read says it: "Failed to read macro file: NAME." in place of
+// "Failed to read NAME.". what must outlive the stream (a literal). Null
+// stream ignored.
+void vok_fwhat(file_stream *fs, const char *what);
 // Formatted write of at most 1023 characters.
 int vok_fprintf(file_stream *fs, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // The number of newlines read so far; the name given at opening ("stream"

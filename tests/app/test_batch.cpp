@@ -210,6 +210,9 @@ TEST(BatchRun, ExitStatus) {
        {"*Error* Failed to open VOK_STARTUP file: " + missing_startup +
         "\n** [No such file or directory]\n"},
        {}, {{"VOK_STARTUP", missing_startup}}},
+      // One that cannot be read says which file it was, in one message.
+      {"a start-up macro that is a folder", {}, "", 0,
+       {"*Error* Failed to read VOK_STARTUP file: " + dir + ".\n** [Is a directory]\n"}, {}, {{"VOK_STARTUP", dir}}},
       {"an unknown option is a warning", {"-kill"}, "", 0,
        {"*Warning* Ignoring unrecognised option: -kill\n"}},
       {"-nopos before the files", {"-nopos", kLigand}, "", 0,

@@ -149,25 +149,26 @@ TEST(BatchReads, AFileThatCannotBeReadIsRefusedAndTheSlotKeepsItsMolecule) {
         "Loaded PDB file: " + kReceptor + ", (223 residues, 2092 atoms, 1 models)\n"},
        {"unknown atom"}},
       // A macro that cannot be read whole is refused with the one reason
-      // the read gave (once a second error followed, "Failed to open macro
-      // file" with "** [Input/output error]").
-      {"-e /dev/zero", {"-e", "/dev/zero"}, "", 1, {"*Error* Failed to read /dev/zero.\n** [" + nul},
+      // the read gave, naming the kind of file (once a second error
+      // followed, "Failed to open macro file" with "** [Input/output error]").
+      {"-e /dev/zero", {"-e", "/dev/zero"}, "", 1, {"*Error* Failed to read macro file: /dev/zero.\n** [" + nul},
        {"Failed to open", "Input/output"}},
-      {"RUN_MACRO /dev/zero", {}, "RUN_MACRO /dev/zero\n", 1, {"*Error* Failed to read /dev/zero.\n** [" + nul},
+      {"RUN_MACRO /dev/zero", {}, "RUN_MACRO /dev/zero\n", 1,
+       {"*Error* Failed to read macro file: /dev/zero.\n** [" + nul},
        {"Failed to open", "Input/output"}},
-      {"-e a folder", {"-e", dir}, "", 1, {"*Error* Failed to read " + dir + ".\n** [Is a directory]\n"},
+      {"-e a folder", {"-e", dir}, "", 1, {"*Error* Failed to read macro file: " + dir + ".\n** [Is a directory]\n"},
        {"Failed to open", "Input/output"}},
       {"RUN_MACRO a folder", {}, "RUN_MACRO " + dir + "\n", 1,
-       {"*Error* Failed to read " + dir + ".\n** [Is a directory]\n"}, {"Failed to open", "Input/output"}},
+       {"*Error* Failed to read macro file: " + dir + ".\n** [Is a directory]\n"}, {"Failed to open", "Input/output"}},
       {"a macro that cannot be opened", {"-e", dir + "/none.mac"}, "", 1,
        {"*Error* Failed to open macro file: " + dir + "/none.mac\n** [No such file or directory]\n"}},
       // Half a macro is not the macro: none of its lines runs.
       {"a macro with a line of NUL bytes", {"-e", holed_mac}, "", 1,
-       {"*Error* Failed to read " + holed_mac + ".\n** [line 2 holds a NUL byte: not text]\n"},
+       {"*Error* Failed to read macro file: " + holed_mac + ".\n** [line 2 holds a NUL byte: not text]\n"},
        {"Loaded PDB file", "Failed to open", "Input/output"}, "", dir + "/holed.pdb"},
       // The stream alone would hand out the line cut at its NUL.
       {"a macro with a NUL after a keyword's value", {"-e", stray_mac}, "", 1,
-       {"*Error* Failed to read " + stray_mac + ".\n** [line 2 holds a NUL byte: not text]\n"},
+       {"*Error* Failed to read macro file: " + stray_mac + ".\n** [line 2 holds a NUL byte: not text]\n"},
        {"Loaded PDB file"}},
       {"standard input with a NUL in its first line", {},
        "OPEN_COMPLEX " + kComplex + stray + "x\n" + open_ligand, 1,

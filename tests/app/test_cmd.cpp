@@ -186,6 +186,12 @@ TEST_F(cmd_test, JudgedLinesRunNothing) {
       {"a model number", "DISPLAY_RECEPTOR_MODEL 3", 1, ""},
       {"a file to open", "OPEN_RECEPTOR " + rec, 1, ""},
       {"another macro", "RUN_MACRO " + sets, 1, ""},
+      // A line is read as the run reads it: the "\r" of a "\r\n" line is
+      // no part of its value, and a text holding a newline is two lines.
+      {"a line ended in \\r\\n", "DOCKING_MAIN_SEARCH 20\r", 1, ""},
+      {"two lines, the second refused", "SAVE_LIGAND a\nDOCKING_MAIN_SEARCH 250", 0,
+       "*Error* DOCKING_MAIN_SEARCH 250 is refused"},
+      {"RUN_MACRO without a name", "RUN_MACRO", 0, "** [RUN_MACRO needs a file name]\n"},
       {"a blank line", "  ", 1, ""},
       {"a value out of range", "DOCKING_MAIN_SEARCH 250", 0,
        "*Error* DOCKING_MAIN_SEARCH 250 is refused: the value must lie within 1 to 33. The setting "
@@ -196,8 +202,8 @@ TEST_F(cmd_test, JudgedLinesRunNothing) {
       {"too many values", "DOCKING_MAIN_SCAN 4 5", 0,
        "*Error* DOCKING_MAIN_SCAN takes 1 value, not 2: the line is not run.\n"},
       {"an unknown keyword", "DOCKING_SPEED 3", 0, "*Error* Unknown keyword DOCKING_SPEED\n"},
-      {"a line over 131 characters", "OPEN_RECEPTOR " + std::string(120, 'p'), 0,
-       "*Error* the line is longer than 131 characters: it is not run.\n"},
+      {"a line over 131 characters, named by its text", "OPEN_RECEPTOR " + std::string(120, 'p'), 0,
+       "*Error* \"OPEN_RECEPTOR " + std::string(120, 'p') + "\": the line is longer than 131 characters: it is not run.\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

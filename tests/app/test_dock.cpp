@@ -25,6 +25,9 @@
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -39,15 +42,35 @@ const std::string kExamples = VOK_SOURCE_DIR "/examples/1PPE/1PPE_";
 
 typedef std::vector<std::pair<std::string, std::string>> env_list;
 
+// The folder the script runs in, which holds the molecule files the
+// command lines of the stand-in runs name (empty: the stand-ins open
+// nothing, and the script only asks that it could read them).
+std::string molecule_folder() {
+  static const std::string folder = [] {
+    for (const char *name : {"a.pdb", "b.pdb", "c.pdb", "r.pdb", "l.pdb"}) scratch_file(name, "");
+    return std::filesystem::path(scratch_path("r.pdb")).parent_path().string();
+  }();
+  return folder;
+}
+
 // Runs the script with the words and the environment: the test's, without
 // the two variables that change the script's defaults (CTest sets VOK_ROOT),
-// and with env added. The script runs in a session of its own, away from
-// any terminal the tests were started from. A stand-in for vok can say on
-// the run's report pipe (STUB_READY_FD) that it has started, and wait on
-// its go pipe (STUB_GO_FD), which stays silent until the run is finished.
-child_run start_script(const std::vector<std::string> &args, const env_list &env) {
+// and with env added, in the molecule folder. The script runs in a session
+// of its own, away from any terminal the tests were started from, and
+// makes no core file (a stand-in ended by SIGQUIT would). A stand-in for vok
+// can say on the run's report pipe (STUB_READY_FD) that it has started, and
+// wait on its go pipe (STUB_GO_FD), which stays silent until the run is
+// finished. Without DAC override, a run as root reads only what its modes
+// let it (where the capabilities cannot be dropped, it ends 77 at once).
+child_run start_script(const std::vector<std::string> &args, const env_list &env, bool without_override = false) {
+  const std::string folder = molecule_folder();
   return child_start([=](child_ends ends) {
     setsid();
+    if (without_override && geteuid() == 0 && (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0 ||
+                             prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH) != 0))
+      _exit(77);
+    const rlimit no_core = {0, 0};
+    if (setrlimit(RLIMIT_CORE, &no_core) != 0 || chdir(folder.c_str()) != 0) _exit(126);
     unsetenv("VOK_ROOT");
     unsetenv("VOK_CPUS");
     setenv("STUB_READY_FD", std::to_string(ends.report).c_str(), 1);
@@ -59,6 +82,13 @@ child_run start_script(const std::vector<std::string> &args, const env_list &env
     execv(kScript.c_str(), argv.data());
     _exit(127);
   });
+}
+
+// A wait status as a shell gives it: the exit code, or 128 + the signal
+// that ended the process; -1 for a run given up on.
+int shell_status(int status) {
+  if (status == -1) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void write_text(const std::string &path, const std::string &text) {
@@ -104,7 +134,7 @@ struct stub_vok {
 TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
   stub_vok stub;
   scratch_dir save("vok_dock_save");
-  const std::string long_path = std::string(VOK_SOURCE_DIR "/") + std::string(120, 'x') + ".pdb";
+  const std::string long_name = std::string(120, 'm') + ".mac";
   const std::string hash_dir = save.path + "/a#b";
   mkdir(hash_dir.c_str(), 0755);
   const struct {
@@ -133,27 +163,35 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
       {"a keyword short of its second value", {"a.pdb", "b.pdb", "-harmonic_angle", "1"},
        "option -harmonic_angle needs 2 values"},
       {"a file where a keyword's number goes", {"a.pdb", "b.pdb", "-harmonic_angle", "1", "c.pdb"},
-       "-harmonic_angle: c.pdb is not a whole number"},
+       "HARMONIC_ANGLE needs a whole number, not \"c.pdb\""},
       {"an empty second value", {"a.pdb", "b.pdb", "-harmonic_angle", "1", ""},
        "option -harmonic_angle needs a value"},
+      // A keyword's values are vok's to judge, in vok's words (once the
+      // script judged them by copies of vok's rules, and a number too long
+      // for bash drew bash's own error first).
       {"a real where a whole number goes", {"a.pdb", "b.pdb", "-docking_main_search", "1.5"},
-       "-docking_main_search: 1.5 is not a whole number"},
-      {"a whole number past any integer", {"a.pdb", "b.pdb", "-docking_main_search", "2147483648"},
-       "-docking_main_search: 2147483648 is not a whole number"},
-      {"a word where a real goes", {"a.pdb", "b.pdb", "-rotate", "1", "x", "3"}, "-rotate: x is not a number"},
+       "DOCKING_MAIN_SEARCH needs a whole number, not \"1.5\""},
+      {"a whole number past any integer", {"a.pdb", "b.pdb", "-max_docking_solutions", "2147483648"},
+       "MAX_DOCKING_SOLUTIONS needs a whole number, not \"2147483648\""},
+      {"the largest integer", {"a.pdb", "b.pdb", "-max_docking_solutions", "2147483647"},
+       "MAX_DOCKING_SOLUTIONS 2147483647 is refused: the value must lie within 1 to 1000000."},
+      {"a word where a real goes", {"a.pdb", "b.pdb", "-rotate", "1", "x", "3"}, "ROTATE needs a number, not \"x\""},
       {"a space in a text value", {"a.pdb", "b.pdb", "-run_macro", "my job.mac"}, "'my job.mac' holds a space"},
       {"-save without directory", {"a.pdb", "b.pdb", "-save", "3"},
        "option -save needs a count and a directory"},
       {"-save 0", {"a.pdb", "b.pdb", "-save", "0", save.path}, "-save: 0 is not a number"},
       {"-save 10000", {"a.pdb", "b.pdb", "-save", "10000", save.path}, "-save: 10000 is not a number"},
       {"-save a word", {"a.pdb", "b.pdb", "-save", "three", save.path}, "-save: three is not a number"},
+      {"-save past any integer", {"a.pdb", "b.pdb", "-save", "99999999999999999999", save.path},
+       "vok_dock.sh: -save: 99999999999999999999 is not a number of solutions (1-9999)\n"},
       {"-save to no directory", {"a.pdb", "b.pdb", "-save", "3", save.path + "/none"},
        "-save: directory " + save.path + "/none does not exist"},
       {"a space in a path", {"my rec.pdb", "b.pdb"}, "'my rec.pdb' holds a space"},
       {"a # in a path", {"a.pdb", "b#2.pdb"}, "'b#2.pdb' holds a space or '#'"},
       {"a # in the save directory", {"a.pdb", "b.pdb", "-save", "3", hash_dir}, "holds a space or '#'"},
       {"a space in a value", {"a.pdb", "b.pdb", "-docking_main_search", "1 6"}, "'1 6' holds a space"},
-      {"a line over 131 characters", {long_path, "b.pdb"}, "macro line over 131 characters: OPEN_RECEPTOR"},
+      {"a line over 131 characters", {"a.pdb", "b.pdb", "-run_macro", long_name},
+       "\"RUN_MACRO " + long_name + "\": the line is longer than 131 characters: it is not run."},
       {"an unknown keyword", {"a.pdb", "b.pdb", "-docking_speed", "3"},
        "unknown option -docking_speed: Vok has no keyword DOCKING_SPEED"},
       {"a keyword as a pattern", {"a.pdb", "b.pdb", "-docking_main_searc.", "3"},
@@ -163,15 +201,17 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
       {"a start separation that is no number", {"a.pdb", "b.pdb", "-r12", "far"},
        "-r12: far is not a separation in Angstrom"},
       {"a negative start separation", {"a.pdb", "b.pdb", "-r12", "-3"}, "-r12: -3 is not a separation"},
-      {"correlation 4", {"a.pdb", "b.pdb", "-docking_correlation", "4"},
-       "-docking_correlation: 4 is not a correlation type (0-3)"},
+      {"correlation 5", {"a.pdb", "b.pdb", "-docking_correlation", "5"},
+       "DOCKING_CORRELATION 5 is refused: the value must lie within 0 to 4."},
       {"correlation -1", {"a.pdb", "b.pdb", "-docking_correlation", "-1"},
-       "-docking_correlation: -1 is not a correlation type"},
+       "DOCKING_CORRELATION -1 is refused"},
       {"correlation a word", {"a.pdb", "b.pdb", "-docking_correlation", "shape"},
-       "-docking_correlation: shape is not"},
-      {"matching kind 5", {"a.pdb", "b.pdb", "-match", "5"}, "-match: 5 is not a matching kind (0-4)"},
-      {"matching kind -1", {"a.pdb", "b.pdb", "-match", "-1"}, "-match: -1 is not a matching kind"},
-      {"matching kind 2.0", {"a.pdb", "b.pdb", "-match", "2.0"}, "-match: 2.0 is not a matching kind"},
+       "DOCKING_CORRELATION needs a whole number, not \"shape\""},
+      {"matching kind 5", {"a.pdb", "b.pdb", "-match", "5"},
+       "MATCHING_SEARCH_MODE 5 is refused: the value must lie within 0 to 4."},
+      {"matching kind -1", {"a.pdb", "b.pdb", "-match", "-1"}, "MATCHING_SEARCH_MODE -1 is refused"},
+      {"matching kind 2.0", {"a.pdb", "b.pdb", "-match", "2.0"},
+       "MATCHING_SEARCH_MODE needs a whole number, not \"2.0\""},
       // Values vok itself refuses, judged by vok before anything runs (once
       // the docking ran to its end on the setting as it was, and then the
       // script ended 1): out of the keyword's range, a number no double
@@ -198,15 +238,58 @@ TEST(DockScript, BadCommandLinesAreRefusedBeforeAnythingRuns) {
     child_run run = start_script(c.args, {{"VOK_BIN", stub.bin}});
     EXPECT_EQ(exit_code(child_finish(run, 20.0)), 2) << run.out;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(": line "), std::string::npos) << "bash's own error\n" << run.out;
     EXPECT_FALSE(exists(stub.ran)) << "vok was started";
+  }
+}
+
+// A molecule file vok could not read is a bad command line too, refused
+// before anything runs: once a missing reference complex let the whole
+// docking run, and the script then ended 1. A bare name that is not in the
+// working folder is looked for where vok looks (VOK_PDB, the examples),
+// and a readable device is a file vok may read. Run without DAC override,
+// so that root too meets the file it may not read.
+TEST(DockScript, MoleculeFilesVokCannotReadAreRefused) {
+  child_run probe = start_script({"--help"}, {}, true);
+  if (exit_code(child_finish(probe, 20.0)) == 77) GTEST_SKIP() << "root's DAC override cannot be dropped here";
+  stub_vok stub;
+  scratch_dir dir("vok_dock_files");
+  const std::string locked = dir.path + "/locked.pdb", pdb_dir = dir.path + "/pdb";
+  write_text(locked, "ATOM\n");
+  chmod(locked.c_str(), 0);
+  mkdir(pdb_dir.c_str(), 0755);
+  write_text(pdb_dir + "/elsewhere.pdb", "ATOM\n");
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"a receptor that does not exist", {"none.pdb", "b.pdb"}, 2, "the receptor none.pdb does not exist"},
+      {"a ligand that is a folder", {"a.pdb", dir.path}, 2, "the ligand " + dir.path + " is a folder"},
+      {"a complex that does not exist", {"a.pdb", "b.pdb", "/nonexistent/c.pdb"}, 2,
+       "the complex /nonexistent/c.pdb does not exist"},
+      {"a complex that is an empty word", {"a.pdb", "b.pdb", ""}, 2,
+       "the complex is an empty word, which names no file"},
+      {"a receptor you may not read", {locked, "b.pdb"}, 2, "the receptor " + locked + " cannot be read"},
+      {"a readable device", {"a.pdb", "/dev/null"}, 0, "OPEN_LIGAND /dev/null\n"},
+      {"a bare name found in VOK_PDB", {"a.pdb", "elsewhere.pdb"}, 0, "OPEN_LIGAND elsewhere.pdb\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(stub.ran.c_str());
+    child_run run = start_script(c.args, {{"VOK_BIN", stub.bin}, {"VOK_PDB", pdb_dir}}, true);
+    EXPECT_EQ(exit_code(child_finish(run, 20.0)), c.status) << run.out;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+    EXPECT_EQ(exists(stub.ran), c.status == 0) << run.out;
   }
 }
 
 // A good command line becomes one macro: the files, a line per setting in
 // the order given (keywords in any case, aliases as they are), the job and
-// the save; the task options go to vok itself. Whatever status below 128
-// vok ends with other than 0 is a failure of the run: 1; a run a signal
-// ended passes its status, 128 + the signal, on.
+// the save; the task options go to vok itself. The script becomes vok, so
+// its status is vok's, a signal's end included (once a status other than
+// 0, 1 and 128 + N became 1).
 TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
   stub_vok stub;
   scratch_dir save("vok_dock_save");
@@ -252,6 +335,10 @@ TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
        "ACTIVATE_DOCKING\n"},
       {"RUN_MACRO", {"r.pdb", "l.pdb", "-run_macro", "setup.mac"}, "0", 0,
        "OPEN_LIGAND l.pdb\nRUN_MACRO setup.mac\nACTIVATE_DOCKING\n"},
+      // Ranges are vok's: correlation type 4 is one (once the script's own
+      // copy of the range stopped at 3).
+      {"correlation type 4, matching kind 4", {"r.pdb", "l.pdb", "-docking_correlation", "4", "-match", "4"}, "0", 0,
+       "OPEN_LIGAND l.pdb\nDOCKING_CORRELATION 4\nMATCHING_SEARCH_MODE 4\nACTIVATE_MATCHING\n"},
       // Values vok runs as another (a floor, a cap, a fall-back) with a
       // warning are no bad command line, nor is a model number, which vok
       // judges once the files are open.
@@ -263,7 +350,7 @@ TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
        "OPEN_LIGAND l.pdb\nMAX_DOCKING_SOLUTIONS 0\nDOCKING_RECEPTOR_SAMPLES 5000\nSAVE_SYMMETRY 7\n"
        "DISPLAY_LIGAND_MODEL 2\nACTIVATE_DOCKING\n"},
       {"vok fails", {"r.pdb", "l.pdb"}, "1", 1, "ACTIVATE_DOCKING\n"},
-      {"vok fails otherwise", {"r.pdb", "l.pdb"}, "3", 1, "ACTIVATE_DOCKING\n"},
+      {"vok fails otherwise", {"r.pdb", "l.pdb"}, "3", 3, "ACTIVATE_DOCKING\n"},
       // An interrupted run ends the script with the interrupt's status, as
       // vok gives it (^C^C: 130), not as a failure.
       {"vok interrupted", {"r.pdb", "l.pdb"}, "130", 130, "ACTIVATE_DOCKING\n"},
@@ -275,7 +362,7 @@ TEST(DockScript, WritesTheMacroAndPassesTheTasksToVok) {
     const bool by_signal = !isdigit((unsigned char)c.stub_status[0]);
     child_run run = start_script(c.args, {{"VOK_BIN", stub.bin},
                                           {by_signal ? "STUB_SIGNAL" : "STUB_STATUS", c.stub_status}});
-    EXPECT_EQ(exit_code(child_finish(run, 20.0)), c.status) << run.out;
+    EXPECT_EQ(shell_status(child_finish(run, 20.0)), c.status) << run.out;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
   }
   // The words and the whole macro of the second case.
@@ -334,18 +421,23 @@ TEST(DockScript, HelpAndTheRunsDefaults) {
 namespace {
 
 // A stand-in for vok that takes every line it is asked to judge and, run,
-// says that it has started, then waits to be ended: 143 on SIGTERM and 130
-// on SIGINT, as vok ends. It starts no process of its own (a nap started
-// with & could miss the signal that ends it and outlive the test), and a
-// run the test gives up on ends it with 1.
+// says that it has started ("r"), then waits until the signal it is sent
+// ends it. With STUB_SLOW_CHECK set, asked to judge lines it says so ("c")
+// and waits in the same way. It starts no process of its own (a nap started
+// with & could miss the signal that ends it and outlive the test), and sets
+// no trap (a shell may take a signal just before its read begins and then
+// read on); a run the test gives up on ends it with 1.
 struct waiting_vok {
   scratch_dir dir{"vok_dock_waiting"};
   std::string bin = dir.path + "/vok";
   waiting_vok() {
     write_text(bin, "#!/bin/sh\n"
-                    "[ \"$1\" != -check ] || exit 0\n"
-                    "trap 'exit 143' TERM\n"
-                    "trap 'exit 130' INT\n"
+                    "if [ \"$1\" = -check ]; then\n"
+                    "  [ -n \"${STUB_SLOW_CHECK:-}\" ] || exit 0\n"
+                    "  printf c >&\"$STUB_READY_FD\"\n"
+                    "  read -r never <&\"$STUB_GO_FD\"\n"
+                    "  exit 1\n"
+                    "fi\n"
                     "printf r >&\"$STUB_READY_FD\"\n"
                     "read -r never <&\"$STUB_GO_FD\"\n"
                     "exit 1\n");
@@ -369,27 +461,29 @@ void signal_group(pid_t pid, int sig) {
   while (kill(-pid, sig) == -1 && errno == ESRCH && kill(pid, 0) == 0) sched_yield();
 }
 
-// Whether a wait status is an end by signal sig: the status vok gives it,
-// 128 + sig, or the signal itself, when it came before the script had set
-// its first trap.
-bool ended_by(int status, int sig) {
-  if (status == -1) return false;
-  return WIFEXITED(status) ? WEXITSTATUS(status) == 128 + sig : WIFSIGNALED(status) && WTERMSIG(status) == sig;
-}
+// Whether a wait status is an end by signal sig: the status vok or the
+// script's trap gives it, 128 + sig, or the signal itself, when it came
+// before the script had set its first trap or after it had cleared them
+// for vok.
+bool ended_by(int status, int sig) { return shell_status(status) == 128 + sig; }
 
 }  // namespace
 
-// The script's process group signalled (kill -- -PGID, ^C, ^C^C) at random
-// moments: half the tries at any moment up to the longest the stand-in for
-// vok took to start, half once it says it has started (up to 2 ms on),
-// ^C^C with its second ^C up to 10 ms after the first. Whatever the moment,
-// the script ends with the status vok gives the signal and leaves nothing
-// in its TMPDIR. Once about one end in six was 1: a signal just after vok
-// had ended sent the script back to wait on a vok it had already waited
-// for. And a temporary macro stayed behind when a SIGTERM came before the
-// script's trap for it was set, or the second ^C killed the rm removing it.
+// The script's process group signalled (kill -- -PGID, ^C, ^C^C, a quit,
+// a hang-up) at random moments: once vok judges the macro's lines, once
+// the docking has started (up to 2 ms after the stand-in for vok says so),
+// or at any moment up to the longest the docking took to start; ^C^C with
+// its second ^C up to 10 ms after the first. Whatever the moment, the
+// script ends with the status 128 + N and leaves nothing in its TMPDIR.
+// Once about one end in six was 1: a signal just after vok had ended sent
+// the script back to wait on a vok it had already waited for; a temporary
+// macro stayed behind; a SIGQUIT (^\ at a terminal) ended the judging
+// program alone, after which the script said it could not run vok and
+// ended 1; and a trap taken while bash read a command substitution of the
+// script was misread and lost. (bash ignores a SIGQUIT that comes before
+// the script's first line has run: that one is not sent at any moment.)
 TEST(DockScript, EndsWithVoksStatusAndLeavesNothingWhateverTheMoment) {
-  waiting_vok stand_in;
+  const waiting_vok stand_in;
   scratch_dir tmp("vok_dock_tmp");
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("random seed " + std::to_string(seed));
@@ -398,21 +492,27 @@ TEST(DockScript, EndsWithVoksStatusAndLeavesNothingWhateverTheMoment) {
   const struct {
     const char *name;
     std::vector<int> sigs;
-  } rows[] = {{"SIGTERM", {SIGTERM}}, {"^C", {SIGINT}}, {"^C^C", {SIGINT, SIGINT}}};
+  } rows[] = {{"SIGTERM", {SIGTERM}}, {"^C", {SIGINT}}, {"^C^C", {SIGINT, SIGINT}}, {"SIGQUIT", {SIGQUIT}},
+              {"SIGHUP", {SIGHUP}}};
+  enum moment { JUDGING, DOCKING, ANY };
+  const char *const moment_names[] = {"while the lines are judged", "once the docking has started",
+                                      "at any moment"};
   const int kTries = 30;
-  double longest_start = 0.0;
   for (const auto &r : rows) {
+    double longest_start = 0.0;
     for (int t = 0; t < kTries; t++) {
-      const bool started = t % 2 == 0;  // the first try measures a start
-      SCOPED_TRACE(std::string(r.name) + (started ? " once vok has started" : " at any moment") + ", try " +
-                   std::to_string(t));
-      child_run run = start_script({"r.pdb", "l.pdb"}, {{"VOK_BIN", stand_in.bin}, {"TMPDIR", tmp.path}});
+      moment m = (moment)(t % 3);  // a start is measured before any moment is picked
+      if (m == ANY && r.sigs[0] == SIGQUIT) m = JUDGING;
+      SCOPED_TRACE(std::string(r.name) + " " + moment_names[m] + ", try " + std::to_string(t));
+      env_list env = {{"VOK_BIN", stand_in.bin}, {"TMPDIR", tmp.path}};
+      if (m == JUDGING) env.push_back({"STUB_SLOW_CHECK", "1"});
+      child_run run = start_script({"r.pdb", "l.pdb"}, env);
       const double t0 = child_now();
       char ready;
-      if (!started) {
+      if (m == ANY) {
         pause_for(up_to(longest_start));
       } else if (child_read(run, &ready, 1, 60.0)) {
-        longest_start = std::max(longest_start, child_now() - t0);
+        if (m == DOCKING) longest_start = std::max(longest_start, child_now() - t0);
         pause_for(up_to(0.002));
       } else {
         ADD_FAILURE() << "the stand-in never started";
@@ -423,6 +523,7 @@ TEST(DockScript, EndsWithVoksStatusAndLeavesNothingWhateverTheMoment) {
       }
       const int status = child_finish(run, 30.0);
       EXPECT_TRUE(ended_by(status, r.sigs[0])) << "wait status " << status << "\n" << run.out;
+      EXPECT_EQ(run.out.find("cannot run"), std::string::npos) << run.out;
       std::vector<std::filesystem::path> left;
       for (const auto &entry : std::filesystem::directory_iterator(tmp.path)) left.push_back(entry.path());
       for (const auto &path : left) {
@@ -430,6 +531,45 @@ TEST(DockScript, EndsWithVoksStatusAndLeavesNothingWhateverTheMoment) {
         std::filesystem::remove_all(path);  // the next try starts clean
       }
     }
+  }
+}
+
+// A SIGTERM sent to the script's pid ends it at once with 143, even when
+// VOK_BIN names a wrapper that runs vok without exec: the signal ends the
+// wrapper, vok is left to its own end (here the stand-in's, once the test
+// lets it go). Once the script spun at full speed waiting for its child to
+// become vok, and the docking ran to its end, the script reporting 0.
+TEST(DockScript, ATermToTheScriptEndsItWhateverVokBinNames) {
+  waiting_vok stand_in;
+  const std::string wrapper = stand_in.dir.path + "/wrapper";
+  write_text(wrapper, "#!/usr/bin/env bash\n'" + stand_in.bin + "' \"$@\"\n");
+  chmod(wrapper.c_str(), 0755);
+  child_run run = start_script({"r.pdb", "l.pdb"}, {{"VOK_BIN", wrapper}});
+  char ready;
+  ASSERT_TRUE(child_read(run, &ready, 1, 60.0)) << "the stand-in never started";
+  kill(run.pid, SIGTERM);
+  const int status = child_finish(run, 10.0);
+  EXPECT_TRUE(ended_by(status, SIGTERM)) << "wait status " << status << "\n" << run.out;
+}
+
+// A SIGHUP that reaches the script's group just as vok ends, which vok
+// ignores (its output is a pipe), leaves vok's status, 0. The stand-in
+// sends it to its own group as it leaves. Once the script took the signal,
+// waited for a vok already gone and ended 129 in about one run in five.
+TEST(DockScript, AHangupAsVokEndsLeavesItsStatus) {
+  scratch_dir dir("vok_dock_hup");
+  const std::string bin = dir.path + "/vok";
+  write_text(bin, "#!/bin/sh\n"
+                  "[ \"$1\" != -check ] || exit 0\n"
+                  "trap '' HUP\n"
+                  "kill -HUP 0\n"
+                  "exit 0\n");
+  chmod(bin.c_str(), 0755);
+  for (int t = 0; t < 20; t++) {
+    SCOPED_TRACE("try " + std::to_string(t));
+    child_run run = start_script({"r.pdb", "l.pdb"}, {{"VOK_BIN", bin}});
+    const int status = child_finish(run, 20.0);
+    EXPECT_EQ(shell_status(status), 0) << run.out;
   }
 }
 
@@ -473,7 +613,6 @@ TEST(DockScript, KnowsEveryKeywordOfTheTable) {
   std::string lines;
   for (int i = 0; i < vok_n_keywords; i++) {
     std::string k = vok_keywords[i].keyword;
-    if (k == "DOCKING_CORRELATION") continue;  // its own range check
     // A keyword listed twice runs as its first row.
     if (vok_find_keyword(k.c_str()) != &vok_keywords[i]) continue;
     std::string option = "-" + k;
@@ -728,11 +867,11 @@ TEST(DockScript, SelfMatchIsTheSameOverAnyTaskCount) {
   }
 }
 
-// A file that cannot be read fails the run: status 1.
+// A file that holds no molecule fails the run: status 1.
 TEST(DockScript, AFailedRunExitsWithOne) {
-  real_run r = run_real({{kExamples + "r_u.pdb", "/nonexistent/lig.pdb"}})[0];
+  real_run r = run_real({{kExamples + "r_u.pdb", "l.pdb"}})[0];  // an empty file of the molecule folder
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find("/nonexistent/lig.pdb"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("*Error* No atom data found in PDB file: l.pdb"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Docking needs both a Receptor and a Ligand to be open."), std::string::npos) << r.out;
 }
 
@@ -824,14 +963,13 @@ child_run start_script_on_terminal(const std::vector<std::string> &args, const e
 
 // The script's docking over 2 tasks, ended through the script once its
 // search has begun (the first "R = " line of each task, so both are forked).
-// SIGTERM or SIGINT sent to the script, as a workflow manager or Python's
-// terminate() sends it, goes on to vok; the script waits for vok and ends
-// with vok's status for the signal. At a terminal, a ^C typed there reaches
-// vok from the terminal (the script passes on only an interrupt that did
-// not come that way, lest one ^C make a ^C^C), the script waits on, and a
-// SIGTERM still ends the run with 143. However it ends, vok and its tasks
-// are gone when the script is, and so are its System V objects. Once the
-// script ended at once and left vok docking.
+// The script's process is vok by then: SIGTERM or SIGINT sent to its pid,
+// as a workflow manager or Python's terminate() sends it, ends the run with
+// vok's status for the signal. At a terminal, a single ^C typed there does
+// not end the docking (vok wants ^C^C there), and a SIGTERM still ends it
+// with 143. However it ends, vok and its tasks are gone when the script is,
+// and so are its System V objects. Once the script ended at once and left
+// vok docking.
 TEST(DockScript, EndingTheScriptEndsItsDocking) {
   const std::vector<std::string> args = {kExamples + "r_u.pdb", kExamples + "l_u.pdb", "-docking_main_search", "12",
                                          "-docking_main_scan", "0", "-ntask", "2"};
@@ -860,14 +998,9 @@ TEST(DockScript, EndingTheScriptEndsItsDocking) {
       ADD_FAILURE() << "the search never began\n" << run.out;
       continue;
     }
-    std::vector<pid_t> vok = children_of(run.pid);
-    if (vok.size() != 1) {
-      kill(run.pid, SIGTERM);
-      child_finish(run, 30.0);
-      ADD_FAILURE() << "the script runs vok alone, not " << vok.size() << " processes";
-      continue;
-    }
-    const pid_t lead = vok[0];
+    // The script has become vok, the lead of the tasks.
+    const pid_t lead = run.pid;
+    EXPECT_EQ(proc_comm(lead), "vok");
     std::vector<pid_t> all = children_of(lead);
     EXPECT_EQ(all.size(), 2u) << "two tasks";
     all.push_back(lead);
