@@ -128,16 +128,10 @@ readable_file() {
   [ -r "$path" ] || bad "the $1 $2 cannot be read"
 }
 
-# The run: the command line checked, the macro made and judged, and vok run
-# in the script's place.
-main() {
-  here=$(cd "$(dirname "$0")/.." && pwd)
-  vok=${VOK_BIN:-$here/build/vok}
-  usage="Usage: vok_dock.sh REC LIG [COMPLEX] [-r12 R] [-keyword value ...] [-ntask n|-ncpu n] [-save N DIR] [-match KIND]"
-  # The data tables and examples of this checkout, as the program would guess
-  # them, without its two warnings about guessing.
-  export VOK_ROOT=${VOK_ROOT:-$here}
-
+# The command line's words into the run's settings: the files, the macro
+# lines of the keyword options, vok's own options, the save, the matching
+# kind and the start separation. A word the script cannot take ends it (bad).
+read_words() {
   files=()
   settings=()
   vok_opts=()
@@ -145,16 +139,6 @@ main() {
   save_dir=""
   match=""
   r12=""
-
-  # Help wins wherever it stands, before any word is judged.
-  for word; do
-    case $word in
-      -h | --help)
-        help
-        exit 0
-        ;;
-    esac
-  done
 
   while [ $# -gt 0 ]; do
     word=$1
@@ -223,14 +207,18 @@ main() {
         ;;
     esac
   done
-
   [ ${#files[@]} -ge 2 ] || bad "a receptor and a ligand are needed. $usage"
-  readable_file receptor "${files[0]}"
-  readable_file ligand "${files[1]}"
-  [ ${#files[@]} -lt 3 ] || readable_file complex "${files[2]}"
+}
 
-  lines=("OPEN_RECEPTOR ${files[0]}" "OPEN_LIGAND ${files[1]}")
-  [ ${#files[@]} -lt 3 ] || lines+=("OPEN_COMPLEX ${files[2]}")
+# The macro, into `lines`: each molecule file opened (one vok could not read
+# is refused first), the start separation, the settings, the job, the save.
+make_lines() {
+  local roles=(receptor ligand complex) k
+  lines=()
+  for k in "${!files[@]}"; do
+    readable_file "${roles[k]}" "${files[k]}"
+    lines+=("OPEN_${roles[k]^^} ${files[k]}")
+  done
   # Editing the ligand's place sets the start separation; the commit that
   # ends the edit makes it the pair's. It follows the openings, each of which
   # places the pair afresh.
@@ -242,14 +230,15 @@ main() {
     lines+=("ACTIVATE_DOCKING")
   fi
   [ -z "$save_count" ] || lines+=("SAVE_RANGE 1 $save_count $save_dir dock pdb")
+}
 
+# Each line judged by vok itself, by the rules its interpreter runs it by,
+# and none run: a value out of its keyword's range, a number vok cannot hold
+# or a line too long is refused here, in vok's words, and not after a
+# docking run on the value as it was. It says nothing of a line it would
+# run.
+judge_lines() {
   [ -x "$vok" ] || cannot_run
-
-  # Each line judged by vok itself, by the rules its interpreter runs it by,
-  # and none run: a value out of its keyword's range, a number vok cannot
-  # hold or a line too long is refused here, in vok's words, and not after a
-  # docking run on the value as it was. It says nothing of a line it would
-  # run.
   said=$("$vok" -check "${lines[@]}" < /dev/null 2>&1)
   case $? in
     0) [ -z "$said" ] || too_old "judge macro lines" ;;
@@ -259,6 +248,31 @@ main() {
       ;;
     *) cannot_run ;;
   esac
+}
+
+# The run: the command line checked, the macro made and judged, and vok run
+# in the script's place.
+main() {
+  here=$(cd "$(dirname "$0")/.." && pwd)
+  vok=${VOK_BIN:-$here/build/vok}
+  usage="Usage: vok_dock.sh REC LIG [COMPLEX] [-r12 R] [-keyword value ...] [-ntask n|-ncpu n] [-save N DIR] [-match KIND]"
+  # The data tables and examples of this checkout, as the program would guess
+  # them, without its two warnings about guessing.
+  export VOK_ROOT=${VOK_ROOT:-$here}
+
+  # Help wins wherever it stands, before any word is judged.
+  for word; do
+    case $word in
+      -h | --help)
+        help
+        exit 0
+        ;;
+    esac
+  done
+
+  read_words "$@"
+  make_lines
+  judge_lines
 
   # Every processor unless the command line or VOK_CPUS says otherwise.
   [ ${#vok_opts[@]} -gt 0 ] || [ -n "${VOK_CPUS:-}" ] || vok_opts=(-ncpu -1)
